@@ -1,0 +1,52 @@
+# The project's commands: `make run` plays the game, `make test` builds and runs every test.
+# `make test SANITIZE=address,undefined` (or thread) builds a sanitized copy in its own folder.
+
+SANITIZE ?=
+comma := ,
+BUILD_DIR := build$(if $(SANITIZE),-$(subst $(comma),-,$(SANITIZE)))
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=$(SANITIZE)
+
+# Tests run headless and never touch the user's files.
+TEST_HOME = $(abspath $(BUILD_DIR))/test-home
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
+	HOME=$(TEST_HOME) XDG_DATA_HOME=$(TEST_HOME)/share TMPDIR=$(TEST_HOME)/tmp
+
+.PHONY: all deps configure build test run bench fuzz format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh test
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@rm -rf $(TEST_HOME) && mkdir -p $(TEST_HOME)/share $(TEST_HOME)/tmp
+	@cd $(BUILD_DIR) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/runner $(ARGS)
+
+bench:
+	@tools/install-deps.sh bench
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON -DRUNNER_TESTING=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$$b"; done; true
+
+fuzz:
+	@tools/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DRUNNER_FUZZ=ON -DSANITIZE=address,undefined,fuzzer-no-link >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@echo "fuzz targets: build-fuzz/tests/fuzz/fuzz_*  (run one with a corpus folder, e.g. -max_total_time=300)"
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
+
+clean:
+	rm -rf build build-* 
