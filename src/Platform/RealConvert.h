@@ -23,16 +23,14 @@ inline int32_t Real_TruncInt32(double value) // toward zero
     return static_cast<int32_t>(value);
 }
 
-inline int64_t Real_RoundInt64(double value)
-{
+inline int64_t Real_RoundInt64(double value) {
     double r = std::nearbyint(value);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(r);
 }
 
-inline int64_t Real_TruncInt64(double value)
-{
+inline int64_t Real_TruncInt64(double value) {
     if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(value);

@@ -15,14 +15,23 @@ struct Case {
     int32_t round, trunc;
 };
 
-TEST(Real_RoundInt32, TiesToEvenAndTruncationTowardZero)
-{
+TEST(Real_RoundInt32, TiesToEvenAndTruncationTowardZero) {
     const Case cases[] = {
-        {0.5, 0, 0},           {1.5, 2, 1},     {2.5, 2, 2},      {-0.5, 0, 0},       {-1.5, -2, -1},
-        {-2.5, -2, -2},        {2.4999, 2, 2},  {-7.9, -8, -7},   {2147483647.0, 2147483647, 2147483647},
-        {-2147483648.0, kIndefinite32, kIndefinite32},            {-2147483648.7, kIndefinite32, kIndefinite32},
-        {2147483647.6, kIndefinite32, 2147483647},                {1e300, kIndefinite32, kIndefinite32},
-        {-1e300, kIndefinite32, kIndefinite32},                   {NAN, kIndefinite32, kIndefinite32},
+        {0.5, 0, 0},
+        {1.5, 2, 1},
+        {2.5, 2, 2},
+        {-0.5, 0, 0},
+        {-1.5, -2, -1},
+        {-2.5, -2, -2},
+        {2.4999, 2, 2},
+        {-7.9, -8, -7},
+        {2147483647.0, 2147483647, 2147483647},
+        {-2147483648.0, kIndefinite32, kIndefinite32},
+        {-2147483648.7, kIndefinite32, kIndefinite32},
+        {2147483647.6, kIndefinite32, 2147483647},
+        {1e300, kIndefinite32, kIndefinite32},
+        {-1e300, kIndefinite32, kIndefinite32},
+        {NAN, kIndefinite32, kIndefinite32},
         {INFINITY, kIndefinite32, kIndefinite32},
     };
     for (const Case &c : cases) {
@@ -31,8 +40,7 @@ TEST(Real_RoundInt32, TiesToEvenAndTruncationTowardZero)
     }
 }
 
-TEST(Real_RoundInt64, OutOfRangeGivesIndefinite)
-{
+TEST(Real_RoundInt64, OutOfRangeGivesIndefinite) {
     EXPECT_EQ(Real_RoundInt64(4294967296.5), 4294967296);
     EXPECT_EQ(Real_TruncInt64(-4294967296.5), -4294967296);
     EXPECT_EQ(Real_RoundInt64(9.3e18), kIndefinite64);

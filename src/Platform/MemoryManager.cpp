@@ -1,0 +1,155 @@
+// Guarded blocks over the C heap, with atomic running totals.
+#include "Platform/MemoryManager.h"
+
+#include "Files/Base/Console.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kGuard1 = 0xDEADC0DE;
+constexpr uint32_t kGuard2 = 0xBAADB00B;
+constexpr uint32_t kOffsetFlag = 0x80000000u;
+constexpr uint32_t kOffsetLimit = 8192;
+constexpr size_t kHeader = 16;
+
+// Counters are atomic because HTTP and audio worker threads allocate too.
+std::atomic<uint32_t> g_bytesInUse{0};
+std::atomic<uint32_t> g_blocksInUse{0};
+
+struct Header {
+    uint32_t size;
+    uint32_t guard1;
+    uint32_t guard2;
+    uint32_t zero;
+};
+static_assert(sizeof(Header) == kHeader);
+
+Header *HeaderOf(const void *p) {
+    return reinterpret_cast<Header *>(static_cast<uint8_t *>(const_cast<void *>(p)) - kHeader);
+}
+
+bool HasGuards(const void *p) {
+    const Header *h = HeaderOf(p);
+    return h->guard1 == kGuard1 && h->guard2 == kGuard2;
+}
+
+// A pointer into a managed block: the word before it is 0x80000000 + D (D < 8192) and a
+// valid header stands 16 + D bytes below it.
+bool IsOffsetForm(const void *p) {
+    uint32_t word;
+    std::memcpy(&word, static_cast<const uint8_t *>(p) - 4, 4);
+    if ((word & kOffsetFlag) == 0)
+        return false;
+    uint32_t distance = word & ~kOffsetFlag;
+    if (distance >= kOffsetLimit)
+        return false;
+    return HasGuards(static_cast<const uint8_t *>(p) - distance);
+}
+
+[[noreturn]] void OutOfMemory(size_t size) {
+    std::fprintf(stderr, "Out of memory: a request for %zu bytes failed\n", size);
+    std::abort();
+}
+
+[[noreturn]] void CorruptBlock(const void *p) {
+    std::fprintf(stderr, "MemoryManager::Free: the header of block %p is corrupted\n", p);
+    std::abort();
+}
+
+[[noreturn]] void BadPointer(const void *p) {
+    std::fprintf(stderr, "MemoryManager::Realloc: %p is not a managed block\n", p);
+    std::abort();
+}
+
+} // namespace
+
+void *MemoryManager::Alloc(size_t size, const char *, int, bool clear) {
+    if (size == 0)
+        return nullptr;
+    if (size > 0x7FFFFFFFu) // the size word keeps 31 bits
+        OutOfMemory(size);
+    auto *h = static_cast<Header *>(std::malloc(size + kHeader));
+    if (h == nullptr)
+        OutOfMemory(size);
+    h->size = static_cast<uint32_t>(size);
+    h->guard1 = kGuard1;
+    h->guard2 = kGuard2;
+    h->zero = 0;
+    g_bytesInUse.fetch_add(static_cast<uint32_t>(size), std::memory_order_relaxed);
+    g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+    void *p = h + 1;
+    if (clear)
+        std::memset(p, 0, size);
+    return p;
+}
+
+void MemoryManager::Free(void *p) {
+    if (p == nullptr)
+        return;
+    if (HasGuards(p)) {
+        Header *h = HeaderOf(p);
+        g_bytesInUse.fetch_sub(h->size & 0x7FFFFFFFu, std::memory_order_relaxed);
+        g_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
+        std::free(h);
+        return;
+    }
+    if (IsOffsetForm(p))
+        return;
+    // One guard intact and the other not is a managed block whose header was overwritten:
+    // passing its interior pointer to the C heap would corrupt it, so stop here instead.
+    const Header *h = HeaderOf(p);
+    if (h->guard1 == kGuard1 || h->guard2 == kGuard2)
+        CorruptBlock(p);
+    std::free(p); // a block from the C heap directly
+}
+
+void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
+    if (p == nullptr)
+        return Alloc(size, file, line, true);
+    if (HasGuards(p)) {
+        size_t old = GetSize(p);
+        if (old >= size)
+            return p; // blocks never shrink
+        void *q = Alloc(size, file, line, false);
+        std::memcpy(q, p, old);
+        std::memset(static_cast<uint8_t *>(q) + old, 0, size - old);
+        Free(p);
+        return q;
+    }
+    if (IsOffsetForm(p))
+        return p;
+    // Handing over any other pointer is a caller's fault; continuing would corrupt the heap.
+    BadPointer(p);
+}
+
+void *MemoryManager::ReallocPtr(void **pp, size_t size, const char *file, int line) {
+    *pp = Realloc(*pp, size, file, line);
+    return *pp;
+}
+
+size_t MemoryManager::GetSize(const void *p) {
+    if (p == nullptr)
+        return 0;
+    return HeaderOf(p)->size & 0x7FFFFFFFu;
+}
+
+bool MemoryManager::IsManaged(const void *p) {
+    return p != nullptr && HasGuards(p);
+}
+
+uint32_t MemoryManager::BytesInUse() {
+    return g_bytesInUse.load(std::memory_order_relaxed);
+}
+
+uint32_t MemoryManager::BlocksInUse() {
+    return g_blocksInUse.load(std::memory_order_relaxed);
+}
+
+void MemoryManager::DumpTotal() {
+    unsigned bytes = BytesInUse();
+    DebugConsole.Output("Total memory used = %u(0x%08x) bytes\n", bytes, bytes);
+}

@@ -1,0 +1,30 @@
+// The process-wide allocator for the runtime's own data: guarded blocks with running totals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every block carries 16 bytes before the caller's bytes: {size, 0xDEADC0DE, 0xBAADB00B, 0}.
+// Scripts' strings and arrays, tables and names all come from here; objects made with `new`
+// do not. The source file and line are accepted for the caller's documentation and not kept.
+class MemoryManager {
+public:
+    static void *Alloc(size_t size, const char *file, int line, bool clear);
+    static void Free(void *p);
+    static void *Realloc(void *p, size_t size, const char *file, int line);
+    static void *ReallocPtr(void **pp, size_t size, const char *file, int line);
+    static size_t GetSize(const void *p); // 0 for null
+    static void DumpTotal();
+
+    static uint32_t BytesInUse();
+    static uint32_t BlocksInUse();
+    static bool IsManaged(const void *p); // both guard words present
+
+    template <typename T> static T *AllocArray(size_t count, const char *file, int line) {
+        return static_cast<T *>(Alloc(count * sizeof(T), file, line, true));
+    }
+};
+
+// Shorthand for the common request with this file and line.
+#define MEM_ALLOC(size) MemoryManager::Alloc((size), __FILE__, __LINE__, true)
+#define MEM_REALLOC(p, size) MemoryManager::Realloc((p), (size), __FILE__, __LINE__)
