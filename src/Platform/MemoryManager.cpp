@@ -2,6 +2,7 @@
 #include "Platform/MemoryManager.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/OutOfMemory.h"
 
 #include <atomic>
 #include <cstdio>
@@ -50,11 +51,6 @@ bool IsOffsetForm(const void *p) {
     return HasGuards(static_cast<const uint8_t *>(p) - distance);
 }
 
-[[noreturn]] void OutOfMemory(size_t size) {
-    std::fprintf(stderr, "Out of memory: a request for %zu bytes failed\n", size);
-    std::abort();
-}
-
 [[noreturn]] void CorruptBlock(const void *p) {
     std::fprintf(stderr, "MemoryManager::Free: the header of block %p is corrupted\n", p);
     std::abort();
@@ -71,10 +67,10 @@ void *MemoryManager::Alloc(size_t size, const char *, int, bool clear) {
     if (size == 0)
         return nullptr;
     if (size > 0x7FFFFFFFu) // the size word keeps 31 bits
-        OutOfMemory(size);
+        OutOfMemory_Handle();
     auto *h = static_cast<Header *>(std::malloc(size + kHeader));
     if (h == nullptr)
-        OutOfMemory(size);
+        OutOfMemory_Handle();
     h->size = static_cast<uint32_t>(size);
     h->guard1 = kGuard1;
     h->guard2 = kGuard2;
