@@ -89,20 +89,22 @@ TEST(MemoryManager_Realloc, NeverShrinksAndGrowsZeroFilled) {
 }
 
 TEST(MemoryManager_Free, OffsetFormPointerReleasesNothing) {
-    // A pointer 16 bytes into a block, its preceding word 0x80000000 + 16: a valid header
-    // stands 32 bytes below it.
-    auto *block = static_cast<uint8_t *>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
-    uint8_t *inner = block + 16;
-    SetWordBefore(inner, 1, 0x80000010u);
-    CounterCheck counters;
+    // A pointer D bytes into a block, its preceding word 0x80000000 + D: a valid header stands
+    // 16 + D bytes below it. D = 17 leaves the pointer unaligned.
+    for (uint32_t distance : {16u, 17u}) {
+        auto *block = static_cast<uint8_t *>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+        uint8_t *inner = block + distance;
+        SetWordBefore(inner, 1, 0x80000000u + distance);
+        CounterCheck counters;
 
-    MemoryManager::Free(inner);
-    counters.ExpectUnchanged();
-    EXPECT_EQ(MemoryManager::Realloc(inner, 1000, __FILE__, __LINE__), inner);
-    counters.ExpectUnchanged();
-    EXPECT_TRUE(MemoryManager::IsManaged(block)); // the block itself is untouched
+        MemoryManager::Free(inner);
+        counters.ExpectUnchanged();
+        EXPECT_EQ(MemoryManager::Realloc(inner, 1000, __FILE__, __LINE__), inner);
+        counters.ExpectUnchanged();
+        EXPECT_TRUE(MemoryManager::IsManaged(block)); // the block itself is untouched
 
-    MemoryManager::Free(block);
+        MemoryManager::Free(block);
+    }
 }
 
 TEST(MemoryManager_Free, ForeignBlockGoesToTheCHeap) {
