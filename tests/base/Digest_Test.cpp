@@ -15,7 +15,17 @@ const uint8_t *Bytes(const char *text) {
     return reinterpret_cast<const uint8_t *>(text);
 }
 
-// The digest texts as the callers make them: lower-case hexadecimal.
+// The digest texts as the callers make them: MD5 bytes as "%02x", SHA-1 words as "%08x".
+template <typename T, size_t N> std::string HexText(const T (&values)[N]) {
+    std::string text;
+    char hex[9];
+    for (T value : values) {
+        std::snprintf(hex, sizeof hex, "%0*x", static_cast<int>(2 * sizeof(T)), static_cast<unsigned>(value));
+        text += hex;
+    }
+    return text;
+}
+
 std::string MD5Text(const std::string &message, size_t piece) {
     MD5Context context;
     MD5_Init(&context);
@@ -23,23 +33,7 @@ std::string MD5Text(const std::string &message, size_t piece) {
         MD5_Update(&context, Bytes(message.c_str()) + at,
                    static_cast<uint32_t>(std::min(piece, message.size() - at)));
     MD5_Final(&context);
-    std::string text;
-    char hex[3];
-    for (uint8_t byte : context.digest) {
-        std::snprintf(hex, sizeof hex, "%02x", byte);
-        text += hex;
-    }
-    return text;
-}
-
-std::string SHA1Text(SHA1Context &context) {
-    std::string text;
-    char hex[9];
-    for (uint32_t word : context.intermediateHash) {
-        std::snprintf(hex, sizeof hex, "%08x", word);
-        text += hex;
-    }
-    return text;
+    return HexText(context.digest);
 }
 
 TEST(CRC32_String, SkipsTheFinalInversion) {
@@ -158,9 +152,9 @@ TEST(SHA1_Result, RfcTestSuite) {
         for (int i = 0; i < c.repeat; ++i)
             SHA1_Input(&context, Bytes(c.message), static_cast<uint32_t>(std::strlen(c.message)));
         ASSERT_TRUE(SHA1_Result(&context));
-        EXPECT_EQ(SHA1Text(context), c.digest) << c.message;
+        EXPECT_EQ(HexText(context.intermediateHash), c.digest) << c.message;
         ASSERT_TRUE(SHA1_Result(&context)); // padded once only
-        EXPECT_EQ(SHA1Text(context), c.digest) << c.message;
+        EXPECT_EQ(HexText(context.intermediateHash), c.digest) << c.message;
     }
 }
 
@@ -177,7 +171,7 @@ TEST(SHA1_Input, AfterTheResultCorruptsTheContext) {
     SHA1_Reset(&context); // and a reset makes it usable again
     SHA1_Input(&context, Bytes("abc"), 3);
     ASSERT_TRUE(SHA1_Result(&context));
-    EXPECT_EQ(SHA1Text(context), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(HexText(context.intermediateHash), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 } // namespace
