@@ -2,6 +2,7 @@
 #include "Platform/MemoryManager.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/OutOfMemory.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,9 +33,16 @@ Header *HeaderOf(const void *p) {
     return reinterpret_cast<Header *>(static_cast<uint8_t *>(const_cast<void *>(p)) - kHeader);
 }
 
+// Copied out: pointers into blocks (offset form, foreign pointers) need not be aligned.
+Header ReadHeader(const void *p) {
+    Header h;
+    std::memcpy(&h, static_cast<const uint8_t *>(p) - kHeader, kHeader);
+    return h;
+}
+
 bool HasGuards(const void *p) {
-    const Header *h = HeaderOf(p);
-    return h->guard1 == kGuard1 && h->guard2 == kGuard2;
+    Header h = ReadHeader(p);
+    return h.guard1 == kGuard1 && h.guard2 == kGuard2;
 }
 
 // A pointer into a managed block: the word before it is 0x80000000 + D (D < 8192) and a
@@ -48,11 +56,6 @@ bool IsOffsetForm(const void *p) {
     if (distance >= kOffsetLimit)
         return false;
     return HasGuards(static_cast<const uint8_t *>(p) - distance);
-}
-
-[[noreturn]] void OutOfMemory(size_t size) {
-    std::fprintf(stderr, "Out of memory: a request for %zu bytes failed\n", size);
-    std::abort();
 }
 
 [[noreturn]] void CorruptBlock(const void *p) {
@@ -71,10 +74,10 @@ void *MemoryManager::Alloc(size_t size, const char *, int, bool clear) {
     if (size == 0)
         return nullptr;
     if (size > 0x7FFFFFFFu) // the size word keeps 31 bits
-        OutOfMemory(size);
+        OutOfMemory_Handle();
     auto *h = static_cast<Header *>(std::malloc(size + kHeader));
     if (h == nullptr)
-        OutOfMemory(size);
+        OutOfMemory_Handle();
     h->size = static_cast<uint32_t>(size);
     h->guard1 = kGuard1;
     h->guard2 = kGuard2;
@@ -101,8 +104,8 @@ void MemoryManager::Free(void *p) {
         return;
     // One guard intact and the other not is a managed block whose header was overwritten:
     // passing its interior pointer to the C heap would corrupt it, so stop here instead.
-    const Header *h = HeaderOf(p);
-    if (h->guard1 == kGuard1 || h->guard2 == kGuard2)
+    Header h = ReadHeader(p);
+    if (h.guard1 == kGuard1 || h.guard2 == kGuard2)
         CorruptBlock(p);
     std::free(p); // a block from the C heap directly
 }
@@ -134,7 +137,7 @@ void *MemoryManager::ReallocPtr(void **pp, size_t size, const char *file, int li
 size_t MemoryManager::GetSize(const void *p) {
     if (p == nullptr)
         return 0;
-    return HeaderOf(p)->size & 0x7FFFFFFFu;
+    return ReadHeader(p).size & 0x7FFFFFFFu;
 }
 
 bool MemoryManager::IsManaged(const void *p) {

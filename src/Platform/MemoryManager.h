@@ -20,7 +20,10 @@ public:
     static uint32_t BlocksInUse();
     static bool IsManaged(const void *p); // both guard words present
 
+    // Zeroed room for count records; a count whose byte size overflows is a failed request.
     template <typename T> static T *AllocArray(size_t count, const char *file, int line) {
+        if (count > SIZE_MAX / sizeof(T))
+            return static_cast<T *>(Alloc(SIZE_MAX, file, line, true));
         return static_cast<T *>(Alloc(count * sizeof(T), file, line, true));
     }
 };

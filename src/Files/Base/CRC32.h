@@ -1,0 +1,8 @@
+// CRC-32 (reflected polynomial 0xEDB88320) without the final inversion: the key hash of maps.
+#pragma once
+
+#include <cstdint>
+
+void CRC32_InitTable();                        // once at start-up, before any worker thread
+uint32_t CRC32_String(const char *text);       // up to the NUL; 0xFFFFFFFF for "" and null
+uint32_t CRC32_Bytes(const void *data, int n); // 0xFFFFFFFF for n below 1
