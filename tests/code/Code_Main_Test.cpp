@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -28,6 +29,19 @@ ScriptValue String(const char *s) {
     ScriptValue v;
     ScriptValue_Copy(&v, &literal);
     return v;
+}
+
+// Writes reals into a slot at packed indices, making it an array.
+struct Element {
+    int32_t index;
+    double value;
+};
+
+void FillArray(ScriptValue *slot, std::initializer_list<Element> elements) {
+    for (const Element &e : elements) {
+        ScriptValue v = Real(e.value);
+        ScriptValue_SetElement(slot, &v, e.index);
+    }
 }
 
 std::string Text(const ScriptValue &v) {
@@ -91,8 +105,7 @@ TEST_F(ScriptValue_Copy_Test, RealOverAStringReleasesTheBlockAndFlagsTravel) {
 
 TEST_F(ScriptValue_Copy_Test, SharesArraysAndFreeingTheOwnerKeepsThemForOthers) {
     ScriptValue a;
-    ScriptValue one = Real(1);
-    ScriptValue_SetElement(&a, &one, 0);
+    FillArray(&a, {{0, 1}});
     ASSERT_EQ(a.array->owner, &a);
 
     ScriptValue b;
@@ -139,10 +152,7 @@ using ScriptValue_GetElement_Test = ScriptValueTest;
 
 TEST_F(ScriptValue_GetElement_Test, OutOfRangeFillsIndexFailureAndYieldsRealZero) {
     ScriptValue a;
-    for (int i = 0; i < 3; ++i) {
-        ScriptValue v = Real(i + 1);
-        ScriptValue_SetElement(&a, &v, i);
-    }
+    FillArray(&a, {{0, 1}, {1, 2}, {2, 3}});
     struct Case {
         int32_t index;
         int32_t row, column, rowLength;
@@ -173,8 +183,7 @@ TEST_F(ScriptValue_GetElement_Test, OutOfRangeFillsIndexFailureAndYieldsRealZero
 
 TEST_F(ScriptValue_GetElement_Test, TheReaderOfAnOwnerlessArrayBecomesItsOwner) {
     ScriptValue a;
-    ScriptValue one = Real(1);
-    ScriptValue_SetElement(&a, &one, 0);
+    FillArray(&a, {{0, 1}});
     ScriptValue b;
     ScriptValue_Copy(&b, &a);
     ScriptValue_Free(&a);
@@ -243,8 +252,7 @@ TEST_F(ScriptValue_SetElement_Test, Index32001MakesTwoRows) {
 
 TEST_F(ScriptValue_SetElement_Test, CopiesOnWriteUnlessTheSlotOwnsTheArray) {
     ScriptValue owner;
-    ScriptValue one = Real(1);
-    ScriptValue_SetElement(&owner, &one, 0);
+    FillArray(&owner, {{0, 1}});
     ScriptValue holder;
     ScriptValue_Copy(&holder, &owner);
     ScriptArray *shared = owner.array;
@@ -293,8 +301,7 @@ using ScriptValue_GetElementForWrite_Test = ScriptValueTest;
 
 TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
     ScriptValue owner;
-    ScriptValue one = Real(1);
-    ScriptValue_SetElement(&owner, &one, 0);
+    FillArray(&owner, {{0, 1}});
     ScriptValue holder;
     ScriptValue_Copy(&holder, &owner);
     ScriptArray *shared = owner.array;
@@ -372,12 +379,7 @@ TEST(ScriptValue_ToString, RealsStringsAndArrays) {
 
 TEST(ScriptValue_ToString, ArraysRowAfterRowWithoutSeparatorBetweenRows) {
     ScriptValue a;
-    int values[] = {1, 2, 3, 4};
-    int indices[] = {0, 1, 32000, 32001};
-    for (int i = 0; i < 4; ++i) {
-        ScriptValue v = Real(values[i]);
-        ScriptValue_SetElement(&a, &v, indices[i]);
-    }
+    FillArray(&a, {{0, 1}, {1, 2}, {32000, 3}, {32001, 4}});
     EXPECT_EQ(Text(a), "{ 1,23,4 }");
 
     ScriptValue word;
@@ -425,8 +427,7 @@ TEST(Code_AppendText, GrowsToTwiceOrToWhatIsNeeded) {
 TEST(Code_ClearArguments, ReleasesEverySlot) {
     uint32_t blocks = MemoryManager::BlocksInUse();
     ArgumentSlots[0] = String("first");
-    ScriptValue one = Real(1);
-    ScriptValue_SetElement(&ArgumentSlots[15], &one, 4);
+    FillArray(&ArgumentSlots[15], {{4, 1}});
     Code_ClearArguments();
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
     EXPECT_EQ(ArgumentSlots[15].kind, kKindReal);
