@@ -63,9 +63,10 @@ void ScriptValue_Free(ScriptValue *v);
 void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source);   // arrays shared
 void ScriptValue_Assign(ScriptValue *dest, const ScriptValue *source); // arrays deep-copied
 bool ScriptValue_GetElement(ScriptValue *out, ScriptValue *v, int32_t index);
+// With index -1, v becomes the owner of an ownerless array it holds, as a reader would.
 void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t index);
-ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot,
-                                            int32_t index); // null for a negative row or column
+// For compiled game code: the element made to exist, or null for a negative row or column.
+ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index);
 
 // Indexing a value that is not an array raises the interpreter's runtime error through this
 // hook, which the interpreter fills; the default reports it through Error_Runtime as fatal.
