@@ -27,6 +27,19 @@ std::string ToSlashes(const char *name) {
     return text;
 }
 
+// The non-empty parts of a path between its separators.
+std::vector<std::string> Components(const std::string &path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 // The absolute form of path against base, with "." and ".." taken out lexically (".." at the
 // root stays at the root). "" when path is relative and base unknown.
 std::string Normalise(const std::string &path, const std::string &base) {
@@ -37,19 +50,13 @@ std::string Normalise(const std::string &path, const std::string &base) {
         joined = base + "/" + joined;
     }
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= joined.size()) {
-        size_t end = joined.find('/', start);
-        if (end == std::string::npos)
-            end = joined.size();
-        std::string part = joined.substr(start, end - start);
+    for (std::string &part : Components(joined)) {
         if (part == "..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && part != ".") {
+        } else if (part != ".") {
             parts.push_back(std::move(part));
         }
-        start = end + 1;
     }
     std::string result;
     for (const std::string &part : parts)
@@ -99,11 +106,12 @@ std::string SaveFolder() {
     std::string root = Host_GetSaveRoot();
     if (!g_gameNameSet || root.empty())
         return {};
-    return Normalise(root, "/") + (root == "/" ? "" : "/") + SafeComponent(g_gameName);
+    return Join(Normalise(root, "/"), SafeComponent(g_gameName));
 }
 
+// "" only when no bundle was set and the current folder cannot be read.
 std::string BundleFolder() {
-    return g_bundleDirectory.empty() ? Normalise(Host_GetCurrentDirectory(), "/") : g_bundleDirectory;
+    return g_bundleDirectory.empty() ? Normalise(Host_GetCurrentDirectory(), "") : g_bundleDirectory;
 }
 
 bool EqualsIgnoringCase(const std::string &a, const std::string &b) {
@@ -120,12 +128,7 @@ std::string MatchCase(const std::string &folder, const std::string &rest) {
     if (rest.empty() || Host_GetPathKind(exact) != HostPathKind::Missing)
         return exact;
     std::string current = folder;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('/', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        std::string part = rest.substr(start, end - start);
+    for (const std::string &part : Components(rest)) {
         std::string candidate = Join(current, part);
         if (Host_GetPathKind(candidate) == HostPathKind::Missing) {
             std::vector<std::string> names;
@@ -138,13 +141,43 @@ std::string MatchCase(const std::string &folder, const std::string &rest) {
             candidate = Join(current, *found);
         }
         current = candidate;
-        start = end + 1;
     }
     return current;
 }
 
 bool Chosen(const std::vector<std::string> &list, const std::string &full) {
     return std::find(list.begin(), list.end(), full) != list.end();
+}
+
+// Which folder a name was found under, and the part of it below that folder.
+enum class Base { Target, Current, Working, None };
+
+struct Resolved {
+    std::string full; // the name made absolute; "" when it cannot be
+    std::string rest;
+    Base base = Base::None;
+};
+
+Resolved Resolve(const char *name, const std::string &target) {
+    Resolved resolved;
+    if (name == nullptr)
+        return resolved;
+    std::string text = ToSlashes(name);
+    std::string current = Host_GetCurrentDirectory();
+    resolved.full = Normalise(text, current);
+    if (resolved.full.empty())
+        return resolved;
+    // An absolute name already inside the target folder stands as it is: here the current
+    // folder is often an ancestor of the bundle or the save area, and rebasing would double it.
+    std::optional<std::string> rest;
+    if (text[0] == '/' && (rest = RestUnder(resolved.full, target)))
+        resolved.base = Base::Target;
+    else if ((rest = RestUnder(resolved.full, current)))
+        resolved.base = Base::Current;
+    else if ((rest = RestUnder(resolved.full, g_workingDirectory)))
+        resolved.base = Base::Working;
+    resolved.rest = rest.value_or(std::string());
+    return resolved;
 }
 
 } // namespace
@@ -164,7 +197,7 @@ void LoadSave_SetGameName(const char *name) {
 
 std::string LoadSave_GetBundleDirectory() {
     std::string folder = BundleFolder();
-    return folder == "/" ? folder : folder + "/";
+    return folder.empty() || folder == "/" ? folder : folder + "/";
 }
 
 std::string LoadSave_GetSaveDirectory() {
@@ -190,55 +223,34 @@ void LoadSave_ClearDialogPaths() {
 }
 
 std::string LoadSave_BundlePath(const char *name) {
-    if (name == nullptr)
-        return {};
-    std::string text = ToSlashes(name);
-    std::string current = Host_GetCurrentDirectory();
-    std::string full = Normalise(text, current);
-    if (full.empty())
-        return {};
     std::string bundle = BundleFolder();
-    // An absolute name already inside the bundle stands as it is: here the current folder is
-    // often an ancestor of the bundle, and rebasing it would double the path.
-    std::optional<std::string> rest;
-    if (text[0] == '/')
-        rest = RestUnder(full, bundle);
-    if (!rest)
-        rest = RestUnder(full, current);
-    if (!rest)
-        rest = RestUnder(full, g_workingDirectory);
-    if (rest)
-        return MatchCase(bundle, *rest);
-    return Chosen(g_openDialogPaths, full) ? full : std::string();
+    Resolved resolved = Resolve(name, bundle);
+    if (!bundle.empty() && resolved.base != Base::None)
+        return MatchCase(bundle, resolved.rest);
+    return Chosen(g_openDialogPaths, resolved.full) ? resolved.full : std::string();
 }
 
 std::string LoadSave_SavePath(const char *name) {
-    if (name == nullptr)
-        return {};
-    std::string text = ToSlashes(name);
-    std::string current = Host_GetCurrentDirectory();
-    std::string full = Normalise(text, current);
-    if (full.empty())
-        return {};
     std::string save = SaveFolder();
+    Resolved resolved = Resolve(name, save);
     if (!save.empty()) {
-        // As for the bundle: an absolute name inside the save area is taken as it stands.
-        if (text[0] == '/' && RestUnder(full, save))
-            return full;
-        if (std::optional<std::string> rest = RestUnder(full, current)) {
-            std::string result = Join(save, *rest);
+        std::string result = Join(save, resolved.rest);
+        switch (resolved.base) {
+        case Base::Target:
+            return result;
+        case Base::Current:
             DebugConsole.Output("Invalid Save location(currdir) - redirected to: '%s'\n", result.c_str());
             return result;
-        }
-        if (std::optional<std::string> rest = RestUnder(full, g_workingDirectory)) {
-            std::string result = Join(save, *rest);
+        case Base::Working:
             DebugConsole.Output("Invalid Save location(workdir) - redirected to: '%s'\n", result.c_str());
             return result;
+        case Base::None:
+            if (RestUnder(resolved.full, save))
+                return resolved.full;
+            break;
         }
-        if (RestUnder(full, save))
-            return full;
     }
-    return Chosen(g_saveDialogPaths, full) ? full : std::string();
+    return Chosen(g_saveDialogPaths, resolved.full) ? resolved.full : std::string();
 }
 
 uint8_t *LoadSave_LoadFile(const char *path, int32_t *size) {
