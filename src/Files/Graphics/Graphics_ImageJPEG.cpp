@@ -100,22 +100,18 @@ void InstallMemorySource(j_decompress_ptr cinfo, const void *data, size_t size) 
 }
 
 // One row of decoded samples to blue, green, red, alpha. Grey repeats its sample; four
-// components (CMYK files) put the fourth into alpha.
+// components (CMYK files) put the fourth into alpha; any other count leaves the row zero.
 void ConvertRow(const uint8_t *in, uint8_t *out, JDIMENSION width, int components) {
     for (JDIMENSION x = 0; x < width; x++, out += 4) {
         const uint8_t *p = in + static_cast<size_t>(x) * components;
-        switch (components) {
-        case 1:
-            out[0] = out[1] = out[2] = p[0], out[3] = 0xFF;
-            break;
-        case 3:
-            out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 0xFF;
-            break;
-        case 4:
-            out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3];
-            break;
-        default:
-            break; // left zero
+        if (components == 1) {
+            out[0] = out[1] = out[2] = p[0];
+            out[3] = 0xFF;
+        } else if (components == 3 || components == 4) {
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = components == 4 ? p[3] : 0xFF;
         }
     }
 }
@@ -138,9 +134,9 @@ bool DecodeJPEG(JPEGDecode *d, const void *data, size_t size) {
     InstallMemorySource(cinfo, data, size);
 
     // Leading tables-only streams are skipped; at the end of the data there is no image.
-    int header;
-    while ((header = jpeg_read_header(cinfo, FALSE)) == JPEG_HEADER_TABLES_ONLY && !d->ranDry) {
-    }
+    int header = jpeg_read_header(cinfo, FALSE);
+    while (header == JPEG_HEADER_TABLES_ONLY && !d->ranDry)
+        header = jpeg_read_header(cinfo, FALSE);
     if (header != JPEG_HEADER_OK) {
         DebugConsole.Output("DecodeJPEG :: the data holds no image\n");
         return false;

@@ -16,7 +16,6 @@ constexpr int32_t kDecodeDivisor = 1; // images are never reduced here
 constexpr size_t kSignatureSize = 8;
 
 struct PNGDecodeContext {
-    bool error = false;
     const uint8_t *data = nullptr;
     size_t size = 0;
     size_t position = 0;
@@ -117,13 +116,12 @@ bool ReadPNG(PNGDecodeContext *context) {
 
 } // namespace
 
-uint8_t *Image_DecodePNG(const void *data, size_t size, int32_t *width, int32_t *height, bool) {
+uint8_t *Image_DecodePNG(const void *data, size_t size, int32_t *width, int32_t *height, bool /*reduce*/) {
     if (g_png == nullptr) {
         g_png = new PNGDecodeContext;
         g_png->data = static_cast<const uint8_t *>(data);
         g_png->size = data != nullptr ? size : 0;
         if (!ReadPNG(g_png)) {
-            g_png->error = true;
             DebugConsole.Output("ReadPNG :: a PNG error occured\n");
             Image_FreePNG();
             *width = -1;
