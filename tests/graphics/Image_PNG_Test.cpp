@@ -58,10 +58,10 @@ TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
          {0x80404040, 0xFFC0C0C0}},
         {"greyKey",
          WithKey(Spec(2, PNG_COLOR_TYPE_GRAY, 8, {0x80, 0x10}), {0x00, 0x80}),
-         {0x00808080, 0xFF101010}},
+         {0xFF808080, 0xFF101010}}, // a key colour on grey or RGB stays opaque
         {"rgbKey",
          WithKey(Spec(2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), {0, 4, 0, 5, 0, 6}),
-         {0xFF010203, 0x00040506}},
+         {0xFF010203, 0xFF040506}},
         {"palette8",
          WithPalette(Spec(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 1, 0}), rgb),
          {0xFF0000FF, 0xFF00FF00, 0xFFFF0000}},

@@ -49,11 +49,12 @@ void PNGReadData(png_structp png, png_bytep out, size_t count) {
 }
 
 // Every colour type and bit depth becomes 8-bit blue, green, red, alpha: 16-bit channels are
-// scaled, packed grey is widened, and a transparency chunk of any colour type becomes alpha.
+// scaled and packed grey is widened. Only a palette's transparency chunk becomes alpha: grey and
+// RGB images stay opaque whatever key colour they carry, as games' images always loaded.
 void SetTransforms(png_structp png, png_infop info) {
     int depth = png_get_bit_depth(png, info);
     int colourType = png_get_color_type(png, info);
-    bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    bool transparency = colourType == PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (depth == 16)
         png_set_scale_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
