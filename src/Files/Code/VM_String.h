@@ -1,0 +1,18 @@
+// Text helpers of the bytecode path, and the string table that push.s operands index.
+#pragma once
+
+#include <cstdint>
+
+// A new MemoryManager copy of text; null for null. Native game code and the asset loader use it.
+char *VM_StrDup(const char *text);
+// A new MemoryManager block holding a then b (a null text counts as empty); the inputs stay.
+char *VM_StrConcat(const char *a, const char *b);
+
+// The strings of push.s immediates. Bytecode keeps string operands as indices into this table:
+// the asset file's string table comes first (its indices unchanged), then the constants of code
+// compiled at run time.
+void VM_SetStringTable(const char *const *texts, uint32_t count); // texts stay the caller's
+uint32_t VM_AddString(const char *text);  // copies; the same text added twice gets one index
+const char *VM_GetString(uint32_t index); // null for an index past the table
+uint32_t VM_StringCount();
+void VM_ClearStrings();
