@@ -2,8 +2,10 @@
 #include "Files/Code/VM_Disassemble.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Format.h"
 #include "Files/Code/VM_String.h"
+#include "Files/Variable/Variable_BuiltinTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,12 +22,17 @@ void Append(std::string &line, const char *format, auto... args) {
     line += text;
 }
 
-// TODO wire to the builtin table and variable names.
-const char *VM_BuiltinName(int32_t) {
-    return nullptr;
+VMVariableNameLookup g_variableName = nullptr;
+
+// The name a call prints for a builtin id, or null for an id the table does not hold.
+const char *BuiltinName(int32_t id) {
+    return id >= 0 && id < FunctionTable.count ? FunctionTable.entries[id].name : nullptr;
 }
-const char *VM_VariableName(int32_t) {
-    return "<unknown variable>";
+
+const char *VariableName(int32_t id) {
+    if (g_variableName != nullptr)
+        return g_variableName(id);
+    return id < 100000 ? Variable_GetBuiltinName(id) : "<unknown variable>";
 }
 
 void PadTo(std::string &line, size_t column) {
@@ -43,7 +50,7 @@ void AppendImmediate(std::string &line, VMInstruction in, const uint8_t *imm) {
         break;
     case VMType_Int: {
         auto value = static_cast<int32_t>(VM_ReadWord(imm));
-        const char *name = in.Opcode() == VMOp_Call ? VM_BuiltinName(value) : nullptr;
+        const char *name = in.Opcode() == VMOp_Call ? BuiltinName(value) : nullptr;
         if (name != nullptr)
             Append(line, "%s", name);
         else
@@ -57,7 +64,7 @@ void AppendImmediate(std::string &line, VMInstruction in, const uint8_t *imm) {
         line += (imm[0] != 0) ? "true" : "false";
         break;
     case VMType_Variable:
-        Append(line, "$%s$", VM_VariableName(VMVariableWord{VM_ReadWord(imm)}.Id()));
+        Append(line, "$%s$", VariableName(VMVariableWord{VM_ReadWord(imm)}.Id()));
         break;
     case VMType_String: {
         uint32_t index = VM_ReadWord(imm);
@@ -113,6 +120,10 @@ uint32_t VM_Disassemble(const uint8_t *code, uint32_t size, uint32_t pos, tagICo
     line += '\n';
     console->Output("%s", line.c_str());
     return pos + length;
+}
+
+void VM_SetVariableNames(VMVariableNameLookup lookup) {
+    g_variableName = lookup;
 }
 
 void VM_DisassembleBlock(const VMBuffer *code, tagIConsole *console) {

@@ -76,9 +76,6 @@ constexpr uint32_t VM_TypeSize(uint32_t type) {
     }
 }
 
-// Bytes an entry of this type takes on the native value stack (VM_Stack.h): 0 for no entry.
-uint32_t VM_TypeStackSize(uint32_t type);
-
 const char *VM_OpcodeName(uint32_t opcode); // "unknown" for a value not in the table
 const char *VM_TypeSuffix(uint32_t type);   // ".d" ... ".e", or "" for a type without a suffix
 

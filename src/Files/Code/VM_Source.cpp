@@ -1,6 +1,7 @@
 // Debug positions to source lines: the table lookup, the line's text and its number.
 #include "Files/Code/VM_Source.h"
 
+#include "Files/Code/Code_UTF8.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -19,49 +20,8 @@ size_t ClampedPosition(const VMLineEntry *entry, size_t length) {
     return static_cast<size_t>(pos) >= length ? length - 1 : static_cast<size_t>(pos);
 }
 
-// Bytes of the UTF-8 sequence led by b, as the text routines read it (one to three bytes).
-size_t SequenceLength(unsigned char b) {
-    if (b < 0x80)
-        return 1;
-    return (b & 0x20) == 0 ? 2 : 3;
-}
-
-// Stand-ins until the shared UTF-8 routines land.
-unsigned UTF8_Decode(const char **p) {
-    const auto *s = reinterpret_cast<const unsigned char *>(*p);
-    unsigned code;
-    if (s[0] < 0x80) {
-        code = s[0];
-        *p += 1;
-    } else if ((s[0] & 0x20) == 0) {
-        code = ((s[0] & 31u) << 6) + (s[1] & 63u);
-        *p += 2;
-    } else {
-        code = ((s[0] & 15u) << 12) + ((s[1] & 63u) << 6) + (s[2] & 63u);
-        *p += 3;
-    }
-    return code;
-}
-
-size_t UTF8_EncodedLength(unsigned code) {
+size_t EncodedLength(int code) {
     return code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
-}
-
-void UTF8_Encode(char **p, unsigned code) {
-    auto *s = reinterpret_cast<unsigned char *>(*p);
-    if (code < 0x80) {
-        s[0] = static_cast<unsigned char>(code);
-        *p += 1;
-    } else if (code < 0x800) {
-        s[0] = static_cast<unsigned char>(0xC0 | ((code >> 6) & 31));
-        s[1] = static_cast<unsigned char>(0x80 | (code & 63));
-        *p += 2;
-    } else {
-        s[0] = static_cast<unsigned char>(0xE0 | ((code >> 12) & 15));
-        s[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 63));
-        s[2] = static_cast<unsigned char>(0x80 | (code & 63));
-        *p += 3;
-    }
 }
 
 bool IsBlank(char c) {
@@ -129,15 +89,11 @@ const char *VM_GetSourceLineText(const VMLineEntry *entry, const char *source) {
     const char *in = source + start;
     char *out = g_lineText;
     while (*in != '\0' && *in != '\r' && *in != '\n') {
-        size_t bytes = SequenceLength(static_cast<unsigned char>(*in));
-        // A sequence cut short by the end of the text ends the line rather than reading past it.
-        if (std::memchr(in, '\0', bytes) != nullptr)
-            break;
         const char *next = in;
-        unsigned code = UTF8_Decode(&next);
-        if (static_cast<size_t>(out - g_lineText) + UTF8_EncodedLength(code) > kLineTextMax)
+        int code = UTF8_GetChar(&next); // never moves past the terminator
+        if (static_cast<size_t>(out - g_lineText) + EncodedLength(code) > kLineTextMax)
             break;
-        UTF8_Encode(&out, code);
+        UTF8_PutChar(&out, code);
         in = next;
     }
     *out = '\0';

@@ -40,6 +40,19 @@ char *VM_StrConcat(const char *a, const char *b) {
     return text;
 }
 
+char *VM_StrRepeat(const char *text, int64_t count) {
+    uint64_t length = text != nullptr ? std::strlen(text) : 0;
+    uint64_t times = count > 0 ? static_cast<uint64_t>(count) : 0;
+    if (length != 0 && times > VM_MaxStringLength / length)
+        return nullptr;
+    uint64_t total = length * times;
+    auto *result = static_cast<char *>(MemoryManager::Alloc(total + 1, __FILE__, __LINE__, false));
+    for (uint64_t i = 0; i < total; i += length)
+        std::memcpy(result + i, text, length);
+    result[total] = '\0';
+    return result;
+}
+
 void VM_SetStringTable(const char *const *texts, uint32_t count) {
     VM_ClearStrings();
     g_strings.assign(texts, texts + count);

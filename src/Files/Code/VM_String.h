@@ -7,6 +7,11 @@
 char *VM_StrDup(const char *text);
 // A new MemoryManager block holding a then b (a null text counts as empty); the inputs stay.
 char *VM_StrConcat(const char *a, const char *b);
+// A new block holding text repeated count times ("" for a count below 1, a null text counting as
+// empty); null when the result would not fit in one MemoryManager block, which the callers
+// report as an error instead of overflowing the size.
+char *VM_StrRepeat(const char *text, int64_t count);
+constexpr uint64_t VM_MaxStringLength = 0x7FFFFFFE; // bytes, without the terminator
 
 // The strings of push.s immediates. Bytecode keeps string operands as indices into this table:
 // the asset file's string table comes first (its indices unchanged), then the constants of code
