@@ -250,6 +250,7 @@ uint8_t *PushResult(uint8_t *sp, const Result &r, bool asVariable) {
     if (VM_TypeStackSize(r.type) == 0)
         return sp;
     sp -= VM_StackSlot;
+    VM_StackWrite(sp, uint64_t(0)); // no stale bytes beside a 4-byte value
     switch (r.type) {
     case VMType_Double:
         VM_StackWrite(sp, r.d);
