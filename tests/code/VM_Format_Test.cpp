@@ -164,10 +164,10 @@ TEST(VMWriteBuffer, WritesImmediatesInTheirFormat) {
     buffer.WriteFloat(1.5f);
     buffer.Write(0xC0020000u, 40000);
     const uint8_t *data = buffer.Data();
-    EXPECT_EQ(VM_ReadDouble(data), 0.5);
-    EXPECT_EQ(VM_ReadInt64(data + 8), -3000000000LL);
+    EXPECT_EQ(VM_ReadCode<double>(data), 0.5);
+    EXPECT_EQ(VM_ReadCode<int64_t>(data + 8), -3000000000LL);
     EXPECT_EQ(VM_ReadWord(data + 16), 1u);
-    EXPECT_EQ(VM_ReadFloat(data + 20), 1.5f);
+    EXPECT_EQ(VM_ReadCode<float>(data + 20), 1.5f);
     EXPECT_EQ(VM_ReadWord(data + 24), 0xC0020000u);
     EXPECT_EQ(VM_ReadWord(data + 28), 40000u);
     EXPECT_EQ(buffer.Size(), 32u);
