@@ -1,5 +1,6 @@
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Format.h"
+#include "Files/Code/VM_Stack.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,15 @@ TEST(VM_TypeSize, FollowsTheLowNibble) {
         EXPECT_EQ(VM_TypeSize(type), sizes[type]) << type;
         EXPECT_EQ(VM_TypeSize(type | 0xF0), sizes[type]) << type;
     }
+}
+
+TEST(VM_TypeStackSize, GivesNativeEntriesAlignedTo8) {
+    for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 6u})
+        EXPECT_EQ(VM_TypeStackSize(type), 8u) << type;
+    EXPECT_GE(VM_TypeStackSize(VMType_Variable), sizeof(ScriptValue));
+    EXPECT_EQ(VM_TypeStackSize(VMType_Variable) % 8, 0u);
+    for (uint32_t type = 7; type < 16; ++type)
+        EXPECT_EQ(VM_TypeStackSize(type), 0u) << type;
 }
 
 TEST(VM_OpcodeName, CoversTheTableAndNothingElse) {
