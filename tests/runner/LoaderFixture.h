@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ protected:
         Form_Release();
         Form_Hooks = FormHooks();
         Options_Hooks = OptionsHooks();
+        std::fill(std::begin(OptionsRecord), std::end(OptionsRecord), 0); // as the process starts
         Options_Reset();
         Run_DebugMode = false;
         Run_DebugOverlay = 0;

@@ -33,6 +33,10 @@ void PutTag(std::vector<uint8_t> &out, const std::string &tag) {
 CChunkWriter::CChunkWriter(CAssetFile &file, std::string tag) : m_file(file), m_tag(std::move(tag)) {}
 
 uint8_t *CChunkWriter::Reserve(size_t size) {
+    // A later write wins over a reference written there before.
+    std::erase_if(m_patches, [&](const Patch &patch) {
+        return patch.position < m_position + size && m_position < patch.position + 4;
+    });
     if (m_position + size > m_bytes.size())
         m_bytes.resize(m_position + size, 0);
     uint8_t *at = m_bytes.data() + m_position;
@@ -90,9 +94,10 @@ CChunkWriter &CChunkWriter::Str(const std::optional<std::string> &text) {
 }
 
 CChunkWriter &CChunkWriter::Ref(const std::string &label) {
+    U32(0);
     if (!label.empty())
-        m_patches.push_back({m_position, label});
-    return U32(0);
+        m_patches.push_back({m_position - 4, label});
+    return *this;
 }
 
 CChunkWriter &CChunkWriter::Label(const std::string &label) {

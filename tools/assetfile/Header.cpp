@@ -25,7 +25,7 @@ size_t RoomOrderAt(uint8_t dataVersion) {
 
 } // namespace
 
-void WriteHeader(CChunkWriter &chunk, const HeaderFields &fields) {
+CChunkWriter &WriteHeader(CChunkWriter &chunk, const HeaderFields &fields) {
     size_t base = chunk.Position();
     auto at = [&](size_t offset) -> CChunkWriter & { return chunk.At(base + offset); };
     at(0).U8(fields.debuggerDisabled).U8(fields.dataVersion).U16(0);
@@ -49,15 +49,16 @@ void WriteHeader(CChunkWriter &chunk, const HeaderFields &fields) {
     at(RoomOrderAt(fields.dataVersion)).U32(uint32_t(fields.roomOrder.size()));
     for (int32_t room : fields.roomOrder)
         chunk.I32(room);
-    chunk.At(chunk.Size());
+    return chunk.At(chunk.Size());
 }
 
-void WriteOptions(CChunkWriter &chunk, const OptionsFields &fields) {
+CChunkWriter &WriteOptions(CChunkWriter &chunk, const OptionsFields &fields) {
     for (size_t i = 0; i < 35; i++)
         chunk.U32(fields.words[i]);
     chunk.U32(uint32_t(fields.constants.size()));
     for (const auto &[name, value] : fields.constants)
         chunk.Str(name).Str(value);
+    return chunk;
 }
 
 } // namespace assetfile

@@ -36,12 +36,12 @@ struct HeaderFields {
 // The fields at their offsets, each gated field only from its data version on, then the room
 // order where the data version puts it. Up to 7 and from 14 on, the room order overwrites
 // other fields, as it does in files of those versions.
-void WriteHeader(CChunkWriter &chunk, const HeaderFields &fields);
+CChunkWriter &WriteHeader(CChunkWriter &chunk, const HeaderFields &fields);
 
 struct OptionsFields {
     std::array<uint32_t, 36> words = {}; // word 35 is written as the number of constants
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> constants;
 };
-void WriteOptions(CChunkWriter &chunk, const OptionsFields &fields);
+CChunkWriter &WriteOptions(CChunkWriter &chunk, const OptionsFields &fields);
 
 } // namespace assetfile

@@ -103,6 +103,11 @@ const char *StepPrefix(int number) {
     }
 }
 
+const char *ObjectName(int index) {
+    const char *name = Event_ObjectName ? Event_ObjectName(index) : nullptr;
+    return name ? name : "<undefined>";
+}
+
 const char *OtherOrAsyncName(int number) {
     return number >= 60 ? Event_AsyncName(number) : Event_OtherName(number);
 }
@@ -148,7 +153,7 @@ const char *Event_GetDescription(int type, int number) {
     case 3:
         return Format(" Step Event%d", number);
     case 4:
-        return Format(" Step Event%s", Event_ObjectName(number));
+        return Format(" Step Event%s", ObjectName(number));
     case 5:
         return Format("Keyboard Event for %s Key", Event_KeyName(number));
     case 6:
@@ -179,7 +184,7 @@ const char *Event_GetName(int type, int number) {
     case 3:
         return Format("%sStep", StepPrefix(number));
     case 4:
-        return Event_ObjectName(number);
+        return ObjectName(number);
     case 5:
         return Event_KeyName(number);
     case 6:
