@@ -281,6 +281,11 @@ bool Form_ProcessDebugChunks(const uint8_t *data, size_t size) {
     return read;
 }
 
+bool Form_LoadDebugFile(std::vector<uint8_t> data) {
+    g_loader.debugData = std::move(data);
+    return Form_ProcessDebugChunks(g_loader.debugData.data(), g_loader.debugData.size());
+}
+
 const std::string &Form_LastError() {
     return g_loader.error;
 }

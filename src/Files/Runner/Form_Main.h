@@ -42,7 +42,8 @@ bool Form_ProcessChunks(const uint8_t *data, size_t size); // second pass; false
 bool LoadGameData();                                       // the second pass over the loaded file
 // The ".bvdebug" companion; false when it is malformed, and then no debug information is kept.
 bool Form_ProcessDebugChunks(const uint8_t *data, size_t size);
-const std::string &Form_LastError(); // empty after a pass that succeeded
+bool Form_LoadDebugFile(std::vector<uint8_t> data); // keeps the companion's bytes and walks them
+const std::string &Form_LastError();                // empty after a pass that succeeded
 
 // The loaded file: kept by RunnerLoadGame (owned or embedded) for the whole run.
 void Form_SetFile(std::vector<uint8_t> owned);
