@@ -1,0 +1,57 @@
+// IniFile: an INI text held in memory as sections of key=value entries, written back into the
+// save area when it has changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct IniKey {
+    std::string key;
+    std::string value;
+};
+
+// Entries are kept in the order they were added; every lookup takes the newest match and the
+// text is written newest first, so a file read and written back comes out reversed.
+struct IniSection {
+    std::string name;
+    std::vector<IniKey> keys;
+};
+
+class IniFile {
+public:
+    IniFile() = default;
+    IniFile(const IniFile &) = delete;
+    IniFile &operator=(const IniFile &) = delete;
+
+    // Reads the file (save area, else bundle) and parses it; false when there is no such file.
+    // With log, the text is written to the debug console first.
+    bool Load(const char *name, bool log);
+    bool ParseText(const char *text); // no file name: a flush writes nothing
+
+    const IniSection *FindSection(const char *section) const; // exact, case-sensitive
+    const IniKey *FindKey(const char *section, const char *key) const;
+    const char *ReadString(const char *section, const char *key, const char *fallback) const;
+    int ReadInt(const char *section, const char *key, int fallback) const;
+
+    bool WriteString(const char *section, const char *key, const char *value);
+    bool DeleteKey(const char *section, const char *key);
+    bool DeleteSection(const char *section);
+
+    // The whole text (CR LF line ends). When dirty and named, the text is first written to the
+    // save area; false when that write failed, and the object then stays dirty.
+    bool Flush(std::string *text = nullptr);
+    void Free();
+
+    bool IsDirty() const { return m_dirty; }
+    const std::string &GetFileName() const { return m_fileName; }
+    const std::vector<IniSection> &GetSections() const { return m_sections; } // oldest first
+
+private:
+    void Parse(const std::string &text);
+    IniSection *Section(const char *section);
+    IniKey *Key(const char *section, const char *key);
+
+    std::string m_fileName; // "" for a text parsed from a string
+    std::vector<IniSection> m_sections;
+    bool m_dirty = false;
+};

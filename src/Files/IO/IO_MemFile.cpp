@@ -1,0 +1,111 @@
+// Memory files: whole files from the bundle or the save area, read through a position.
+#include "Files/IO/IO_MemFile.h"
+
+#include "Files/IO/IO_LoadSave.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Numbers in files are read the same whatever locale the host process runs in.
+locale_t CLocale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+bool Inside(const MemFile *file) {
+    return file->position >= 0 && file->position < file->size;
+}
+
+} // namespace
+
+MemFile *MemFile_Open(const char *name, const char *mode) {
+    int32_t size = 0;
+    uint8_t *data = LoadSave_LoadBundleFile(name, &size);
+    if (data == nullptr)
+        data = LoadSave_LoadSaveFile(name, &size);
+    if (data == nullptr)
+        return nullptr;
+    auto *file = new MemFile{data, size, 0};
+    bool text = mode != nullptr && std::strchr(mode, 't') != nullptr;
+    if (text && size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        file->position = 3;
+    return file;
+}
+
+void MemFile_Close(MemFile *file) {
+    if (file == nullptr)
+        return;
+    MemoryManager::Free(file->data);
+    delete file;
+}
+
+int64_t MemFile_Tell(const MemFile *file) {
+    return file->position;
+}
+
+bool MemFile_Eof(const MemFile *file) {
+    return file->position >= file->size;
+}
+
+void MemFile_Seek(MemFile *file, int64_t offset, int origin) {
+    // Offsets come from 32-bit arguments, so these sums stay far from the 64-bit limits.
+    switch (origin) {
+    case 0:
+        file->position = offset;
+        break;
+    case 1:
+        file->position += offset;
+        break;
+    case 2:
+        file->position = file->size - offset;
+        break;
+    default:
+        break;
+    }
+}
+
+bool MemFile_Eoln(const MemFile *file) {
+    if (!Inside(file))
+        return true;
+    uint8_t byte = file->data[file->position];
+    return byte == 13 || byte == 10;
+}
+
+int MemFile_GetChar(MemFile *file) {
+    int result = Inside(file) ? static_cast<signed char>(file->data[file->position]) : -1;
+    file->position++;
+    return result;
+}
+
+bool MemFile_ReadReal(MemFile *file, double *value) {
+    *value = 0.0;
+    if (!Inside(file))
+        return false;
+    // The block ends in a NUL byte, so the parse cannot run past the data.
+    const char *start = reinterpret_cast<const char *>(file->data + file->position);
+    char *end = nullptr;
+    double parsed = strtod_l(start, &end, CLocale());
+    if (end == start)
+        return false;
+    *value = parsed;
+    file->position += end - start;
+    return true;
+}
+
+size_t MemFile_Read(void *destination, size_t size, size_t count, MemFile *file) {
+    if (destination == nullptr || !Inside(file) || size == 0)
+        return 0;
+    size_t left = static_cast<size_t>(file->size - file->position);
+    size_t wanted = count > left / size ? left : size * count;
+    std::memcpy(destination, file->data + file->position, wanted);
+    file->position += static_cast<int64_t>(wanted);
+    return wanted;
+}
+
+uint8_t *MemFile_GetData(const MemFile *file) {
+    return file->data;
+}
