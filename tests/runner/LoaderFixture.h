@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ public:
 
     const std::string &Text() const { return m_text; }
     bool Has(const std::string &line) const { return m_text.find(line) != std::string::npos; }
+    // Each text appears after the one before it.
+    bool HasInOrder(std::initializer_list<std::string> texts) const {
+        size_t at = 0;
+        for (const std::string &text : texts) {
+            at = m_text.find(text, at);
+            if (at == std::string::npos)
+                return false;
+            at += text.size();
+        }
+        return true;
+    }
 
 private:
     static void Collect(const tagIConsole *, const char *text, void *self) {

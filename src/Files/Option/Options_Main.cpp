@@ -1,5 +1,6 @@
 // The options record: defaults, the OPTN chunk, and the "DEFAULT" section of options.ini.
 #include "Files/Option/Options_Main.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Runner/Form_Header.h"
 
 #include <climits>
@@ -43,10 +44,8 @@ bool IsReadFromChunk(int word, uint8_t dataVersion) {
 }
 
 // "Read as a decimal integer": leading digits, 0 when there are none; held to the int range.
-int DecimalValue(const std::optional<std::string> &text) {
-    if (!text)
-        return 0;
-    long value = std::strtol(text->c_str(), nullptr, 10);
+int DecimalValue(const std::string &text) {
+    long value = std::strtol(text.c_str(), nullptr, 10);
     return int(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
 }
 
@@ -90,9 +89,9 @@ bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk) {
         constant.name = CopyString(payload.String(payload.U32(pairs + 8 * uint64_t(i))));
         constant.value = CopyString(payload.String(payload.U32(pairs + 8 * uint64_t(i) + 4)));
         if (constant.name == "VersionMajor")
-            Options_VersionMajor = DecimalValue(constant.value);
+            Options_VersionMajor = DecimalValue(constant.value.value_or(""));
         else if (constant.name == "VersionMinor")
-            Options_VersionMinor = DecimalValue(constant.value);
+            Options_VersionMinor = DecimalValue(constant.value.value_or(""));
     }
     return true;
 }
@@ -104,4 +103,21 @@ void Options_SetDebugMode(bool on) {
     Run_DebugOverlay = 2;
     if (Options_Hooks.installPhysicsAssertHandler)
         Options_Hooks.installPhysicsAssertHandler();
+}
+
+void Options_LoadIni(IniFile &ini) {
+    auto allowed = [&](const char *key) {
+        const IniKey *entry = ini.FindKey("DEFAULT", key);
+        return entry == nullptr || DecimalValue(entry->value) != 0;
+    };
+    bool landscape = allowed("OrientLandscape");
+    bool landscapeFlipped = allowed("OrientLandscapeFlipped");
+    bool portrait = allowed("OrientPortrait");
+    bool portraitFlipped = allowed("OrientPortraitFlipped");
+    if (Options_Hooks.setAllowedOrientations)
+        Options_Hooks.setAllowedOrientations(landscape, portrait, landscapeFlipped, portraitFlipped);
+    if (const IniKey *debug = ini.FindKey("DEFAULT", "Debug"))
+        Options_SetDebugMode(DecimalValue(debug->value) != 0);
+    if (const IniKey *trace = ini.FindKey("DEFAULT", "Trace"))
+        Run_Trace = DecimalValue(trace->value) != 0;
 }

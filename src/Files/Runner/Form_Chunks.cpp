@@ -3,8 +3,10 @@
 #include "Files/Option/Options_Main.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Platform/MemoryManager.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 FormHooks Form_Hooks;
@@ -52,8 +54,14 @@ ChunkSlot *FindSlot(uint32_t tag) {
     return nullptr;
 }
 
+// A file's bytes in a MemoryManager block, as the file layer reads them.
+struct FreeBlock {
+    void operator()(uint8_t *block) const { MemoryManager::Free(block); }
+};
+using FileBlock = std::unique_ptr<uint8_t, FreeBlock>;
+
 struct LoaderState {
-    std::vector<uint8_t> owned; // a file read from disk
+    FileBlock owned; // a file read from disk
     CFormView file;
     CFormList strings;
     bool bytecode = false;
@@ -61,7 +69,7 @@ struct LoaderState {
     FormChunk variables;
     CFormList texturePages;
     int formatLevel = 0;
-    std::vector<uint8_t> debugData;
+    FileBlock debugData;
     CFormView debugFile;
     CFormList debugLines;
     CFormList debugSources;
@@ -281,22 +289,22 @@ bool Form_ProcessDebugChunks(const uint8_t *data, size_t size) {
     return read;
 }
 
-bool Form_LoadDebugFile(std::vector<uint8_t> data) {
-    g_loader.debugData = std::move(data);
-    return Form_ProcessDebugChunks(g_loader.debugData.data(), g_loader.debugData.size());
+bool Form_LoadDebugFile(uint8_t *block, size_t size) {
+    g_loader.debugData.reset(block);
+    return Form_ProcessDebugChunks(block, size);
 }
 
 const std::string &Form_LastError() {
     return g_loader.error;
 }
 
-void Form_SetFile(std::vector<uint8_t> owned) {
-    g_loader.owned = std::move(owned);
-    SetFile(g_loader.owned.data(), g_loader.owned.size());
+void Form_SetFile(uint8_t *block, size_t size) {
+    g_loader.owned.reset(block);
+    SetFile(block, size);
 }
 
 void Form_SetEmbeddedFile(const uint8_t *data, size_t size) {
-    g_loader.owned.clear();
+    g_loader.owned.reset();
     SetFile(data, size);
 }
 

@@ -1,5 +1,6 @@
 // Reading the game header in both passes.
 #include "Files/Runner/Form_Header.h"
+#include "Files/IO/IO_LoadSave.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Runner/Form_Main.h"
 
@@ -90,6 +91,7 @@ void Form_ReadHeaderInfo(const CFormView &file, const FormChunk &chunk) {
     header.configName = fields.String(kConfigName);
     const char *gameName = fields.String(kGameName);
     header.gameName = gameName ? gameName : "";
+    LoadSave_SetGameName(header.gameName.c_str()); // the file layer makes it one safe folder name
     header.gameId = fields.U32(kGameId);
     ReadWindow(fields, header);
     if (header.infoFlags & HEADER_INFO_STEAM && header.dataVersion >= 8)

@@ -42,11 +42,11 @@ bool Form_ProcessChunks(const uint8_t *data, size_t size); // second pass; false
 bool LoadGameData();                                       // the second pass over the loaded file
 // The ".bvdebug" companion; false when it is malformed, and then no debug information is kept.
 bool Form_ProcessDebugChunks(const uint8_t *data, size_t size);
-bool Form_LoadDebugFile(std::vector<uint8_t> data); // keeps the companion's bytes and walks them
-const std::string &Form_LastError();                // empty after a pass that succeeded
+bool Form_LoadDebugFile(uint8_t *block, size_t size); // takes the MemoryManager block and walks it
+const std::string &Form_LastError();                  // empty after a pass that succeeded
 
 // The loaded file: kept by RunnerLoadGame (owned or embedded) for the whole run.
-void Form_SetFile(std::vector<uint8_t> owned);
+void Form_SetFile(uint8_t *block, size_t size);              // takes the MemoryManager block
 void Form_SetEmbeddedFile(const uint8_t *data, size_t size); // not owned
 void Form_Release();                                         // frees a file read from disk
 const CFormView &Form_File();
