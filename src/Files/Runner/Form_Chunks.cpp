@@ -25,7 +25,7 @@ struct ChunkSlot {
     void (*reset)() = nullptr;
 };
 
-// Every tag the format knows (grep ORDER CHUNKS: the resets below follow this table's order).
+// Every tag the format knows; any other fails the second pass.
 std::array<ChunkSlot, 24> g_chunks = {{
     {Form_Tag("GEN8"), Payload::Plain}, {Form_Tag("GEN7"), Payload::Plain},
     {Form_Tag("GENL"), Payload::Plain}, {Form_Tag("OPTN"), Payload::Plain},

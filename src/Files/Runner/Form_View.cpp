@@ -48,34 +48,28 @@ void CFormView::Require(uint64_t offset, uint64_t length, const char *what) cons
         throw CFormError(offset, Describe(what, offset, length, m_begin == 0 && m_end == m_size));
 }
 
+template <typename T> T CFormView::Read(uint64_t offset, const char *what) const {
+    Require(offset, sizeof(T), what);
+    return ReadLittle<T>(m_base + offset);
+}
+
 uint8_t CFormView::U8(uint64_t offset) const {
-    Require(offset, 1, "byte");
-    return m_base[offset];
+    return Read<uint8_t>(offset, "byte");
 }
-
 uint16_t CFormView::U16(uint64_t offset) const {
-    Require(offset, 2, "16-bit field");
-    return ReadLittle<uint16_t>(m_base + offset);
+    return Read<uint16_t>(offset, "16-bit field");
 }
-
 uint32_t CFormView::U32(uint64_t offset) const {
-    Require(offset, 4, "32-bit field");
-    return ReadLittle<uint32_t>(m_base + offset);
+    return Read<uint32_t>(offset, "32-bit field");
 }
-
 uint64_t CFormView::U64(uint64_t offset) const {
-    Require(offset, 8, "64-bit field");
-    return ReadLittle<uint64_t>(m_base + offset);
+    return Read<uint64_t>(offset, "64-bit field");
 }
-
 float CFormView::F32(uint64_t offset) const {
-    Require(offset, 4, "32-bit real");
-    return ReadLittle<float>(m_base + offset);
+    return Read<float>(offset, "32-bit real");
 }
-
 double CFormView::F64(uint64_t offset) const {
-    Require(offset, 8, "64-bit real");
-    return ReadLittle<double>(m_base + offset);
+    return Read<double>(offset, "64-bit real");
 }
 
 const uint8_t *CFormView::Bytes(uint64_t offset, uint64_t length) const {

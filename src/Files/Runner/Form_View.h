@@ -70,6 +70,8 @@ public:
     const char *StringRecord(uint32_t recordOffset) const;
 
 private:
+    template <typename T> T Read(uint64_t offset, const char *what) const;
+
     const uint8_t *m_base = nullptr;
     size_t m_size = 0;
     uint64_t m_begin = 0;
