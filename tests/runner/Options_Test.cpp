@@ -1,5 +1,6 @@
 #include "LoaderFixture.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Runner/Form_Header.h"
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Header.h"
@@ -27,7 +28,7 @@ using Options_ResetTest = LoaderTest;
 TEST_F(Options_ResetTest, SetsDefaultsAndLeavesWords2_26And34) {
     for (uint32_t &word : OptionsRecord)
         word = 7;
-    Run_ShowErrors = false;
+    Error_ShowErrors = 0;
     Options_Reset();
     const uint32_t expected[OPTION_WORD_COUNT] = {
         0, 0, 7, 0, 1, 100, 0, 0, 0xffffff, 0, 0,   0, 0, 0, 0, 1, 1, 1,
@@ -35,7 +36,7 @@ TEST_F(Options_ResetTest, SetsDefaultsAndLeavesWords2_26And34) {
     };
     for (int word = 0; word < OPTION_WORD_COUNT; word++)
         EXPECT_EQ(OptionsRecord[word], expected[word]) << "word " << word;
-    EXPECT_TRUE(Run_ShowErrors);
+    EXPECT_EQ(Error_ShowErrors, 1);
 }
 
 using Options_LoadChunkTest = LoaderTest;

@@ -1,6 +1,7 @@
 // The options record: defaults, the OPTN chunk, and the "DEFAULT" section of options.ini.
 #include "Files/Option/Options_Main.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Runner/Form_Header.h"
 
 #include <climits>
@@ -15,7 +16,6 @@ int Options_VersionMinor = 0;
 bool Run_DebugMode = false;
 int Run_DebugOverlay = 0;
 bool Run_Trace = false;
-bool Run_ShowErrors = true;
 bool Run_InAWindow = false;
 bool Run_CursorShown = true;
 bool Run_ExternalCallsForbidden = false;
@@ -66,7 +66,7 @@ void Options_Reset() {
         if (kDefaults[word] != kKeep)
             OptionsRecord[word] = uint32_t(kDefaults[word]);
     g_constants.clear();
-    Run_ShowErrors = true;
+    Error_ShowErrors = 1;
 }
 
 bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk) {

@@ -51,7 +51,6 @@ extern int Options_VersionMinor;
 extern bool Run_DebugMode;              // "-debug", or "Debug" in options.ini
 extern int Run_DebugOverlay;            // debug overlay mode: 2 shows it
 extern bool Run_Trace;                  // "-trace", or "Trace" in options.ini
-extern bool Run_ShowErrors;             // runtime errors are shown in the dialog ("-noerrors" clears)
 extern bool Run_InAWindow;              // "-inawindow": OPTN word 0 is forced off
 extern bool Run_CursorShown;            // from OPTN word 4 and window_set_cursor
 extern bool Run_ExternalCallsForbidden; // the Steam flag: "-steam" or header bit 0x1000
