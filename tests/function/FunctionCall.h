@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,36 @@ inline Value Call(const char *name, const std::vector<Arg> &args = {}) {
     for (ScriptValue &v : values)
         ScriptValue_Free(&v);
     return result;
+}
+
+// name(args) for failure messages.
+inline std::string Describe(const char *name, const std::vector<Arg> &args) {
+    std::ostringstream text;
+    text << name << '(';
+    for (size_t i = 0; i < args.size(); ++i) {
+        text << (i > 0 ? ", " : "");
+        if (args[i].kind == Arg::Kind::Text)
+            text << '\'' << args[i].text << '\'';
+        else
+            text << args[i].real;
+    }
+    text << ')';
+    return text.str();
+}
+
+// One call and the real it must answer.
+struct NumberCase {
+    const char *name;
+    std::vector<Arg> args;
+    double expected;
+};
+
+inline void ExpectNumbers(const std::vector<NumberCase> &cases) {
+    for (const NumberCase &c : cases) {
+        Value r = Call(c.name, c.args);
+        EXPECT_EQ(r.v.kind, kKindReal) << Describe(c.name, c.args);
+        EXPECT_EQ(r.Real(), c.expected) << Describe(c.name, c.args);
+    }
 }
 
 // Runtime errors go to the log instead of a dialog while a test runs; a fatal one is undone

@@ -40,14 +40,8 @@ TEST(Math_RegisterBuiltins, RegistersTheFamilyInItsOrderWithItsCounts) {
     EXPECT_EQ(actual.str(), expected);
 }
 
-struct RealCase {
-    const char *name;
-    std::vector<Arg> args;
-    double expected;
-};
-
 TEST(Function_Math, AnswerTheirReals) {
-    const RealCase cases[] = {
+    test::ExpectNumbers({
         // Rounding: halves to even; outside 32 bits the processor's indefinite integer.
         {"round", {2.5}, 2},
         {"round", {3.5}, 4},
@@ -125,17 +119,7 @@ TEST(Function_Math, AnswerTheirReals) {
         {"dot_product_normalised", {1, 0, 0, 1}, 0},
         {"dot_product_normalised", {2, 0, -3, 0}, -1},
         {"dot_product_3d_normalised", {0, 0, 2, 0, 0, 5}, 1},
-    };
-    for (const RealCase &c : cases) {
-        test::Value r = Call(c.name, c.args);
-        std::ostringstream where;
-        where << c.name << '(';
-        for (size_t i = 0; i < c.args.size(); ++i)
-            where << (i > 0 ? ", " : "") << c.args[i].real;
-        where << ')';
-        EXPECT_EQ(r.v.kind, kKindReal) << where.str();
-        EXPECT_EQ(r.Real(), c.expected) << where.str();
-    }
+    });
 }
 
 TEST(Function_Math, KindTestsReadTheWholeKindWord) {

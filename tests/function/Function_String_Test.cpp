@@ -11,15 +11,7 @@ using test::ErrorWatch;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string Describe(const char *name, const std::vector<Arg> &args) {
-    std::string text = std::string(name) + "(";
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0)
-            text += ", ";
-        text += args[i].kind == Arg::Kind::Text ? "'" + args[i].text + "'" : std::to_string(args[i].real);
-    }
-    return text + ")";
-}
+using test::Describe;
 
 struct TextCase {
     const char *name;
@@ -117,14 +109,8 @@ TEST(Function_String, AnswerTheirTexts) {
     }
 }
 
-struct NumberCase {
-    const char *name;
-    std::vector<Arg> args;
-    double expected;
-};
-
 TEST(Function_String, AnswerTheirNumbers) {
-    const NumberCase cases[] = {
+    test::ExpectNumbers({
         // real reads a decimal prefix only, as atof does, after dropping non-ASCII code points.
         {"real", {7.25}, 7.25},
         {"real", {"0x10"}, 0},
@@ -164,12 +150,7 @@ TEST(Function_String, AnswerTheirNumbers) {
         {"string_byte_at", {"abc", 9}, 99},
         {"string_byte_at", {"", 1}, 0},
         {"string_byte_at", {5, 1}, 0},
-    };
-    for (const NumberCase &c : cases) {
-        test::Value r = Call(c.name, c.args);
-        EXPECT_EQ(r.v.kind, kKindReal) << Describe(c.name, c.args);
-        EXPECT_EQ(r.Real(), c.expected) << Describe(c.name, c.args);
-    }
+    });
 }
 
 TEST(Function_String, MisuseIsReportedWithoutEndingTheGame) {
