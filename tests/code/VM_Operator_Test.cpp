@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -456,6 +457,15 @@ TEST_F(VM_Operators, EpsilonIsReadAtEveryComparison) {
     Push(D(1.005));
     uint8_t *top = DoSet(VMInstruction::Make(VMOp_Seq, VMType_Double, VMType_Double), sp, &state);
     EXPECT_TRUE(VM_StackReadBool(top));
+
+    g_MathEpsilon = 0; // exact comparison
+    for (auto [left, right, equal] : {std::tuple{1.0, 1.0, true}, {0.1 + 0.2, 0.3, false}}) {
+        Push(D(left));
+        Push(D(right));
+        top = DoSet(VMInstruction::Make(VMOp_Seq, VMType_Double, VMType_Double), sp, &state);
+        EXPECT_EQ(VM_StackReadBool(top), equal) << left << " == " << right;
+        sp = top;
+    }
     g_MathEpsilon = saved;
 }
 

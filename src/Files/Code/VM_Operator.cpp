@@ -622,7 +622,8 @@ bool Compare(uint8_t opcode, double d) {
     case VMOp_Sle:
         return d <= e;
     case VMOp_Seq:
-        return d > -e && d < e;
+        // An epsilon of 0 means exact comparison: without the d == 0 test nothing would equal itself.
+        return (d > -e && d < e) || d == 0;
     case VMOp_Sne:
         return d < -e || d > e;
     case VMOp_Sge:
