@@ -5,6 +5,7 @@
 #include "Files/Code/VM_Error.h"
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_String.h"
+#include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
@@ -359,18 +360,13 @@ bool BothNumbers(const Operand &left, const Operand &right) {
 }
 
 // Text <-> number, always in the C locale.
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
-}
-
 double TextToReal(const char *text) {
-    return text != nullptr ? strtod_l(text, nullptr, CLocale()) : 0.0;
+    return text != nullptr ? CLocale_StrToD(text) : 0.0;
 }
 
 // The C library's 64-bit atoi, saturating where the value does not fit.
 int64_t TextToInt64(const char *text) {
-    return text != nullptr ? strtoll_l(text, nullptr, 10, CLocale()) : 0;
+    return text != nullptr ? CLocale_StrToLL(text) : 0;
 }
 
 int32_t TextToInt(const char *text) {

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_UTF8.h"
 #include "Files/Function/Function_Math_Builtins.h"
+#include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
@@ -127,8 +128,7 @@ double ReadNumber(const std::string &text) {
         }
     }
     // Only the decimal form gets this far, so strtod cannot read hexadecimal, inf or nan.
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(std::string(text.c_str(), q).c_str(), nullptr, cLocale);
+    return CLocale_StrToD(std::string(text.c_str(), q).c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Files/IO/IO_MemFile.h"
 
 #include "Files/IO/IO_LoadSave.h"
+#include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdlib>
@@ -9,12 +10,6 @@
 #include <locale.h>
 
 namespace {
-
-// Numbers in files are read the same whatever locale the host process runs in.
-locale_t CLocale() {
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 bool Inside(const MemFile *file) {
     return file->position >= 0 && file->position < file->size;
@@ -88,7 +83,7 @@ bool MemFile_ReadReal(MemFile *file, double *value) {
     // The block ends in a NUL byte, so the parse cannot run past the data.
     const char *start = reinterpret_cast<const char *>(file->data + file->position);
     char *end = nullptr;
-    double parsed = strtod_l(start, &end, CLocale());
+    double parsed = CLocale_StrToD(start, &end);
     if (end == start)
         return false;
     *value = parsed;
