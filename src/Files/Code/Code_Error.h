@@ -1,0 +1,26 @@
+// Error reporting: compile errors, runtime errors and the error message that ends in the
+// error dialog, the log and possibly the end of the game.
+#pragma once
+
+#include <cstdint>
+
+// Compile-error state of the current compilation: each compiler phase clears the flag when
+// it starts and fails when a report set it.
+extern uint8_t Code_ErrorFlag;
+extern char *Code_ErrorText; // MemoryManager block; the first error of the compilation
+
+extern char *LastErrorText;      // MemoryManager block; read by error_last
+extern uint8_t ErrorOccurred;    // read and written by error_occurred
+extern uint8_t GameQuitting;     // set by an aborting error; later messages do nothing
+extern uint8_t Error_ShowErrors; // 1 at start; while 0 no dialog is shown (the debugger link clears it)
+
+constexpr int kCodeKindProgram = 1; // other kinds are expressions
+
+// Records the first compile error of a compilation at a character position of the source.
+// The code object's kind and source text are passed apart so that this works before code
+// objects exist; the code-object layer adds the overload that takes the object.
+void Error_Compile(int codeKind, const char *source, int position, const char *message);
+
+void Error_Runtime(const char *message, bool fatal); // the full report, then Error_Message
+void Error_Message(const char *text, bool abort);
+bool Error_ShowBox(const char *text, bool canContinue); // true when the user chose to abort

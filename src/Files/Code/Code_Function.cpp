@@ -1,0 +1,90 @@
+// The builtin function table and the lookup of function ids by name.
+#include "Files/Code/Code_Function.h"
+
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+
+FunctionList FunctionTable{};
+
+namespace {
+
+constexpr int32_t kGrowth = 500;
+
+FunctionLookups g_lookups;
+
+} // namespace
+
+void Function_SetLookups(const FunctionLookups &lookups) {
+    g_lookups = lookups;
+}
+
+void Function_Add(const char *name, BuiltinRoutine function, int argCount) {
+    if (FunctionTable.count >= FunctionTable.capacity) {
+        FunctionTable.capacity += kGrowth;
+        FunctionTable.entries = static_cast<FunctionEntry *>(MEM_REALLOC(
+            FunctionTable.entries, static_cast<size_t>(FunctionTable.capacity) * sizeof(FunctionEntry)));
+    }
+    FunctionEntry &entry = FunctionTable.entries[FunctionTable.count++];
+    // A longer name is cut to fit the field rather than run past it.
+    std::memset(entry.name, 0, sizeof entry.name);
+    if (name != nullptr)
+        std::strncpy(entry.name, name, sizeof entry.name - 1);
+    entry.function = function;
+    entry.argCount = argCount;
+}
+
+void Function_Replace(const char *name, BuiltinRoutine function) {
+    if (name == nullptr)
+        return;
+    for (int32_t i = 0; i < FunctionTable.count; ++i) {
+        if (std::strcmp(FunctionTable.entries[i].name, name) == 0) {
+            FunctionTable.entries[i].function = function;
+            return;
+        }
+    }
+}
+
+bool Function_FindId(const char *name, int *id) {
+    *id = -1;
+    if (name == nullptr || *name == '\0')
+        return false;
+    if (g_lookups.findScript != nullptr) {
+        int script = g_lookups.findScript(name);
+        if (script >= 0) {
+            *id = kScriptFunctionBase + script;
+            return true;
+        }
+    }
+    if (g_lookups.findExtension != nullptr) {
+        int extension = g_lookups.findExtension(name);
+        if (extension >= 0) {
+            *id = kExtensionFunctionBase + extension;
+            return true;
+        }
+    }
+    for (int32_t i = 0; i < FunctionTable.count; ++i) {
+        if (std::strcmp(FunctionTable.entries[i].name, name) == 0) {
+            *id = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Function_GetArgCount(int id) {
+    if (id >= kExtensionFunctionBase)
+        return g_lookups.extensionArgCount != nullptr
+                   ? g_lookups.extensionArgCount(id - kExtensionFunctionBase)
+                   : kArgCountUnknown;
+    if (id >= kScriptFunctionBase)
+        return kArgCountAny;
+    if (id < 0 || id >= FunctionTable.count)
+        return kArgCountUnknown;
+    return FunctionTable.entries[id].argCount;
+}
+
+void Function_Shutdown() {
+    MemoryManager::Free(FunctionTable.entries);
+    FunctionTable = FunctionList{};
+}

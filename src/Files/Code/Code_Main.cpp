@@ -1,0 +1,372 @@
+// Script values: release, copy and assignment, array elements, text form.
+#include "Files/Code/Code_Main.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/RealConvert.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+IndexFailureRecord IndexFailure;
+ScriptValue ArgumentSlots[kArgumentSlotCount];
+
+namespace {
+
+void DefaultErrorHook(const char *message) {
+    Error_Runtime(message, 1);
+}
+
+ScriptValueErrorHook g_errorHook = DefaultErrorHook;
+
+// Drops one reference to an array held by `holder`. Arrays that die are torn down with a
+// work list rather than recursion, so a long chain of nested arrays cannot exhaust the stack.
+void DropReference(ScriptArray *array, const ScriptValue *holder) {
+    if (array->owner == holder)
+        array->owner = nullptr;
+    if (--array->refcount > 0)
+        return;
+    std::vector<ScriptArray *> dead{array};
+    while (!dead.empty()) {
+        ScriptArray *a = dead.back();
+        dead.pop_back();
+        for (int32_t r = 0; r < a->rowCount; ++r) {
+            ScriptArrayRow &row = a->rows[r];
+            for (int32_t i = 0; i < row.length; ++i) {
+                ScriptValue &item = row.items[i];
+                uint32_t kind = ScriptValue_Kind(item);
+                if (kind == kKindString) {
+                    MemoryManager::Free(item.string);
+                } else if (kind == kKindArray && item.array != nullptr) {
+                    ScriptArray *inner = item.array;
+                    if (inner->owner == &item)
+                        inner->owner = nullptr;
+                    if (--inner->refcount <= 0)
+                        dead.push_back(inner);
+                }
+            }
+            MemoryManager::Free(row.items);
+        }
+        MemoryManager::Free(a->rows);
+        MemoryManager::Free(a);
+    }
+}
+
+// Lets go of whatever the value holds and leaves a null payload; the kind word is the caller's.
+void DropPayload(ScriptValue *v) {
+    uint32_t kind = ScriptValue_Kind(*v);
+    if (kind == kKindString)
+        MemoryManager::Free(v->string);
+    else if (kind == kKindArray && v->array != nullptr)
+        DropReference(v->array, v);
+    v->string = nullptr;
+}
+
+ScriptArray *CloneRows(const ScriptArray *source, ScriptValue *owner) {
+    ScriptArray *a = ScriptArray_Create(owner);
+    if (source->rowCount <= 0)
+        return a;
+    a->rows = MemoryManager::AllocArray<ScriptArrayRow>(source->rowCount, __FILE__, __LINE__);
+    a->rowCount = source->rowCount;
+    for (int32_t r = 0; r < source->rowCount; ++r) {
+        const ScriptArrayRow &from = source->rows[r];
+        if (from.length <= 0)
+            continue;
+        ScriptArrayRow &to = a->rows[r];
+        to.items = MemoryManager::AllocArray<ScriptValue>(from.length, __FILE__, __LINE__);
+        to.length = from.length;
+        for (int32_t i = 0; i < from.length; ++i)
+            ScriptValue_Copy(&to.items[i], &from.items[i]);
+    }
+    return a;
+}
+
+// Copy and Assign differ only in what an array source gives the destination. The new
+// payload is made before the old one is dropped, so a source that lives inside the
+// destination's own array stays valid throughout.
+template <bool Deep> void CopyValue(ScriptValue *dest, const ScriptValue *source) {
+    if (dest == source)
+        return;
+    ScriptValue result;
+    result.kind = source->kind;
+    switch (ScriptValue_Kind(*source)) {
+    case kKindString:
+        if (source->string != nullptr) {
+            size_t n = std::strlen(source->string) + 1;
+            char *block = ScriptValue_Kind(*dest) == kKindString ? dest->string : nullptr;
+            if (MemoryManager::GetSize(block) >= n)
+                dest->string = nullptr; // reused: keep it out of the drop below
+            else
+                block = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, true));
+            std::memmove(block, source->string, n);
+            result.string = block;
+        }
+        break;
+    case kKindArray:
+        result.real = source->real;
+        if (source->array != nullptr) {
+            if constexpr (Deep) {
+                result.array = CloneRows(source->array, dest);
+            } else {
+                result.array = source->array;
+                ++result.array->refcount;
+            }
+        }
+        break;
+    default:
+        result.real = source->real;
+        break;
+    }
+    DropPayload(dest);
+    *dest = result;
+}
+
+struct ElementPosition {
+    int32_t row;
+    int32_t column;
+};
+
+ElementPosition Split(int32_t index) {
+    return {index / kArrayRowStride, index % kArrayRowStride};
+}
+
+void RecordFailure(const ScriptArray *a, ElementPosition at) {
+    IndexFailure.flag = 1;
+    IndexFailure.row = at.row;
+    IndexFailure.column = at.column;
+    IndexFailure.rowCount = a != nullptr ? a->rowCount : 0;
+    bool rowExists = a != nullptr && at.row >= 0 && at.row < a->rowCount;
+    IndexFailure.rowLength = rowExists ? a->rows[at.row].length : -1;
+}
+
+// Makes row and column exist (new rows empty, new items real 0); both must be non-negative.
+ScriptValue *GrowTo(ScriptArray *a, ElementPosition at) {
+    if (at.row >= a->rowCount) {
+        a->rows = static_cast<ScriptArrayRow *>(
+            MEM_REALLOC(a->rows, static_cast<size_t>(at.row + 1) * sizeof(ScriptArrayRow)));
+        a->rowCount = at.row + 1;
+    }
+    ScriptArrayRow &row = a->rows[at.row];
+    if (at.column >= row.length) {
+        row.items = static_cast<ScriptValue *>(
+            MEM_REALLOC(row.items, static_cast<size_t>(at.column + 1) * sizeof(ScriptValue)));
+        row.length = at.column + 1;
+    }
+    return &row.items[at.column];
+}
+
+// Text of one value. Arrays already being written (a script can store an array inside
+// itself) and nesting beyond kMaxTextDepth are written as "{ ... }" instead of recursing
+// without end.
+constexpr size_t kMaxTextDepth = 256;
+
+struct TextOut {
+    char **cursor;
+    char **start;
+    size_t *capacity;
+    void Add(const char *s) { Code_AppendText(cursor, start, capacity, s); }
+};
+
+void AppendReal(TextOut &out, double real) {
+    if (std::isnan(real)) {
+        out.Add("NaN");
+        return;
+    }
+    // Wide enough for any fixed-point double; to_chars never reads the locale.
+    char text[400];
+    std::to_chars_result end;
+    int32_t whole = Real_RoundInt32(real);
+    if (static_cast<double>(whole) == real)
+        end = std::to_chars(text, text + sizeof text - 1, whole);
+    else
+        end = std::to_chars(text, text + sizeof text - 1, real, std::chars_format::fixed, 2);
+    *end.ptr = '\0';
+    out.Add(text);
+}
+
+void AppendValue(TextOut &out, const ScriptValue *v, std::vector<const ScriptArray *> &open) {
+    switch (v->kind) { // the whole word: a value carrying flags adds nothing
+    case kKindReal:
+        AppendReal(out, v->real);
+        break;
+    case kKindString:
+        if (v->string != nullptr)
+            out.Add(v->string);
+        break;
+    case kKindArray: {
+        const ScriptArray *a = v->array;
+        if (a != nullptr &&
+            (open.size() >= kMaxTextDepth || std::find(open.begin(), open.end(), a) != open.end())) {
+            out.Add("{ ... }");
+            break;
+        }
+        out.Add("{ ");
+        if (a != nullptr) {
+            open.push_back(a);
+            for (int32_t r = 0; r < a->rowCount; ++r) {
+                for (int32_t i = 0; i < a->rows[r].length; ++i) {
+                    if (i > 0)
+                        out.Add(",");
+                    AppendValue(out, &a->rows[r].items[i], open);
+                }
+            }
+            open.pop_back();
+        }
+        out.Add(" }");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+ScriptArray *ScriptArray_Create(ScriptValue *owner) {
+    auto *a = static_cast<ScriptArray *>(MemoryManager::Alloc(sizeof(ScriptArray), __FILE__, __LINE__, true));
+    a->refcount = 1;
+    a->owner = owner;
+    return a;
+}
+
+ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner) {
+    ScriptArray *a = CloneRows(source, owner);
+    // The new owner holds the clone from now on, so it no longer owns the source.
+    DropReference(source, owner);
+    return a;
+}
+
+void ScriptValue_Free(ScriptValue *v) {
+    uint32_t kind = ScriptValue_Kind(*v);
+    if (kind == kKindString) {
+        MemoryManager::Free(v->string);
+        v->string = nullptr;
+    } else if (kind == kKindArray) {
+        DropPayload(v);
+        v->kind = kKindReal;
+    }
+}
+
+void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source) {
+    CopyValue<false>(dest, source);
+}
+
+void ScriptValue_Assign(ScriptValue *dest, const ScriptValue *source) {
+    CopyValue<true>(dest, source);
+}
+
+bool ScriptValue_GetElement(ScriptValue *out, ScriptValue *v, int32_t index) {
+    if (ScriptValue_Kind(*v) != kKindArray) {
+        if (index != kWholeValue)
+            g_errorHook("trying to index variable that is not an array");
+        ScriptValue_Copy(out, v);
+        return true;
+    }
+    ScriptArray *a = v->array;
+    if (a != nullptr && a->owner == nullptr)
+        a->owner = v;
+    if (index == kWholeValue) {
+        ScriptValue_Copy(out, v);
+        return true;
+    }
+    ElementPosition at = Split(index);
+    if (a != nullptr && at.row >= 0 && at.row < a->rowCount && at.column >= 0 &&
+        at.column < a->rows[at.row].length) {
+        ScriptValue_Copy(out, &a->rows[at.row].items[at.column]);
+        return true;
+    }
+    RecordFailure(a, at);
+    DropPayload(out);
+    out->kind = kKindReal;
+    out->real = 0.0;
+    return false;
+}
+
+void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t index) {
+    if (index == kWholeValue) {
+        // The value being stored becomes the owner of an ownerless array, as when it is read.
+        if (ScriptValue_Kind(*slot) == kKindArray && ScriptValue_Kind(*v) == kKindArray &&
+            v->array != nullptr && v->array->owner == nullptr)
+            v->array->owner = const_cast<ScriptValue *>(v);
+        ScriptValue_Copy(slot, v);
+        return;
+    }
+    if (ScriptValue_Kind(*slot) != kKindArray) {
+        DropPayload(slot);
+        slot->kind = kKindArray;
+        slot->real = 0.0;
+    }
+    ScriptArray *a = slot->array;
+    if (a == nullptr)
+        a = slot->array = ScriptArray_Create(slot);
+    else if (a->owner != slot && a->refcount != 1)
+        a = slot->array = ScriptArray_Clone(a, slot);
+    else if (a->owner == nullptr)
+        a->owner = slot;
+
+    ElementPosition at = Split(index);
+    if (at.row < 0 || at.column < 0) {
+        RecordFailure(a, at);
+        return;
+    }
+    ScriptValue_Copy(GrowTo(a, at), v);
+}
+
+ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index) {
+    if (ScriptValue_Kind(*slot) != kKindArray || slot->array == nullptr) {
+        DropPayload(slot);
+        slot->kind = kKindArray;
+        slot->real = 0.0;
+        slot->array = ScriptArray_Create(slot);
+    } else if (slot->array->refcount != 1) {
+        slot->array = ScriptArray_Clone(slot->array, slot);
+    }
+    ElementPosition at = Split(index);
+    if (at.row < 0 || at.column < 0)
+        return nullptr;
+    return GrowTo(slot->array, at);
+}
+
+void ScriptValue_SetErrorHook(ScriptValueErrorHook hook) {
+    g_errorHook = hook != nullptr ? hook : DefaultErrorHook;
+}
+
+void Code_AppendText(char **cursor, char **start, size_t *capacity, const char *s) {
+    size_t offset = *start != nullptr ? static_cast<size_t>(*cursor - *start) : 0;
+    size_t used = offset + 1;
+    size_t length = std::strlen(s);
+    if (*capacity < used + length) {
+        size_t grown = *capacity * 2;
+        if (used + length + 1 > grown)
+            grown = used + length + 1;
+        *start = static_cast<char *>(MEM_REALLOC(*start, grown));
+        *capacity = grown;
+        *cursor = *start + offset;
+    }
+    std::memcpy(*cursor, s, length + 1);
+    *cursor += length;
+}
+
+void ScriptValue_ToString(char **cursor, char **start, size_t *capacity, const ScriptValue *v) {
+    TextOut out{cursor, start, capacity};
+    std::vector<const ScriptArray *> open;
+    AppendValue(out, v, open);
+}
+
+void *Code_Alloc(size_t size) {
+    return MemoryManager::Alloc(size, __FILE__, __LINE__, false);
+}
+
+void Code_Free(void *p) {
+    MemoryManager::Free(p);
+}
+
+void Code_ClearArguments() {
+    for (ScriptValue &slot : ArgumentSlots) {
+        ScriptValue_Free(&slot);
+        slot = ScriptValue{};
+    }
+}

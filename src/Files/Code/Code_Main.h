@@ -1,0 +1,83 @@
+// The script value, shared arrays with copy on write, element access and the text form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ScriptArray;
+
+// The kind is the low 24 bits of the kind word; the top 8 bits are flags that copies carry.
+constexpr uint32_t kKindReal = 0;
+constexpr uint32_t kKindString = 1;
+constexpr uint32_t kKindArray = 2;
+constexpr uint32_t kKindMask = 0x00FFFFFF;
+
+// The one value type of the script language. Zero it to get the real 0; nothing may depend
+// on its size or field offsets.
+struct ScriptValue {
+    uint32_t kind = kKindReal;
+    union {
+        char *string = nullptr; // owned MemoryManager block; null is the empty string
+        ScriptArray *array;     // shared by reference count; may be null
+    };
+    double real = 0.0; // 0.0 for strings
+};
+
+inline uint32_t ScriptValue_Kind(const ScriptValue &v) {
+    return v.kind & kKindMask;
+}
+
+struct ScriptArrayRow {
+    int32_t length;
+    ScriptValue *items; // MemoryManager block of `length` values
+};
+
+struct ScriptArray {
+    int32_t refcount;
+    ScriptArrayRow *rows;
+    ScriptValue *owner; // the value that may write in place; null once it let go
+    int32_t rowCount;
+};
+
+// Packed element index: row * 32000 + column; -1 is the whole value.
+constexpr int32_t kArrayRowStride = 32000;
+constexpr int32_t kWholeValue = -1;
+
+// The last failed element access; the interpreter's error reports read it.
+struct IndexFailureRecord {
+    uint8_t flag; // 1 after a failure; variable accessors clear it before each access
+    int32_t row;
+    int32_t column;
+    int32_t rowCount;  // 0 when the value held no array
+    int32_t rowLength; // -1 when the row does not exist
+};
+extern IndexFailureRecord IndexFailure;
+
+constexpr int kArgumentSlotCount = 16;
+extern ScriptValue ArgumentSlots[kArgumentSlotCount]; // argument0 .. argument15
+
+ScriptArray *ScriptArray_Create(ScriptValue *owner);                     // refcount 1, no rows
+ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner); // source loses one reference
+
+void ScriptValue_Free(ScriptValue *v);
+void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source);   // arrays shared
+void ScriptValue_Assign(ScriptValue *dest, const ScriptValue *source); // arrays deep-copied
+bool ScriptValue_GetElement(ScriptValue *out, ScriptValue *v, int32_t index);
+// With index -1, v becomes the owner of an ownerless array it holds, as a reader would.
+void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t index);
+// For compiled game code: the element made to exist, or null for a negative row or column.
+ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index);
+
+// Indexing a value that is not an array raises the interpreter's runtime error through this
+// hook, which the interpreter fills; the default reports it through Error_Runtime as fatal.
+using ScriptValueErrorHook = void (*)(const char *message);
+void ScriptValue_SetErrorHook(ScriptValueErrorHook hook); // null restores the default
+
+// Appends to a growable MemoryManager text: *start is the block (null to begin one), *cursor
+// its terminator, *capacity its size.
+void Code_AppendText(char **cursor, char **start, size_t *capacity, const char *s);
+void ScriptValue_ToString(char **cursor, char **start, size_t *capacity, const ScriptValue *v);
+
+void *Code_Alloc(size_t size); // not cleared; for compiled game code
+void Code_Free(void *p);
+void Code_ClearArguments(); // at shutdown

@@ -1,0 +1,27 @@
+// The built-in variable table: a getter and an optional setter for each built-in variable
+// (x, y, id, ...), registered by name at start-up; the index is the variable's id.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptValue;
+class CInstance;
+
+using BuiltinGetter = bool (*)(CInstance *self, int index, ScriptValue &out);
+using BuiltinSetter = bool (*)(CInstance *self, int index, const ScriptValue &value);
+
+constexpr int kMaxBuiltinVariables = 500; // ids stay below 10000
+
+struct BuiltinVariableEntry {
+    char *name; // MemoryManager block
+    BuiltinGetter getter;
+    BuiltinSetter setter; // may be null
+    uint8_t settable;     // 1 when a setter was given
+};
+
+void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter);
+int Variable_FindBuiltin(const char *name);     // first exact match, or -1
+const char *Variable_GetBuiltinName(int index); // "<unknown built-in variable>" when out of range
+int Variable_BuiltinCount();
+const BuiltinVariableEntry *Variable_BuiltinEntry(int index); // null when out of range
+void Variable_FreeBuiltins(); // frees the names and empties the table (part of Variable_Shutdown)

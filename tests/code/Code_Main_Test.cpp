@@ -1,0 +1,436 @@
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Run/Run_Pending.h"
+#include "Platform/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <string>
+
+namespace {
+
+ScriptValue Real(double r) {
+    ScriptValue v;
+    v.real = r;
+    return v;
+}
+
+// An owned string value, as scripts hold them.
+ScriptValue String(const char *s) {
+    ScriptValue literal;
+    literal.kind = kKindString;
+    literal.string = const_cast<char *>(s);
+    ScriptValue v;
+    ScriptValue_Copy(&v, &literal);
+    return v;
+}
+
+// Writes reals into a slot at packed indices, making it an array.
+struct Element {
+    int32_t index;
+    double value;
+};
+
+void FillArray(ScriptValue *slot, std::initializer_list<Element> elements) {
+    for (const Element &e : elements) {
+        ScriptValue v = Real(e.value);
+        ScriptValue_SetElement(slot, &v, e.index);
+    }
+}
+
+std::string Text(const ScriptValue &v) {
+    char *start = nullptr;
+    char *cursor = nullptr;
+    size_t capacity = 0;
+    ScriptValue_ToString(&cursor, &start, &capacity, &v);
+    std::string text = start != nullptr ? start : "";
+    MemoryManager::Free(start);
+    return text;
+}
+
+const ScriptValue &Item(const ScriptValue &v, int row, int column) {
+    return v.array->rows[row].items[column];
+}
+
+// Every test must give back every block it took.
+class ScriptValueTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_blocks = MemoryManager::BlocksInUse(); }
+    void TearDown() override { EXPECT_EQ(MemoryManager::BlocksInUse(), m_blocks) << "blocks leaked"; }
+
+private:
+    uint32_t m_blocks = 0;
+};
+
+using ScriptValue_Copy_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_Copy_Test, ReusesALargeEnoughStringBlockAndReplacesASmallOne) {
+    ScriptValue slot = String("a longer text than the next");
+    char *block = slot.string;
+    ScriptValue shorter = String("short");
+    ScriptValue_Copy(&slot, &shorter);
+    EXPECT_EQ(slot.string, block);
+    EXPECT_STREQ(slot.string, "short");
+
+    ScriptValue longer = String("this one is longer than the block we have");
+    ScriptValue_Copy(&slot, &longer);
+    EXPECT_STREQ(slot.string, "this one is longer than the block we have");
+    EXPECT_GE(MemoryManager::GetSize(slot.string), std::strlen(slot.string) + 1);
+
+    ScriptValue nullString;
+    nullString.kind = kKindString;
+    ScriptValue_Copy(&slot, &nullString);
+    EXPECT_EQ(slot.string, nullptr);
+    EXPECT_EQ(slot.kind, kKindString);
+
+    ScriptValue_Free(&shorter);
+    ScriptValue_Free(&longer);
+}
+
+TEST_F(ScriptValue_Copy_Test, RealOverAStringReleasesTheBlockAndFlagsTravel) {
+    ScriptValue slot = String("gone");
+    ScriptValue marked = Real(4.0);
+    marked.kind = 0x01000000u | kKindReal;
+    ScriptValue_Copy(&slot, &marked);
+    EXPECT_EQ(slot.kind, 0x01000000u);
+    EXPECT_EQ(slot.string, nullptr);
+    EXPECT_EQ(slot.real, 4.0);
+}
+
+TEST_F(ScriptValue_Copy_Test, SharesArraysAndFreeingTheOwnerKeepsThemForOthers) {
+    ScriptValue a;
+    FillArray(&a, {{0, 1}});
+    ASSERT_EQ(a.array->owner, &a);
+
+    ScriptValue b;
+    ScriptValue_Copy(&b, &a);
+    EXPECT_EQ(b.array, a.array);
+    EXPECT_EQ(a.array->refcount, 2);
+
+    ScriptValue_Free(&a);
+    EXPECT_EQ(a.kind, kKindReal);
+    EXPECT_EQ(a.array, nullptr);
+    EXPECT_EQ(b.array->refcount, 1);
+    EXPECT_EQ(b.array->owner, nullptr);
+    EXPECT_EQ(Item(b, 0, 0).real, 1.0);
+    ScriptValue_Free(&b);
+}
+
+using ScriptValue_Assign_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_Assign_Test, DeepCopiesOneLevelAndLeavesTheSourceCount) {
+    ScriptValue inner;
+    ScriptValue word = String("x");
+    ScriptValue_SetElement(&inner, &word, 0);
+    ScriptValue outer;
+    ScriptValue_SetElement(&outer, &inner, 1);
+    ScriptValue_SetElement(&outer, &word, 0);
+
+    ScriptValue copy;
+    ScriptValue_Assign(&copy, &outer);
+    EXPECT_NE(copy.array, outer.array);
+    EXPECT_EQ(copy.array->owner, &copy);
+    EXPECT_EQ(outer.array->refcount, 1);
+    EXPECT_NE(Item(copy, 0, 0).string, Item(outer, 0, 0).string); // strings duplicated
+    EXPECT_EQ(Item(copy, 0, 1).array, inner.array);               // nested arrays shared
+    EXPECT_EQ(inner.array->refcount, 3);
+
+    ScriptValue_Free(&copy);
+    ScriptValue_Free(&outer);
+    EXPECT_EQ(inner.array->refcount, 1);
+    ScriptValue_Free(&inner);
+    ScriptValue_Free(&word);
+}
+
+using ScriptValue_GetElement_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_GetElement_Test, OutOfRangeFillsIndexFailureAndYieldsRealZero) {
+    ScriptValue a;
+    FillArray(&a, {{0, 1}, {1, 2}, {2, 3}});
+    struct Case {
+        int32_t index;
+        int32_t row, column, rowLength;
+    } cases[] = {
+        {5, 0, 5, 3},         // past the end of row 0
+        {32000, 1, 0, -1},    // a row that does not exist
+        {-5, 0, -5, 3},       // truncating split: row 0, negative column
+        {-32001, -1, -1, -1}, // negative row
+    };
+    for (const Case &c : cases) {
+        IndexFailure = {};
+        ScriptValue out = String("replaced");
+        EXPECT_FALSE(ScriptValue_GetElement(&out, &a, c.index)) << c.index;
+        EXPECT_EQ(out.kind, kKindReal);
+        EXPECT_EQ(out.string, nullptr);
+        EXPECT_EQ(out.real, 0.0);
+        EXPECT_EQ(IndexFailure.flag, 1);
+        EXPECT_EQ(IndexFailure.row, c.row) << c.index;
+        EXPECT_EQ(IndexFailure.column, c.column) << c.index;
+        EXPECT_EQ(IndexFailure.rowCount, 1);
+        EXPECT_EQ(IndexFailure.rowLength, c.rowLength) << c.index;
+    }
+    ScriptValue out;
+    EXPECT_TRUE(ScriptValue_GetElement(&out, &a, 2));
+    EXPECT_EQ(out.real, 3.0);
+    ScriptValue_Free(&a);
+}
+
+TEST_F(ScriptValue_GetElement_Test, TheReaderOfAnOwnerlessArrayBecomesItsOwner) {
+    ScriptValue a;
+    FillArray(&a, {{0, 1}});
+    ScriptValue b;
+    ScriptValue_Copy(&b, &a);
+    ScriptValue_Free(&a);
+    ASSERT_EQ(b.array->owner, nullptr);
+
+    ScriptValue whole;
+    EXPECT_TRUE(ScriptValue_GetElement(&whole, &b, kWholeValue));
+    EXPECT_EQ(b.array->owner, &b);
+    EXPECT_EQ(whole.array, b.array);
+    ScriptValue_Free(&whole);
+    ScriptValue_Free(&b);
+}
+
+TEST_F(ScriptValue_GetElement_Test, IndexingANonArrayRaisesTheHookAndYieldsTheWholeValue) {
+    static std::string raised;
+    raised.clear();
+    ScriptValue_SetErrorHook([](const char *message) { raised = message; });
+    ScriptValue text = String("abc");
+    ScriptValue out;
+    EXPECT_TRUE(ScriptValue_GetElement(&out, &text, kWholeValue));
+    EXPECT_EQ(raised, "");
+    EXPECT_TRUE(ScriptValue_GetElement(&out, &text, 3));
+    EXPECT_EQ(raised, "trying to index variable that is not an array");
+    EXPECT_STREQ(out.string, "abc");
+    ScriptValue_SetErrorHook(nullptr);
+    ScriptValue_Free(&out);
+    ScriptValue_Free(&text);
+}
+
+TEST(ScriptValue_GetElement, DefaultHookReportsAFatalRuntimeError) {
+    std::string log;
+    Console_SetQuiet(true);
+    Console_SetListener(
+        [](const tagIConsole *, const char *line, void *c) { static_cast<std::string *>(c)->append(line); },
+        &log);
+    ScriptValue real = Real(2);
+    ScriptValue out;
+    ScriptValue_GetElement(&out, &real, 1);
+    Console_SetListener(nullptr, nullptr);
+    EXPECT_NE(log.find("FATAL ERROR in"), std::string::npos) << log;
+    EXPECT_NE(log.find("trying to index variable that is not an array"), std::string::npos);
+    EXPECT_EQ(Run_NewRoom, kRoomErrorStop);
+    EXPECT_EQ(out.real, 2.0);
+    GameQuitting = 0;
+    Run_NewRoom = kRoomNone;
+    Console_SetQuiet(false);
+}
+
+using ScriptValue_SetElement_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_SetElement_Test, Index32001MakesTwoRows) {
+    ScriptValue slot = String("was a string");
+    ScriptValue seven = Real(7);
+    ScriptValue_SetElement(&slot, &seven, 32001);
+    ASSERT_EQ(slot.kind, kKindArray);
+    ASSERT_EQ(slot.array->rowCount, 2);
+    EXPECT_EQ(slot.array->rows[0].length, 0);
+    EXPECT_EQ(slot.array->rows[0].items, nullptr);
+    ASSERT_EQ(slot.array->rows[1].length, 2);
+    EXPECT_EQ(Item(slot, 1, 0).kind, kKindReal);
+    EXPECT_EQ(Item(slot, 1, 0).real, 0.0);
+    EXPECT_EQ(Item(slot, 1, 1).real, 7.0);
+    EXPECT_EQ(slot.array->owner, &slot);
+    ScriptValue_Free(&slot);
+}
+
+TEST_F(ScriptValue_SetElement_Test, CopiesOnWriteUnlessTheSlotOwnsTheArray) {
+    ScriptValue owner;
+    FillArray(&owner, {{0, 1}});
+    ScriptValue holder;
+    ScriptValue_Copy(&holder, &owner);
+    ScriptArray *shared = owner.array;
+
+    // The holder does not own the shared array: its write goes to a copy of its own.
+    ScriptValue two = Real(2);
+    ScriptValue_SetElement(&holder, &two, 0);
+    EXPECT_NE(holder.array, shared);
+    EXPECT_EQ(holder.array->owner, &holder);
+    EXPECT_EQ(Item(owner, 0, 0).real, 1.0);
+    EXPECT_EQ(shared->refcount, 1);
+
+    // The owner writes in place even while the array is shared.
+    ScriptValue again;
+    ScriptValue_Copy(&again, &owner);
+    ScriptValue three = Real(3);
+    ScriptValue_SetElement(&owner, &three, 0);
+    EXPECT_EQ(owner.array, shared);
+    EXPECT_EQ(Item(again, 0, 0).real, 3.0);
+
+    ScriptValue_Free(&again);
+    ScriptValue_Free(&holder);
+    ScriptValue_Free(&owner);
+}
+
+TEST_F(ScriptValue_SetElement_Test, NegativeIndexStoresNothingAndWholeIndexReplaces) {
+    ScriptValue slot;
+    ScriptValue v = Real(9);
+    IndexFailure = {};
+    ScriptValue_SetElement(&slot, &v, -32001);
+    EXPECT_EQ(slot.kind, kKindArray);
+    EXPECT_EQ(slot.array->rowCount, 0);
+    EXPECT_EQ(IndexFailure.flag, 1);
+    EXPECT_EQ(IndexFailure.row, -1);
+
+    ScriptValue text = String("whole");
+    ScriptValue_SetElement(&slot, &text, kWholeValue);
+    EXPECT_EQ(slot.kind, kKindString);
+    EXPECT_STREQ(slot.string, "whole");
+    EXPECT_NE(slot.string, text.string);
+    ScriptValue_Free(&text);
+    ScriptValue_Free(&slot);
+}
+
+using ScriptValue_GetElementForWrite_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
+    ScriptValue owner;
+    FillArray(&owner, {{0, 1}});
+    ScriptValue holder;
+    ScriptValue_Copy(&holder, &owner);
+    ScriptArray *shared = owner.array;
+
+    ScriptValue *item = ScriptValue_GetElementForWrite(&owner, 32002);
+    ASSERT_NE(item, nullptr);
+    item->real = 5.0;
+    EXPECT_NE(owner.array, shared);
+    EXPECT_EQ(owner.array->owner, &owner);
+    EXPECT_EQ(Item(owner, 1, 2).real, 5.0);
+    EXPECT_EQ(Item(owner, 0, 0).real, 1.0);
+    EXPECT_EQ(shared->rowCount, 1);
+    EXPECT_EQ(shared->refcount, 1);
+    EXPECT_EQ(shared->owner, nullptr); // the old owner holds the clone now
+
+    IndexFailure = {};
+    EXPECT_EQ(ScriptValue_GetElementForWrite(&owner, -1 - kArrayRowStride), nullptr);
+    EXPECT_EQ(IndexFailure.flag, 0);
+
+    ScriptValue real = Real(3);
+    ASSERT_NE(ScriptValue_GetElementForWrite(&real, 0), nullptr);
+    EXPECT_EQ(real.kind, kKindArray);
+    EXPECT_EQ(real.array->owner, &real);
+
+    ScriptValue_Free(&real);
+    ScriptValue_Free(&holder);
+    ScriptValue_Free(&owner);
+}
+
+using ScriptValue_Free_Test = ScriptValueTest;
+
+TEST_F(ScriptValue_Free_Test, ReleasesALongChainOfNestedArrays) {
+    ScriptValue chain;
+    for (int i = 0; i < 200000; ++i) {
+        ScriptValue outer;
+        ScriptValue_SetElement(&outer, &chain, 0);
+        ScriptValue_Copy(&chain, &outer);
+        ScriptValue_Free(&outer);
+    }
+    ScriptValue_Free(&chain);
+}
+
+TEST(ScriptValue_ToString, RealsStringsAndArrays) {
+    ScriptValue marked = Real(1);
+    marked.kind = 0x02000000u;
+    ScriptValue nullString;
+    nullString.kind = kKindString;
+    ScriptValue nullArray;
+    nullArray.kind = kKindArray;
+    struct Case {
+        ScriptValue value;
+        const char *text;
+    } cases[] = {
+        {Real(3), "3"},
+        {Real(2.5), "2.50"},
+        {Real(-0.5), "-0.50"},
+        {Real(-0.0), "0"},
+        {Real(2.675), "2.67"}, // the double just below 2.675
+        {Real(-2147483648.0), "-2147483648"},
+        {Real(1e10), "10000000000.00"},
+        {Real(std::nan("")), "NaN"},
+        {Real(std::numeric_limits<double>::infinity()), "inf"},
+        {nullString, ""},
+        {nullArray, "{  }"},
+        {marked, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Text(c.value), c.text);
+
+    std::string huge = Text(Real(1e300));
+    EXPECT_EQ(huge.size(), 304u);
+    EXPECT_EQ(huge.substr(0, 4), "1000");
+    EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
+}
+
+TEST(ScriptValue_ToString, ArraysRowAfterRowWithoutSeparatorBetweenRows) {
+    ScriptValue a;
+    FillArray(&a, {{0, 1}, {1, 2}, {32000, 3}, {32001, 4}});
+    EXPECT_EQ(Text(a), "{ 1,23,4 }");
+
+    ScriptValue word;
+    ScriptValue literal;
+    literal.kind = kKindString;
+    literal.string = const_cast<char *>("hi");
+    ScriptValue_Copy(&word, &literal);
+    ScriptValue_SetElement(&a, &word, 2);
+    ScriptValue_SetElement(&a, &a, 3); // an array inside itself
+    EXPECT_EQ(Text(a), "{ 1,2,hi,{ ... }3,4 }");
+    ScriptValue zero = Real(0);
+    ScriptValue_SetElement(&a, &zero, 3); // break the cycle so that the array can go
+    ScriptValue_Free(&word);
+    ScriptValue_Free(&a);
+}
+
+TEST(ScriptValue_ToString, IgnoresTheNumericLocale) {
+    const char *names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    const char *set = nullptr;
+    for (const char *name : names)
+        if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr)
+            break;
+    if (set == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    std::string text = Text(Real(2.5));
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(text, "2.50");
+}
+
+TEST(Code_AppendText, GrowsToTwiceOrToWhatIsNeeded) {
+    char *start = nullptr;
+    char *cursor = nullptr;
+    size_t capacity = 0;
+    Code_AppendText(&cursor, &start, &capacity, "abc");
+    EXPECT_EQ(capacity, 5u); // used 1 + 3 + 1
+    Code_AppendText(&cursor, &start, &capacity, "d");
+    EXPECT_EQ(capacity, 5u); // exactly fits
+    Code_AppendText(&cursor, &start, &capacity, "e");
+    EXPECT_EQ(capacity, 10u); // twice the old
+    EXPECT_STREQ(start, "abcde");
+    EXPECT_EQ(cursor, start + 5);
+    MemoryManager::Free(start);
+}
+
+TEST(Code_ClearArguments, ReleasesEverySlot) {
+    uint32_t blocks = MemoryManager::BlocksInUse();
+    ArgumentSlots[0] = String("first");
+    FillArray(&ArgumentSlots[15], {{4, 1}});
+    Code_ClearArguments();
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    EXPECT_EQ(ArgumentSlots[15].kind, kKindReal);
+}
+
+} // namespace
