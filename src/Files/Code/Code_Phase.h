@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
+#include "Files/Code/Code_Operator.h"
 
 #include <cstdint>
 
@@ -14,7 +15,8 @@ struct CompileUnit {
     const char *source;
 };
 
-// Token kinds. The tokenizer makes all but 5, 6 and 7, which name resolution gives.
+// Token kinds. The tokenizer makes all but 5, 6 and 7, which name resolution gives. Operators
+// keep the numbers the operator routines take.
 enum TokenKind : int32_t {
     Token_End = -2,
     Token_Unknown = -1, // also a name resolution failed on
@@ -44,7 +46,7 @@ enum TokenKind : int32_t {
     Token_Default = 28,
     Token_Var = 29,
     Token_GlobalVar = 30,
-    Token_Assign = 101, // "=", ":="; compares inside an expression
+    Token_Assign = CodeToken_Assign, // "=", ":="; compares inside an expression
     Token_AddAssign = 102,
     Token_SubtractAssign = 103,
     Token_MultiplyAssign = 104,
@@ -60,28 +62,28 @@ enum TokenKind : int32_t {
     Token_OrAssign = 114,
     Token_AndAssign = 115,
     Token_XorAssign = 116,
-    Token_LogicalAnd = 201, // "&&", "and"
-    Token_LogicalOr = 202,  // "||", "or"
-    Token_LogicalNot = 203, // "!", "not"
-    Token_Less = 204,
-    Token_LessEqual = 205,
-    Token_Equal = 206,
-    Token_NotEqual = 207, // "!=", "<>"
-    Token_GreaterEqual = 208,
-    Token_Greater = 209,
-    Token_Plus = 210,
-    Token_Minus = 211,
-    Token_Times = 212,
-    Token_Divide = 213,
-    Token_Div = 214,
-    Token_Mod = 215,        // "%", "mod"
-    Token_LogicalXor = 216, // "^^", "xor"
-    Token_BitOr = 217,
-    Token_BitAnd = 218,
-    Token_BitXor = 219,
-    Token_BitNot = 220,
-    Token_ShiftLeft = 221,
-    Token_ShiftRight = 222,
+    Token_LogicalAnd = CodeToken_LogicalAnd, // "&&", "and"
+    Token_LogicalOr = CodeToken_LogicalOr,  // "||", "or"
+    Token_LogicalNot = CodeToken_LogicalNot, // "!", "not"
+    Token_Less = CodeToken_Less,
+    Token_LessEqual = CodeToken_LessEqual,
+    Token_Equal = CodeToken_Equal,
+    Token_NotEqual = CodeToken_NotEqual, // "!=", "<>"
+    Token_GreaterEqual = CodeToken_GreaterEqual,
+    Token_Greater = CodeToken_Greater,
+    Token_Plus = CodeToken_Plus,
+    Token_Minus = CodeToken_Minus,
+    Token_Times = CodeToken_Times,
+    Token_Divide = CodeToken_Divide,
+    Token_Div = CodeToken_Div,
+    Token_Mod = CodeToken_Mod,        // "%", "mod"
+    Token_LogicalXor = CodeToken_LogicalXor, // "^^", "xor"
+    Token_BitOr = CodeToken_BitOr,
+    Token_BitAnd = CodeToken_BitAnd,
+    Token_BitXor = CodeToken_BitXor,
+    Token_BitNot = CodeToken_BitNot,
+    Token_ShiftLeft = CodeToken_ShiftLeft,
+    Token_ShiftRight = CodeToken_ShiftRight,
 };
 
 struct SourceToken {

@@ -1,16 +1,11 @@
 // Tree checks: var names made local, constant targets made compact, operators on constants
 // folded and constant case labels marked.
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Operator.h"
 #include "Files/Code/Code_Phase.h"
 #include "Platform/RealConvert.h"
 
 #include <algorithm>
 #include <vector>
-
-// The operators take token kinds as the tokenizer numbers them.
-static_assert(Token_Assign == CodeToken_Assign && Token_LogicalAnd == CodeToken_LogicalAnd &&
-              Token_ShiftRight == CodeToken_ShiftRight && Token_BitNot == CodeToken_BitNot);
 
 namespace {
 
