@@ -36,12 +36,14 @@ TEST(Code_Phase1_Tokenize, ReadsEachTokenForm) {
         {"'two\nlines'", "2/two\nlines -2"},
         {"If IF if", "0/If 0/IF 13/if -2"},
         {"globalvar globalvars _x9", "30/globalvar 0/globalvars 0/_x9 -2"},
-        {"begin end { } then else while do for until repeat exit break continue with return switch case default var",
-         "11/begin 12/end 11/{ 12/} 14/then 15/else 16/while 17/do 18/for 19/until 20/repeat 21/exit 22/break "
+        {"begin end { } then else while do for until repeat exit break continue with return switch case "
+         "default var",
+         "11/begin 12/end 11/{ 12/} 14/then 15/else 16/while 17/do 18/for 19/until 20/repeat 21/exit "
+         "22/break "
          "23/continue 24/with 25/return 26/switch 27/case 28/default 29/var -2"},
         {"and or not div mod xor", "201/and 202/or 203/not 214/div 215/mod 216/xor -2"},
-        {"+= -= *= /= |= &= ^= && || ^^ <= == >= >>",
-         "102/+= 103/-= 104/*= 105//= 114/|= 115/&= 116/^= 201/&& 202/|| 216/^^ 205/<= 206/== 208/>= 222/>> -2"},
+        {"+= -= *= /= |= &= ^= && || ^^ <= == >= >>", "102/+= 103/-= 104/*= 105//= 114/|= 115/&= 116/^= "
+                                                      "201/&& 202/|| 216/^^ 205/<= 206/== 208/>= 222/>> -2"},
         {"! % & ( ) * + , - . / : ; < = > [ ] ^ | ~",
          "203/! 215/% 218/& 106/( 107/) 212/* 210/+ 109/, 211/- 112/. 213// 113/: 108/; 204/< 101/= 209/> "
          "110/[ 111/] 219/^ 217/| 220/~ -2"},
@@ -50,7 +52,9 @@ TEST(Code_Phase1_Tokenize, ReadsEachTokenForm) {
         {"a /* never closed", "0/a -2"},
         {"a // to the end\nb", "0/a 0/b -2"},
         {"a // cr\r\nb", "0/a 0/b -2"},
-        {"a\xE9" "b", "0/a 0/b -2"},
+        {"a\xE9"
+         "b",
+         "0/a 0/b -2"},
         {"'\xE9'", "2/\xE9 -2"},
         {"'abc", "2/abc   -2"}, // the rest of the text and two blanks
         {"", "-2"},

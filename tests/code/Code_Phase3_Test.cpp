@@ -176,3 +176,27 @@ TEST_F(Code_Phase3_ParseProgram_Test, CodeWithoutTextIsAnEmptyProgram) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.tree, "0");
 }
+
+TEST_F(Code_Phase3_ParseProgram_Test, SurvivesRandomTokenSoup) {
+    const char *pieces[] = {"a",     "b",      "1",      ".5",    "'s'",     "(",    ")",    "[",      "]",
+                            ",",     ";",      "{",      "}",     "=",       "+=",   "+",    "-",      "*",
+                            "&&",    "!",      ".",      ":",     "if",      "else", "for",  "while",  "do",
+                            "until", "repeat", "switch", "case",  "default", "var",  "with", "return", "exit",
+                            "break", "string", "max",    "power", "global",  "$F"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    uint32_t seed = 12345;
+    for (int program = 0; program < 3000; ++program) {
+        std::string text;
+        int length = static_cast<int>(seed % 40);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % count];
+            text += ' ';
+        }
+        seed = seed * 1103515245u + 12345u;
+        CompileResult result = CompileText(text.c_str(), program % 5 == 0);
+        if (!result.ok) {
+            EXPECT_FALSE(result.error.empty()) << text;
+        }
+    }
+}

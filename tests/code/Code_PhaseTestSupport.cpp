@@ -22,16 +22,16 @@ bool GetNothing(CInstance *, int, ScriptValue &) {
 
 const char *TokenText(int32_t kind) {
     static const std::map<int32_t, const char *> kTexts = {
-        {Token_Assign, "="},        {Token_AddAssign, "+="},     {Token_SubtractAssign, "-="},
+        {Token_Assign, "="},          {Token_AddAssign, "+="},    {Token_SubtractAssign, "-="},
         {Token_MultiplyAssign, "*="}, {Token_DivideAssign, "/="}, {Token_OrAssign, "|="},
-        {Token_AndAssign, "&="},    {Token_XorAssign, "^="},     {Token_LogicalAnd, "&&"},
-        {Token_LogicalOr, "||"},    {Token_LogicalNot, "!"},     {Token_Less, "<"},
-        {Token_LessEqual, "<="},    {Token_Equal, "=="},         {Token_NotEqual, "!="},
-        {Token_GreaterEqual, ">="}, {Token_Greater, ">"},        {Token_Plus, "+"},
-        {Token_Minus, "-"},         {Token_Times, "*"},          {Token_Divide, "/"},
-        {Token_Div, "div"},         {Token_Mod, "mod"},          {Token_LogicalXor, "^^"},
-        {Token_BitOr, "|"},         {Token_BitAnd, "&"},         {Token_BitXor, "^"},
-        {Token_BitNot, "~"},        {Token_ShiftLeft, "<<"},     {Token_ShiftRight, ">>"},
+        {Token_AndAssign, "&="},      {Token_XorAssign, "^="},    {Token_LogicalAnd, "&&"},
+        {Token_LogicalOr, "||"},      {Token_LogicalNot, "!"},    {Token_Less, "<"},
+        {Token_LessEqual, "<="},      {Token_Equal, "=="},        {Token_NotEqual, "!="},
+        {Token_GreaterEqual, ">="},   {Token_Greater, ">"},       {Token_Plus, "+"},
+        {Token_Minus, "-"},           {Token_Times, "*"},         {Token_Divide, "/"},
+        {Token_Div, "div"},           {Token_Mod, "mod"},         {Token_LogicalXor, "^^"},
+        {Token_BitOr, "|"},           {Token_BitAnd, "&"},        {Token_BitXor, "^"},
+        {Token_BitNot, "~"},          {Token_ShiftLeft, "<<"},    {Token_ShiftRight, ">>"},
     };
     auto found = kTexts.find(kind);
     return found != kTexts.end() ? found->second : "?";
@@ -77,15 +77,40 @@ std::string Names(const CodeNode &node) {
 
 const std::vector<TestBuiltin> &TestBuiltins() {
     static const std::vector<TestBuiltin> kBuiltins = {
-        {"show_debug_message", 1}, {"string", 1},         {"real", 1},           {"floor", 1},
-        {"round", 1},              {"abs", 1},            {"sign", 1},           {"sqrt", 1},
-        {"power", 2},              {"min", -1},           {"max", -1},           {"string_length", 1},
-        {"string_copy", 3},        {"string_char_at", 2}, {"string_pos", 2},     {"string_upper", 1},
-        {"string_repeat", 2},      {"chr", 1},            {"ord", 1},            {"is_string", 1},
-        {"is_real", 1},            {"array_length_1d", 1}, {"array_height_2d", 1}, {"array_length_2d", 2},
-        {"ds_list_create", 0},     {"ds_list_add", 2},    {"ds_list_size", 1},   {"ds_list_find_value", 2},
-        {"ds_list_destroy", 1},    {"ds_map_create", -1}, {"ds_map_add", 3},     {"ds_map_find_value", 2},
-        {"ds_map_destroy", 1},     {"instance_number", 1},
+        {"show_debug_message", 1},
+        {"string", 1},
+        {"real", 1},
+        {"floor", 1},
+        {"round", 1},
+        {"abs", 1},
+        {"sign", 1},
+        {"sqrt", 1},
+        {"power", 2},
+        {"min", -1},
+        {"max", -1},
+        {"string_length", 1},
+        {"string_copy", 3},
+        {"string_char_at", 2},
+        {"string_pos", 2},
+        {"string_upper", 1},
+        {"string_repeat", 2},
+        {"chr", 1},
+        {"ord", 1},
+        {"is_string", 1},
+        {"is_real", 1},
+        {"array_length_1d", 1},
+        {"array_height_2d", 1},
+        {"array_length_2d", 2},
+        {"ds_list_create", 0},
+        {"ds_list_add", 2},
+        {"ds_list_size", 1},
+        {"ds_list_find_value", 2},
+        {"ds_list_destroy", 1},
+        {"ds_map_create", -1},
+        {"ds_map_add", 3},
+        {"ds_map_find_value", 2},
+        {"ds_map_destroy", 1},
+        {"instance_number", 1},
     };
     return kBuiltins;
 }
@@ -125,7 +150,9 @@ std::string DumpTokens(const SourceTokenList &tokens, bool positions) {
 }
 
 std::string DumpTree(const CodeNode &node) {
-    auto child = [&](int32_t i) { return i < node.childCount ? DumpTree(node.children[i]) : std::string("?"); };
+    auto child = [&](int32_t i) {
+        return i < node.childCount ? DumpTree(node.children[i]) : std::string("?");
+    };
     switch (node.kind) {
     case Node_EmptyProgram:
         return "<empty>";

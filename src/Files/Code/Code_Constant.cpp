@@ -484,7 +484,8 @@ bool Code_Constant_Define(const char *record) {
     if (valid) {
         Code_Constant_AddReal(name, 0.0);
     } else {
-        std::string message = std::string("Constant name ") + (name != nullptr ? name : "") + "  is not valid.";
+        std::string message =
+            std::string("Constant name ") + (name != nullptr ? name : "") + "  is not valid.";
         ShowMessageBox(message.c_str());
     }
     MemoryManager::Free(name);

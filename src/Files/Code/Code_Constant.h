@@ -38,7 +38,7 @@ bool Code_Constant_IsValidName(const char *text);
 bool Code_Constant_Define(const char *record); // the game's own constant, real 0
 // The game's constants, in order; false (the message shown) at the first invalid name.
 bool Code_Constant_Prepare(const char *const *names, int32_t count);
-bool Code_Constant_Find(const char *name, ScriptValue *out); // out must hold a valid value
+bool Code_Constant_Find(const char *name, ScriptValue *out);  // out must hold a valid value
 const ScriptValue *Code_Constant_FindValue(const char *name); // null when not in the table
 int32_t Code_Constant_Count();
 void Code_Constant_Free();

@@ -65,8 +65,8 @@ void CodeNode_Copy(CodeNode *dest, const CodeNode *source) {
     dest->children = nullptr;
     if (source->childCount <= 0)
         return;
-    dest->children = MemoryManager::AllocArray<CodeNode>(static_cast<size_t>(source->childCount), __FILE__,
-                                                         __LINE__);
+    dest->children =
+        MemoryManager::AllocArray<CodeNode>(static_cast<size_t>(source->childCount), __FILE__, __LINE__);
     dest->childCount = source->childCount;
     for (int32_t i = 0; i < source->childCount; ++i)
         CodeNode_Copy(new (&dest->children[i]) CodeNode{}, &source->children[i]);

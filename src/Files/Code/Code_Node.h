@@ -52,9 +52,9 @@ struct CodeNode {
     int32_t position = 0;         // index into the source text, for messages
 };
 
-void CodeNode_Init(CodeNode *node, int32_t position);  // children released; kind -1 at position
-void CodeNode_Free(CodeNode *node, bool deleteNode);    // subtree and value; node itself with the flag
-void CodeNode_Copy(CodeNode *dest, const CodeNode *source); // deep; dest must be free
+void CodeNode_Init(CodeNode *node, int32_t position);          // children released; kind -1 at position
+void CodeNode_Free(CodeNode *node, bool deleteNode);           // subtree and value; node itself with the flag
+void CodeNode_Copy(CodeNode *dest, const CodeNode *source);    // deep; dest must be free
 CodeNode *CodeNode_AddChild(CodeNode *node, int32_t position); // a new kind -1 child, last
-void CodeNode_DropChildren(CodeNode *node);           // releases the children, keeps the node's value
+void CodeNode_DropChildren(CodeNode *node); // releases the children, keeps the node's value
 void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value); // becomes a childless copy

@@ -26,7 +26,7 @@ enum TokenKind : int32_t {
     Token_Constant = 5,
     Token_Function = 6,
     Token_Variable = 7,
-    Token_Begin = 11, // "begin", "{"
+    Token_Begin = 11,    // "begin", "{"
     Token_EndBlock = 12, // "end", "}"
     Token_If = 13,
     Token_Then = 14,
@@ -63,7 +63,7 @@ enum TokenKind : int32_t {
     Token_AndAssign = 115,
     Token_XorAssign = 116,
     Token_LogicalAnd = CodeToken_LogicalAnd, // "&&", "and"
-    Token_LogicalOr = CodeToken_LogicalOr,  // "||", "or"
+    Token_LogicalOr = CodeToken_LogicalOr,   // "||", "or"
     Token_LogicalNot = CodeToken_LogicalNot, // "!", "not"
     Token_Less = CodeToken_Less,
     Token_LessEqual = CodeToken_LessEqual,
@@ -76,7 +76,7 @@ enum TokenKind : int32_t {
     Token_Times = CodeToken_Times,
     Token_Divide = CodeToken_Divide,
     Token_Div = CodeToken_Div,
-    Token_Mod = CodeToken_Mod,        // "%", "mod"
+    Token_Mod = CodeToken_Mod,               // "%", "mod"
     Token_LogicalXor = CodeToken_LogicalXor, // "^^", "xor"
     Token_BitOr = CodeToken_BitOr,
     Token_BitAnd = CodeToken_BitAnd,
@@ -100,8 +100,8 @@ struct SourceTokenList {
 };
 
 struct CodeToken {
-    int32_t kind;     // Token_Constant, Token_Function, Token_Variable, -1 failed, else the source kind
-    int32_t id;       // function id or variable id, else 0
+    int32_t kind;      // Token_Constant, Token_Function, Token_Variable, -1 failed, else the source kind
+    int32_t id;        // function id or variable id, else 0
     ScriptValue value; // Token_Constant: the value (owned), else real 0
     int32_t position;
 };

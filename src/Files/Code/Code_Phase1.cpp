@@ -28,12 +28,18 @@ struct Keyword {
 };
 // Compared in this order; only words of 2 to 9 characters can match.
 constexpr Keyword kKeywords[] = {
-    {"var", Token_Var},         {"if", Token_If},         {"end", Token_EndBlock},   {"else", Token_Else},
-    {"while", Token_While},     {"do", Token_Do},         {"for", Token_For},        {"begin", Token_Begin},
-    {"then", Token_Then},       {"with", Token_With},     {"until", Token_Until},    {"repeat", Token_Repeat},
-    {"exit", Token_Exit},       {"return", Token_Return}, {"break", Token_Break},    {"continue", Token_Continue},
-    {"switch", Token_Switch},   {"case", Token_Case},     {"default", Token_Default}, {"and", Token_LogicalAnd},
-    {"or", Token_LogicalOr},    {"not", Token_LogicalNot}, {"div", Token_Div},       {"mod", Token_Mod},
+    {"var", Token_Var},         {"if", Token_If},
+    {"end", Token_EndBlock},    {"else", Token_Else},
+    {"while", Token_While},     {"do", Token_Do},
+    {"for", Token_For},         {"begin", Token_Begin},
+    {"then", Token_Then},       {"with", Token_With},
+    {"until", Token_Until},     {"repeat", Token_Repeat},
+    {"exit", Token_Exit},       {"return", Token_Return},
+    {"break", Token_Break},     {"continue", Token_Continue},
+    {"switch", Token_Switch},   {"case", Token_Case},
+    {"default", Token_Default}, {"and", Token_LogicalAnd},
+    {"or", Token_LogicalOr},    {"not", Token_LogicalNot},
+    {"div", Token_Div},         {"mod", Token_Mod},
     {"xor", Token_LogicalXor},  {"globalvar", Token_GlobalVar},
 };
 constexpr size_t kMinKeywordLength = 2;
@@ -45,12 +51,12 @@ struct Symbol2 {
     int32_t kind;
 };
 constexpr Symbol2 kSymbols2[] = {
-    {':', '=', Token_Assign},         {'+', '=', Token_AddAssign},   {'-', '=', Token_SubtractAssign},
+    {':', '=', Token_Assign},         {'+', '=', Token_AddAssign},    {'-', '=', Token_SubtractAssign},
     {'*', '=', Token_MultiplyAssign}, {'/', '=', Token_DivideAssign}, {'&', '&', Token_LogicalAnd},
-    {'&', '=', Token_AndAssign},      {'|', '|', Token_LogicalOr},   {'|', '=', Token_OrAssign},
-    {'<', '=', Token_LessEqual},      {'<', '>', Token_NotEqual},    {'<', '<', Token_ShiftLeft},
-    {'=', '=', Token_Equal},          {'!', '=', Token_NotEqual},    {'>', '=', Token_GreaterEqual},
-    {'>', '>', Token_ShiftRight},     {'^', '=', Token_XorAssign},   {'^', '^', Token_LogicalXor},
+    {'&', '=', Token_AndAssign},      {'|', '|', Token_LogicalOr},    {'|', '=', Token_OrAssign},
+    {'<', '=', Token_LessEqual},      {'<', '>', Token_NotEqual},     {'<', '<', Token_ShiftLeft},
+    {'=', '=', Token_Equal},          {'!', '=', Token_NotEqual},     {'>', '=', Token_GreaterEqual},
+    {'>', '>', Token_ShiftRight},     {'^', '=', Token_XorAssign},    {'^', '^', Token_LogicalXor},
 };
 
 struct Symbol1 {
@@ -58,12 +64,12 @@ struct Symbol1 {
     int32_t kind;
 };
 constexpr Symbol1 kSymbols1[] = {
-    {'!', Token_LogicalNot},  {'%', Token_Mod},         {'&', Token_BitAnd},     {'(', Token_OpenParen},
-    {')', Token_CloseParen},  {'*', Token_Times},       {'+', Token_Plus},       {',', Token_Comma},
-    {'-', Token_Minus},       {'.', Token_Dot},         {'/', Token_Divide},     {':', Token_Colon},
-    {';', Token_Semicolon},   {'<', Token_Less},        {'=', Token_Assign},     {'>', Token_Greater},
-    {'[', Token_OpenBracket}, {']', Token_CloseBracket}, {'^', Token_BitXor},    {'{', Token_Begin},
-    {'|', Token_BitOr},       {'}', Token_EndBlock},    {'~', Token_BitNot},
+    {'!', Token_LogicalNot},  {'%', Token_Mod},          {'&', Token_BitAnd}, {'(', Token_OpenParen},
+    {')', Token_CloseParen},  {'*', Token_Times},        {'+', Token_Plus},   {',', Token_Comma},
+    {'-', Token_Minus},       {'.', Token_Dot},          {'/', Token_Divide}, {':', Token_Colon},
+    {';', Token_Semicolon},   {'<', Token_Less},         {'=', Token_Assign}, {'>', Token_Greater},
+    {'[', Token_OpenBracket}, {']', Token_CloseBracket}, {'^', Token_BitXor}, {'{', Token_Begin},
+    {'|', Token_BitOr},       {'}', Token_EndBlock},     {'~', Token_BitNot},
 };
 
 bool IsLetter(char c) {
@@ -111,7 +117,8 @@ void ReadWord(SourceToken *token) {
     int32_t kind = Token_Identifier;
     if (length >= kMinKeywordLength && length <= kMaxKeywordLength) {
         for (const Keyword &keyword : kKeywords) {
-            if (std::strlen(keyword.word) == length && std::memcmp(keyword.word, g_tok.buffer + start, length) == 0) {
+            if (std::strlen(keyword.word) == length &&
+                std::memcmp(keyword.word, g_tok.buffer + start, length) == 0) {
                 kind = keyword.kind;
                 break;
             }

@@ -4,8 +4,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase.h"
-#include "Platform/MemoryManager.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstring>
 
@@ -87,7 +87,8 @@ void Code_Phase2_SetVariableFinder(VariableFinder finder) {
 bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source, CodeTokenList *tokens) {
     Code_ErrorFlag = 0;
     tokens->count = source.count;
-    tokens->tokens = MemoryManager::AllocArray<CodeToken>(static_cast<size_t>(source.count), __FILE__, __LINE__);
+    tokens->tokens =
+        MemoryManager::AllocArray<CodeToken>(static_cast<size_t>(source.count), __FILE__, __LINE__);
     for (int32_t i = 0; i < source.count; ++i) {
         const SourceToken &from = source.tokens[i];
         CodeToken *token = &tokens->tokens[i];

@@ -39,7 +39,9 @@ struct BinaryLevel {
 constexpr BinaryLevel kLevels[] = {
     {{Token_LogicalAnd, Token_LogicalOr, Token_LogicalXor}, 3},
     // A single '=' inside an expression compares.
-    {{Token_Less, Token_LessEqual, Token_Equal, Token_NotEqual, Token_Assign, Token_Greater, Token_GreaterEqual}, 7},
+    {{Token_Less, Token_LessEqual, Token_Equal, Token_NotEqual, Token_Assign, Token_Greater,
+      Token_GreaterEqual},
+     7},
     {{Token_BitOr, Token_BitAnd, Token_BitXor}, 3},
     {{Token_ShiftLeft, Token_ShiftRight}, 2},
     {{Token_Plus, Token_Minus}, 2},

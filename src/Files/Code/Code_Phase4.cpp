@@ -44,7 +44,8 @@ void FoldBinary(const CompileUnit &code, CodeNode *node) {
     const CodeNode &right = node->children[1];
     ScriptValue value{};
     ScriptValue_Copy(&value, &node->children[0].value);
-    if (Code_BinaryOp(CodeOperatorSite{code.kind, code.source, right.position}, node->id, &value, &right.value))
+    if (Code_BinaryOp(CodeOperatorSite{code.kind, code.source, right.position}, node->id, &value,
+                      &right.value))
         CodeNode_SetConstant(node, value);
     ScriptValue_Free(&value);
 }
