@@ -138,6 +138,7 @@ private:
     int32_t StatementList(int32_t i, CodeNode *node); // up to and over the closing '}'
     int32_t Block(int32_t i, CodeNode *node);
     int32_t If(int32_t i, CodeNode *node);
+    int32_t HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword);
     int32_t While(int32_t i, CodeNode *node);
     int32_t DoUntil(int32_t i, CodeNode *node);
     int32_t For(int32_t i, CodeNode *node);
@@ -155,6 +156,8 @@ private:
     int32_t Primary(int32_t i, CodeNode *node);
     int32_t Function(int32_t i, CodeNode *node);
     int32_t Variable(int32_t i, CodeNode *node);
+    int32_t ExpressionList(int32_t i, CodeNode *node, int32_t close, const char *endMessage,
+                           const char *separatorMessage);
 
     const CompileUnit &m_code;
     const CodeTokenList &m_tokens;
@@ -276,14 +279,19 @@ int32_t Parser::If(int32_t i, CodeNode *node) {
     return i;
 }
 
-int32_t Parser::While(int32_t i, CodeNode *node) {
-    Start(node, Node_While, i);
+// while, with and repeat: the head expression, an optional keyword, then the body.
+int32_t Parser::HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword) {
+    Start(node, kind, i);
     i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
     if (Failed())
         return i;
-    if (Tok(i).kind == Token_Do)
+    if (Tok(i).kind == optionalKeyword)
         ++i;
     return Statement(i, CodeNode_AddChild(node, Tok(i).position));
+}
+
+int32_t Parser::While(int32_t i, CodeNode *node) {
+    return HeadAndBody(i, node, Node_While, Token_Do);
 }
 
 int32_t Parser::DoUntil(int32_t i, CodeNode *node) {
@@ -317,21 +325,11 @@ int32_t Parser::For(int32_t i, CodeNode *node) {
 }
 
 int32_t Parser::Repeat(int32_t i, CodeNode *node) {
-    Start(node, Node_Repeat, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
-    if (Failed())
-        return i;
-    return Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    return HeadAndBody(i, node, Node_Repeat, Token_Unknown); // no keyword between
 }
 
 int32_t Parser::With(int32_t i, CodeNode *node) {
-    Start(node, Node_With, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
-    if (Failed())
-        return i;
-    if (Tok(i).kind == Token_Do)
-        ++i;
-    return Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    return HeadAndBody(i, node, Node_With, Token_Do);
 }
 
 int32_t Parser::Return(int32_t i, CodeNode *node) {
@@ -495,21 +493,9 @@ int32_t Parser::Function(int32_t i, CodeNode *node) {
     ++i;
     if (!Expect(i, Token_OpenParen, kOpenParenExpected))
         return i;
-    while (Tok(i).kind != Token_CloseParen) {
-        if (Tok(i).kind == Token_End) {
-            Error(i, kCloseParenExpected);
-            return i;
-        }
-        i = Expression(i, CodeNode_AddChild(node, Tok(i).position));
-        if (Failed())
-            return i;
-        if (Tok(i).kind == Token_Comma) {
-            ++i;
-        } else if (Tok(i).kind != Token_CloseParen) {
-            Error(i, kCommaOrParenExpected);
-            return i;
-        }
-    }
+    i = ExpressionList(i, node, Token_CloseParen, kCloseParenExpected, kCommaOrParenExpected);
+    if (Failed())
+        return i;
     // Scripts and builtins of any count (negative) take up to 16 arguments.
     int32_t expected = Function_GetArgCount(node->id);
     if (node->childCount > kMaxArguments || (expected >= 0 && node->childCount != expected)) {
@@ -517,6 +503,28 @@ int32_t Parser::Function(int32_t i, CodeNode *node) {
         return i;
     }
     return i + 1;
+}
+
+// Arguments or indices: expressions, each followed by ',' or the closing token, appended to the
+// node's children. Stops at the closing token without taking it.
+int32_t Parser::ExpressionList(int32_t i, CodeNode *node, int32_t close, const char *endMessage,
+                               const char *separatorMessage) {
+    while (Tok(i).kind != close) {
+        if (Tok(i).kind == Token_End) {
+            Error(i, endMessage);
+            return i;
+        }
+        i = Expression(i, CodeNode_AddChild(node, Tok(i).position));
+        if (Failed())
+            return i;
+        if (Tok(i).kind == Token_Comma) {
+            ++i;
+        } else if (Tok(i).kind != close) {
+            Error(i, separatorMessage);
+            return i;
+        }
+    }
+    return i;
 }
 
 int32_t Parser::Variable(int32_t i, CodeNode *node) {
@@ -532,22 +540,9 @@ int32_t Parser::Variable(int32_t i, CodeNode *node) {
     ++i;
     if (Tok(i).kind != Token_OpenBracket)
         return i;
-    ++i;
-    while (Tok(i).kind != Token_CloseBracket) {
-        if (Tok(i).kind == Token_End) {
-            Error(i, kCloseBracketExpected);
-            return i;
-        }
-        i = Expression(i, CodeNode_AddChild(node, Tok(i).position));
-        if (Failed())
-            return i;
-        if (Tok(i).kind == Token_Comma) {
-            ++i;
-        } else if (Tok(i).kind != Token_CloseBracket) {
-            Error(i, kCommaOrBracketExpected);
-            return i;
-        }
-    }
+    i = ExpressionList(i + 1, node, Token_CloseBracket, kCloseBracketExpected, kCommaOrBracketExpected);
+    if (Failed())
+        return i;
     ++i;
     if (node->childCount - 1 > kMaxIndices)
         Error(i, kTooManyIndices);
