@@ -1,0 +1,294 @@
+// The tokenizer: source text to an array of tokens ending with an end-of-text token.
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Phase.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kTokenGrowth = 3;
+constexpr const char kPadding[] = "   "; // lets every look-ahead read past the text safely
+constexpr int32_t kPaddingLength = 3;
+
+// One tokenizer at a time: the text with its padding, and where we are in it.
+struct Tokenizer {
+    char *buffer = nullptr; // grows to the longest text seen, never shrinks
+    size_t capacity = 0;
+    int32_t length = 0; // source length + padding
+    int32_t sourceLength = 0;
+    int32_t position = 0;
+};
+Tokenizer g_tok;
+
+struct Keyword {
+    const char *word;
+    int32_t kind;
+};
+// Compared in this order; only words of 2 to 9 characters can match.
+constexpr Keyword kKeywords[] = {
+    {"var", Token_Var},         {"if", Token_If},
+    {"end", Token_EndBlock},    {"else", Token_Else},
+    {"while", Token_While},     {"do", Token_Do},
+    {"for", Token_For},         {"begin", Token_Begin},
+    {"then", Token_Then},       {"with", Token_With},
+    {"until", Token_Until},     {"repeat", Token_Repeat},
+    {"exit", Token_Exit},       {"return", Token_Return},
+    {"break", Token_Break},     {"continue", Token_Continue},
+    {"switch", Token_Switch},   {"case", Token_Case},
+    {"default", Token_Default}, {"and", Token_LogicalAnd},
+    {"or", Token_LogicalOr},    {"not", Token_LogicalNot},
+    {"div", Token_Div},         {"mod", Token_Mod},
+    {"xor", Token_LogicalXor},  {"globalvar", Token_GlobalVar},
+};
+constexpr size_t kMinKeywordLength = 2;
+constexpr size_t kMaxKeywordLength = 9;
+
+struct Symbol2 {
+    char first;
+    char second;
+    int32_t kind;
+};
+constexpr Symbol2 kSymbols2[] = {
+    {':', '=', Token_Assign},         {'+', '=', Token_AddAssign},    {'-', '=', Token_SubtractAssign},
+    {'*', '=', Token_MultiplyAssign}, {'/', '=', Token_DivideAssign}, {'&', '&', Token_LogicalAnd},
+    {'&', '=', Token_AndAssign},      {'|', '|', Token_LogicalOr},    {'|', '=', Token_OrAssign},
+    {'<', '=', Token_LessEqual},      {'<', '>', Token_NotEqual},     {'<', '<', Token_ShiftLeft},
+    {'=', '=', Token_Equal},          {'!', '=', Token_NotEqual},     {'>', '=', Token_GreaterEqual},
+    {'>', '>', Token_ShiftRight},     {'^', '=', Token_XorAssign},    {'^', '^', Token_LogicalXor},
+};
+
+struct Symbol1 {
+    char symbol;
+    int32_t kind;
+};
+constexpr Symbol1 kSymbols1[] = {
+    {'!', Token_LogicalNot},  {'%', Token_Mod},          {'&', Token_BitAnd}, {'(', Token_OpenParen},
+    {')', Token_CloseParen},  {'*', Token_Times},        {'+', Token_Plus},   {',', Token_Comma},
+    {'-', Token_Minus},       {'.', Token_Dot},          {'/', Token_Divide}, {':', Token_Colon},
+    {';', Token_Semicolon},   {'<', Token_Less},         {'=', Token_Assign}, {'>', Token_Greater},
+    {'[', Token_OpenBracket}, {']', Token_CloseBracket}, {'^', Token_BitXor}, {'{', Token_Begin},
+    {'|', Token_BitOr},       {'}', Token_EndBlock},     {'~', Token_BitNot},
+};
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsWordChar(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '_';
+}
+
+char At(int32_t position) {
+    return position < g_tok.length ? g_tok.buffer[position] : '\0';
+}
+
+void MakeToken(int32_t kind, const char *text, size_t textLength, int32_t position, SourceToken *token) {
+    token->kind = kind;
+    token->position = position;
+    token->text = nullptr;
+    if (text == nullptr)
+        return;
+    token->text = static_cast<char *>(MemoryManager::Alloc(textLength + 1, __FILE__, __LINE__, false));
+    std::memcpy(token->text, text, textLength);
+    token->text[textLength] = '\0';
+}
+
+// Makes a token of the characters from start to the current position.
+void TakeSpan(int32_t kind, int32_t start, SourceToken *token) {
+    MakeToken(kind, g_tok.buffer + start, static_cast<size_t>(g_tok.position - start), start, token);
+}
+
+// Identifiers are kept whole, however long.
+void ReadWord(SourceToken *token) {
+    int32_t start = g_tok.position;
+    while (g_tok.position < g_tok.length && IsWordChar(g_tok.buffer[g_tok.position]))
+        ++g_tok.position;
+    size_t length = static_cast<size_t>(g_tok.position - start);
+    int32_t kind = Token_Identifier;
+    if (length >= kMinKeywordLength && length <= kMaxKeywordLength) {
+        for (const Keyword &keyword : kKeywords) {
+            if (std::strlen(keyword.word) == length &&
+                std::memcmp(keyword.word, g_tok.buffer + start, length) == 0) {
+                kind = keyword.kind;
+                break;
+            }
+        }
+    }
+    TakeSpan(kind, start, token);
+}
+
+// Digits with at most one '.': "1.2.3" reads as "1.2", leaving ".3" for the next number.
+void ReadNumber(SourceToken *token) {
+    int32_t start = g_tok.position;
+    bool seenDot = false;
+    while (g_tok.position < g_tok.length) {
+        char c = g_tok.buffer[g_tok.position];
+        if (c == '.' && !seenDot)
+            seenDot = true;
+        else if (!IsDigit(c))
+            break;
+        ++g_tok.position;
+    }
+    TakeSpan(Token_Number, start, token);
+}
+
+void ReadHex(SourceToken *token) {
+    int32_t start = g_tok.position++;
+    while (g_tok.position < g_tok.length && IsHexDigit(g_tok.buffer[g_tok.position]))
+        ++g_tok.position;
+    TakeSpan(Token_Number, start, token);
+}
+
+// No escapes. Unterminated, the string takes the rest of the text and two of the padding blanks.
+void ReadString(SourceToken *token) {
+    char quote = g_tok.buffer[g_tok.position];
+    int32_t start = g_tok.position + 1;
+    int32_t end = start;
+    while (end < g_tok.length && g_tok.buffer[end] != quote)
+        ++end;
+    if (end >= g_tok.length) {
+        end = g_tok.length - 1;
+        g_tok.position = g_tok.length;
+    } else {
+        g_tok.position = end + 1;
+    }
+    MakeToken(Token_String, g_tok.buffer + start, static_cast<size_t>(end - start), start, token);
+}
+
+bool ReadSymbol2(SourceToken *token) {
+    if (g_tok.position + 1 >= g_tok.length)
+        return false;
+    char first = g_tok.buffer[g_tok.position];
+    char second = g_tok.buffer[g_tok.position + 1];
+    for (const Symbol2 &symbol : kSymbols2) {
+        if (symbol.first == first && symbol.second == second) {
+            g_tok.position += 2;
+            TakeSpan(symbol.kind, g_tok.position - 2, token);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadSymbol(SourceToken *token) {
+    char c = g_tok.buffer[g_tok.position];
+    if (c < 33 || c > 126)
+        return false;
+    for (const Symbol1 &symbol : kSymbols1) {
+        if (symbol.symbol == c) {
+            ++g_tok.position;
+            TakeSpan(symbol.kind, g_tok.position - 1, token);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Blanks, control characters, bytes of 128 and up (signed, they are negative) and comments.
+void SkipBlanksAndComments() {
+    while (g_tok.position < g_tok.length) {
+        char c = g_tok.buffer[g_tok.position];
+        if (static_cast<signed char>(c) <= 32) {
+            ++g_tok.position;
+        } else if (c == '/' && At(g_tok.position + 1) == '/') {
+            while (g_tok.position < g_tok.length && g_tok.buffer[g_tok.position] != '\r' &&
+                   g_tok.buffer[g_tok.position] != '\n')
+                ++g_tok.position;
+            ++g_tok.position;
+        } else if (c == '/' && At(g_tok.position + 1) == '*') {
+            // The search starts at the '/' itself, so "/*/" is a whole comment.
+            const char *close = nullptr;
+            for (int32_t i = g_tok.position; i + 1 < g_tok.length && close == nullptr; ++i) {
+                if (g_tok.buffer[i] == '*' && g_tok.buffer[i + 1] == '/')
+                    close = g_tok.buffer + i;
+            }
+            g_tok.position = close != nullptr ? static_cast<int32_t>(close - g_tok.buffer) + 2 : g_tok.length;
+        } else {
+            return;
+        }
+    }
+}
+
+void NextToken(SourceToken *token) {
+    SkipBlanksAndComments();
+    if (g_tok.position >= g_tok.length) {
+        // Decided here: the end token stands at the end of the source rather than past the
+        // padding, so an empty text ends at position 0.
+        MakeToken(Token_End, nullptr, 0, g_tok.sourceLength, token);
+        return;
+    }
+    char c = g_tok.buffer[g_tok.position];
+    if (c == '_' || IsLetter(c))
+        ReadWord(token);
+    else if (IsDigit(c) || (c == '.' && IsDigit(At(g_tok.position + 1))))
+        ReadNumber(token);
+    else if (c == '$')
+        ReadHex(token);
+    else if (c == '\'' || c == '"')
+        ReadString(token);
+    else if (!ReadSymbol2(token) && !ReadSymbol(token))
+        MakeToken(Token_Unknown, nullptr, 0, g_tok.position++, token);
+}
+
+void LoadText(const char *source) {
+    size_t sourceLength = std::strlen(source);
+    size_t needed = sourceLength + kPaddingLength + 1;
+    if (needed > g_tok.capacity) {
+        MemoryManager::Free(g_tok.buffer);
+        g_tok.buffer = static_cast<char *>(MemoryManager::Alloc(needed, __FILE__, __LINE__, false));
+        g_tok.capacity = needed;
+    }
+    std::memcpy(g_tok.buffer, source, sourceLength);
+    std::memcpy(g_tok.buffer + sourceLength, kPadding, kPaddingLength + 1);
+    g_tok.sourceLength = static_cast<int32_t>(sourceLength);
+    g_tok.length = static_cast<int32_t>(sourceLength + kPaddingLength);
+    g_tok.position = 0;
+}
+
+} // namespace
+
+bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
+    Code_ErrorFlag = 0;
+    tokens->count = 0;
+    // Decided here: a code object without text gives no tokens at all; the parser reads a
+    // missing end token as the end of text, so such code compiles as an empty program.
+    if (code.source == nullptr)
+        return true;
+    if (std::strlen(code.source) > static_cast<size_t>(INT32_MAX - kPaddingLength - 1)) {
+        Error_Compile(code.kind, code.source, 0, "Code is too long."); // positions are 32-bit
+        return false;
+    }
+    LoadText(code.source);
+    for (;;) {
+        if (tokens->count >= tokens->capacity) {
+            tokens->capacity += kTokenGrowth;
+            tokens->tokens = static_cast<SourceToken *>(
+                MEM_REALLOC(tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken)));
+        }
+        SourceToken *token = &tokens->tokens[tokens->count++];
+        NextToken(token);
+        if (token->kind == Token_Unknown) {
+            Error_Compile(code.kind, code.source, token->position, "Unexpected symbol.");
+            return false;
+        }
+        if (token->kind == Token_End)
+            return true;
+    }
+}
+
+void Code_Phase1_FreeTokens(SourceTokenList *tokens) {
+    for (int32_t i = 0; i < tokens->count; ++i)
+        MemoryManager::Free(tokens->tokens[i].text);
+    MemoryManager::Free(tokens->tokens);
+    *tokens = SourceTokenList{};
+}
