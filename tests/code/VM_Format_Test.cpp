@@ -1,5 +1,6 @@
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Format.h"
+#include "Files/Code/VM_Stack.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,15 @@ TEST(VM_TypeSize, FollowsTheLowNibble) {
     }
 }
 
+TEST(VM_TypeStackSize, GivesNativeEntriesAlignedTo8) {
+    for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 6u})
+        EXPECT_EQ(VM_TypeStackSize(type), 8u) << type;
+    EXPECT_GE(VM_TypeStackSize(VMType_Variable), sizeof(ScriptValue));
+    EXPECT_EQ(VM_TypeStackSize(VMType_Variable) % 8, 0u);
+    for (uint32_t type = 7; type < 16; ++type)
+        EXPECT_EQ(VM_TypeStackSize(type), 0u) << type;
+}
+
 TEST(VM_OpcodeName, CoversTheTableAndNothingElse) {
     EXPECT_STREQ(VM_OpcodeName(0), "unknown");
     EXPECT_STREQ(VM_OpcodeName(2), "unknown");
@@ -164,10 +174,10 @@ TEST(VMWriteBuffer, WritesImmediatesInTheirFormat) {
     buffer.WriteFloat(1.5f);
     buffer.Write(0xC0020000u, 40000);
     const uint8_t *data = buffer.Data();
-    EXPECT_EQ(VM_ReadDouble(data), 0.5);
-    EXPECT_EQ(VM_ReadInt64(data + 8), -3000000000LL);
+    EXPECT_EQ(VM_ReadCode<double>(data), 0.5);
+    EXPECT_EQ(VM_ReadCode<int64_t>(data + 8), -3000000000LL);
     EXPECT_EQ(VM_ReadWord(data + 16), 1u);
-    EXPECT_EQ(VM_ReadFloat(data + 20), 1.5f);
+    EXPECT_EQ(VM_ReadCode<float>(data + 20), 1.5f);
     EXPECT_EQ(VM_ReadWord(data + 24), 0xC0020000u);
     EXPECT_EQ(VM_ReadWord(data + 28), 40000u);
     EXPECT_EQ(buffer.Size(), 32u);

@@ -345,10 +345,10 @@ const BinaryCase kArithmetic[] = {
     {VMOp_Mul, I(-2), S("ab"), S("")},
     {VMOp_Mul, VR(2), VS("xy"), VS("xyxy")},
     {VMOp_Mul, S("ab"), I(3), S(nullptr), "DoMul :: Execution Error"},
-    {VMOp_Mul, L(2), S("a"), S(nullptr), "DoMul :: Execution Error"},
+    {VMOp_Mul, L(2), S("a"), L(0), "DoMul :: Execution Error"},
     {VMOp_Mul, VA(), I(1), VR(0), "Variable is malformed"},
     {VMOp_Mul, I(1), VBad(), VR(0), "Variable is malformed"},
-    {VMOp_Mul, I(kIntMax), S("abc"), S(nullptr), "DoMul :: Execution Error - String too long"},
+    {VMOp_Mul, I(kIntMax), S("abc"), I(0), "DoMul :: Execution Error - String too long"},
     {VMOp_Mul, D(1e12), VS("ab"), VR(0), "DoMul :: Execution Error - String too long"},
     // div: integer quotients for integers, a near-zero real divisor refused
     {VMOp_Div, I(7), I(2), I(3)},

@@ -43,10 +43,10 @@ void PadTo(std::string &line, size_t column) {
 void AppendImmediate(std::string &line, VMInstruction in, const uint8_t *imm) {
     switch (in.Type1()) {
     case VMType_Double:
-        Append(line, "%f", VM_ReadDouble(imm));
+        Append(line, "%f", VM_ReadCode<double>(imm));
         break;
     case VMType_Float:
-        Append(line, "%f", double(VM_ReadFloat(imm)));
+        Append(line, "%f", double(VM_ReadCode<float>(imm)));
         break;
     case VMType_Int: {
         auto value = static_cast<int32_t>(VM_ReadWord(imm));
@@ -58,7 +58,7 @@ void AppendImmediate(std::string &line, VMInstruction in, const uint8_t *imm) {
         break;
     }
     case VMType_Int64:
-        Append(line, "%lld", static_cast<long long>(VM_ReadInt64(imm)));
+        Append(line, "%lld", static_cast<long long>(VM_ReadCode<int64_t>(imm)));
         break;
     case VMType_Bool:
         line += (imm[0] != 0) ? "true" : "false";

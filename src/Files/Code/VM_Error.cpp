@@ -13,18 +13,14 @@ VMState *VM_CurrentState = nullptr;
 
 namespace {
 
-#if RUNNER_TESTING
 VMErrorListener g_listener = nullptr;
 void *g_listenerContext = nullptr;
-#endif
 
 void Report(VMState *state, const char *format, va_list args) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
-#if RUNNER_TESTING
     if (g_listener != nullptr)
         g_listener(message, g_listenerContext);
-#endif
     if (VM_CaptureErrors) {
         // Abandon the run, pending script frames included; the debugger reads the flag.
         if (state != nullptr) {
@@ -54,9 +50,7 @@ void VM_Error(const char *format, ...) {
     va_end(args);
 }
 
-#if RUNNER_TESTING
 void VM_SetErrorListener(VMErrorListener listener, void *context) {
     g_listener = listener;
     g_listenerContext = context;
 }
-#endif

@@ -12,8 +12,7 @@ extern bool VM_CaptureErrors;
 void VM_ErrorWithFrame(VMState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void VM_Error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-#if RUNNER_TESTING
 // Sees every message before it is reported (tests run with VM_CaptureErrors set and read them).
+// Null removes it.
 using VMErrorListener = void (*)(const char *message, void *context);
 void VM_SetErrorListener(VMErrorListener listener, void *context);
-#endif

@@ -182,23 +182,11 @@ constexpr const char *VM_CheckArrayIndex(int32_t index) {
 }
 
 // Little-endian reads of code bytes (code from the asset file need not be aligned).
+template <typename T> inline T VM_ReadCode(const uint8_t *p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
 inline uint32_t VM_ReadWord(const uint8_t *p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-inline int64_t VM_ReadInt64(const uint8_t *p) {
-    int64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline double VM_ReadDouble(const uint8_t *p) {
-    double v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline float VM_ReadFloat(const uint8_t *p) {
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return VM_ReadCode<uint32_t>(p);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <type_traits>
 
 double g_MathEpsilon = 1e-16;
 
@@ -168,44 +169,25 @@ struct Result {
 };
 
 Result MakeDouble(double v) {
-    Result r;
-    r.type = VMType_Double;
-    r.d = v;
-    return r;
+    return {.type = VMType_Double, .d = v};
 }
 Result MakeFloat(float v) {
-    Result r;
-    r.type = VMType_Float;
-    r.f = v;
-    return r;
+    return {.type = VMType_Float, .f = v};
 }
 Result MakeInt(int32_t v) {
-    Result r;
-    r.type = VMType_Int;
-    r.i = v;
-    return r;
+    return {.type = VMType_Int, .i = v};
 }
 Result MakeInt64(int64_t v) {
-    Result r;
-    r.type = VMType_Int64;
-    r.l = v;
-    return r;
+    return {.type = VMType_Int64, .l = v};
 }
 Result MakeBool(bool v) {
-    Result r;
-    r.type = VMType_Bool;
-    r.i = v ? 1 : 0;
-    return r;
+    return {.type = VMType_Bool, .i = v ? 1 : 0};
 }
 Result MakeString(char *text) {
-    Result r;
-    r.type = VMType_String;
-    r.s = text;
-    return r;
+    return {.type = VMType_String, .s = text};
 }
 ScriptValue RealValue(double v) {
     ScriptValue value{};
-    value.kind = kKindReal;
     value.real = v;
     return value;
 }
@@ -250,6 +232,7 @@ uint8_t *PushResult(uint8_t *sp, const Result &r, bool asVariable) {
     if (VM_TypeStackSize(r.type) == 0)
         return sp;
     sp -= VM_StackSlot;
+    VM_StackWrite(sp, uint64_t(0)); // no stale bytes beside a 4-byte value
     switch (r.type) {
     case VMType_Double:
         VM_StackWrite(sp, r.d);
@@ -270,22 +253,10 @@ uint8_t *PushResult(uint8_t *sp, const Result &r, bool asVariable) {
     return sp;
 }
 
-// The code generator's width of a type, which decides the type it expects an operator to leave.
+// The code generator's width of a type, which decides the type it expects an operator to leave:
+// the immediate size, but 16 for a variable.
 uint32_t GeneratorWidth(uint8_t type) {
-    switch (type) {
-    case VMType_Double:
-    case VMType_Int64:
-        return 8;
-    case VMType_Float:
-    case VMType_Int:
-    case VMType_Bool:
-    case VMType_String:
-        return 4;
-    case VMType_Variable:
-        return 16;
-    default:
-        return 0;
-    }
+    return type == VMType_Variable ? 16 : VM_TypeSize(type);
 }
 
 // What a failed operation leaves: zero of the type the code generator expects there.
@@ -361,9 +332,10 @@ bool Fail(VMState *state, const char *message) {
 }
 
 // The common frame of the two-operand handlers: read both operands (the right one on top),
-// check them, compute, release them and push the result.
+// check them, compute, release them and push the result. A comparison fails to false.
 template <typename Compute>
-uint8_t *RunBinary(VMInstruction in, uint8_t *sp, VMState *state, const Names &names, Compute compute) {
+uint8_t *RunBinary(VMInstruction in, uint8_t *sp, VMState *state, const Names &names, Compute compute,
+                   bool comparison = false) {
     uint8_t typeRight = in.Type1(), typeLeft = in.Type2();
     uint32_t sizeRight = VM_TypeStackSize(typeRight);
     Operand right = ReadOperand(sp, typeRight);
@@ -377,7 +349,7 @@ uint8_t *RunBinary(VMInstruction in, uint8_t *sp, VMState *state, const Names &n
     if (ok)
         ok = compute(left, right, result);
     if (!ok)
-        result = ZeroResult(typeLeft, typeRight);
+        result = comparison ? MakeBool(false) : ZeroResult(typeLeft, typeRight);
     ReleasePair(left, right);
     return PushResult(base, result, left.isVariable || right.isVariable);
 }
@@ -474,9 +446,12 @@ uint8_t *DoMul(VMInstruction in, uint8_t *sp, VMState *state) {
     });
 }
 
-uint8_t *DoDiv(VMInstruction in, uint8_t *sp, VMState *state) {
-    static const Names names{"DoDiv :: Execution Engine - Cannot operate on string type",
-                             "DoDiv :: Execution Error"};
+namespace {
+
+// Division and remainder of numbers: a real divisor closer to zero than 1e-10, or an integer
+// divisor of zero, is refused with the handler's own message.
+uint8_t *RunDivide(VMInstruction in, uint8_t *sp, VMState *state, const Names &names, const char *byZero,
+                   double (*onReals)(double, double), int64_t (*onIntegers)(int64_t, int64_t)) {
     return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
         if (!BothNumbers(left, right))
             return Fail(state, names.execution);
@@ -484,19 +459,28 @@ uint8_t *DoDiv(VMInstruction in, uint8_t *sp, VMState *state) {
         if (type == VMType_Double) {
             double divisor = AsDouble(right);
             if (std::fabs(divisor) < kDivideEpsilon)
-                return Fail(state, "DoDiv :: Divide by zero");
-            out = MakeDouble(AsDouble(left) / divisor);
+                return Fail(state, byZero);
+            out = MakeDouble(onReals(AsDouble(left), divisor));
             return true;
         }
         int64_t divisor = AsInt64(right);
         if (divisor == 0)
-            return Fail(state, "DoDiv :: Divide by zero");
-        if (type == VMType_Int64)
-            out = MakeInt64(SafeQuotient(AsInt64(left), divisor));
-        else
-            out = MakeInt(SafeQuotient(left.i, right.i));
+            return Fail(state, byZero);
+        // Two ints give the same quotient and remainder in 64 bits, except that the smallest int
+        // over -1 wraps back to itself as it does in 32.
+        out = MakeInteger(type, onIntegers(AsInt64(left), divisor));
         return true;
     });
+}
+
+} // namespace
+
+uint8_t *DoDiv(VMInstruction in, uint8_t *sp, VMState *state) {
+    static const Names names{"DoDiv :: Execution Engine - Cannot operate on string type",
+                             "DoDiv :: Execution Error"};
+    return RunDivide(
+        in, sp, state, names, "DoDiv :: Divide by zero", [](double a, double b) { return a / b; },
+        SafeQuotient<int64_t>);
 }
 
 uint8_t *DoRem(VMInstruction in, uint8_t *sp, VMState *state) {
@@ -516,26 +500,9 @@ uint8_t *DoRem(VMInstruction in, uint8_t *sp, VMState *state) {
 uint8_t *DoMod(VMInstruction in, uint8_t *sp, VMState *state) {
     static const Names names{"DoMod :: Execution Engine - Cannot operate on string type",
                              "DoMod :: Execution Error"};
-    return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
-        if (!BothNumbers(left, right))
-            return Fail(state, names.execution);
-        uint8_t type = NumericType(left, right);
-        if (type == VMType_Double) {
-            double divisor = AsDouble(right);
-            if (std::fabs(divisor) < kDivideEpsilon)
-                return Fail(state, "DoMod :: Divide by zero");
-            out = MakeDouble(std::fmod(AsDouble(left), divisor));
-            return true;
-        }
-        int64_t divisor = AsInt64(right);
-        if (divisor == 0)
-            return Fail(state, "DoMod :: Divide by zero");
-        if (type == VMType_Int64)
-            out = MakeInt64(SafeRemainder(AsInt64(left), divisor));
-        else
-            out = MakeInt(SafeRemainder(left.i, right.i));
-        return true;
-    });
+    return RunDivide(
+        in, sp, state, names, "DoMod :: Divide by zero", [](double a, double b) { return std::fmod(a, b); },
+        SafeRemainder<int64_t>);
 }
 
 namespace {
@@ -671,228 +638,147 @@ bool Compare(uint8_t opcode, double d) {
 
 uint8_t *DoSet(VMInstruction in, uint8_t *sp, VMState *state) {
     static const Names names{nullptr, "DoSet :: Invalid comparison type"};
-    uint8_t typeRight = in.Type1(), typeLeft = in.Type2();
-    uint32_t sizeRight = VM_TypeStackSize(typeRight);
-    Operand right = ReadOperand(sp, typeRight);
-    Operand left = ReadOperand(sp + sizeRight, typeLeft);
-    uint8_t *base = sp + sizeRight + VM_TypeStackSize(typeLeft);
-
-    bool result = false;
-    if (CheckKind(right, names, state) && CheckKind(left, names, state)) {
+    auto compute = [&](const Operand &left, const Operand &right, Result &out) {
         double d;
-        if (Difference(left, right, d))
-            result = Compare(in.Opcode(), d);
-        else
-            Fail(state, names.execution);
-    }
-    ReleasePair(left, right);
-    return PushResult(base, MakeBool(result), false);
-}
-
-uint8_t *DoNeg(VMInstruction in, uint8_t *sp, VMState *state) {
-    switch (in.Type1()) {
-    case VMType_Double:
-        VM_StackWrite(sp, -VM_StackRead<double>(sp));
-        break;
-    case VMType_Float:
-        VM_StackWrite(sp, -VM_StackRead<float>(sp));
-        break;
-    case VMType_Int:
-        VM_StackWrite(sp, Wrap(Arith::Sub, 0, VM_StackRead<int32_t>(sp)));
-        break;
-    case VMType_Int64:
-        VM_StackWrite(sp, Wrap(Arith::Sub, int64_t(0), VM_StackRead<int64_t>(sp)));
-        break;
-    case VMType_Bool:
-        VM_StackWrite(sp, VM_StackReadBool(sp) ? int32_t(-1) : int32_t(0));
-        break;
-    case VMType_String:
-        VM_ErrorWithFrame(state, "DoNeg :: Execution Engine - Cannot operate on string type");
-        break;
-    case VMType_Variable: {
-        auto value = VM_StackRead<ScriptValue>(sp);
-        uint32_t kind = ScriptValue_Kind(value);
-        if (kind == kKindReal) {
-            value.real = -value.real;
-            VM_StackWrite(sp, value);
-        } else if (kind == kKindString) {
-            VM_ErrorWithFrame(state, "DoNeg :: Execution Engine - Cannot operate on string type");
-        } else {
-            VM_ErrorWithFrame(state, "%s", kind == kKindArray ? "illegal array use" : "Malformed variable");
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return sp;
-}
-
-uint8_t *DoNot(VMInstruction in, uint8_t *sp, VMState *state) {
-    switch (in.Type1()) {
-    case VMType_Double:
-        VM_StackWrite(sp, static_cast<double>(~Real_TruncInt64(VM_StackRead<double>(sp))));
-        break;
-    case VMType_Float:
-        VM_StackWrite(sp, static_cast<float>(~Real_TruncInt32(VM_StackRead<float>(sp))));
-        break;
-    case VMType_Int:
-        VM_StackWrite(sp, ~VM_StackRead<int32_t>(sp));
-        break;
-    case VMType_Int64:
-        VM_StackWrite(sp, ~VM_StackRead<int64_t>(sp));
-        break;
-    case VMType_Bool:
-        VM_StackWrite(sp, VM_StackReadBool(sp) ? int32_t(0) : int32_t(1));
-        break;
-    case VMType_String:
-        VM_ErrorWithFrame(state, "DoNot :: Execution Engine - Cannot operate on string type");
-        break;
-    case VMType_Variable: {
-        auto value = VM_StackRead<ScriptValue>(sp);
-        uint32_t kind = ScriptValue_Kind(value);
-        if (kind == kKindReal) {
-            value.real = static_cast<double>(~Real_TruncInt64(value.real));
-            VM_StackWrite(sp, value);
-        } else if (kind == kKindString) {
-            VM_ErrorWithFrame(state, "DoNot :: Execution Engine - Cannot operate on string type");
-        } else {
-            VM_ErrorWithFrame(state, "%s", kind == kKindArray ? "illegal array use" : "Malformed variable");
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return sp;
+        if (!Difference(left, right, d))
+            return Fail(state, names.execution);
+        out = MakeBool(Compare(in.Opcode(), d));
+        return true;
+    };
+    return RunBinary(in, sp, state, names, compute, true);
 }
 
 namespace {
 
-// One conversion: false for a pair the table does not have.
+// The in-place frame of neg and not: texts are refused, a variable's real goes through
+// onReal, every typed entry through onEntry; other types stay as they are.
+uint8_t *RunUnary(VMInstruction in, uint8_t *sp, VMState *state, const char *stringMessage,
+                  double (*onReal)(double), void (*onEntry)(uint8_t type, uint8_t *entry)) {
+    uint8_t type = in.Type1();
+    if (type == VMType_String)
+        VM_ErrorWithFrame(state, "%s", stringMessage);
+    else if (type != VMType_Variable)
+        onEntry(type, sp);
+    else {
+        auto value = VM_StackRead<ScriptValue>(sp);
+        uint32_t kind = ScriptValue_Kind(value);
+        if (kind == kKindReal) {
+            value.real = onReal(value.real);
+            VM_StackWrite(sp, value);
+        } else if (kind == kKindString) {
+            VM_ErrorWithFrame(state, "%s", stringMessage);
+        } else {
+            VM_ErrorWithFrame(state, "%s", kind == kKindArray ? "illegal array use" : "Malformed variable");
+        }
+    }
+    return sp;
+}
+
+void NegateEntry(uint8_t type, uint8_t *entry) {
+    if (type == VMType_Double)
+        VM_StackWrite(entry, -VM_StackRead<double>(entry));
+    else if (type == VMType_Float)
+        VM_StackWrite(entry, -VM_StackRead<float>(entry));
+    else if (type == VMType_Int)
+        VM_StackWrite(entry, Wrap(Arith::Sub, 0, VM_StackRead<int32_t>(entry)));
+    else if (type == VMType_Int64)
+        VM_StackWrite(entry, Wrap(Arith::Sub, int64_t(0), VM_StackRead<int64_t>(entry)));
+    else if (type == VMType_Bool) // negated as an int: true becomes -1
+        VM_StackWrite(entry, VM_StackReadBool(entry) ? int32_t(-1) : int32_t(0));
+}
+
+// The complement of a real: of its truncation to a 64-bit integer.
+double ComplementReal(double v) {
+    return static_cast<double>(~Real_TruncInt64(v));
+}
+
+void ComplementEntry(uint8_t type, uint8_t *entry) {
+    if (type == VMType_Double)
+        VM_StackWrite(entry, ComplementReal(VM_StackRead<double>(entry)));
+    else if (type == VMType_Float) // in 32 bits
+        VM_StackWrite(entry, static_cast<float>(~Real_TruncInt32(VM_StackRead<float>(entry))));
+    else if (type == VMType_Int)
+        VM_StackWrite(entry, ~VM_StackRead<int32_t>(entry));
+    else if (type == VMType_Int64)
+        VM_StackWrite(entry, ~VM_StackRead<int64_t>(entry));
+    else if (type == VMType_Bool)
+        VM_StackWrite(entry, VM_StackReadBool(entry) ? int32_t(0) : int32_t(1));
+}
+
+} // namespace
+
+uint8_t *DoNeg(VMInstruction in, uint8_t *sp, VMState *state) {
+    return RunUnary(
+        in, sp, state, "DoNeg :: Execution Engine - Cannot operate on string type",
+        [](double v) { return -v; }, NegateEntry);
+}
+
+uint8_t *DoNot(VMInstruction in, uint8_t *sp, VMState *state) {
+    return RunUnary(in, sp, state, "DoNot :: Execution Engine - Cannot operate on string type",
+                    ComplementReal, ComplementEntry);
+}
+
+namespace {
+
+bool IsConvertible(uint8_t type) {
+    return type <= VMType_Bool || type == VMType_String; // a variable counts by what it holds
+}
+
+// One conversion: false for a pair the table does not have (same type, or no such type).
 bool Convert(Operand &from, uint8_t to, Result &out) {
-    const bool variable = from.isVariable;
-    if (from.declared == to)
+    if (from.declared == to || !IsConvertible(from.type))
         return false;
+    const uint8_t type = from.type;
+    const bool text = type == VMType_String;
     switch (to) {
     case VMType_Double:
-        switch (from.type) {
-        case VMType_Float:
-            out = MakeDouble(static_cast<double>(Real_TruncInt64(from.f))); // truncated, as it always was
-            return true;
-        case VMType_Double: // a real variable
-        case VMType_Int:
-        case VMType_Int64:
-        case VMType_Bool:
-            out = MakeDouble(AsDouble(from));
-            return true;
-        case VMType_String:
-            out = MakeDouble(TextToReal(from.s));
-            return true;
-        }
-        return false;
+        if (type == VMType_Float) // truncated, as it always was
+            out = MakeDouble(static_cast<double>(Real_TruncInt64(from.f)));
+        else
+            out = MakeDouble(text ? TextToReal(from.s) : AsDouble(from));
+        return true;
     case VMType_Float:
-        switch (from.type) {
-        case VMType_Double:
-        case VMType_Int:
-        case VMType_Int64:
-        case VMType_Bool:
-            out = MakeFloat(static_cast<float>(AsDouble(from)));
-            return true;
-        case VMType_String:
-            out = MakeFloat(static_cast<float>(TextToReal(from.s)));
-            return true;
-        }
-        return false;
+        out = MakeFloat(static_cast<float>(text ? TextToReal(from.s) : AsDouble(from)));
+        return true;
     case VMType_Int:
-        switch (from.type) {
-        case VMType_Double:
-            out = MakeInt(Real_TruncInt32(from.d));
-            return true;
-        case VMType_Float:
-            out = MakeInt(Real_TruncInt32(from.f));
-            return true;
-        case VMType_Int64:
-            out = MakeInt(static_cast<int32_t>(from.l)); // the low 32 bits
-            return true;
-        case VMType_Bool:
-            out = MakeInt(from.i);
-            return true;
-        case VMType_String:
+        if (text)
             out = MakeInt(TextToInt(from.s));
-            return true;
-        }
-        return false;
+        else if (type == VMType_Int64)
+            out = MakeInt(static_cast<int32_t>(from.l)); // the low 32 bits
+        else if (type == VMType_Double || type == VMType_Float)
+            out = MakeInt(Real_TruncInt32(AsDouble(from)));
+        else
+            out = MakeInt(from.i);
+        return true;
     case VMType_Int64:
-        switch (from.type) {
-        case VMType_Double:
-        case VMType_Float:
-        case VMType_Int:
-        case VMType_Bool:
-            out = MakeInt64(AsInt64(from));
-            return true;
-        case VMType_String:
-            out = MakeInt64(TextToInt64(from.s));
-            return true;
-        }
-        return false;
+        out = MakeInt64(text ? TextToInt64(from.s) : AsInt64(from));
+        return true;
     case VMType_Bool:
-        switch (from.type) {
-        case VMType_Double:
-            // A real held in a variable is true by its magnitude; a double only when positive.
-            out = MakeBool(variable ? std::fabs(from.d) > 0.5 : from.d > 0.5);
-            return true;
-        case VMType_Float:
-            out = MakeBool(from.f > 0.5f);
-            return true;
-        case VMType_Int:
-        case VMType_Bool:
-            out = MakeBool(from.i != 0);
-            return true;
-        case VMType_Int64:
-            out = MakeBool(from.l != 0);
-            return true;
-        case VMType_String:
+        if (text)
             out = MakeBool(IsTrueText(from.s));
-            return true;
-        }
-        return false;
+        else if (type == VMType_Double) // a real held in a variable is true by its magnitude
+            out = MakeBool(from.isVariable ? std::fabs(from.d) > 0.5 : from.d > 0.5);
+        else if (type == VMType_Float)
+            out = MakeBool(from.f > 0.5f);
+        else
+            out = MakeBool(AsInt64(from) != 0);
+        return true;
     case VMType_Variable:
-        switch (from.type) {
-        case VMType_Double:
-        case VMType_Float:
-        case VMType_Int:
-        case VMType_Int64:
-        case VMType_Bool:
-            out = MakeDouble(AsDouble(from));
-            return true;
-        case VMType_String:
-            out = MakeString(TakeText(from));
-            return true;
-        }
-        return false;
+        out = text ? MakeString(TakeText(from)) : MakeDouble(AsDouble(from));
+        return true;
     case VMType_String:
-        switch (from.type) {
-        case VMType_Double:
-        case VMType_Float:
-            out = MakeString(RealToText(AsDouble(from)));
-            return true;
-        case VMType_Int:
-            out = MakeString(IntegerToText(from.i));
-            return true;
-        case VMType_Int64:
-            out = MakeString(IntegerToText(from.l));
-            return true;
-        case VMType_Bool:
-            out = MakeString(VM_StrDup(from.i != 0 ? "true" : "false"));
-            return true;
-        case VMType_String: // a string variable gives its text
+        if (text) // a string variable gives its own text
             out = MakeString(TakeText(from));
-            return true;
-        }
+        else if (type == VMType_Double || type == VMType_Float)
+            out = MakeString(RealToText(AsDouble(from)));
+        else if (type == VMType_Bool)
+            out = MakeString(VM_StrDup(from.i != 0 ? "true" : "false"));
+        else
+            out = MakeString(IntegerToText(AsInt64(from)));
+        return true;
+    default:
         return false;
     }
-    return false;
 }
 
 } // namespace
@@ -908,13 +794,12 @@ uint8_t *DoConv(VMInstruction in, uint8_t *sp, VMState *state) {
         result.type = to;
     } else if (!Convert(value, to, result)) {
         VM_ErrorWithFrame(state, "DoConv :: Execution Error");
-        result = Result{};
-        result.type = to;
+        result = Result{.type = to};
     }
     Release(value);
     if (to == VMType_Variable) {
         if (result.type == VMType_Variable)
-            result.type = VMType_Double;
+            result.type = VMType_Double; // the zero of a failed conversion
         return PushResult(base, result, true);
     }
     return PushResult(base, result, false);
