@@ -3,6 +3,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VM_Buffer.h"
+#include "Files/Code/VM_String.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -21,13 +22,6 @@ int g_chainCount = 0;
 
 bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char *CopyText(const char *text) {
-    size_t size = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    std::memcpy(copy, text, size);
-    return copy;
 }
 
 } // namespace
@@ -160,7 +154,7 @@ bool CCode::Compile(const char *name) {
         if (Code_UseVM != 0) {
             if (m_debugSourceOwned)
                 MemoryManager::Free(const_cast<char *>(m_debugSource));
-            m_debugSource = CopyText(m_source != nullptr ? m_source : "");
+            m_debugSource = VM_StrDup(m_source != nullptr ? m_source : "");
             m_debugSourceOwned = true;
             compiler->Generate(m_kind, m_tree, m_code, m_debug);
             if (m_code != nullptr && m_code->Size() == 0) {
