@@ -71,11 +71,27 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void Report(benchmark::State &state, const double phases[3]) {
-    state.SetIterationTime((phases[0] + phases[1] + phases[2]) / 1000.0);
-    state.counters["insert_ms"] = phases[0];
-    state.counters["find_ms"] = phases[1];
-    state.counters["delete_ms"] = phases[2];
+// Times the three phases over every key and reports them; the finds must see every value.
+template <typename Insert, typename Find, typename Remove>
+void RunPhases(benchmark::State &state, Insert insert, Find find, Remove remove) {
+    double sum = 0;
+    Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < kCount; ++i)
+        insert(i);
+    Clock::time_point t1 = Clock::now();
+    for (int i = 0; i < kCount; ++i)
+        sum += find(i);
+    Clock::time_point t2 = Clock::now();
+    for (int i = 0; i < kCount; ++i)
+        remove(i);
+    Clock::time_point t3 = Clock::now();
+
+    if (sum != double(kCount) * (kCount - 1) / 2)
+        state.SkipWithError("a value was not found");
+    state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
+    state.counters["insert_ms"] = Milliseconds(t0, t1);
+    state.counters["find_ms"] = Milliseconds(t1, t2);
+    state.counters["delete_ms"] = Milliseconds(t2, t3);
 }
 
 // buckets 0: ds_map_create without an argument (4096 buckets).
@@ -89,35 +105,24 @@ void DsMap(benchmark::State &state, Keys kind, int buckets) {
         args[0].real = buckets;
         create(result, nullptr, nullptr, buckets > 0 ? 1 : 0, args);
         args[0].real = result.real;
-        double phases[3];
-        double sum = 0;
-
-        Clock::time_point t0 = Clock::now();
-        for (int i = 0; i < kCount; ++i) {
-            args[1] = keys.values[static_cast<size_t>(i)]; // borrowed: the builtin copies
-            args[2].real = i;
-            add(result, nullptr, nullptr, 3, args);
-        }
-        Clock::time_point t1 = Clock::now();
-        for (int i = 0; i < kCount; ++i) {
-            args[1] = keys.values[static_cast<size_t>(i)];
-            find(result, nullptr, nullptr, 2, args);
-            sum += result.real;
-        }
-        Clock::time_point t2 = Clock::now();
-        for (int i = 0; i < kCount; ++i) {
-            args[1] = keys.values[static_cast<size_t>(i)];
-            remove(result, nullptr, nullptr, 2, args);
-        }
-        Clock::time_point t3 = Clock::now();
-
-        phases[0] = Milliseconds(t0, t1);
-        phases[1] = Milliseconds(t1, t2);
-        phases[2] = Milliseconds(t2, t3);
-        if (sum != double(kCount) * (kCount - 1) / 2)
-            state.SkipWithError("a value was not found");
+        // Keys are borrowed into the argument slots: the builtins copy what they keep.
+        RunPhases(
+            state,
+            [&](int i) {
+                args[1] = keys.values[static_cast<size_t>(i)];
+                args[2].real = i;
+                add(result, nullptr, nullptr, 3, args);
+            },
+            [&](int i) {
+                args[1] = keys.values[static_cast<size_t>(i)];
+                find(result, nullptr, nullptr, 2, args);
+                return result.real;
+            },
+            [&](int i) {
+                args[1] = keys.values[static_cast<size_t>(i)];
+                remove(result, nullptr, nullptr, 2, args);
+            });
         destroy(result, nullptr, nullptr, 1, args);
-        Report(state, phases);
     }
 }
 
@@ -125,28 +130,13 @@ void Reference(benchmark::State &state, Keys kind) {
     const KeySet &keys = KeysOf(kind);
     for (auto _ : state) {
         std::unordered_map<std::string, double> map;
-        double phases[3];
-        double sum = 0;
-
-        Clock::time_point t0 = Clock::now();
-        for (int i = 0; i < kCount; ++i)
-            map.emplace(keys.strings[static_cast<size_t>(i)], i);
-        Clock::time_point t1 = Clock::now();
-        for (int i = 0; i < kCount; ++i) {
-            auto it = map.find(keys.strings[static_cast<size_t>(i)]);
-            sum += it != map.end() ? it->second : 0;
-        }
-        Clock::time_point t2 = Clock::now();
-        for (int i = 0; i < kCount; ++i)
-            map.erase(keys.strings[static_cast<size_t>(i)]);
-        Clock::time_point t3 = Clock::now();
-
-        phases[0] = Milliseconds(t0, t1);
-        phases[1] = Milliseconds(t1, t2);
-        phases[2] = Milliseconds(t2, t3);
-        if (sum != double(kCount) * (kCount - 1) / 2)
-            state.SkipWithError("a value was not found");
-        Report(state, phases);
+        RunPhases(
+            state, [&](int i) { map.emplace(keys.strings[static_cast<size_t>(i)], i); },
+            [&](int i) {
+                auto it = map.find(keys.strings[static_cast<size_t>(i)]);
+                return it != map.end() ? it->second : 0.0;
+            },
+            [&](int i) { map.erase(keys.strings[static_cast<size_t>(i)]); });
     }
 }
 

@@ -12,7 +12,7 @@
 
 // One allocation per entry.
 struct DS_MapEntry {
-    ScriptValue key; // kept without flags
+    ScriptValue key; // kept without flags; a key is a string key when its kind, flags aside, is 1
     ScriptValue value;
 };
 
@@ -23,7 +23,9 @@ class CDS_Map {
 public:
     static constexpr uint32_t kDefaultBuckets = 4096;
 
-    explicit CDS_Map(uint32_t buckets = kDefaultBuckets); // meant to be a power of two; 0 counts as 1
+    // Decided: a count that is not a power of two keeps the mask count - 1 and so leaves some
+    // buckets unused; nothing checks it. 0 counts as 1.
+    explicit CDS_Map(uint32_t buckets = kDefaultBuckets);
     ~CDS_Map(); // entries released; marked structures are left alone (ClearNested follows them)
     CDS_Map(const CDS_Map &) = delete;
     CDS_Map &operator=(const CDS_Map &) = delete;

@@ -12,4 +12,7 @@ ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity);
 void DS_ReleaseValue(ScriptValue &v); // payload freed, the slot real 0
 void DS_ReleaseValues(ScriptValue *items, int32_t count);
 ScriptValue DS_OwnedCopy(const ScriptValue &v); // made before a grow, so v may live in the array
-void DS_CopyValues(ScriptValue *dest, const ScriptValue *source, int32_t count); // dest released
+// Releases dest's `live` values and fills it with copies of source's first `count`, its block
+// made at least `capacity` long; returns the block.
+ScriptValue *DS_CopyArray(ScriptValue *dest, int32_t live, const ScriptValue *source, int32_t count,
+                          int32_t capacity);

@@ -193,7 +193,11 @@ ScriptValue DS_OwnedCopy(const ScriptValue &v) {
     return copy;
 }
 
-void DS_CopyValues(ScriptValue *dest, const ScriptValue *source, int32_t count) {
+ScriptValue *DS_CopyArray(ScriptValue *dest, int32_t live, const ScriptValue *source, int32_t count,
+                          int32_t capacity) {
+    DS_ReleaseValues(dest, live);
+    dest = DS_GrowValues(dest, capacity);
     for (int32_t i = 0; i < count; ++i)
         ScriptValue_Copy(&dest[i], &source[i]);
+    return dest;
 }

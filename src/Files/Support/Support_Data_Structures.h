@@ -29,7 +29,8 @@ using DS_RefList = std::vector<DS_Ref>;
 // Support_Data_Structures.cpp
 int DS_CompareValues(const ScriptValue &a, const ScriptValue &b); // -1, 0 or 1; reals within DS_Precision
 uint32_t DS_ValueMark(const ScriptValue &v); // its mark bits; none unless the kind word's low 16 bits are 0
-void DS_CollectMark(const ScriptValue &v, DS_RefList &refs);   // appends what a marked value names
+// Appends what a marked value names; a value carrying both marks names a map and a list.
+void DS_CollectMark(const ScriptValue &v, DS_RefList &refs);
 void DS_CopyOut(ScriptValue &result, const ScriptValue &item); // the copy scripts get: marks cleared
 void DS_SetReal(ScriptValue &result, double real);
 void DS_ReportMissing();                  // kDSMissingMessage, not fatal
@@ -182,7 +183,7 @@ public:
     CDS_List &operator=(const CDS_List &) = delete;
 
     void Add(const ScriptValue &v);                       // a full list grows by max(capacity / 8, 16)
-    bool Insert(int32_t position, const ScriptValue &v);  // 0 <= position <= size
+    bool Insert(int32_t position, const ScriptValue &v);  // 0 <= position <= size; grows as Add does
     bool Replace(int32_t position, const ScriptValue &v); // 0 <= position < size
     bool Set(int32_t position, const ScriptValue &v, ScriptValue *previous); // position >= 0; grows
     bool Delete(int32_t position);                                           // 0 <= position < size

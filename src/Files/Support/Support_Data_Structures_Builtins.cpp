@@ -478,8 +478,9 @@ void ds_list_create(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     Create(result, Lists());
 }
 
-// Without an argument the map has 4096 buckets, else the first argument's count. A count
-// below 1 gives one bucket: a mask of count - 1 would name buckets that do not exist.
+// Without an argument the map has 4096 buckets, else the first argument's count (decided: any
+// further arguments are ignored). A count below 1 gives one bucket: a mask of count - 1 would
+// name buckets that do not exist.
 void ds_map_create(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     int32_t buckets = argc >= 1 ? Whole(args[0]) : static_cast<int32_t>(CDS_Map::kDefaultBuckets);
     if (buckets < 1)

@@ -105,12 +105,9 @@ void CDS_Priority::Clear() {
 void CDS_Priority::Copy(const CDS_Priority &source) {
     if (&source == this)
         return;
-    DS_ReleaseValues(m_values, m_size);
-    DS_ReleaseValues(m_priorities, m_size);
-    m_values = DS_GrowValues(m_values, source.m_valueCapacity);
-    m_priorities = DS_GrowValues(m_priorities, source.m_priorityCapacity);
-    DS_CopyValues(m_values, source.m_values, source.m_size);
-    DS_CopyValues(m_priorities, source.m_priorities, source.m_size);
+    m_values = DS_CopyArray(m_values, m_size, source.m_values, source.m_size, source.m_valueCapacity);
+    m_priorities =
+        DS_CopyArray(m_priorities, m_size, source.m_priorities, source.m_size, source.m_priorityCapacity);
     m_size = source.m_size;
     m_valueCapacity = source.m_valueCapacity;
     m_priorityCapacity = source.m_priorityCapacity;

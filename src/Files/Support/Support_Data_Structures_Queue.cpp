@@ -7,7 +7,8 @@
 namespace {
 
 // Once this many slots at the front are spent and they are more than half the array's used
-// part, the live items move down to the start.
+// part, the live items move down to the start. Decided: the test is on the head after the
+// dequeue (a 20-item queue compacts on its 17th dequeue).
 constexpr int32_t kCompactHead = 17;
 
 } // namespace
@@ -65,9 +66,7 @@ void CDS_Queue::Clear() {
 void CDS_Queue::Copy(const CDS_Queue &source) {
     if (&source == this)
         return;
-    DS_ReleaseValues(m_items, m_end);
-    m_items = DS_GrowValues(m_items, source.m_capacity);
-    DS_CopyValues(m_items, source.m_items, source.m_end);
+    m_items = DS_CopyArray(m_items, m_end, source.m_items, source.m_end, source.m_capacity);
     m_end = source.m_end;
     m_head = source.m_head;
     m_capacity = source.m_capacity;

@@ -40,9 +40,7 @@ void CDS_Stack::Clear() {
 void CDS_Stack::Copy(const CDS_Stack &source) {
     if (&source == this)
         return;
-    DS_ReleaseValues(m_items, m_size);
-    m_items = DS_GrowValues(m_items, source.m_capacity);
-    DS_CopyValues(m_items, source.m_items, source.m_size);
+    m_items = DS_CopyArray(m_items, m_size, source.m_items, source.m_size, source.m_capacity);
     m_size = source.m_size;
     m_capacity = source.m_capacity;
 }
