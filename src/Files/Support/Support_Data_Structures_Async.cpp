@@ -1,0 +1,40 @@
+// Maps that carry the results of asynchronous operations to scripts.
+#include "Files/Support/DS_Map.h"
+
+namespace {
+
+// A string value that borrows the text: the map takes copies, so nothing here is freed.
+ScriptValue Borrowed(const char *text) {
+    ScriptValue v;
+    v.kind = kKindString;
+    v.string = const_cast<char *>(text);
+    return v;
+}
+
+ScriptValue Real(double real) {
+    ScriptValue v;
+    v.real = real;
+    return v;
+}
+
+} // namespace
+
+int DS_Map_CreateAsync(int n, const DS_AsyncEntry *entries) {
+    auto *map = new CDS_Map();
+    for (int i = 0; entries != nullptr && i < n; ++i) {
+        const DS_AsyncEntry &e = entries[i];
+        map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : Real(e.real));
+    }
+    return DS_GetMapTable().Add(map);
+}
+
+// The callers pass a map they have just made; an index that names none is refused anyway.
+bool DS_Map_AddReal(int map, const char *key, double real) {
+    CDS_Map *target = DS_GetMapTable().Get(map);
+    return target != nullptr && target->Add(Borrowed(key), Real(real));
+}
+
+bool DS_Map_AddString(int map, const char *key, const char *text) {
+    CDS_Map *target = DS_GetMapTable().Get(map);
+    return target != nullptr && target->Add(Borrowed(key), Borrowed(text));
+}
