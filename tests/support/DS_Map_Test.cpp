@@ -94,6 +94,37 @@ TEST_F(DS_Map, IteratesInBucketOrderNotInsertionOrder) {
     }
 }
 
+// A map with many entries per bucket looks keys up through its index: the results and the
+// iteration order must be those of the plain bucket walk.
+TEST_F(DS_Map, CrowdedMapFindsEveryKeyInBucketOrder) {
+    int m = Index("ds_map_create", {2});
+    std::vector<std::string> inserted{kCollidingA};
+    for (int i = 0; i < 200; ++i)
+        inserted.push_back("key" + std::to_string(i));
+    inserted.push_back(kCollidingB);
+    for (size_t i = 0; i < inserted.size(); ++i)
+        EXPECT_EQ(Real("ds_map_add", {m, inserted[i].c_str(), double(i)}), 1);
+    EXPECT_EQ(Real("ds_map_add", {m, "key7", -1}), 0) << "a present key is refused";
+
+    std::vector<std::string> expected = inserted;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string &a, const std::string &b) {
+        return (CRC32_String(a.c_str()) & 1) < (CRC32_String(b.c_str()) & 1);
+    });
+    EXPECT_EQ(Keys(m), expected);
+    for (size_t i = 0; i < inserted.size(); ++i)
+        EXPECT_EQ(Real("ds_map_find_value", {m, inserted[i].c_str()}), double(i)) << inserted[i];
+
+    for (size_t i = 0; i < inserted.size(); i += 2)
+        Call("ds_map_delete", {m, inserted[i].c_str()});
+    for (size_t i = 0; i < inserted.size(); ++i)
+        EXPECT_EQ(Real("ds_map_exists", {m, inserted[i].c_str()}), i % 2 == 1 ? 1 : 0) << inserted[i];
+
+    Call("ds_map_clear", {m});
+    EXPECT_EQ(Real("ds_map_exists", {m, "key1"}), 0);
+    Call("ds_map_add", {m, "key1", 5});
+    EXPECT_EQ(Real("ds_map_find_value", {m, "key1"}), 5);
+}
+
 TEST_F(DS_Map, FindNextMatchesRealsByValueAndMissesUnknownKeys) {
     int m = Index("ds_map_create", {1}); // one bucket: insertion order
     for (const Val &k : {Val(-0.0), Val(5), Val(std::nan("")), Val("s")})

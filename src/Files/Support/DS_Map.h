@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 
 // One allocation per entry.
 struct DS_MapEntry {
@@ -57,7 +58,16 @@ private:
     Node *FirstNodeFrom(uint32_t bucket) const;  // the head of the first non-empty bucket from there on
     Node *LastNodeBefore(uint32_t bucket) const; // the tail of the last non-empty bucket below
 
+    // A crowded map (more than kIndexLoad entries per bucket: the bucket count is fixed at
+    // creation) also indexes its nodes by key hash, so lookups stop walking long chains. The
+    // buckets, and so the iteration order, stay as they are.
+    static constexpr int32_t kIndexLoad = 4;
+    void IndexAdd(Node *node);
+    void IndexRemove(Node *node);
+
     std::unique_ptr<CHash<DS_MapEntry>> m_hash;
+    std::unordered_multimap<uint32_t, Node *> m_index; // empty until the map is crowded
+    bool m_indexed = false;
 };
 
 // Asynchronous results. Main thread only, like every table here: a worker thread hands its

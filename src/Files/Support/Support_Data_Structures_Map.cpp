@@ -54,6 +54,13 @@ uint32_t CDS_Map::KeyHash(const ScriptValue &key) {
 
 CDS_Map::Node *CDS_Map::FindNode(const ScriptValue &key) const {
     uint32_t hash = KeyHash(key);
+    if (m_indexed) {
+        auto [first, last] = m_index.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (SameKey(it->second->value->key, key))
+                return it->second;
+        return nullptr;
+    }
     for (Node *node = m_hash->Head(hash & m_hash->Mask()); node != nullptr; node = node->next)
         if (node->key == hash && SameKey(node->value->key, key))
             return node;
@@ -73,8 +80,32 @@ bool CDS_Map::Add(const ScriptValue &key, const ScriptValue &value) {
     ScriptValue_Copy(&entry->key, &key);
     entry->key.kind &= kKindMask;
     ScriptValue_Copy(&entry->value, &value);
-    m_hash->Insert(KeyHash(key), entry);
+    IndexAdd(m_hash->Insert(KeyHash(key), entry));
     return true;
+}
+
+void CDS_Map::IndexAdd(Node *node) {
+    if (m_indexed) {
+        m_index.emplace(node->key, node);
+        return;
+    }
+    if (Size() <= kIndexLoad * static_cast<int64_t>(BucketCount()))
+        return;
+    m_index.reserve(static_cast<size_t>(Size()) * 2);
+    for (Node *n = FirstNodeFrom(0); n != nullptr; n = NextNode(n))
+        m_index.emplace(n->key, n);
+    m_indexed = true;
+}
+
+void CDS_Map::IndexRemove(Node *node) {
+    if (!m_indexed)
+        return;
+    auto [first, last] = m_index.equal_range(node->key);
+    for (auto it = first; it != last; ++it)
+        if (it->second == node) {
+            m_index.erase(it);
+            return;
+        }
 }
 
 void CDS_Map::Set(const ScriptValue &key, const ScriptValue &value, ScriptValue *out) {
@@ -107,6 +138,7 @@ bool CDS_Map::Delete(const ScriptValue &key) {
     if (node == nullptr)
         return false;
     ReleaseEntry(node->value);
+    IndexRemove(node);
     m_hash->DeleteNode(node, HashFree::FreeBlock);
     return true;
 }
@@ -205,4 +237,6 @@ void CDS_Map::ReleaseEntries(DS_RefList *marked) {
         ReleaseEntry(node->value);
     }
     m_hash->Clear(HashFree::FreeBlock);
+    m_index.clear();
+    m_indexed = false;
 }
