@@ -96,13 +96,17 @@ void Variable_FreeNames(); // part of Variable_Shutdown
 // Variable_Target.cpp: variables of an instance and of a target.
 bool Variable_GetValue(CInstance *instance, int id, int index, ScriptValue *out);
 bool Variable_SetValue(CInstance *instance, int id, int index, const ScriptValue *value);
+// Reads the first live instance the target names; false, out untouched, when there is none.
 bool Variable_GetByTarget(int target, int id, int index, ScriptValue *out);
+// Writes every live instance the target names: the last write's result, true when nothing was
+// written, false for a negative target other than -3.
 bool Variable_SetByTarget(int target, int id, int index, const ScriptValue *value);
-// The same over the compiled code's numbered slots of each instance.
+// The same over the compiled code's numbered slots of each instance; setting a slot is true
+// except for a negative target other than -3.
 bool Variable_GetSlotByTarget(int target, int slot, int index, ScriptValue *out);
 bool Variable_SetSlotByTarget(int target, int slot, int index, const ScriptValue *value);
 bool Variable_GetSlotOfInstanceId(int id, int slot, int index, ScriptValue *out);
 bool Variable_GetSlotOfObject(int objectIndex, int slot, int index, ScriptValue *out);
-// Decided here: "rounded down" is floor (toward minus infinity, so -0.5 gives -1), taken
-// through double; NaN and values beyond 32 bits give INT32_MIN.
+// Decided here: rounding down is floor (toward minus infinity, so -0.5 gives -1), not
+// truncation, taken through double; NaN and values beyond 32 bits give INT32_MIN.
 int32_t Variable_FloatRound(float value);

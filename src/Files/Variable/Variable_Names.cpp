@@ -1,4 +1,5 @@
 // The user variable-name table and the names of variable ids.
+#include "Files/Code/VM_String.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -18,13 +19,6 @@ VariableNameTable VariableNames;
 // Decided here: a null name is the empty name, so it is found like any other.
 const char *OrEmpty(const char *name) {
     return name != nullptr ? name : "";
-}
-
-char *CopyName(const char *name) {
-    size_t size = std::strlen(name) + 1;
-    auto *copy = static_cast<char *>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    std::memcpy(copy, name, size);
-    return copy;
 }
 
 } // namespace
@@ -47,7 +41,7 @@ int Variable_FindOrAddUser(const char *name) {
             VariableNames.names, static_cast<size_t>(capacity) * sizeof(char *), __FILE__, __LINE__));
         VariableNames.capacity = capacity;
     }
-    VariableNames.names[VariableNames.count] = CopyName(OrEmpty(name));
+    VariableNames.names[VariableNames.count] = VM_StrDup(OrEmpty(name));
     return VariableNames.count++ + kFirstUserVariableId;
 }
 
