@@ -1,0 +1,48 @@
+// Code buffers: the bytecode of one code object, and the growable buffer the code generator writes.
+#pragma once
+
+#include <cstdint>
+
+// A run of bytecode words (or debug positions). A buffer made over asset-file data is a view and
+// frees nothing; one made by the code generator owns its MemoryManager block.
+class VMBuffer {
+public:
+    VMBuffer() = default;
+    VMBuffer(uint8_t *data, uint32_t size) : m_data(data), m_size(size) {} // a view
+    virtual ~VMBuffer();
+    VMBuffer(const VMBuffer &) = delete;
+    VMBuffer &operator=(const VMBuffer &) = delete;
+
+    uint8_t *Data() const { return m_data; } // writable: the debugger patches break words in
+    uint32_t Size() const { return m_size; } // bytes
+
+protected:
+    uint8_t *m_data = nullptr;
+    uint32_t m_size = 0;
+    bool m_owned = false;
+};
+
+// Appends 32-bit words, doubling its block whenever a write would not fit. Size() is always the
+// number of bytes written, so the finished buffer is handed on as a plain VMBuffer.
+class VMWriteBuffer : public VMBuffer {
+public:
+    explicit VMWriteBuffer(uint32_t initialCapacity); // the code generator passes 16
+
+    void Write(uint32_t word);
+    // An instruction with a 4-byte immediate, or an 8-byte value as its low word then its high word.
+    void Write(uint32_t first, uint32_t second);
+    void WriteWords(const uint32_t *words, uint32_t count);
+    void WriteBool(bool value);   // the word 1 or 0
+    void WriteFloat(float value); // the 4-byte single: float immediates are 4 bytes long
+    void WriteDouble(double value);
+    void WriteInt64(int64_t value);
+
+    uint32_t Capacity() const { return m_capacity; }
+    uint32_t WordAt(uint32_t position) const;
+    void PatchWord(uint32_t position, uint32_t word); // label fix-ups of the code generator
+
+private:
+    void Reserve(uint32_t bytes);
+
+    uint32_t m_capacity;
+};

@@ -1,0 +1,31 @@
+// The state of one run of the bytecode interpreter.
+#pragma once
+
+#include <cstdint>
+
+class VMBuffer;
+class CVariableList;
+class CInstance;
+
+// One per VM_Execute, on its own machine-stack frame. The value stack grows downwards inside
+// [stackBase, stackBase + stackSize).
+struct VMState {
+    uint8_t *stackBase;
+    uint32_t stackSize;    // bytes
+    CVariableList *locals; // the target -7
+    CInstance *self;
+    CInstance *other;
+    const uint8_t *codeData;
+    uint32_t codeSize; // bytes
+    VMBuffer *code;
+    VMBuffer *debug; // debug positions, or null
+    const char *source;
+    const char *name;       // the code object or script now running
+    uint8_t *frameBase;     // the innermost script frame (the stack top itself at call depth 0)
+    uint32_t immediateSize; // of the instruction being run
+    uint32_t pc;            // byte offset of the next word
+    int32_t callDepth;      // script frames pushed in this run
+    uint8_t *sp;
+};
+
+extern VMState *VM_CurrentState; // the running state, or null
