@@ -439,9 +439,9 @@ int32_t IBuffer::WriteString(const char *s) {
     return Write(kBufferString, value);
 }
 
-char *IBuffer::ReadString() {
-    ScriptValue value;
-    Read(kBufferString, value);
+namespace {
+// The read string's block, or null (freeing it) for the null-string marker.
+char *TakeString(ScriptValue &value) {
     if (ScriptValue_Kind(value) != kKindString)
         return nullptr;
     if (value.string != nullptr && std::strcmp(value.string, "\x04") == 0) {
@@ -449,6 +449,22 @@ char *IBuffer::ReadString() {
         return nullptr;
     }
     return value.string; // already a block of its own
+}
+} // namespace
+
+char *IBuffer::ReadString() {
+    ScriptValue value;
+    Read(kBufferString, value);
+    return TakeString(value);
+}
+
+bool IBuffer::TryReadString(char *&out) {
+    ScriptValue value;
+    bool complete = TryRead(kBufferString, value);
+    if (!complete)
+        ScriptValue_Free(&value);
+    out = complete ? TakeString(value) : nullptr;
+    return complete;
 }
 
 int32_t IBuffer::WriteU32(uint32_t number) {

@@ -81,6 +81,7 @@ public:
     // Read for untrusted data: false when the value lies past the end, the type is not
     // readable, or a string finds no NUL before the end of the block.
     virtual bool TryRead(int32_t type, ScriptValue &out);
+    bool TryReadString(char *&out); // as ReadString, false where TryRead fails
 
     int32_t WriteString(const char *s); // null is written as the one-byte string 0x04
     char *ReadString();                 // a new MemoryManager block; null for the 0x04 marker

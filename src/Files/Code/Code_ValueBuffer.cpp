@@ -126,18 +126,13 @@ private:
 
     // The marker string 0x04 reads as null.
     bool String(char *&out) {
-        out = nullptr;
-        ScriptValue value;
-        bool ok = m_buffer.TryRead(kBufferString, value);
-        if (ScriptValue_Kind(value) != kKindString)
+        if (!m_buffer.TryReadString(out))
             return false;
-        ok = ok && Take(static_cast<int64_t>(std::strlen(value.string)) + 1);
-        if (!ok || std::strcmp(value.string, "\x04") == 0) {
-            ScriptValue_Free(&value);
-            return ok;
-        }
-        out = value.string;
-        return true;
+        if (Take(out != nullptr ? static_cast<int64_t>(std::strlen(out)) + 1 : 2))
+            return true;
+        MemoryManager::Free(out);
+        out = nullptr;
+        return false;
     }
 
     // Each row takes at least its 4-byte length and each item at least its 4-byte kind.
