@@ -53,3 +53,11 @@ inline double ReadReal(IBuffer &b, int32_t type) {
     b.Read(type, out.v);
     return out.v.real;
 }
+
+#include "Files/Buffer/Buffer_Table.h"
+
+// Empties the process-wide buffer table between tests.
+inline void DeleteAllBuffers() {
+    for (int32_t i = 0; i < BufferTable.size; ++i)
+        Buffer_Delete(i);
+}
