@@ -9,7 +9,9 @@
 #include <cstring>
 
 inline void Buffer_SetReal(ScriptValue &out, double real) {
-    ScriptValue_Free(&out);
+    uint32_t kind = ScriptValue_Kind(out);
+    if (kind == kKindString || kind == kKindArray) // nothing else holds a payload
+        ScriptValue_Free(&out);
     out = ScriptValue{};
     out.real = real;
 }

@@ -37,7 +37,7 @@ template <typename T> void Store(StoredForm &form, T value) {
 }
 
 // Only writable data types come here.
-StoredForm FormOf(int32_t type, const ScriptValue &value) {
+[[gnu::always_inline]] inline StoredForm FormOf(int32_t type, const ScriptValue &value) {
     StoredForm form;
     double real = value.real;
     switch (type) {
@@ -99,6 +99,27 @@ double ValueOf(int32_t type, const uint8_t *bytes) {
         return Load<float>(bytes);
     default:
         return Load<double>(bytes);
+    }
+}
+
+// Typed values are 1 to 8 bytes: copies of a known size compile to single moves.
+void CopyValueBytes(uint8_t *dest, const uint8_t *source, int64_t n) {
+    switch (n) {
+    case 1:
+        *dest = *source;
+        break;
+    case 2:
+        std::memcpy(dest, source, 2);
+        break;
+    case 4:
+        std::memcpy(dest, source, 4);
+        break;
+    case 8:
+        std::memcpy(dest, source, 8);
+        break;
+    default:
+        std::memcpy(dest, source, static_cast<size_t>(n));
+        break;
     }
 }
 
@@ -168,6 +189,8 @@ IBuffer::~IBuffer() {
 }
 
 void IBuffer::AlignPosition() {
+    if (m_alignment == 1 && (m_type != kBufferWrap || m_position < m_size))
+        return; // the common case costs nothing
     int64_t mask = m_alignment - 1;
     int64_t p = ((int64_t{m_position} + m_wrapOffset + mask) & ~mask) - m_wrapOffset;
     if (m_type == kBufferWrap && m_size > 0 && p >= m_size)
@@ -221,7 +244,7 @@ int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
         WrapTo(end);
         return kBufferOk;
     }
-    std::memcpy(m_data + m_position, form.Bytes(), static_cast<size_t>(form.size));
+    CopyValueBytes(m_data + m_position, form.Bytes(), form.size);
     m_position = static_cast<int32_t>(end);
     // A byte that reaches the end doubles a grow buffer at once; wider values wait for the
     // next write. At the largest size the next write fails instead.
@@ -268,7 +291,7 @@ int32_t IBuffer::ReadValue(int32_t type, ScriptValue &out, bool &complete) {
         Buffer_CopyFromRing(bytes, m_data, m_size, m_position, n);
         WrapTo(int64_t{m_position} + n);
     } else {
-        std::memcpy(bytes, m_data + m_position, static_cast<size_t>(n));
+        CopyValueBytes(bytes, m_data + m_position, n);
         m_position += n;
     }
     if (type == kBufferF16)
