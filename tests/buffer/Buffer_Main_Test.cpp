@@ -121,6 +121,7 @@ TEST(IBuffer_Write, GrowBufferDoublesUntilTheValueFits) {
         {"a value that ends exactly at the end waits", 4, 0, {kBufferS32}, 4},
         {"a double at 3 needs 11 bytes", 4, 3, {kBufferF64}, 16},
         {"a byte after a value that filled it", 4, 0, {kBufferS32, kBufferU8}, 8},
+        {"a boolean byte waits like the wider values", 2, 0, {kBufferBool, kBufferBool}, 2},
         {"an empty buffer starts from one byte", 0, 0, {kBufferU8}, 2},
         {"an empty buffer and a wide value", 0, 0, {kBufferF64}, 8},
     };
@@ -128,11 +129,11 @@ TEST(IBuffer_Write, GrowBufferDoublesUntilTheValueFits) {
         Buffer_Standard b(c.size, kBufferGrow, 1);
         b.Seek(kSeekStart, c.position);
         for (int32_t type : c.writes)
-            ASSERT_EQ(WriteReal(b, type, 5), kBufferOk) << c.what;
+            ASSERT_EQ(WriteReal(b, type, 1), kBufferOk) << c.what;
         EXPECT_EQ(b.Size(), c.grownSize) << c.what;
         Value first;
         b.Peek(c.position, c.writes[0], first.v);
-        EXPECT_EQ(first.v.real, 5) << c.what;
+        EXPECT_EQ(first.v.real, 1) << c.what;
     }
 }
 

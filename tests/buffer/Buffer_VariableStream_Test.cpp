@@ -13,33 +13,28 @@ namespace {
 using CVariableList_SaveToBuffer = VariableTest;
 
 TEST_F(CVariableList_SaveToBuffer, RoundTripMatchesByName) {
-    int name = Variable_FindOrAddUser("name");
-    int speed = Variable_FindOrAddUser("speed");
-    int grid = Variable_FindOrAddUser("grid");
     CVariableList saved;
-    ScriptValue word = String("hello");
-    saved.SetVar(name, kWholeValue, &word);
-    ScriptValue_Free(&word);
-    ScriptValue real = Real(4.5);
-    saved.SetVar(speed, kWholeValue, &real);
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 3; ++column) {
-            ScriptValue item = Real(row * 10 + column);
-            saved.SetVar(grid, row * kArrayRowStride + column, &item);
-        }
+    auto set = [&saved](const char *name, int index, ScriptValue value) {
+        saved.SetVar(Variable_FindOrAddUser(name), index, &value);
+        ScriptValue_Free(&value);
+    };
+    set("title", kWholeValue, String("hello"));
+    set("hp", kWholeValue, Real(-2.25));
+    set("row", 2, Real(7));
+    set("row", kArrayRowStride, String("b"));
+    int oldRow = Variable_FindUser("row");
 
-    Buffer_Standard buffer(16, kBufferGrow, 1);
+    Buffer_Standard buffer(16, kBufferGrow, 4);
     ASSERT_TRUE(saved.Save(buffer));
     int32_t end = buffer.Position();
 
     // The ids change between runs; the names hold.
     Variable_Shutdown();
     Variable_Init();
-    Variable_FindOrAddUser("unrelated");
-    int newGrid = Variable_FindOrAddUser("grid");
-    int newName = Variable_FindOrAddUser("name");
-    int newSpeed = Variable_FindOrAddUser("speed");
-    ASSERT_NE(newGrid, grid);
+    int row = Variable_FindOrAddUser("row");
+    int hp = Variable_FindOrAddUser("hp");
+    int title = Variable_FindOrAddUser("title");
+    ASSERT_NE(row, oldRow);
 
     buffer.Seek(kSeekStart, 0);
     CVariableList loaded;
@@ -47,12 +42,12 @@ TEST_F(CVariableList_SaveToBuffer, RoundTripMatchesByName) {
     EXPECT_EQ(buffer.Position(), end);
     EXPECT_EQ(loaded.Count(), 3);
     ScriptValue out{};
-    ASSERT_TRUE(loaded.GetVar(newName, kWholeValue, &out));
-    EXPECT_STREQ(out.string, "hello");
-    ASSERT_TRUE(loaded.GetVar(newSpeed, kWholeValue, &out));
-    EXPECT_EQ(out.real, 4.5);
-    ASSERT_TRUE(loaded.GetVar(newGrid, kWholeValue, &out));
-    EXPECT_EQ(Text(out), "{ 0,1,210,11,12 }");
+    ASSERT_TRUE(loaded.GetVar(title, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "hello");
+    ASSERT_TRUE(loaded.GetVar(hp, kWholeValue, &out));
+    EXPECT_EQ(out.real, -2.25);
+    ASSERT_TRUE(loaded.GetVar(row, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "{ 0,0,7b }");
     ScriptValue_Free(&out);
     EXPECT_TRUE(debugLines.empty());
 }

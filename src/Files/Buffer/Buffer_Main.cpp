@@ -123,6 +123,15 @@ void CopyValueBytes(uint8_t *dest, const uint8_t *source, int64_t n) {
     }
 }
 
+// A grow buffer's size doubles until `needed` bytes fit. Decided here: a buffer of size 0
+// doubles from 1.
+int64_t GrownSize(int64_t size, int64_t needed) {
+    int64_t grown = std::max<int64_t>(size, 1);
+    while (grown < needed)
+        grown *= 2;
+    return std::min<int64_t>(grown, kBufferMaxSize);
+}
+
 uint8_t *AlignUp(uint8_t *p, int32_t alignment) {
     auto address = reinterpret_cast<uintptr_t>(p);
     uintptr_t mask = static_cast<uintptr_t>(alignment) - 1;
@@ -208,17 +217,6 @@ void IBuffer::WrapTo(int64_t place) {
         Buffer_Modulo(m_wrapOffset + Buffer_Modulo(laps, m_alignment) * (m_size % m_alignment), m_alignment));
 }
 
-// A grow buffer's size doubles until `needed` bytes fit. Decided here: a buffer of size 0
-// doubles from 1.
-namespace {
-int64_t GrownSize(int64_t size, int64_t needed) {
-    int64_t grown = std::max<int64_t>(size, 1);
-    while (grown < needed)
-        grown *= 2;
-    return std::min<int64_t>(grown, kBufferMaxSize);
-}
-} // namespace
-
 int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
     if (m_type == kBufferWrap && m_size == 0)
         return kBufferNoRoom;
@@ -246,9 +244,10 @@ int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
     }
     CopyValueBytes(m_data + m_position, form.Bytes(), form.size);
     m_position = static_cast<int32_t>(end);
-    // A byte that reaches the end doubles a grow buffer at once; wider values wait for the
-    // next write. At the largest size the next write fails instead.
-    if (form.size == 1 && m_type == kBufferGrow && m_position == m_size && m_size < kBufferMaxSize)
+    // A byte (data type 1 or 2) that reaches the end doubles a grow buffer at once; other
+    // values wait for the next write. At the largest size the next write fails instead.
+    bool isByte = type == kBufferU8 || type == kBufferS8;
+    if (isByte && m_type == kBufferGrow && m_position == m_size && m_size < kBufferMaxSize)
         Resize(static_cast<int32_t>(GrownSize(m_size, int64_t{m_size} + 1)));
     return kBufferOk;
 }

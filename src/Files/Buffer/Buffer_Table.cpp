@@ -66,8 +66,7 @@ uint32_t Buffer_GetAddressHandle(IBuffer *buffer) {
     if (buffer == nullptr)
         return 0;
     if (buffer->AddressHandle() == 0) {
-        // 0 stays "no handle"; after four billion handles the count would reach a live one
-        // only if that buffer still existed, so skip those.
+        // 0 stays "no handle"; should the count ever wrap, handles still held are skipped.
         do {
             ++g_lastAddressHandle;
         } while (g_lastAddressHandle == 0 || g_addressHandles.count(g_lastAddressHandle) != 0);

@@ -24,7 +24,8 @@ IBuffer *Buffer_Get(int32_t index);  // null for a bad index or an empty slot
 void Buffer_Delete(int32_t index);   // destroys the buffer there, if any
 
 // A buffer's address is never handed to scripts: they get a handle, checked on every use and
-// invalid once the buffer is destroyed. Handles are never reused.
+// invalid once the buffer is destroyed. Handles count up from 1 and are not reused while the
+// count lasts (four billion handles).
 uint32_t Buffer_GetAddressHandle(IBuffer *buffer);
 IBuffer *Buffer_FromAddressHandle(uint32_t handle); // null for an unknown handle
 // The buffer's current bytes and size (an external call's view); null for an unknown handle.
