@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CInstance;
+class IBuffer;
 class IVariableReader;
 class IVariableWriter;
 struct tagIConsole;
@@ -53,7 +54,9 @@ public:
     void Assign(const CVariableList &other);  // deep copies of the other's variables
     void Save(IVariableWriter &writer) const; // count, then name and value per variable
     bool Load(IVariableReader &reader);       // matched by name; false for truncated data
-    void Dump(tagIConsole &console) const;    // "name(id) = value" lines for error reports
+    bool Save(IBuffer &buffer) const;         // the saved form in a buffer; false once a write fails
+    bool Load(IBuffer &buffer);
+    void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
 
     // Every variable, bucket by bucket and each bucket newest first: the saved, dumped and
@@ -84,6 +87,8 @@ bool Variable_IsGlobalVar(int id);
 int Variable_GlobalFlagCount();
 void Variable_SaveGlobals(IVariableWriter &writer);
 bool Variable_LoadGlobals(IVariableReader &reader); // false for truncated data; flags kept then
+bool Variable_SaveGlobals(IBuffer &buffer);         // false once a write fails
+bool Variable_LoadGlobals(IBuffer &buffer);
 
 // Variable_Names.cpp: the user variable-name table.
 int Variable_FindOrAddUser(const char *name); // case-sensitive; a new name is appended

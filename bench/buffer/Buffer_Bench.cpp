@@ -1,0 +1,164 @@
+// Typed writes and reads of ten million values on a grow buffer, against the same loop over a
+// plain byte vector with memcpy; prints the buffer's time as a ratio of the vector's.
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCount = 10'000'000;
+constexpr int32_t kStartSize = 1024;
+const char kText[] = "item";
+
+struct Kind {
+    const char *name;
+    int32_t type;
+};
+constexpr Kind kKinds[] = {
+    {"u8", kBufferU8}, {"s32", kBufferS32}, {"f64", kBufferF64}, {"string", kBufferString}};
+
+void BufferLoop(benchmark::State &state, int32_t type) {
+    for (auto _ : state) {
+        Buffer_Standard buffer(kStartSize, kBufferGrow, 1);
+        ScriptValue value;
+        if (type == kBufferString) {
+            value.kind = kKindString;
+            value.string = const_cast<char *>(kText);
+        }
+        for (int i = 0; i < kCount; ++i) {
+            value.real = type == kBufferString ? 0.0 : i;
+            buffer.Write(type, value);
+        }
+        buffer.Seek(kSeekStart, 0);
+        ScriptValue out;
+        double sum = 0;
+        for (int i = 0; i < kCount; ++i) {
+            buffer.Read(type, out);
+            sum += type == kBufferString ? static_cast<double>(out.string[0]) : out.real;
+        }
+        ScriptValue_Free(&out);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The same values through a byte vector that doubles like the grow buffer.
+void Append(std::vector<uint8_t> &bytes, size_t &at, const void *data, size_t n) {
+    if (at + n > bytes.size())
+        bytes.resize(std::max(bytes.size() * 2, at + n));
+    std::memcpy(bytes.data() + at, data, n);
+    at += n;
+}
+
+void VectorLoop(benchmark::State &state, int32_t type) {
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes(kStartSize);
+        size_t at = 0;
+        for (int i = 0; i < kCount; ++i) {
+            switch (type) {
+            case kBufferU8: {
+                auto v = static_cast<uint8_t>(i);
+                Append(bytes, at, &v, 1);
+                break;
+            }
+            case kBufferS32: {
+                auto v = static_cast<int32_t>(i);
+                Append(bytes, at, &v, 4);
+                break;
+            }
+            case kBufferF64: {
+                auto v = static_cast<double>(i);
+                Append(bytes, at, &v, 8);
+                break;
+            }
+            default:
+                Append(bytes, at, kText, sizeof kText);
+                break;
+            }
+        }
+        at = 0;
+        double sum = 0;
+        std::string text;
+        for (int i = 0; i < kCount; ++i) {
+            switch (type) {
+            case kBufferU8:
+                sum += bytes[at++];
+                break;
+            case kBufferS32: {
+                int32_t v;
+                std::memcpy(&v, bytes.data() + at, 4);
+                at += 4;
+                sum += v;
+                break;
+            }
+            case kBufferF64: {
+                double v;
+                std::memcpy(&v, bytes.data() + at, 8);
+                at += 8;
+                sum += v;
+                break;
+            }
+            default: {
+                const char *s = reinterpret_cast<const char *>(bytes.data() + at);
+                size_t n = std::strlen(s);
+                text.assign(s, n);
+                at += n + 1;
+                sum += text[0];
+                break;
+            }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Keeps the mean time of each run so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (const Kind &kind : kKinds) {
+        int32_t type = kind.type;
+        benchmark::RegisterBenchmark((std::string("Buffer/") + kind.name).c_str(), [type](
+                                                                                       benchmark::State &s) {
+            BufferLoop(s, type);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Vector/") + kind.name).c_str(), [type](
+                                                                                       benchmark::State &s) {
+            VectorLoop(s, type);
+        })->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%d writes then %d reads on a grow buffer starting at %d bytes:\n", kCount, kCount,
+                kStartSize);
+    for (const Kind &kind : kKinds) {
+        double buffer = reporter.seconds[std::string("Buffer/") + kind.name];
+        double vector = reporter.seconds[std::string("Vector/") + kind.name];
+        if (buffer > 0 && vector > 0)
+            std::printf("  %-6s buffer %8.1f ms  vector %8.1f ms  ratio %.2f\n", kind.name, buffer * 1e3,
+                        vector * 1e3, buffer / vector);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
