@@ -1,0 +1,339 @@
+// The OpenGL device drawn headless and read back: the platform's conventions must hold.
+#include "Host/Host_Device.h"
+#include "Host/Host_Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 64, Height = 48;
+
+struct ColourVertex { // 16 bytes: x, y, z, ARGB
+    float x, y, z;
+    uint32_t colour;
+};
+
+struct TexturedVertex { // 24 bytes: x, y, z, ARGB, u, v
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+constexpr uint32_t ColourFVF = VertexFVF::Xyz | VertexFVF::Diffuse;
+constexpr uint32_t TexturedFVF = ColourFVF | VertexFVF::Tex1;
+
+class HostDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        m_window = CHostWindow::Create("device test", Width, Height, WindowFlags::Hidden, error);
+        if (!m_window)
+            GTEST_SKIP() << "no window here: " << error;
+        PresentParams params;
+        params.backBufferWidth = Width;
+        params.backBufferHeight = Height;
+        DeviceResult result;
+        m_device = HostDevice_Create(*m_window, 0, DeviceBehaviour::HardwareVertexProcessing, params, result);
+        if (!m_device)
+            GTEST_SKIP() << "no OpenGL 3.3 core context here";
+        UseEngineProjection(Width, Height);
+        m_device->SetRenderState(RenderState::Lighting, 0);
+        m_device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+        m_device->SetRenderState(RenderState::ZEnable, 0);
+        // The engine's texture blending: texture times vertex colour, alpha too.
+        m_device->SetTextureStageState(0, TextureStageState::ColorOp,
+                                       static_cast<uint32_t>(TextureOp::Modulate));
+        m_device->SetTextureStageState(0, TextureStageState::AlphaOp,
+                                       static_cast<uint32_t>(TextureOp::Modulate));
+        m_device->SetTextureStageState(0, TextureStageState::AlphaArg1,
+                                       static_cast<uint32_t>(TextureArg::Texture));
+        m_device->SetTextureStageState(0, TextureStageState::AlphaArg2,
+                                       static_cast<uint32_t>(TextureArg::Diffuse));
+    }
+
+    void TearDown() override {
+        m_device.reset();
+        m_window.reset();
+    }
+
+    // The room view's orthographic projection as the engine builds it, with its half-pixel shift.
+    void UseEngineProjection(int w, int h) {
+        float cx = w * 0.5f, cy = h * 0.5f;
+        float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -cx, -cy, 16000, 1};
+        float projection[16] = {2.0f / w,         0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1.0f / 31999.0f, 0, 0, 0,
+                                1.0f / -31999.0f, 1};
+        projection[12] -= 1.0f / w;
+        projection[13] += 1.0f / h;
+        float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m_device->SetTransform(TransformKind::World, identity);
+        m_device->SetTransform(TransformKind::View, view);
+        m_device->SetTransform(TransformKind::Projection, projection);
+        m_projection.assign(projection, projection + 16);
+        m_view.assign(view, view + 16);
+    }
+
+    void FillRect(float x0, float y0, float x1, float y1, uint32_t argb) {
+        ColourVertex v[6] = {{x0, y0, 0, argb}, {x1, y0, 0, argb}, {x1, y1, 0, argb},
+                             {x1, y1, 0, argb}, {x0, y1, 0, argb}, {x0, y0, 0, argb}};
+        m_device->SetFVF(ColourFVF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, v, sizeof(ColourVertex)),
+                  DeviceResult::Ok);
+    }
+
+    void DrawTexture(HostTexture texture, float x0, float y0, float x1, float y1) {
+        TexturedVertex v[4] = {{x0, y0, 0, 0xFFFFFFFF, 0, 0},
+                               {x1, y0, 0, 0xFFFFFFFF, 1, 0},
+                               {x1, y1, 0, 0xFFFFFFFF, 1, 1},
+                               {x0, y1, 0, 0xFFFFFFFF, 0, 1}};
+        m_device->SetTexture(0, texture);
+        m_device->SetFVF(TexturedFVF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, v, sizeof(TexturedVertex)),
+                  DeviceResult::Ok);
+        m_device->SetTexture(0, HostTexture::None);
+    }
+
+    HostTexture MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t> &pixels) {
+        HostTexture texture;
+        EXPECT_EQ(m_device->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texture),
+                  DeviceResult::Ok);
+        LockedRect locked;
+        EXPECT_EQ(m_device->LockRect(texture, 0, nullptr, 0, locked), DeviceResult::Ok);
+        for (uint32_t y = 0; y < h; y++)
+            std::memcpy(static_cast<uint8_t *>(locked.bits) + y * static_cast<uint32_t>(locked.pitch),
+                        &pixels[y * w], w * 4);
+        EXPECT_EQ(m_device->UnlockRect(texture, 0), DeviceResult::Ok);
+        return texture;
+    }
+
+    // Reads a colour surface top row first, as ARGB words.
+    std::vector<uint32_t> Read(HostSurface surface, int w, int h) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        LockedRect locked;
+        EXPECT_EQ(m_device->LockSurface(surface, nullptr, 0, locked), DeviceResult::Ok);
+        if (!locked.bits)
+            return pixels;
+        for (int y = 0; y < h; y++)
+            std::memcpy(&pixels[static_cast<size_t>(y) * w],
+                        static_cast<uint8_t *>(locked.bits) + y * locked.pitch, static_cast<size_t>(w) * 4);
+        m_device->UnlockSurface(surface);
+        return pixels;
+    }
+
+    std::vector<uint32_t> ReadBackBuffer() {
+        HostSurface back;
+        m_device->GetBackBuffer(back);
+        std::vector<uint32_t> pixels = Read(back, Width, Height);
+        m_device->Release(back);
+        return pixels;
+    }
+
+    std::unique_ptr<CHostWindow> m_window;
+    std::unique_ptr<IHostDevice> m_device;
+    std::vector<float> m_projection, m_view;
+};
+
+int Channel(uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 255);
+}
+
+TEST_F(HostDeviceTest, ClearFillsTheTargetWithTheColour) {
+    ASSERT_EQ(
+        m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0xFF204060, 1.0f, 0),
+        DeviceResult::Ok);
+    for (uint32_t pixel : ReadBackBuffer())
+        ASSERT_EQ(pixel, 0xFF204060u);
+    EXPECT_EQ(m_device->Present(), DeviceResult::Ok);
+}
+
+TEST_F(HostDeviceTest, ClearKeepsToTheViewport) {
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetViewport({10, 5, 4, 3, 0.0f, 1.0f});
+    m_device->Clear(ClearFlags::Target, 0xFFFFFFFF, 1.0f, 0);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int y = 0; y < Height; y++)
+        for (int x = 0; x < Width; x++) {
+            bool inside = x >= 10 && x < 14 && y >= 5 && y < 8;
+            ASSERT_EQ(pixels[y * Width + x], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+        }
+}
+
+// A filled rectangle from (0, 0) to (10, 10) is sent with its right and bottom edges at 11 and
+// covers pixels 0 to 10 in each direction, row 0 being the top.
+TEST_F(HostDeviceTest, RectangleCoversThePixelsOfItsCentres) {
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 11, 11, 0xFFFF0000);
+    FillRect(20, 30, 25, 32, 0xFF00FF00);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int y = 0; y < Height; y++)
+        for (int x = 0; x < Width; x++) {
+            uint32_t expected = 0xFF000000;
+            if (x <= 10 && y <= 10)
+                expected = 0xFFFF0000;
+            else if (x >= 20 && x < 25 && y >= 30 && y < 32)
+                expected = 0xFF00FF00;
+            ASSERT_EQ(pixels[y * Width + x], expected) << x << "," << y;
+        }
+}
+
+TEST_F(HostDeviceTest, TexturedQuadWithPointSamplingCopiesTheTexture) {
+    std::vector<uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); i++)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070B13u);
+    HostTexture texture = MakeTexture(8, 4, texels);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->SetSamplerState(0, SamplerState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+    m_device->SetSamplerState(0, SamplerState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexture(texture, 5, 7, 13, 11);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            ASSERT_EQ(pixels[(7 + y) * Width + 5 + x], texels[y * 8 + x]) << x << "," << y;
+    EXPECT_EQ(pixels[6 * Width + 5], 0xFF000000u);
+    EXPECT_EQ(pixels[7 * Width + 13], 0xFF000000u);
+    m_device->Release(texture);
+}
+
+TEST_F(HostDeviceTest, BlendModesGiveTheExpectedBytes) {
+    struct Case {
+        const char *name;
+        BlendFactor source, destination;
+        int red, green, blue; // expected from background (100, 150, 200) and source (255, 0, 64, alpha 128)
+    };
+    const Case cases[] = {
+        {"normal", BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, 178, 75, 132},
+        {"additive", BlendFactor::SrcAlpha, BlendFactor::One, 228, 150, 232},
+        {"subtract", BlendFactor::Zero, BlendFactor::InvSrcColor, 0, 150, 150},
+        {"max", BlendFactor::SrcAlpha, BlendFactor::InvSrcColor, 128, 150, 182},
+    };
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    for (const Case &c : cases) {
+        m_device->Clear(ClearFlags::Target, 0xFF6496C8, 1.0f, 0);
+        m_device->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.source));
+        m_device->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.destination));
+        FillRect(0, 0, 8, 8, 0x80FF0040);
+        uint32_t pixel = ReadBackBuffer()[2 * Width + 2];
+        EXPECT_NEAR(Channel(pixel, 16), c.red, 1) << c.name;
+        EXPECT_NEAR(Channel(pixel, 8), c.green, 1) << c.name;
+        EXPECT_NEAR(Channel(pixel, 0), c.blue, 1) << c.name;
+    }
+}
+
+TEST_F(HostDeviceTest, RenderTargetDrawnThenSampledComesOutUpright) {
+    HostTexture target;
+    ASSERT_EQ(m_device->CreateTexture(16, 8, 1, ResourceUsage::RenderTarget, PixelFormat::A8R8G8B8,
+                                      MemoryPool::Default, target),
+              DeviceResult::Ok);
+    HostSurface surface, depth, back;
+    ASSERT_EQ(m_device->GetSurfaceLevel(target, 0, surface), DeviceResult::Ok);
+    ASSERT_EQ(m_device->CreateDepthStencilSurface(16, 8, PixelFormat::D24S8, 0, true, depth),
+              DeviceResult::Ok);
+    ASSERT_EQ(m_device->GetRenderTarget(0, back), DeviceResult::Ok);
+
+    m_device->SetRenderTarget(0, surface);
+    m_device->SetDepthStencilSurface(depth);
+    UseEngineProjection(16, 8);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF0000FF, 1.0f, 0);
+    FillRect(0, 0, 16, 3, 0xFFFF0000); // a red band along the top
+
+    std::vector<uint32_t> direct = Read(surface, 16, 8);
+    EXPECT_EQ(direct[0], 0xFFFF0000u);
+    EXPECT_EQ(direct[7 * 16], 0xFF0000FFu);
+
+    m_device->SetRenderTarget(0, back);
+    UseEngineProjection(Width, Height);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexture(target, 0, 0, 16, 8);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(pixels[y * Width + x], y < 3 ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+
+    m_device->Release(back);
+    m_device->Release(depth);
+    m_device->Release(surface);
+    m_device->Release(target);
+}
+
+TEST_F(HostDeviceTest, AlphaTestDiscardsPixelsThatFail) {
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    m_device->SetRenderState(RenderState::AlphaRef, 128);
+    m_device->SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::Greater));
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 8, 8, 0x80FF0000);   // alpha 128 is not greater
+    FillRect(10, 0, 18, 8, 0x81FF0000); // 129 is
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[4 * Width + 4], 0xFF000000u);
+    EXPECT_EQ(pixels[4 * Width + 14], 0x81FF0000u);
+}
+
+const char *const TintVertex = "#version 330 core\n"
+                               "layout(location = 0) in vec3 in_Position;\n"
+                               "uniform mat4 u_Transform;\n"
+                               "void main() { gl_Position = u_Transform * vec4(in_Position, 1.0); }\n";
+const char *const TintFragment = "#version 330 core\n"
+                                 "uniform vec4 u_Tint;\n"
+                                 "out vec4 colour;\n"
+                                 "void main() { colour = u_Tint; }\n";
+
+TEST_F(HostDeviceTest, ProgramUniformSetThroughTheConstantTableChangesTheOutput) {
+    ProgramBuild build;
+    ASSERT_EQ(m_device->CreateProgram(TintVertex, TintFragment, {}, build), DeviceResult::Ok)
+        << build.errorLog;
+    const ShaderConstant *tint = nullptr, *transform = nullptr;
+    for (const ShaderConstant &c : build.constants) {
+        if (c.name == "u_Tint")
+            tint = &c;
+        if (c.name == "u_Transform")
+            transform = &c;
+    }
+    ASSERT_TRUE(tint && transform);
+    EXPECT_EQ(tint->stage, ShaderStage::Pixel);
+    EXPECT_EQ(tint->registerCount, 1u);
+    EXPECT_EQ(transform->stage, ShaderStage::Vertex);
+    EXPECT_EQ(transform->registerCount, 4u);
+    EXPECT_EQ(transform->constantClass, ConstantClass::MatrixRows);
+
+    // World x view x projection, row-major, one register per row.
+    float wvp[16] = {};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            for (int k = 0; k < 4; k++)
+                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    ASSERT_EQ(m_device->SetProgram(build.program), DeviceResult::Ok);
+    m_device->SetShaderConstantF(ShaderStage::Vertex, transform->registerIndex, wvp, 4);
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetShaderConstantF(ShaderStage::Pixel, tint->registerIndex, green, 1);
+    FillRect(0, 0, 11, 11, 0xFFFFFFFF);
+    m_device->SetShaderConstantF(ShaderStage::Pixel, tint->registerIndex, red, 1);
+    FillRect(20, 0, 31, 11, 0xFFFFFFFF);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[0], 0xFF00FF00u);
+    EXPECT_EQ(pixels[10 * Width + 10], 0xFF00FF00u); // same coverage as the fixed pipeline
+    EXPECT_EQ(pixels[11 * Width + 11], 0xFF000000u);
+    EXPECT_EQ(pixels[5 * Width + 25], 0xFFFF0000u);
+
+    m_device->SetProgram(HostProgram::None);
+    m_device->Release(build.program);
+}
+
+TEST_F(HostDeviceTest, ProgramThatDoesNotCompileReportsItsStage) {
+    ProgramBuild build;
+    EXPECT_EQ(
+        m_device->CreateProgram(TintVertex, "#version 330 core\nvoid main() { nonsense; }\n", {}, build),
+        DeviceResult::InvalidCall);
+    EXPECT_EQ(build.program, HostProgram::None);
+    EXPECT_EQ(build.failingStage, ShaderStage::Pixel);
+    EXPECT_FALSE(build.errorLog.empty());
+}
+
+} // namespace
