@@ -1,7 +1,7 @@
 // GLSL texts of the device: the fixed-function program and the wrappers around script programs.
 #include "Host/Host_DeviceGL_Shaders.h"
 
-#include <regex>
+#include <cctype>
 
 namespace {
 
@@ -61,6 +61,37 @@ std::string RenameMain(const std::string &text) {
     out += text.substr(insertAt);
     out += "\n#undef main\n";
     return out;
+}
+
+// The name in the first "out vec4 NAME;" (a precision word may stand before vec4).
+std::string ColourOutput(const std::string &text) {
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t at = 0;
+    auto word = [&]() {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            at++;
+        size_t start = at;
+        while (at < text.size() && isWord(text[at]))
+            at++;
+        return text.substr(start, at - start);
+    };
+    for (size_t found = text.find("out"); found != std::string::npos; found = text.find("out", found + 1)) {
+        if ((found > 0 && isWord(text[found - 1])) || (found + 3 < text.size() && isWord(text[found + 3])))
+            continue;
+        at = found + 3;
+        std::string type = word();
+        if (type == "highp" || type == "mediump" || type == "lowp")
+            type = word();
+        if (type != "vec4")
+            continue;
+        std::string name = word();
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            at++;
+        if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) && at < text.size() &&
+            text[at] == ';')
+            return name;
+    }
+    return "";
 }
 
 } // namespace
@@ -190,13 +221,12 @@ std::string HostGL_WrapVertexText(const std::string &text) {
 }
 
 std::string HostGL_WrapFragmentText(const std::string &text) {
-    static const std::regex output(R"(\bout\s+(?:(?:highp|mediump|lowp)\s+)?vec4\s+([A-Za-z_]\w*)\s*;)");
-    std::smatch match;
-    if (!std::regex_search(text, match, output))
+    std::string output = ColourOutput(text);
+    if (output.empty())
         return text; // no colour output that the alpha test could read
     return RenameMain(text) +
            HOSTDEV_ALPHA_TEST "void main() {\n"
                               "    hostdev_UserMain();\n"
                               "    if (!hostdev_AlphaPass(" +
-           match[1].str() + ".a)) discard;\n}\n";
+           output + ".a)) discard;\n}\n";
 }

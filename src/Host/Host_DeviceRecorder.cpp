@@ -162,6 +162,8 @@ int CRecordingDevice::LiveObjects() const {
         for (uint32_t texture : m_stageTextures)
             held -= texture == id;
         held -= (m_depth == id) + (m_stream == id) + (m_decl == id) + (m_program == id);
+        for (const auto &other : m_objects) // a texture's level surface holds its texture
+            held -= other.second.owner == id;
         if (held > 0)
             count++;
     }

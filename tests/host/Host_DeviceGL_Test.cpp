@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -334,6 +335,283 @@ TEST_F(HostDeviceTest, ProgramThatDoesNotCompileReportsItsStage) {
     EXPECT_EQ(build.program, HostProgram::None);
     EXPECT_EQ(build.failingStage, ShaderStage::Pixel);
     EXPECT_FALSE(build.errorLog.empty());
+}
+
+// The batcher's pattern: a discard lock, then appends with no-overwrite locks, each batch drawn
+// from its own start.
+TEST_F(HostDeviceTest, VertexBufferAppendsDrawFromTheirOffsets) {
+    HostVertexBuffer buffer;
+    ASSERT_EQ(m_device->CreateVertexBuffer(64 * sizeof(ColourVertex), ResourceUsage::Dynamic, ColourFVF,
+                                           MemoryPool::SystemMem, buffer),
+              DeviceResult::Ok);
+    auto quad = [](ColourVertex *v, float x0, float y0, float x1, float y1, uint32_t c) {
+        ColourVertex q[6] = {{x0, y0, 0, c}, {x1, y0, 0, c}, {x1, y1, 0, c},
+                             {x1, y1, 0, c}, {x0, y1, 0, c}, {x0, y0, 0, c}};
+        std::memcpy(v, q, sizeof q);
+    };
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetFVF(ColourFVF);
+    void *data;
+    ASSERT_EQ(m_device->LockVertexBuffer(buffer, 0, 0, LockFlags::Discard, data), DeviceResult::Ok);
+    quad(static_cast<ColourVertex *>(data), 0, 0, 4, 4, 0xFFFF0000);
+    m_device->UnlockVertexBuffer(buffer);
+    m_device->SetStreamSource(0, buffer, 0, sizeof(ColourVertex));
+    ASSERT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
+    ASSERT_EQ(m_device->LockVertexBuffer(buffer, 6 * sizeof(ColourVertex), 6 * sizeof(ColourVertex),
+                                         LockFlags::NoOverwrite, data),
+              DeviceResult::Ok);
+    quad(static_cast<ColourVertex *>(data), 8, 0, 12, 4, 0xFF00FF00);
+    m_device->UnlockVertexBuffer(buffer);
+    m_device->SetStreamSource(0, buffer, 6 * sizeof(ColourVertex), sizeof(ColourVertex));
+    ASSERT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
+    EXPECT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleList, 60, 2), DeviceResult::InvalidCall);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[Width + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[Width + 9], 0xFF00FF00u);
+    EXPECT_EQ(pixels[Width + 5], 0xFF000000u);
+    m_device->SetStreamSource(0, HostVertexBuffer::None, 0, 0);
+    m_device->Release(buffer);
+}
+
+TEST_F(HostDeviceTest, VertexDeclarationFeedsTheFixedPipeline) {
+    // position 3D, normal, colour, texture coordinate: offsets 0, 12, 24, 28, stride 36
+    const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                      {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
+                                      {0, 24, DeclType::Color, 0, DeclUsage::Color, 0},
+                                      {0, 28, DeclType::Float2, 0, DeclUsage::TexCoord, 0},
+                                      DeclEnd()};
+    HostVertexDecl decl;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, decl), DeviceResult::Ok);
+    struct Lit {
+        float x, y, z, nx, ny, nz;
+        uint32_t colour;
+        float u, v;
+    };
+    static_assert(sizeof(Lit) == 36);
+    uint32_t c = 0xFF3366CC;
+    Lit v[4] = {{2, 2, 0, 0, 0, -1, c, 0, 0},
+                {6, 2, 0, 0, 0, -1, c, 0, 0},
+                {2, 6, 0, 0, 0, -1, c, 0, 0},
+                {6, 6, 0, 0, 0, -1, c, 0, 0}};
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetFVF(0);
+    m_device->SetVertexDeclaration(decl);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Lit)), DeviceResult::Ok);
+    EXPECT_EQ(ReadBackBuffer()[3 * Width + 3], c);
+    m_device->SetVertexDeclaration(HostVertexDecl::None);
+    m_device->Release(decl);
+}
+
+TEST_F(HostDeviceTest, DepthTestKeepsTheNearerSurface) {
+    m_device->SetRenderState(RenderState::ZEnable, 1);
+    m_device->SetRenderState(RenderState::ZFunc, static_cast<uint32_t>(CompareFunc::LessEqual));
+    m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
+    ColourVertex nearer[3] = {{0, 0, -100, 0xFFFF0000}, {20, 0, -100, 0xFFFF0000}, {0, 20, -100, 0xFFFF0000}};
+    ColourVertex farther[3] = {{0, 0, 100, 0xFF00FF00}, {20, 0, 100, 0xFF00FF00}, {0, 20, 100, 0xFF00FF00}};
+    m_device->SetFVF(ColourFVF);
+    m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, nearer, sizeof(ColourVertex));
+    m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, farther, sizeof(ColourVertex));
+    EXPECT_EQ(ReadBackBuffer()[2 * Width + 2], 0xFFFF0000u);
+}
+
+// Clockwise as seen on the screen, y running down.
+TEST_F(HostDeviceTest, CullModeCullsByScreenWinding) {
+    ColourVertex clockwise[3] = {{0, 0, 0, 0xFFFFFFFF}, {20, 0, 0, 0xFFFFFFFF}, {0, 20, 0, 0xFFFFFFFF}};
+    struct Case {
+        CullMode mode;
+        bool drawn;
+    };
+    for (Case c : {Case{CullMode::None, true}, Case{CullMode::Clockwise, false},
+                   Case{CullMode::CounterClockwise, true}}) {
+        m_device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(c.mode));
+        m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+        m_device->SetFVF(ColourFVF);
+        m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, clockwise, sizeof(ColourVertex));
+        EXPECT_EQ(ReadBackBuffer()[2 * Width + 2], c.drawn ? 0xFFFFFFFFu : 0xFF000000u)
+            << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(HostDeviceTest, FlatShadingTakesTheFirstVertexColour) {
+    m_device->SetRenderState(RenderState::ShadeMode, static_cast<uint32_t>(ShadeMode::Flat));
+    ColourVertex v[3] = {{0, 0, 0, 0xFF0000FF}, {30, 0, 0, 0xFFFF0000}, {0, 30, 0, 0xFF00FF00}};
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetFVF(ColourFVF);
+    m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(ColourVertex));
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[1 * Width + 20], 0xFF0000FFu);
+    EXPECT_EQ(pixels[20 * Width + 1], 0xFF0000FFu);
+}
+
+TEST_F(HostDeviceTest, LightsFollowRangeAndDirection) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+        uint32_t colour;
+        float u, v;
+    };
+    const uint32_t fvf = VertexFVF::Xyz | VertexFVF::Normal | VertexFVF::Diffuse | VertexFVF::Tex1;
+    MaterialDesc material{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 1};
+    m_device->SetMaterial(material);
+    m_device->SetRenderState(RenderState::Lighting, 1);
+    m_device->SetRenderState(RenderState::NormalizeNormals, 1);
+    m_device->SetRenderState(RenderState::Ambient, 0xFF202020);
+    // A quad facing the camera (which looks along +z) at depth 0 around (10, 10).
+    LitVertex quad[4] = {{0, 0, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {20, 0, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {0, 20, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {20, 20, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    auto litPixel = [&](const LightDesc &light) {
+        m_device->SetLight(0, light);
+        m_device->LightEnable(0, true);
+        m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+        m_device->SetFVF(fvf);
+        m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LitVertex));
+        return ReadBackBuffer()[10 * Width + 10];
+    };
+    LightDesc directional{};
+    directional.type = LightType::Directional;
+    directional.diffuse = {1, 0, 0, 0};
+    directional.direction[2] = 1; // shining away from the camera, onto the quad's face
+    EXPECT_EQ(litPixel(directional), 0xFFFF2020u);
+    directional.direction[2] = -1; // from behind the quad: only the ambient light is left
+    EXPECT_EQ(litPixel(directional), 0xFF202020u);
+
+    LightDesc point{};
+    point.type = LightType::Point;
+    point.diffuse = {0, 1, 0, 0};
+    point.position[0] = 10;
+    point.position[1] = 10;
+    point.position[2] = -50;
+    point.attenuation0 = 1;
+    point.range = 60;
+    EXPECT_EQ(litPixel(point), 0xFF20FF20u);
+    point.range = 40; // the quad is 50 away
+    EXPECT_EQ(litPixel(point), 0xFF202020u);
+}
+
+// Under the room's orthographic projection table fog goes by buffer depth; the engine turns
+// its fog range into depth units, here 0.25 to 0.75, so depth 0.5 is half fogged.
+TEST_F(HostDeviceTest, TableFogBlendsTowardsTheFogColour) {
+    m_device->SetRenderState(RenderState::FogEnable, 1);
+    m_device->SetRenderState(RenderState::FogTableMode, static_cast<uint32_t>(FogMode::Linear));
+    m_device->SetRenderState(RenderState::FogColor, 0xFF000000);
+    float start = 0.25f, end = 0.75f;
+    uint32_t startBits, endBits;
+    std::memcpy(&startBits, &start, 4);
+    std::memcpy(&endBits, &end, 4);
+    m_device->SetRenderState(RenderState::FogStart, startBits);
+    m_device->SetRenderState(RenderState::FogEnd, endBits);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 8, 8, 0xFFFFFFFF);
+    uint32_t pixel = ReadBackBuffer()[4 * Width + 4];
+    EXPECT_NEAR(Channel(pixel, 16), 128, 1);
+    EXPECT_NEAR(Channel(pixel, 0), 128, 1);
+}
+
+TEST_F(HostDeviceTest, SixteenBitTextureExpandsEachNibble) {
+    HostTexture texture;
+    ASSERT_EQ(m_device->CreateTexture(2, 1, 1, 0, PixelFormat::A4R4G4B4, MemoryPool::Managed, texture),
+              DeviceResult::Ok);
+    LockedRect locked;
+    ASSERT_EQ(m_device->LockRect(texture, 0, nullptr, 0, locked), DeviceResult::Ok);
+    const uint16_t texels[2] = {0xF80F, 0xF0F0};
+    std::memcpy(locked.bits, texels, sizeof texels);
+    m_device->UnlockRect(texture, 0);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexture(texture, 0, 0, 2, 1);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[0], 0xFF8800FFu);
+    EXPECT_EQ(pixels[1], 0xFF00FF00u);
+    m_device->Release(texture);
+}
+
+TEST_F(HostDeviceTest, StretchRectCopiesBetweenSurfaces) {
+    HostSurface target, back;
+    ASSERT_EQ(m_device->CreateRenderTarget(8, 8, PixelFormat::A8R8G8B8, 0, true, target), DeviceResult::Ok);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 2, 1, 0xFFFF0000);
+    m_device->GetBackBuffer(back);
+    DeviceRect from{0, 0, 2, 2}, to{4, 4, 8, 8};
+    ASSERT_EQ(m_device->StretchRect(back, &from, target, &to, TextureFilter::Point), DeviceResult::Ok);
+    std::vector<uint32_t> pixels = Read(target, 8, 8);
+    EXPECT_EQ(pixels[4 * 8 + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[5 * 8 + 7], 0xFFFF0000u);
+    EXPECT_EQ(pixels[6 * 8 + 4], 0xFF000000u);
+    m_device->Release(back);
+    m_device->Release(target);
+}
+
+TEST_F(HostDeviceTest, ResetResizesTheBackBufferAndRestoresDefaults) {
+    PresentParams params;
+    params.backBufferWidth = 32;
+    params.backBufferHeight = 16;
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    ASSERT_EQ(m_device->Reset(params), DeviceResult::Ok);
+    Viewport viewport;
+    m_device->GetViewport(viewport);
+    EXPECT_EQ(viewport.width, 32u);
+    EXPECT_EQ(viewport.height, 16u);
+    m_device->Clear(ClearFlags::Target, 0xFF123456, 1.0f, 0);
+    HostSurface back;
+    m_device->GetBackBuffer(back);
+    std::vector<uint32_t> pixels = Read(back, 32, 16);
+    EXPECT_EQ(pixels[15 * 32 + 31], 0xFF123456u);
+    m_device->Release(back);
+    params.multiSampleCount = 1024;
+    EXPECT_EQ(m_device->Reset(params), DeviceResult::InvalidCall);
+}
+
+TEST_F(HostDeviceTest, ReleasedObjectsAreRefused) {
+    HostTexture texture;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texture),
+              DeviceResult::Ok);
+    HostSurface level;
+    ASSERT_EQ(m_device->GetSurfaceLevel(texture, 0, level), DeviceResult::Ok);
+    m_device->Release(texture); // the level still holds the texture
+    EXPECT_EQ(m_device->SetTexture(0, texture), DeviceResult::Ok);
+    m_device->SetTexture(0, HostTexture::None);
+    m_device->Release(level);
+    EXPECT_EQ(m_device->SetTexture(0, texture), DeviceResult::InvalidCall);
+    LockedRect locked;
+    EXPECT_EQ(m_device->LockRect(texture, 0, nullptr, 0, locked), DeviceResult::InvalidCall);
+    EXPECT_EQ(m_device->CreateTexture(0, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texture),
+              DeviceResult::InvalidCall);
+    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, PixelFormat::D24S8, MemoryPool::Managed, texture),
+              DeviceResult::InvalidCall);
+}
+
+TEST_F(HostDeviceTest, AlphaTestAppliesToPrograms) {
+    const char *fragment =
+        "#version 330 core\nuniform vec4 u_Tint;\nout vec4 colour;\nvoid main() { colour = u_Tint; }\n";
+    const char *vertex = "#version 330 core\nlayout(location = 0) in vec3 p;\nuniform mat4 m;\n"
+                         "void main() { gl_Position = m * vec4(p, 1.0); }\n";
+    ProgramBuild build;
+    ASSERT_EQ(m_device->CreateProgram(vertex, fragment, {}, build), DeviceResult::Ok) << build.errorLog;
+    float wvp[16] = {};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            for (int k = 0; k < 4; k++)
+                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+    m_device->SetProgram(build.program);
+    for (const ShaderConstant &c : build.constants)
+        if (c.name == "m")
+            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp, 4);
+        else if (c.name == "u_Tint")
+            m_device->SetShaderConstantF(c.stage, c.registerIndex,
+                                         std::array<float, 4>{1, 1, 1, 0.25f}.data(), 1);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    m_device->SetRenderState(RenderState::AlphaRef, 100);
+    m_device->SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::GreaterEqual));
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(ReadBackBuffer()[4 * Width + 4], 0xFF000000u);
+    m_device->SetRenderState(RenderState::AlphaRef, 60);
+    FillRect(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(ReadBackBuffer()[4 * Width + 4], 0x40FFFFFFu);
+    m_device->SetProgram(HostProgram::None);
+    m_device->Release(build.program);
 }
 
 } // namespace
