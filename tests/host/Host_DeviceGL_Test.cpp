@@ -27,20 +27,44 @@ struct TexturedVertex { // 24 bytes: x, y, z, ARGB, u, v
 constexpr uint32_t ColourFVF = VertexFVF::Xyz | VertexFVF::Diffuse;
 constexpr uint32_t TexturedFVF = ColourFVF | VertexFVF::Tex1;
 
-class HostDeviceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        m_window = CHostWindow::Create("device test", Width, Height, WindowFlags::Hidden, error);
-        if (!m_window)
-            GTEST_SKIP() << "no window here: " << error;
+// One window and device for the whole run, as the runner has: Mesa keeps a little state of each
+// context that drew and does not free it when the context goes, so the suite never lets it go.
+struct SharedDevice {
+    std::unique_ptr<CHostWindow> window;
+    std::unique_ptr<IHostDevice> device;
+    std::string error;
+};
+
+SharedDevice &Shared() {
+    static SharedDevice *shared = [] {
+        auto *made = new SharedDevice;
+        made->window = CHostWindow::Create("device test", Width, Height, WindowFlags::Hidden, made->error);
+        if (!made->window)
+            return made;
         PresentParams params;
         params.backBufferWidth = Width;
         params.backBufferHeight = Height;
         DeviceResult result;
-        m_device = HostDevice_Create(*m_window, 0, DeviceBehaviour::HardwareVertexProcessing, params, result);
-        if (!m_device)
-            GTEST_SKIP() << "no OpenGL 3.3 core context here";
+        made->device =
+            HostDevice_Create(*made->window, 0, DeviceBehaviour::HardwareVertexProcessing, params, result);
+        if (!made->device)
+            made->error = "no OpenGL 3.3 core context here";
+        return made;
+    }();
+    return *shared;
+}
+
+class HostDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SharedDevice &shared = Shared();
+        if (!shared.device)
+            GTEST_SKIP() << shared.error;
+        m_device = shared.device.get();
+        PresentParams params; // every test starts from a fresh device state
+        params.backBufferWidth = Width;
+        params.backBufferHeight = Height;
+        ASSERT_EQ(m_device->Reset(params), DeviceResult::Ok);
         UseEngineProjection(Width, Height);
         m_device->SetRenderState(RenderState::Lighting, 0);
         m_device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
@@ -54,11 +78,6 @@ protected:
                                        static_cast<uint32_t>(TextureArg::Texture));
         m_device->SetTextureStageState(0, TextureStageState::AlphaArg2,
                                        static_cast<uint32_t>(TextureArg::Diffuse));
-    }
-
-    void TearDown() override {
-        m_device.reset();
-        m_window.reset();
     }
 
     // The room view's orthographic projection as the engine builds it, with its half-pixel shift.
@@ -132,8 +151,7 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<CHostWindow> m_window;
-    std::unique_ptr<IHostDevice> m_device;
+    IHostDevice *m_device = nullptr;
     std::vector<float> m_projection, m_view;
 };
 
