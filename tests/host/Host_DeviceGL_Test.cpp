@@ -632,4 +632,197 @@ TEST_F(HostDeviceTest, AlphaTestAppliesToPrograms) {
     m_device->Release(build.program);
 }
 
+TEST_F(HostDeviceTest, SystemMemoryTextureUpdatesADeviceTexture) {
+    HostTexture staging, texture;
+    ASSERT_EQ(m_device->CreateTexture(4, 2, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::SystemMem, staging),
+              DeviceResult::Ok);
+    ASSERT_EQ(m_device->CreateTexture(4, 2, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Default, texture),
+              DeviceResult::Ok);
+    LockedRect locked;
+    DeviceRect right{2, 0, 4, 2};
+    ASSERT_EQ(m_device->LockRect(staging, 0, &right, 0, locked), DeviceResult::Ok);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++)
+            reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch)[x] =
+                0xFF00FF00;
+    m_device->UnlockRect(staging, 0);
+    ASSERT_EQ(m_device->UpdateTexture(staging, texture), DeviceResult::Ok);
+    EXPECT_EQ(m_device->UpdateTexture(texture, staging), DeviceResult::InvalidCall);
+
+    // A locked rectangle of a device texture keeps what lies outside it.
+    DeviceRect corner{0, 0, 1, 1};
+    ASSERT_EQ(m_device->LockRect(texture, 0, &corner, 0, locked), DeviceResult::Ok);
+    *static_cast<uint32_t *>(locked.bits) = 0xFFFF0000;
+    m_device->UnlockRect(texture, 0);
+
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexture(texture, 0, 0, 4, 2);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(pixels[Width + 3], 0xFF00FF00u);
+    m_device->Release(staging);
+    m_device->Release(texture);
+}
+
+TEST_F(HostDeviceTest, SamplerAddressWrapsOrClamps) {
+    HostTexture texture = MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
+    struct Case {
+        TextureAddress address;
+        uint32_t third, fourth; // pixels 2 and 3 of a quad that reads u from 0 to 2
+    };
+    for (Case c : {Case{TextureAddress::Wrap, 0xFFFF0000, 0xFF0000FF},
+                   Case{TextureAddress::Clamp, 0xFF0000FF, 0xFF0000FF}}) {
+        m_device->SetSamplerState(0, SamplerState::AddressU, static_cast<uint32_t>(c.address));
+        m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+        TexturedVertex v[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                               {4, 0, 0, 0xFFFFFFFF, 2, 0},
+                               {4, 1, 0, 0xFFFFFFFF, 2, 1},
+                               {0, 1, 0, 0xFFFFFFFF, 0, 1}};
+        m_device->SetTexture(0, texture);
+        m_device->SetFVF(TexturedFVF);
+        m_device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, v, sizeof(TexturedVertex));
+        std::vector<uint32_t> pixels = ReadBackBuffer();
+        EXPECT_EQ(pixels[0], 0xFFFF0000u);
+        EXPECT_EQ(pixels[1], 0xFF0000FFu);
+        EXPECT_EQ(pixels[2], c.third) << static_cast<int>(c.address);
+        EXPECT_EQ(pixels[3], c.fourth) << static_cast<int>(c.address);
+    }
+    m_device->SetTexture(0, HostTexture::None);
+    m_device->Release(texture);
+}
+
+TEST_F(HostDeviceTest, ColourWriteMaskAndStencilLimitWrites) {
+    m_device->Clear(ClearFlags::Target | ClearFlags::Stencil, 0xFF000000, 1.0f, 0);
+    m_device->SetRenderState(RenderState::ColorWriteEnable, 2 | 8); // green and alpha
+    FillRect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(ReadBackBuffer()[Width + 1], 0xFF00FF00u);
+    m_device->SetRenderState(RenderState::ColorWriteEnable, 15);
+
+    // Mark the left half in the stencil buffer without drawing colour, then draw where it is 1.
+    m_device->SetRenderState(RenderState::StencilEnable, 1);
+    m_device->SetRenderState(RenderState::StencilFunc, static_cast<uint32_t>(CompareFunc::Always));
+    m_device->SetRenderState(RenderState::StencilPass, static_cast<uint32_t>(StencilOp::Replace));
+    m_device->SetRenderState(RenderState::StencilRef, 1);
+    m_device->SetRenderState(RenderState::ColorWriteEnable, 0);
+    FillRect(10, 0, 15, 5, 0xFFFFFFFF);
+    m_device->SetRenderState(RenderState::ColorWriteEnable, 15);
+    m_device->SetRenderState(RenderState::StencilFunc, static_cast<uint32_t>(CompareFunc::Equal));
+    m_device->SetRenderState(RenderState::StencilPass, static_cast<uint32_t>(StencilOp::Keep));
+    FillRect(10, 0, 20, 5, 0xFFFF0000);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[2 * Width + 12], 0xFFFF0000u);
+    EXPECT_EQ(pixels[2 * Width + 17], 0xFF000000u);
+}
+
+TEST_F(HostDeviceTest, LinesAndPointsReachTheirPixels) {
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    m_device->SetFVF(ColourFVF);
+    // The engine puts lines and points on pixel centres by adding one to room coordinates
+    // that the half-pixel projection then takes back by half.
+    ColourVertex line[2] = {{1.5f, 5.5f, 0, 0xFFFFFFFF}, {30.5f, 5.5f, 0, 0xFFFFFFFF}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::LineList, 1, line, sizeof(ColourVertex)),
+              DeviceResult::Ok);
+    ColourVertex points[2] = {{40.5f, 20.5f, 0, 0xFFFF0000}, {42.5f, 20.5f, 0, 0xFFFF0000}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::PointList, 2, points, sizeof(ColourVertex)),
+              DeviceResult::Ok);
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int x = 2; x < 30; x++)
+        ASSERT_EQ(pixels[5 * Width + x], 0xFFFFFFFFu) << x;
+    EXPECT_EQ(pixels[4 * Width + 10], 0xFF000000u);
+    EXPECT_EQ(pixels[6 * Width + 10], 0xFF000000u);
+    EXPECT_EQ(pixels[20 * Width + 40], 0xFFFF0000u);
+    EXPECT_EQ(pixels[20 * Width + 41], 0xFF000000u);
+    EXPECT_EQ(pixels[20 * Width + 42], 0xFFFF0000u);
+}
+
+// Vertex fog goes by eye depth: the camera sits 16000 in front of the room.
+TEST_F(HostDeviceTest, VertexFogGoesByEyeDepth) {
+    m_device->SetRenderState(RenderState::FogEnable, 1);
+    m_device->SetRenderState(RenderState::FogTableMode, static_cast<uint32_t>(FogMode::None));
+    m_device->SetRenderState(RenderState::FogVertexMode, static_cast<uint32_t>(FogMode::Linear));
+    m_device->SetRenderState(RenderState::FogColor, 0xFFFFFFFF);
+    float start = 15000.0f, end = 17000.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &start, 4);
+    m_device->SetRenderState(RenderState::FogStart, bits);
+    std::memcpy(&bits, &end, 4);
+    m_device->SetRenderState(RenderState::FogEnd, bits);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    FillRect(0, 0, 8, 8, 0xFF000000);
+    uint32_t pixel = ReadBackBuffer()[4 * Width + 4];
+    EXPECT_NEAR(Channel(pixel, 8), 128, 1);
+}
+
+TEST_F(HostDeviceTest, ProgramSamplersReadTheirStages) {
+    const char *vertex = "#version 330 core\n"
+                         "layout(location = 0) in vec3 in_Position;\n"
+                         "layout(location = 3) in vec2 in_TextureCoord;\n"
+                         "uniform mat4 m;\n"
+                         "out vec2 uv;\n"
+                         "void main() { uv = in_TextureCoord; gl_Position = m * vec4(in_Position, 1.0); }\n";
+    const char *fragment = "#version 330 core\n"
+                           "uniform sampler2D base;\n"
+                           "uniform sampler2D second;\n"
+                           "in vec2 uv;\n"
+                           "out vec4 colour;\n"
+                           "void main() { colour = texture(base, uv) + texture(second, uv); }\n";
+    ProgramBuild build;
+    ASSERT_EQ(m_device->CreateProgram(vertex, fragment, {}, build), DeviceResult::Ok) << build.errorLog;
+    uint32_t baseStage = 99, secondStage = 99;
+    for (const ShaderConstant &c : build.constants) {
+        if (c.name == "base")
+            baseStage = c.registerIndex;
+        if (c.name == "second")
+            secondStage = c.registerIndex;
+        if (c.type == ConstantType::Sampler) {
+            EXPECT_EQ(c.constantClass, ConstantClass::Object);
+        }
+    }
+    ASSERT_LT(baseStage, 8u);
+    ASSERT_LT(secondStage, 8u);
+    ASSERT_NE(baseStage, secondStage);
+    HostTexture red = MakeTexture(1, 1, {0xFFFF0000}), blue = MakeTexture(1, 1, {0xFF0000FF});
+    float wvp[16] = {};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            for (int k = 0; k < 4; k++)
+                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+    m_device->SetProgram(build.program);
+    for (const ShaderConstant &c : build.constants)
+        if (c.name == "m")
+            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp, 4);
+    m_device->SetTexture(baseStage, red);
+    m_device->SetTexture(secondStage, blue);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    TexturedVertex v[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                           {4, 0, 0, 0xFFFFFFFF, 1, 0},
+                           {4, 4, 0, 0xFFFFFFFF, 1, 1},
+                           {0, 4, 0, 0xFFFFFFFF, 0, 1}};
+    m_device->SetFVF(TexturedFVF);
+    m_device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, v, sizeof(TexturedVertex));
+    EXPECT_EQ(ReadBackBuffer()[Width + 1], 0xFFFF00FFu);
+    m_device->SetProgram(HostProgram::None);
+    m_device->SetTexture(baseStage, HostTexture::None);
+    m_device->SetTexture(secondStage, HostTexture::None);
+    m_device->Release(red);
+    m_device->Release(blue);
+    m_device->Release(build.program);
+}
+
+TEST(HostDisplay, ReportsTheDisplaysAndTheirModes) {
+    int count = HostDisplay_Count();
+    if (count == 0)
+        GTEST_SKIP() << "no video system here";
+    DisplayInfo info;
+    ASSERT_TRUE(HostDisplay_GetInfo(0, info));
+    EXPECT_GT(info.desktop.width, 0);
+    EXPECT_GT(info.desktop.height, 0);
+    EXPECT_EQ(info.desktop.bitsPerPixel % 8, 0);
+    EXPECT_FALSE(HostDisplay_GetInfo(count, info));
+    EXPECT_FALSE(HostDisplay_GetModes(0).empty());
+    EXPECT_TRUE(HostDisplay_ChangeMode(info.desktop.width, 0, 0, 0, true));
+    EXPECT_FALSE(HostDisplay_ChangeMode(info.desktop.width + 1, 0, 0, 0, true));
+}
+
 } // namespace
