@@ -189,97 +189,47 @@ ColourValue Argb(uint32_t argb) {
 }
 
 GLenum CompareGL(uint32_t func) {
-    switch (static_cast<CompareFunc>(func)) {
-    case CompareFunc::Never:
-        return GL_NEVER;
-    case CompareFunc::Less:
-        return GL_LESS;
-    case CompareFunc::Equal:
-        return GL_EQUAL;
-    case CompareFunc::LessEqual:
-        return GL_LEQUAL;
-    case CompareFunc::Greater:
-        return GL_GREATER;
-    case CompareFunc::NotEqual:
-        return GL_NOTEQUAL;
-    case CompareFunc::GreaterEqual:
-        return GL_GEQUAL;
-    default:
-        return GL_ALWAYS;
-    }
+    // ORDER CompareFunc: never, less, equal, less-equal, greater, not-equal, greater-equal, always.
+    static constexpr GLenum gl[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return func >= 1 && func <= 8 ? gl[func - 1] : GL_ALWAYS;
 }
 
 GLenum StencilOpGL(uint32_t op) {
-    switch (static_cast<StencilOp>(op)) {
-    case StencilOp::Zero:
-        return GL_ZERO;
-    case StencilOp::Replace:
-        return GL_REPLACE;
-    case StencilOp::IncrementClamp:
-        return GL_INCR;
-    case StencilOp::DecrementClamp:
-        return GL_DECR;
-    case StencilOp::Invert:
-        return GL_INVERT;
-    case StencilOp::IncrementWrap:
-        return GL_INCR_WRAP;
-    case StencilOp::DecrementWrap:
-        return GL_DECR_WRAP;
-    default:
-        return GL_KEEP;
-    }
+    // ORDER StencilOp: keep, zero, replace, increment and decrement clamped, invert, wrapped.
+    static constexpr GLenum gl[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                    GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op >= 1 && op <= 8 ? gl[op - 1] : GL_KEEP;
 }
 
 // Left to us: the second-source factors have no second source here and read as the first.
 GLenum BlendGL(uint32_t factor) {
-    switch (static_cast<BlendFactor>(factor)) {
-    case BlendFactor::Zero:
-        return GL_ZERO;
-    case BlendFactor::One:
-        return GL_ONE;
-    case BlendFactor::SrcColor:
-    case BlendFactor::SrcColor2:
-        return GL_SRC_COLOR;
-    case BlendFactor::InvSrcColor:
-    case BlendFactor::InvSrcColor2:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::SrcAlpha:
-    case BlendFactor::BothSrcAlpha:
-        return GL_SRC_ALPHA;
-    case BlendFactor::InvSrcAlpha:
-    case BlendFactor::BothInvSrcAlpha:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DestAlpha:
-        return GL_DST_ALPHA;
-    case BlendFactor::InvDestAlpha:
-        return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::DestColor:
-        return GL_DST_COLOR;
-    case BlendFactor::InvDestColor:
-        return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::SrcAlphaSat:
-        return GL_SRC_ALPHA_SATURATE;
-    case BlendFactor::BlendFactor:
-        return GL_CONSTANT_COLOR;
-    case BlendFactor::InvBlendFactor:
-        return GL_ONE_MINUS_CONSTANT_COLOR;
-    }
-    return GL_ONE;
+    // ORDER BlendFactor, from Zero (1) to InvSrcColor2 (17).
+    static constexpr GLenum gl[] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_DST_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA_SATURATE,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_CONSTANT_COLOR,
+                                    GL_ONE_MINUS_CONSTANT_COLOR,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR};
+    static_assert(std::size(gl) == static_cast<size_t>(BlendFactor::InvSrcColor2));
+    return factor >= 1 && factor <= std::size(gl) ? gl[factor - 1] : GL_ONE;
 }
 
 GLenum BlendOpGL(uint32_t op) {
-    switch (static_cast<BlendOp>(op)) {
-    case BlendOp::Subtract:
-        return GL_FUNC_SUBTRACT;
-    case BlendOp::RevSubtract:
-        return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOp::Min:
-        return GL_MIN;
-    case BlendOp::Max:
-        return GL_MAX;
-    default:
-        return GL_FUNC_ADD;
-    }
+    // ORDER BlendOp: add, subtract, reverse subtract, min, max.
+    static constexpr GLenum gl[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    return op >= 1 && op <= 5 ? gl[op - 1] : GL_FUNC_ADD;
 }
 
 GLenum PrimitiveGL(PrimitiveType type) {

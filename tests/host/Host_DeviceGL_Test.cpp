@@ -96,6 +96,16 @@ protected:
         m_view.assign(view, view + 16);
     }
 
+    // View × projection, row-major: what a program gets for its transform (world is identity).
+    std::array<float, 16> ViewProjection() const {
+        std::array<float, 16> out{};
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                for (int k = 0; k < 4; k++)
+                    out[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+        return out;
+    }
+
     void FillRect(float x0, float y0, float x1, float y1, uint32_t argb) {
         ColourVertex v[6] = {{x0, y0, 0, argb}, {x1, y0, 0, argb}, {x1, y1, 0, argb},
                              {x1, y1, 0, argb}, {x0, y1, 0, argb}, {x0, y0, 0, argb}};
@@ -320,15 +330,11 @@ TEST_F(HostDeviceTest, ProgramUniformSetThroughTheConstantTableChangesTheOutput)
     EXPECT_EQ(transform->constantClass, ConstantClass::MatrixRows);
 
     // World x view x projection, row-major, one register per row.
-    float wvp[16] = {};
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            for (int k = 0; k < 4; k++)
-                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+    std::array<float, 16> wvp = ViewProjection();
 
     m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
     ASSERT_EQ(m_device->SetProgram(build.program), DeviceResult::Ok);
-    m_device->SetShaderConstantF(ShaderStage::Vertex, transform->registerIndex, wvp, 4);
+    m_device->SetShaderConstantF(ShaderStage::Vertex, transform->registerIndex, wvp.data(), 4);
     const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
     m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
     m_device->SetShaderConstantF(ShaderStage::Pixel, tint->registerIndex, green, 1);
@@ -606,15 +612,11 @@ TEST_F(HostDeviceTest, AlphaTestAppliesToPrograms) {
                          "void main() { gl_Position = m * vec4(p, 1.0); }\n";
     ProgramBuild build;
     ASSERT_EQ(m_device->CreateProgram(vertex, fragment, {}, build), DeviceResult::Ok) << build.errorLog;
-    float wvp[16] = {};
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            for (int k = 0; k < 4; k++)
-                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+    std::array<float, 16> wvp = ViewProjection();
     m_device->SetProgram(build.program);
     for (const ShaderConstant &c : build.constants)
         if (c.name == "m")
-            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp, 4);
+            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp.data(), 4);
         else if (c.name == "u_Tint")
             m_device->SetShaderConstantF(c.stage, c.registerIndex,
                                          std::array<float, 4>{1, 1, 1, 0.25f}.data(), 1);
@@ -782,15 +784,11 @@ TEST_F(HostDeviceTest, ProgramSamplersReadTheirStages) {
     ASSERT_LT(secondStage, 8u);
     ASSERT_NE(baseStage, secondStage);
     HostTexture red = MakeTexture(1, 1, {0xFFFF0000}), blue = MakeTexture(1, 1, {0xFF0000FF});
-    float wvp[16] = {};
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            for (int k = 0; k < 4; k++)
-                wvp[r * 4 + c] += m_view[r * 4 + k] * m_projection[k * 4 + c];
+    std::array<float, 16> wvp = ViewProjection();
     m_device->SetProgram(build.program);
     for (const ShaderConstant &c : build.constants)
         if (c.name == "m")
-            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp, 4);
+            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp.data(), 4);
     m_device->SetTexture(baseStage, red);
     m_device->SetTexture(secondStage, blue);
     m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
