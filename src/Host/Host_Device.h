@@ -381,7 +381,10 @@ public:
     virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                          uint32_t stride) = 0;
 
-    // Programs.
+    // Programs: GLSL for an OpenGL 3.3 core context (#version 330 or later), written for the
+    // platform's conventions like the fixed pipeline (row-major matrices taken as they are, so
+    // `m * v` is the row-vector product; clip depth 0 to w). Images are decoded by the caller and
+    // put into textures with LockRect.
     virtual DeviceResult CreateProgram(const char *vertexText, const char *fragmentText,
                                        const std::vector<AttributeBinding> &attributes,
                                        ProgramBuild &build) = 0;
@@ -408,8 +411,8 @@ constexpr uint32_t HardwareVertexProcessing = 0x40;
 constexpr uint32_t FpuPreserve = 0x2;
 } // namespace DeviceBehaviour
 
-// Makes the OpenGL device on a window made by CHostWindow. Null with the reason in result
-// (and a log line) when no OpenGL 3.3 core context can be had.
+// Makes the OpenGL device on a window made by CHostWindow, which must outlive it. Null with the
+// reason in result (and a log line) when no OpenGL 3.3 core context can be had.
 std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t adapter, uint32_t behaviour,
                                                const PresentParams &params, DeviceResult &result);
 

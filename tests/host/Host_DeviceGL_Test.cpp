@@ -1,5 +1,6 @@
 // The OpenGL device drawn headless and read back: the platform's conventions must hold.
 #include "Host/Host_Device.h"
+#include "Host/Host_DeviceShared.h"
 #include "Host/Host_Window.h"
 
 #include <gtest/gtest.h>
@@ -27,44 +28,13 @@ struct TexturedVertex { // 24 bytes: x, y, z, ARGB, u, v
 constexpr uint32_t ColourFVF = VertexFVF::Xyz | VertexFVF::Diffuse;
 constexpr uint32_t TexturedFVF = ColourFVF | VertexFVF::Tex1;
 
-// One window and device for the whole run, as the runner has: Mesa keeps a little state of each
-// context that drew and does not free it when the context goes, so the suite never lets it go.
-struct SharedDevice {
-    std::unique_ptr<CHostWindow> window;
-    std::unique_ptr<IHostDevice> device;
-    std::string error;
-};
-
-SharedDevice &Shared() {
-    static SharedDevice *shared = [] {
-        auto *made = new SharedDevice;
-        made->window = CHostWindow::Create("device test", Width, Height, WindowFlags::Hidden, made->error);
-        if (!made->window)
-            return made;
-        PresentParams params;
-        params.backBufferWidth = Width;
-        params.backBufferHeight = Height;
-        DeviceResult result;
-        made->device =
-            HostDevice_Create(*made->window, 0, DeviceBehaviour::HardwareVertexProcessing, params, result);
-        if (!made->device)
-            made->error = "no OpenGL 3.3 core context here";
-        return made;
-    }();
-    return *shared;
-}
-
 class HostDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SharedDevice &shared = Shared();
-        if (!shared.device)
-            GTEST_SKIP() << shared.error;
-        m_device = shared.device.get();
-        PresentParams params; // every test starts from a fresh device state
-        params.backBufferWidth = Width;
-        params.backBufferHeight = Height;
-        ASSERT_EQ(m_device->Reset(params), DeviceResult::Ok);
+        std::string why;
+        m_device = HostDevice_Shared(Width, Height, why); // every test starts from a fresh state
+        if (!m_device)
+            GTEST_SKIP() << why;
         UseEngineProjection(Width, Height);
         m_device->SetRenderState(RenderState::Lighting, 0);
         m_device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
