@@ -411,8 +411,9 @@ constexpr uint32_t HardwareVertexProcessing = 0x40;
 constexpr uint32_t FpuPreserve = 0x2;
 } // namespace DeviceBehaviour
 
-// Makes the OpenGL device on a window made by CHostWindow, which must outlive it. Null with the
-// reason in result (and a log line) when no OpenGL 3.3 core context can be had.
+// Makes the OpenGL device on a window made by CHostWindow, which must outlive it. Null with a
+// log line when it cannot: result NotAvailable when no OpenGL 3.3 core context can be had here,
+// InvalidCall when the parameters are refused.
 std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t adapter, uint32_t behaviour,
                                                const PresentParams &params, DeviceResult &result);
 

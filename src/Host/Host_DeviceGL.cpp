@@ -419,7 +419,7 @@ public:
     CGLDevice(CHostWindow &window) : m_window(window) {}
     ~CGLDevice() override;
 
-    bool Init(const PresentParams &params, std::string &error);
+    DeviceResult Init(const PresentParams &params, std::string &error);
 
     void GetCaps(DeviceCaps &caps) override;
     DeviceResult TestCooperativeLevel() override { return DeviceResult::Ok; }
@@ -509,6 +509,9 @@ private:
     bool ReadSurfaceRect(SurfaceObject &surface, const DeviceRect &rect, void *out);
     void ApplyState();
     void ApplyFixedUniforms();
+    struct FixedVariant;
+    FixedVariant *FixedProgram(uint32_t features, std::string *error);
+    uint32_t FixedFeatures() const;
     void ApplyProgramUniforms(ProgramObject &program);
     bool SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buffer, size_t baseOffset,
                          uint32_t stride);
@@ -536,8 +539,12 @@ private:
     uint32_t m_resolveWidth = 0, m_resolveHeight = 0;
     GLuint m_vao = 0, m_upBuffer = 0;
     std::array<GLuint, MaxStages> m_samplerObjects{};
-    ProgramObject m_fixed;
-    FixedUniforms m_fu{};
+    struct FixedVariant {
+        ProgramObject program;
+        FixedUniforms u;
+    };
+    std::array<std::unique_ptr<FixedVariant>, FixedFeature::Count> m_variants;
+    FixedVariant *m_fixed = nullptr; // the variant the current state asks for
 
     // Device state (the platform's).
     std::array<uint32_t, RenderStateLimit> m_rs{};
@@ -580,8 +587,9 @@ CGLDevice::~CGLDevice() {
     });
     m_buffers.ForEach([&](BufferObject &b) { m_gl.DeleteBuffers(1, &b.name); });
     m_programs.ForEach([&](ProgramObject &p) { m_gl.DeleteProgram(p.name); });
-    if (m_fixed.name)
-        m_gl.DeleteProgram(m_fixed.name);
+    for (auto &variant : m_variants)
+        if (variant)
+            m_gl.DeleteProgram(variant->program.name);
     GLuint fbos[] = {m_drawFbo, m_readFbo, m_blitFbo};
     m_gl.DeleteFramebuffers(3, fbos);
     if (m_resolveRbo)
@@ -593,18 +601,18 @@ CGLDevice::~CGLDevice() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
 
-bool CGLDevice::Init(const PresentParams &params, std::string &error) {
+DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     SDL_Window *window = static_cast<SDL_Window *>(m_window.NativeHandle());
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
-        return false;
+        return DeviceResult::NotAvailable;
     }
     m_context = context;
     const char *missing = nullptr;
     if (!HostGL_Load(m_gl, missing)) {
         error = std::string("the OpenGL context lacks ") + missing;
-        return false;
+        return DeviceResult::NotAvailable;
     }
     GLint major = 0, minor = 0;
     m_gl.GetIntegerv(GL_MAJOR_VERSION, &major);
@@ -612,7 +620,7 @@ bool CGLDevice::Init(const PresentParams &params, std::string &error) {
     if (major < 3 || (major == 3 && minor < 3)) {
         error =
             "OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." + std::to_string(minor);
-        return false;
+        return DeviceResult::NotAvailable;
     }
     m_hasResourceQuery = (major > 4 || (major == 4 && minor >= 3)) && m_gl.GetProgramResourceIndex &&
                          m_gl.GetProgramResourceiv;
@@ -645,51 +653,85 @@ bool CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    ProgramBuild build;
-    if (CreateProgram(HostGL_FixedVertexText, HostGL_FixedFragmentText, {}, build) != DeviceResult::Ok) {
-        error = "the fixed-function program does not build: " + build.errorLog;
-        return false;
-    }
-    std::unique_ptr<ProgramObject> fixed = m_programs.Take(static_cast<uint32_t>(build.program));
-    m_fixed = std::move(*fixed);
-    auto loc = [&](const char *name) { return m_gl.GetUniformLocation(m_fixed.name, name); };
-    m_fu = {loc("u_WorldView"),
-            loc("u_Projection"),
-            loc("u_NormalMatrix"),
-            loc("u_Pretransformed"),
-            loc("u_Viewport"),
-            loc("u_Lighting"),
-            loc("u_NormalizeNormals"),
-            loc("u_VertexColour"),
-            loc("u_GlobalAmbient"),
-            loc("u_MaterialDiffuse"),
-            loc("u_MaterialAmbient"),
-            loc("u_MaterialEmissive"),
-            loc("u_LightType"),
-            loc("u_LightDiffuse"),
-            loc("u_LightAmbient"),
-            loc("u_LightPosition"),
-            loc("u_LightToward"),
-            loc("u_LightRangeAtten"),
-            loc("u_VertexFog"),
-            loc("u_RangeFog"),
-            loc("u_FogParams"),
-            loc("u_Texture"),
-            loc("u_HasTexture"),
-            loc("u_Flat"),
-            loc("u_ColourCombine"),
-            loc("u_AlphaCombine"),
-            loc("u_FogOn"),
-            loc("u_TableFog"),
-            loc("u_WFog"),
-            loc("u_FogColour")};
+    // Every feature at once: if this builds, each variant does.
+    m_fixed = FixedProgram(FixedFeature::Count - 1, &error);
+    if (!m_fixed)
+        return DeviceResult::InvalidCall;
 
     if (!MakeBackBuffer(params)) {
         error = "the back buffer cannot be made";
-        return false;
+        return DeviceResult::InvalidCall;
     }
     ResetState();
-    return true;
+    return DeviceResult::Ok;
+}
+
+CGLDevice::FixedVariant *CGLDevice::FixedProgram(uint32_t features, std::string *error) {
+    if (m_variants[features])
+        return m_variants[features].get();
+    ProgramBuild build;
+    std::string fragment = HostGL_FixedFragmentText(features);
+    if (CreateProgram(HostGL_FixedVertexText, fragment.c_str(), {}, build) != DeviceResult::Ok) {
+        if (error)
+            *error = "the fixed-function program does not build: " + build.errorLog;
+        return nullptr;
+    }
+    auto variant = std::make_unique<FixedVariant>();
+    variant->program = std::move(*m_programs.Take(static_cast<uint32_t>(build.program)));
+    auto loc = [&](const char *name) { return m_gl.GetUniformLocation(variant->program.name, name); };
+    variant->u = {loc("u_WorldView"),
+                  loc("u_Projection"),
+                  loc("u_NormalMatrix"),
+                  loc("u_Pretransformed"),
+                  loc("u_Viewport"),
+                  loc("u_Lighting"),
+                  loc("u_NormalizeNormals"),
+                  loc("u_VertexColour"),
+                  loc("u_GlobalAmbient"),
+                  loc("u_MaterialDiffuse"),
+                  loc("u_MaterialAmbient"),
+                  loc("u_MaterialEmissive"),
+                  loc("u_LightType"),
+                  loc("u_LightDiffuse"),
+                  loc("u_LightAmbient"),
+                  loc("u_LightPosition"),
+                  loc("u_LightToward"),
+                  loc("u_LightRangeAtten"),
+                  loc("u_VertexFog"),
+                  loc("u_RangeFog"),
+                  loc("u_FogParams"),
+                  loc("u_Texture"),
+                  loc("u_HasTexture"),
+                  loc("u_Flat"),
+                  loc("u_ColourCombine"),
+                  loc("u_AlphaCombine"),
+                  loc("u_FogOn"),
+                  loc("u_TableFog"),
+                  loc("u_WFog"),
+                  loc("u_FogColour")};
+    m_variants[features] = std::move(variant);
+    return m_variants[features].get();
+}
+
+uint32_t CGLDevice::FixedFeatures() const {
+    uint32_t features = 0;
+    if (Rs(RenderState::FogEnable) && (Rs(RenderState::FogTableMode) || Rs(RenderState::FogVertexMode)))
+        features |= FixedFeature::Fog;
+    if (Rs(RenderState::AlphaTestEnable) &&
+        Rs(RenderState::AlphaFunc) != static_cast<uint32_t>(CompareFunc::Always))
+        features |= FixedFeature::AlphaTest;
+    const auto &s = m_stageStates[0];
+    auto diffuse = [](uint32_t arg) {
+        return arg == static_cast<uint32_t>(TextureArg::Diffuse) ||
+               arg == static_cast<uint32_t>(TextureArg::Current);
+    };
+    uint32_t modulate = static_cast<uint32_t>(TextureOp::Modulate),
+             texture = static_cast<uint32_t>(TextureArg::Texture);
+    bool plain = s[1] == modulate && s[2] == texture && diffuse(s[3]) && s[4] == modulate &&
+                 s[5] == texture && diffuse(s[6]);
+    if (!plain)
+        features |= FixedFeature::GeneralCombine;
+    return features;
 }
 
 void CGLDevice::AllocateRenderbuffer(SurfaceObject &surface) {
@@ -982,14 +1024,19 @@ void CGLDevice::ApplyState() {
             m_dirty |= Dirty::Fixed;
         m_dirtyTextures = 0;
     }
-    ProgramObject *program = m_program ? m_programs.Find(m_program) : &m_fixed;
-    if (!program)
-        program = &m_fixed;
+    ProgramObject *program = m_program ? m_programs.Find(m_program) : nullptr;
+    if (!program) {
+        FixedVariant *variant = FixedProgram(FixedFeatures(), nullptr);
+        if (variant != m_fixed)
+            m_dirty |= Dirty::Fixed; // a variant keeps its own uniforms
+        m_fixed = variant ? variant : m_fixed;
+        program = &m_fixed->program;
+    }
     if (m_boundProgram != program->name) {
         m_gl.UseProgram(program->name);
         m_boundProgram = program->name;
     }
-    if (program == &m_fixed) {
+    if (program == &m_fixed->program) {
         if (m_dirty & (Dirty::Fixed | Dirty::Viewport))
             ApplyFixedUniforms();
     } else {
@@ -1009,8 +1056,8 @@ void CGLDevice::ApplyProgramUniforms(ProgramObject &program) {
 }
 
 void CGLDevice::ApplyFixedUniforms() {
-    ApplyProgramUniforms(m_fixed);
-    const FixedUniforms &u = m_fu;
+    ApplyProgramUniforms(m_fixed->program);
+    const FixedUniforms &u = m_fixed->u;
     Matrix worldView = Multiply(m_world, m_view);
     m_gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView.data());
     m_gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_projection.data());
@@ -2151,12 +2198,11 @@ std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t ada
     (void)behaviour;
     auto device = std::make_unique<CGLDevice>(window);
     std::string error;
-    if (!device->Init(params, error)) {
+    result = device->Init(params, error);
+    if (result != DeviceResult::Ok) {
         ErrorConsole.Output("device: %s\n", error.c_str());
-        result = DeviceResult::NotAvailable;
         return nullptr;
     }
-    result = DeviceResult::Ok;
     return device;
 }
 

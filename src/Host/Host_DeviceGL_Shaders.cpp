@@ -173,8 +173,11 @@ const char *const HostGL_FixedVertexText =
     "1.0;\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
     "}\n";
 
-const char *const HostGL_FixedFragmentText =
-    "#version 330 core\n"
+namespace {
+
+// The fragment half, specialised by the FIXED_ switches that HostGL_FixedFragmentText puts
+// in front of it.
+const char *const FixedFragmentBody =
     "in vec4 v_Colour;\n"
     "flat in vec4 v_FlatColour;\n"
     "in vec2 v_TexCoord;\n"
@@ -200,17 +203,34 @@ const char *const HostGL_FixedFragmentText =
     "void main() {\n"
     "    vec4 diffuse = u_Flat ? v_FlatColour : v_Colour;\n"
     "    vec4 tex = u_HasTexture ? texture(u_Texture, v_TexCoord) : vec4(1.0);\n"
-    "    vec4 c = vec4(Combine(u_ColourCombine, diffuse, tex).rgb, Combine(u_AlphaCombine, diffuse, "
-    "tex).a);\n"
+    "#if FIXED_GENERAL_COMBINE\n"
+    "    vec4 c = vec4(Combine(u_ColourCombine, diffuse, tex).rgb,\n"
+    "                  Combine(u_AlphaCombine, diffuse, tex).a);\n"
+    "#else\n"
+    "    vec4 c = tex * diffuse;\n"
+    "#endif\n"
+    "#if FIXED_FOG\n"
     "    if (u_FogOn) {\n"
     "        float f = v_Fog;\n"
     "        if (u_TableFog != 0)\n"
     "            f = FogFactor(u_TableFog, u_WFog ? 1.0 / gl_FragCoord.w : gl_FragCoord.z, u_FogParams);\n"
     "        c.rgb = mix(u_FogColour.rgb, c.rgb, f);\n"
     "    }\n"
+    "#endif\n"
+    "#if FIXED_ALPHA_TEST\n"
     "    if (!hostdev_AlphaPass(c.a)) discard;\n"
+    "#endif\n"
     "    o_Colour = c;\n"
     "}\n";
+
+} // namespace
+
+std::string HostGL_FixedFragmentText(uint32_t features) {
+    auto on = [&](uint32_t bit) { return (features & bit) ? "1\n" : "0\n"; };
+    return std::string("#version 330 core\n#define FIXED_FOG ") + on(FixedFeature::Fog) +
+           "#define FIXED_ALPHA_TEST " + on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " +
+           on(FixedFeature::GeneralCombine) + FixedFragmentBody;
+}
 
 std::string HostGL_WrapVertexText(const std::string &text) {
     return RenameMain(text) + "uniform vec2 hostdev_PixelShift;\n"

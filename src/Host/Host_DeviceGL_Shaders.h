@@ -3,9 +3,19 @@
 
 #include <string>
 
-// The one program that stands in for the fixed-function pipeline.
+#include <cstdint>
+
+// The program that stands in for the fixed-function pipeline. Its fragment half comes in
+// variants that leave out what the current state does not use, since a software rasterizer
+// pays for every instruction on every pixel.
 extern const char *const HostGL_FixedVertexText;
-extern const char *const HostGL_FixedFragmentText;
+namespace FixedFeature {
+constexpr uint32_t Fog = 1;
+constexpr uint32_t AlphaTest = 2;
+constexpr uint32_t GeneralCombine = 4; // anything but texture × diffuse for colour and alpha
+constexpr uint32_t Count = 8;          // variants
+} // namespace FixedFeature
+std::string HostGL_FixedFragmentText(uint32_t features);
 
 // Rewrites a program's texts so that its output follows the device's conventions: the vertex
 // position is turned into the target's top-down, 0-to-1-depth, whole-pixel-centre space, and

@@ -9,11 +9,12 @@ struct SharedDevice {
     std::unique_ptr<CHostWindow> window;
     std::unique_ptr<IHostDevice> device;
     std::string why;
+    bool unavailable = true;
 };
 
 } // namespace
 
-IHostDevice *HostDevice_Shared(uint32_t width, uint32_t height, std::string &why) {
+IHostDevice *HostDevice_Shared(uint32_t width, uint32_t height, std::string &why, bool &unavailable) {
     static SharedDevice *shared = [&] {
         auto *made = new SharedDevice; // reachable until the end, so never reported as lost
         made->window = CHostWindow::Create("test", static_cast<int>(width), static_cast<int>(height),
@@ -26,13 +27,18 @@ IHostDevice *HostDevice_Shared(uint32_t width, uint32_t height, std::string &why
         DeviceResult result;
         made->device =
             HostDevice_Create(*made->window, 0, DeviceBehaviour::HardwareVertexProcessing, params, result);
-        if (!made->device)
-            made->why = "no OpenGL 3.3 core context here";
+        if (!made->device) {
+            made->unavailable = result == DeviceResult::NotAvailable;
+            made->why =
+                made->unavailable ? "no OpenGL 3.3 core context here" : "the device failed (see the log)";
+        }
         return made;
     }();
     why = shared->why;
+    unavailable = shared->unavailable;
     if (!shared->device)
         return nullptr;
+    unavailable = false;
     PresentParams params;
     params.backBufferWidth = width;
     params.backBufferHeight = height;

@@ -32,9 +32,11 @@ class HostDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        m_device = HostDevice_Shared(Width, Height, why); // every test starts from a fresh state
-        if (!m_device)
+        bool unavailable = false;
+        m_device = HostDevice_Shared(Width, Height, why, unavailable); // a fresh state for every test
+        if (!m_device && unavailable)
             GTEST_SKIP() << why;
+        ASSERT_TRUE(m_device) << why;
         UseEngineProjection(Width, Height);
         m_device->SetRenderState(RenderState::Lighting, 0);
         m_device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
