@@ -14,9 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
