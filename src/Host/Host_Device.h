@@ -381,7 +381,8 @@ public:
     virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                          uint32_t stride) = 0;
 
-    // Programs: GLSL for an OpenGL 3.3 core context (#version 330 or later), written for the
+    // Programs: GLSL for an OpenGL 3.3 core context (texts older than GLSL 1.30, or GLSL ES 1.00,
+    // have attribute, varying, texture2D and gl_FragColor taken as their core forms), written for the
     // platform's conventions like the fixed pipeline (row-major matrices taken as they are, so
     // `m * v` is the row-vector product; clip depth 0 to w). Images are decoded by the caller and
     // put into textures with LockRect.

@@ -2,6 +2,7 @@
 #include "Host/Host_DeviceGL_Shaders.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 
@@ -61,6 +62,31 @@ std::string RenameMain(const std::string &text) {
     out += text.substr(insertAt);
     out += "\n#undef main\n";
     return out;
+}
+
+// Texts older than GLSL 1.30 (or GLSL ES 1.00) are given the names that a core context knows:
+// attributes and varyings become inputs and outputs, the old texture functions the new one, and
+// gl_FragColor an output of our own. The compiler's line numbers stay those of the text.
+std::string UpgradeLegacy(const std::string &text, bool vertex) {
+    int version = 110;
+    size_t at = text.find("#version");
+    size_t lineEnd = 0;
+    if (at != std::string::npos) {
+        version = std::atoi(text.c_str() + at + 8);
+        lineEnd = text.find('\n', at);
+        lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd;
+    }
+    if (version >= 130)
+        return text;
+    std::string body = text;
+    if (at != std::string::npos)
+        body.replace(at, lineEnd - at, ""); // keeps the line, now empty
+    std::string prelude = "#version 330 core\n";
+    prelude +=
+        vertex ? "#define attribute in\n#define varying out\n"
+               : "#define varying in\nout vec4 hostdev_FragColor;\n#define gl_FragColor hostdev_FragColor\n";
+    prelude += "#define texture2D texture\n#define textureCube texture\n#line 1\n";
+    return prelude + body;
 }
 
 // The name in the first "out vec4 NAME;" (a precision word may stand before vec4).
@@ -233,14 +259,16 @@ std::string HostGL_FixedFragmentText(uint32_t features) {
 }
 
 std::string HostGL_WrapVertexText(const std::string &text) {
-    return RenameMain(text) + "uniform vec2 hostdev_PixelShift;\n"
-                              "void main() {\n"
-                              "    hostdev_UserMain();\n"
-                              "    vec4 clip = gl_Position;\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
-                              "}\n";
+    return RenameMain(UpgradeLegacy(text, true)) + "uniform vec2 hostdev_PixelShift;\n"
+                                                   "void main() {\n"
+                                                   "    hostdev_UserMain();\n"
+                                                   "    vec4 clip = gl_Position;\n" HOSTDEV_CLIP_FIX
+                                                   "    gl_Position = clip;\n"
+                                                   "}\n";
 }
 
-std::string HostGL_WrapFragmentText(const std::string &text) {
+std::string HostGL_WrapFragmentText(const std::string &original) {
+    std::string text = UpgradeLegacy(original, false);
     std::string output = ColourOutput(text);
     if (output.empty())
         return text; // no colour output that the alpha test could read

@@ -20,6 +20,6 @@ std::string HostGL_FixedFragmentText(uint32_t features);
 // Rewrites a program's texts so that its output follows the device's conventions: the vertex
 // position is turned into the target's top-down, 0-to-1-depth, whole-pixel-centre space, and
 // (when the fragment text names its colour output) the alpha test is applied. Internal
-// uniforms start with "hostdev_".
+// uniforms start with "hostdev_". Texts older than GLSL 1.30 are turned into core GLSL first.
 std::string HostGL_WrapVertexText(const std::string &text);
 std::string HostGL_WrapFragmentText(const std::string &text);

@@ -780,6 +780,42 @@ TEST_F(HostDeviceTest, ProgramSamplersReadTheirStages) {
     m_device->Release(build.program);
 }
 
+TEST_F(HostDeviceTest, OlderGlslTextsCompileAndDraw) {
+    const char *vertex = "attribute vec3 in_Position;\n"
+                         "attribute vec2 in_TextureCoord;\n"
+                         "varying vec2 uv;\n"
+                         "uniform mat4 m;\n"
+                         "void main() { uv = in_TextureCoord; gl_Position = m * vec4(in_Position, 1.0); }\n";
+    const char *fragment = "#version 100\n"
+                           "precision mediump float;\n"
+                           "varying vec2 uv;\n"
+                           "uniform sampler2D base;\n"
+                           "void main() { gl_FragColor = texture2D(base, uv).bgra; }\n";
+    const std::vector<AttributeBinding> attributes = {{"in_Position", DeclUsage::Position, 0},
+                                                      {"in_TextureCoord", DeclUsage::TexCoord, 0}};
+    ProgramBuild build;
+    ASSERT_EQ(m_device->CreateProgram(vertex, fragment, attributes, build), DeviceResult::Ok)
+        << build.errorLog;
+    std::array<float, 16> wvp = ViewProjection();
+    m_device->SetProgram(build.program);
+    for (const ShaderConstant &c : build.constants)
+        if (c.name == "m")
+            m_device->SetShaderConstantF(c.stage, c.registerIndex, wvp.data(), 4);
+    HostTexture red = MakeTexture(1, 1, {0xFFFF0000});
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexture(red, 0, 0, 4, 4);
+    EXPECT_EQ(ReadBackBuffer()[Width + 1], 0xFF0000FFu); // red and blue swapped by the shader
+
+    ProgramBuild broken;
+    EXPECT_EQ(m_device->CreateProgram(vertex, "void main() {\n  gl_FragColor = nothing;\n}\n", {}, broken),
+              DeviceResult::InvalidCall);
+    EXPECT_NE(broken.errorLog.find("0:2("), std::string::npos) << broken.errorLog; // the text's own line
+    m_device->SetProgram(HostProgram::None);
+    m_device->Release(red);
+    m_device->Release(build.program);
+}
+
 TEST(HostDisplay, ReportsTheDisplaysAndTheirModes) {
     int count = HostDisplay_Count();
     if (count == 0)
