@@ -508,6 +508,8 @@ private:
     void ResetState();
     bool MakeBackBuffer(const PresentParams &params);
     void AllocateRenderbuffer(SurfaceObject &surface);
+    DeviceResult CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
+                                           PixelFormat format, uint32_t samples, HostSurface &surface);
     void Attach(GLenum target, GLenum attachment, SurfaceObject *surface);
     void AttachDepth(GLenum target, SurfaceObject *surface);
     void BindReadSurface(SurfaceObject &surface);
@@ -1454,35 +1456,30 @@ uint32_t CGLDevice::SetPriority(HostTexture texture, uint32_t priority) {
 
 DeviceResult CGLDevice::CreateRenderTarget(uint32_t width, uint32_t height, PixelFormat format,
                                            uint32_t samples, bool, HostSurface &surface) {
-    surface = HostSurface::None;
     ColourFormatGL gl{};
-    if (width == 0 || height == 0 || width > m_caps.maxTextureWidth || height > m_caps.maxTextureHeight ||
-        !ColourFormat(format, gl) || samples > static_cast<uint32_t>(m_maxSamples))
+    surface = HostSurface::None;
+    if (!ColourFormat(format, gl))
         return DeviceResult::InvalidCall;
-    auto object = std::make_unique<SurfaceObject>();
-    object->kind = SurfaceObject::Kind::Colour;
-    object->width = width;
-    object->height = height;
-    object->format = format;
-    object->samples = samples;
-    AllocateRenderbuffer(*object);
-    if (m_gl.GetError() != GL_NO_ERROR) {
-        m_gl.DeleteRenderbuffers(1, &object->renderbuffer);
-        return DeviceResult::OutOfVideoMemory;
-    }
-    surface = static_cast<HostSurface>(m_surfaces.Add(std::move(object)));
-    return DeviceResult::Ok;
+    return CreateRenderbufferSurface(SurfaceObject::Kind::Colour, width, height, format, samples, surface);
 }
 
 DeviceResult CGLDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, PixelFormat format,
                                                   uint32_t samples, bool, HostSurface &surface) {
     surface = HostSurface::None;
+    if (format != PixelFormat::D24S8 && format != PixelFormat::D16)
+        return DeviceResult::InvalidCall;
+    return CreateRenderbufferSurface(SurfaceObject::Kind::DepthStencil, width, height, format, samples,
+                                     surface);
+}
+
+DeviceResult CGLDevice::CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
+                                                  PixelFormat format, uint32_t samples,
+                                                  HostSurface &surface) {
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth || height > m_caps.maxTextureHeight ||
-        (format != PixelFormat::D24S8 && format != PixelFormat::D16) ||
         samples > static_cast<uint32_t>(m_maxSamples))
         return DeviceResult::InvalidCall;
     auto object = std::make_unique<SurfaceObject>();
-    object->kind = SurfaceObject::Kind::DepthStencil;
+    object->kind = kind;
     object->width = width;
     object->height = height;
     object->format = format;
