@@ -7,9 +7,10 @@ BUILD_DIR := build$(if $(SANITIZE),-$(subst $(comma),-,$(SANITIZE)))
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=$(SANITIZE)
 
-# Tests run headless and never touch the user's files.
+# Tests run headless and never touch the user's files. llvmpipe renders on the calling thread
+# (LP_NUM_THREADS=0): its worker threads are not instrumented and confuse ThreadSanitizer.
 TEST_HOME = $(abspath $(BUILD_DIR))/test-home
-HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LP_NUM_THREADS=0 \
 	HOME=$(TEST_HOME) XDG_DATA_HOME=$(TEST_HOME)/share TMPDIR=$(TEST_HOME)/tmp
 
 .PHONY: all deps configure build test run bench fuzz format clean

@@ -147,11 +147,11 @@ TEST(Image_DecodePNG, RejectsMalformedFilesWithoutLeaking) {
     Bytes good = Fixture_WritePNG(big);
     ASSERT_GT(good.size(), 2000u);
     Bytes badHeaderCrc = good;
-    badHeaderCrc[29] ^= 0xFF;
+    badHeaderCrc.at(29) ^= 0xFF;
     Bytes badDataCrc = good;
-    badDataCrc[good.size() - 13] ^= 0xFF; // the last byte of IDAT's CRC, before IEND
+    badDataCrc.at(good.size() - 13) ^= 0xFF; // the last byte of IDAT's CRC, before IEND
     Bytes badData = good;
-    badData[good.size() / 2] ^= 0x55;
+    badData.at(good.size() / 2) ^= 0x55;
     const Bytes signature(good.begin(), good.begin() + 8);
 
     const struct {

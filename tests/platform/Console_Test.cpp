@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +20,9 @@ TEST(TConsole, OutputCutsLongLinesAndCopiesToItsFile) {
     Console_SetListener(Collect, &seen);
     Console_SetQuiet(true);
     const char *tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp ? tmp : "/tmp") + "/console_debugoutput.txt";
+    // Named by process: tests run in parallel processes that share $TMPDIR.
+    std::string path =
+        std::string(tmp ? tmp : "/tmp") + "/console_debugoutput_" + std::to_string(getpid()) + ".txt";
     std::remove(path.c_str());
     Console_SetDebugOutputFile(path);
 
@@ -41,6 +44,7 @@ TEST(TConsole, OutputCutsLongLinesAndCopiesToItsFile) {
     file << in.rdbuf();
     EXPECT_EQ(file.str().find("ERROR!!!"), std::string::npos);
     EXPECT_EQ(file.str().substr(0, 4095), std::string(4095, 'x'));
+    std::remove(path.c_str());
 }
 
 } // namespace

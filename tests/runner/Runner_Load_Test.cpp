@@ -3,6 +3,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Host/Host_Files.h"
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Header.h"
 
@@ -53,9 +54,10 @@ class RunnerLoadGameTest : public LoaderTest {
 protected:
     void SetUp() override {
         LoaderTest::SetUp();
-        const char *tmp = std::getenv("TMPDIR");
-        folder = fs::path(tmp ? tmp : "/tmp") / "runner_load_test" / "My Game";
-        fs::remove_all(folder);
+        // A folder of its own: tests run in parallel processes that share $TMPDIR.
+        root = Host_MakeTempDirectory(Host_GetTempBase(), "runner_load_");
+        ASSERT_FALSE(root.empty());
+        folder = fs::path(root) / "My Game";
         fs::create_directories(folder);
         g_orientations = {};
         g_physicsHandlers = 0;
@@ -70,8 +72,10 @@ protected:
     void TearDown() override {
         RunnerLoad_Hooks = RunnerLoadHooks();
         LoaderTest::TearDown();
+        fs::remove_all(root);
     }
 
+    std::string root;
     fs::path folder;
 };
 
