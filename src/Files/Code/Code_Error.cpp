@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Dialog.h"
 #include "Files/Code/Code_ErrorServices.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Run/Run_Pending.h"
 #include "Platform/MemoryManager.h"
 
@@ -140,6 +141,13 @@ void Error_Compile(int codeKind, const char *source, int position, const char *m
                                     lineText.c_str(), column + 1, message)
                            : Format("Error in expression: %s\n position %d: %s", source, column + 1, message);
     Code_ErrorText = CopyToBlock(text);
+}
+
+void Error_Compile(const CCode *code, int position, const char *message) {
+    if (code == nullptr)
+        Error_Compile(kCodeKindProgram, nullptr, position, message);
+    else
+        Error_Compile(code->Kind(), code->GetSource(), position, message);
 }
 
 void Error_Runtime(const char *message, bool fatal) {

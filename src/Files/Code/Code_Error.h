@@ -17,8 +17,9 @@ extern uint8_t Error_ShowErrors; // 1 at start; while 0 no dialog is shown (the 
 constexpr int kCodeKindProgram = 1; // other kinds are expressions
 
 // Records the first compile error of a compilation at a character position of the source.
-// The code object's kind and source text are passed apart so that this works before code
-// objects exist; the code-object layer adds the overload that takes the object.
+// The compiler phases pass their code object; the kind and source form serves callers without one.
+class CCode;
+void Error_Compile(const CCode *code, int position, const char *message);
 void Error_Compile(int codeKind, const char *source, int position, const char *message);
 
 void Error_Runtime(const char *message, bool fatal); // the full report, then Error_Message

@@ -1,0 +1,69 @@
+// The user variable-name table and the names of variable ids.
+#include "Files/Code/VM_String.h"
+#include "Files/Variable/Variable_BuiltinTable.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+
+namespace {
+
+// User variable id = index + 100000. Each name is a MemoryManager block.
+struct VariableNameTable {
+    char **names = nullptr; // MemoryManager block of `capacity` entries
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+VariableNameTable VariableNames;
+
+// Decided here: a null name is the empty name, so it is found like any other.
+const char *OrEmpty(const char *name) {
+    return name != nullptr ? name : "";
+}
+
+} // namespace
+
+int Variable_FindUser(const char *name) {
+    name = OrEmpty(name);
+    for (int32_t i = 0; i < VariableNames.count; ++i)
+        if (std::strcmp(VariableNames.names[i], name) == 0)
+            return i + kFirstUserVariableId;
+    return -1;
+}
+
+int Variable_FindOrAddUser(const char *name) {
+    int id = Variable_FindUser(name);
+    if (id >= 0)
+        return id;
+    if (VariableNames.count == VariableNames.capacity) {
+        int32_t capacity = VariableNames.capacity > 0 ? VariableNames.capacity * 2 : 256;
+        VariableNames.names = static_cast<char **>(MemoryManager::Realloc(
+            VariableNames.names, static_cast<size_t>(capacity) * sizeof(char *), __FILE__, __LINE__));
+        VariableNames.capacity = capacity;
+    }
+    VariableNames.names[VariableNames.count] = VM_StrDup(OrEmpty(name));
+    return VariableNames.count++ + kFirstUserVariableId;
+}
+
+int Variable_FindByName(const char *name) {
+    int builtin = Variable_FindBuiltin(name);
+    return builtin >= 0 ? builtin : Variable_FindOrAddUser(name);
+}
+
+const char *Variable_GetName(int id) {
+    if (id < kFirstUserVariableId)
+        return Variable_GetBuiltinName(id);
+    int32_t index = id - kFirstUserVariableId;
+    return index < VariableNames.count ? VariableNames.names[index] : "<unknown variable>";
+}
+
+int Variable_UserNameCount() {
+    return VariableNames.count;
+}
+
+void Variable_FreeNames() {
+    for (int32_t i = 0; i < VariableNames.count; ++i)
+        MemoryManager::Free(VariableNames.names[i]);
+    MemoryManager::Free(VariableNames.names);
+    VariableNames = VariableNameTable{};
+}
