@@ -1,0 +1,59 @@
+// The bytecode interpreter: runs a code buffer on a value stack, script calls as frames on it.
+#pragma once
+
+#include "Files/Code/VM_Format.h"
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class CVariableList;
+class VMBuffer;
+struct ScriptValue;
+struct VMState;
+
+// The value stack of one run lives on the heap: it starts at kVMStackStart bytes and grows by
+// kVMStackGrowth whenever fewer than kVMStackReserve bytes are left below the top entry.
+constexpr uint32_t kVMStackStart = 16384;
+constexpr uint32_t kVMStackGrowth = 16384;
+constexpr uint32_t kVMStackReserve = 1024;
+// Decided here: a run whose value stack would pass 16 MB (some 30000 nested script calls) is
+// abandoned with the "Stack overflow..." report, and so is a run nested deeper than 256 runs
+// (builtins that run code, each on the machine stack) instead of exhausting the machine stack.
+constexpr uint32_t kVMStackLimit = 16u << 20;
+constexpr int kVMMaxNestedRuns = 256;
+
+extern int32_t VM_ArgumentCount; // argument_count of the running script call
+extern int32_t VM_CallDepth;     // local lists in use: one per run and per script call
+extern uint32_t VM_BranchCount;  // every executed b, bt and bf
+extern bool VM_Trace;            // "script = ", "func call = " and "script call = " lines
+
+// Runs code (null or empty runs nothing) for self and other. When result is given and the stack
+// is not empty at the end, the value on top is moved into it (its old payload released first).
+// `name` is the code object's name; debug and source serve error reports and the debugger.
+void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *code, ScriptValue *result,
+                VMBuffer *debug, const char *source);
+
+// Runs one instruction whose word was read just before `next` (where its immediate starts) and
+// returns the new stack pointer; the debugger runs the word a breakpoint covered through this.
+uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state);
+
+// For native game code: calls builtin `index` with copies of the arguments and returns result.
+// An index outside the builtin table is a runtime error and leaves result untouched.
+ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other, ScriptValue *result,
+                                   int argc, ScriptValue **args);
+
+// The local list of the next call depth, cleared, and VM_CallDepth raised.
+CVariableList *VM_PushLocals();
+void VM_FreeLocals(); // at shutdown: deletes the pooled lists
+
+// Where the running code stands: each active run's current instruction, then the calls waiting
+// in it for a script to return, innermost first, then the same for the runs it is nested in.
+struct VMCodePosition {
+    const char *name;
+    VMBuffer *code;
+    VMBuffer *debug;
+    const char *source;
+    uint32_t pc; // byte position of the instruction
+};
+std::vector<VMCodePosition> VM_CallChain();

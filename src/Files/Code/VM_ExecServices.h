@@ -1,0 +1,35 @@
+// What the interpreter needs of the subsystems around it: the script table, extension functions
+// and the window message pump.
+#pragma once
+
+#include <cstdint>
+
+class VMBuffer;
+struct ScriptValue;
+
+// The code of one script, as the script table hands it to a call.
+struct VMScriptCode {
+    const char *name = nullptr;   // for traces and error reports
+    VMBuffer *code = nullptr;     // null when the script has no bytecode (the call then gives 0)
+    VMBuffer *debug = nullptr;    // debug positions, or null
+    const char *source = nullptr; // the code object's source text, or null
+};
+
+// Installed at start-up by the runner; every default answers as if nothing were loaded.
+class IVMServices {
+public:
+    virtual ~IVMServices() = default;
+
+    // Script_Data: false when no script stands at that index.
+    virtual bool FindScript(int /*index*/, VMScriptCode & /*out*/) { return false; }
+    // Extension_CallFunction: false when the id names no function it can run (the call then
+    // gives real 0 and reports nothing).
+    virtual bool CallExtension(int /*id*/, int /*argc*/, ScriptValue * /*args*/, ScriptValue & /*result*/) {
+        return false;
+    }
+    // ProcessMessages: runs every 4096 branches so that long loops keep the window alive.
+    virtual void ProcessMessages() {}
+};
+
+void VM_SetServices(IVMServices *services); // null restores the defaults
+IVMServices &VM_Services();
