@@ -40,6 +40,7 @@ static_assert(VM_VariableEntrySize == sizeof(ScriptValue));
 constexpr uint32_t kTopMargin = 16;
 
 constexpr uint32_t kBranchesPerPump = 4096;
+constexpr size_t kMaxSpareBlocks = 16;
 
 // A script call's record on the value stack, at the frame base: what the caller gets back.
 struct VMFrame {
@@ -94,7 +95,8 @@ std::unique_ptr<uint8_t[]> TakeBlock() {
 }
 
 void GiveBackBlock(std::unique_ptr<uint8_t[]> block, uint32_t size) {
-    if (size == kVMStackStart) // grown blocks go back to the heap rather than pin their size
+    // Grown blocks, and blocks of deep nesting, go back to the heap rather than stay pinned.
+    if (size == kVMStackStart && g_spareBlocks.size() < kMaxSpareBlocks)
         g_spareBlocks.push_back(std::move(block));
 }
 

@@ -17,10 +17,11 @@ struct VMState;
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackGrowth = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: a run whose value stack would pass 16 MB (some 30000 nested script calls) is
-// abandoned with the "Stack overflow..." report, and so is a run nested deeper than 256 runs
-// (builtins that run code, each on the machine stack) instead of exhausting the machine stack.
-constexpr uint32_t kVMStackLimit = 16u << 20;
+// Decided here: a run whose value stack would pass 4 MB (some 8000 nested script calls; growth
+// by a fixed step copies the stack each time, so a larger limit costs quadratically more on the
+// way there) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
+// 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
+constexpr uint32_t kVMStackLimit = 4u << 20;
 constexpr int kVMMaxNestedRuns = 256;
 
 extern int32_t VM_ArgumentCount; // argument_count of the running script call

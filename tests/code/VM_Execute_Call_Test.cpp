@@ -1,0 +1,256 @@
+#include "VM_Execute_Fixture.h"
+
+#include "Files/Code/VM_ExecFrames.h"
+#include "Files/Code/VM_State.h"
+
+#include <cstring>
+
+namespace {
+
+using VM_Execute_Call = VMExecuteTest;
+
+// What the builtin "snapshot" saw of the argument slots.
+struct Snapshot {
+    int32_t count;
+    std::string first;
+    double second;
+};
+std::vector<Snapshot> g_snapshots;
+
+void SnapshotArguments(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {
+    const ScriptValue &first = ArgumentSlots[0];
+    g_snapshots.push_back({VM_ArgumentCount,
+                           ScriptValue_Kind(first) == kKindString ? first.string : std::to_string(first.real),
+                           ArgumentSlots[1].real});
+}
+
+void Subtract(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    result.real = argc == 2 ? args[0].real - args[1].real : -1;
+}
+
+bool ReadArgument0(CInstance *, int, ScriptValue &out) {
+    ScriptValue_Copy(&out, &ArgumentSlots[0]);
+    return true;
+}
+
+TEST_F(VM_Execute_Call, BuiltinsTakeTheFirstArgumentFromTheTop) {
+    Function_Add("sub", Subtract, 2);
+    Asm code; // sub(10, 3): the compiler pushes the arguments last to first
+    code.PushReal(3).PushReal(10).Call(2, 0);
+    EXPECT_EQ(RunReal(code), 7.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Call, ExtensionsAndScriptsWithoutBytecodeGiveTheirResult) {
+    const uint32_t text = VM_AddString("released");
+    services.scripts.push_back({"native only", nullptr, nullptr, nullptr});
+    Asm code;
+    code.PushS(text).Conv(VMType_String, VMType_Variable).PushReal(1).Call(2, VM_ExtensionIdBase);
+    code.PushS(text).Conv(VMType_String, VMType_Variable).Call(1, VM_ExtensionIdBase + 4);
+    code.PushS(text).Conv(VMType_String, VMType_Variable).Call(1, VM_ScriptIdBase);
+    code.Op(VMOp_Add, VMType_Variable, VMType_Variable).Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    EXPECT_EQ(RunReal(code), 2.0) << "2 arguments, then 0 from the missing function and the script";
+    EXPECT_EQ(services.extensionCalls, (std::vector<int>{0, 4}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Call, ScriptCallsKeepTheCallersArgumentsAndLocals) {
+    Function_Add("snapshot", SnapshotArguments, 0);
+    g_snapshots.clear();
+    const int local = Id("l");
+    const int r = Id("r");
+
+    Asm script; // snapshot(); var l = 1; (runs off its end)
+    script.Call(0, 0).Popz(VMType_Variable).PushReal(1).PopV(VMTarget_Local, local);
+    const int scr = AddScript(script, "scr");
+
+    Asm code; // var l = 5; r = scr("arg"); snapshot(); return l
+    code.PushReal(5).PopV(VMTarget_Local, local);
+    code.PushS(VM_AddString("arg")).Conv(VMType_String, VMType_Variable).Call(1, scr).PopV(VMTarget_Self, r);
+    code.Call(0, 0).Popz(VMType_Variable).PushV(VMTarget_Local, local);
+
+    ArgumentSlots[0] = StringValue("keep");
+    ArgumentSlots[1] = RealValue(12);
+    VM_ArgumentCount = 2;
+    EXPECT_EQ(RunReal(code), 5.0);
+    EXPECT_EQ(Read(self->variables, r), 0.0) << "a script without return gives 0";
+
+    ASSERT_EQ(g_snapshots.size(), 2u);
+    EXPECT_EQ(g_snapshots[0].count, 1);
+    EXPECT_EQ(g_snapshots[0].first, "arg");
+    EXPECT_EQ(g_snapshots[0].second, 0.0) << "slots past the arguments read 0";
+    EXPECT_EQ(g_snapshots[1].count, 2);
+    EXPECT_EQ(g_snapshots[1].first, "keep");
+    EXPECT_EQ(g_snapshots[1].second, 12.0);
+    EXPECT_EQ(VM_ArgumentCount, 2);
+    EXPECT_STREQ(ArgumentSlots[0].string, "keep");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Call, ScriptsReturnAndExit) {
+    Asm returns;
+    returns.PushReal(4).Ret().PushReal(9);
+    Asm exits;
+    exits.PushReal(4).Exit();
+    const int r = AddScript(returns, "returns");
+    const int e = AddScript(exits, "exits");
+    Asm code;
+    code.Call(0, r).Call(0, e).PushReal(10).Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    code.Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    EXPECT_EQ(RunReal(code), 14.0);
+}
+
+TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr);
+    const int argument0 = Variable_FindBuiltin("argument0");
+
+    // count(n): if (n > 0) return count(n - 1) + 1; return 0;
+    Asm count;
+    uint32_t base = 0;
+    count.PushV(VMTarget_Self, argument0)
+        .PushE(0)
+        .Op(VMOp_Sgt, VMType_Int, VMType_Variable)
+        .BranchForward(VMOp_Bf, base);
+    count.PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
+    count.Call(1, VM_ScriptIdBase).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable).Ret();
+    count.Bind(base);
+    count.PushReal(0).Ret();
+    const int scr = AddScript(count, "count");
+
+    Asm code;
+    code.PushReal(5000).Call(1, scr);
+    ArgumentSlots[0] = RealValue(-3);
+    EXPECT_EQ(RunReal(code), 5000.0);
+    EXPECT_EQ(ArgumentSlots[0].real, -3.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Call, RunawayRecursionIsReportedAndUnwound) {
+    const uint32_t text = VM_AddString("payload");
+    Asm forever; // rec("payload") calls itself until the stack limit
+    forever.PushS(text).Conv(VMType_String, VMType_Variable).Call(1, VM_ScriptIdBase).Popz(VMType_Variable);
+    AddScript(forever, "rec");
+    Asm code;
+    code.PushS(text).Conv(VMType_String, VMType_Variable).Call(1, VM_ScriptIdBase);
+
+    ArgumentSlots[0] = RealValue(3);
+    VM_ArgumentCount = 1;
+    ScriptValue result = RealValue(-1);
+    VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
+    const auto &shown = Dialog_ScriptedBackend().History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Stack overflow...\nrec");
+    EXPECT_EQ(result.real, -1.0);
+    EXPECT_EQ(ArgumentSlots[0].real, 3.0) << "every frame gave its caller's slots back";
+    EXPECT_EQ(VM_ArgumentCount, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The builtin "nest" runs g_nested again: each run nests one deeper on the machine stack.
+Asm *g_nested = nullptr;
+int g_deepest = 0;
+
+void Nest(ScriptValue &, CInstance *self, CInstance *other, int, ScriptValue *) {
+    g_deepest = std::max(g_deepest, int(VM_CallDepth));
+    VMState *caller = VM_CurrentState;
+    VM_Execute("nest", self, other, &g_nested->buffer, nullptr, nullptr, nullptr);
+    EXPECT_EQ(VM_CurrentState, caller);
+}
+
+TEST_F(VM_Execute_Call, NestedRunsAreCapped) {
+    Function_Add("nest", Nest, 0);
+    Asm code;
+    code.PushReal(5).Call(0, 0).Popz(VMType_Variable);
+    g_nested = &code;
+    g_deepest = 0;
+    EXPECT_EQ(RunReal(code), 5.0) << "the outer run goes on with its own stack";
+    EXPECT_EQ(g_deepest, kVMMaxNestedRuns);
+    const auto &shown = Dialog_ScriptedBackend().History();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Stack overflow...\nnest");
+}
+
+// The builtin "where" reports a runtime error through the interpreter's error services.
+CVMErrorServices *g_errorServices = nullptr;
+std::vector<std::pair<std::string, int>> g_frames;
+
+void Where(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {
+    g_frames.clear();
+    const int count = g_errorServices->FrameCount();
+    for (int depth = 0; depth < count; ++depth) {
+        ErrorFrame frame = g_errorServices->Frame(depth);
+        g_frames.emplace_back(frame.name, frame.line);
+    }
+    EXPECT_EQ(g_errorServices->VariableCount(ErrorScope::Local), 1);
+    EXPECT_EQ(g_errorServices->VariableCount(ErrorScope::Self), 1);
+    Error_Runtime("DoAdd :: Execution Error", false);
+}
+
+// Debug positions: {code position, source position} pairs.
+void AddLine(VMWriteBuffer &debug, int32_t codePos, int32_t sourcePos) {
+    debug.Write(uint32_t(codePos), uint32_t(sourcePos));
+}
+
+TEST_F(VM_Execute_Call, ErrorReportsShowTheFrameChain) {
+    CVMErrorServices errorServices;
+    g_errorServices = &errorServices;
+    Error_SetServices(&errorServices);
+    Function_Add("where", Where, 0);
+    const int local = Id("l");
+    const int v = Id("v");
+
+    const char *scriptSource = "var l = 1\nwhere()";
+    Asm script; // var l = 1; where();
+    script.PushReal(1).PopV(VMTarget_Local, local).Call(0, 0);
+    VMWriteBuffer scriptDebug(16);
+    AddLine(scriptDebug, 0, 0);
+    AddLine(scriptDebug, 16, 10); // the call: after push.e, conv and pop with its immediate
+    services.scripts.push_back({"scr", &script.buffer, &scriptDebug, scriptSource});
+
+    const char *source = "v = 1\nscr()";
+    Asm code;
+    code.PushReal(1).PopV(VMTarget_Self, v).Call(0, VM_ScriptIdBase);
+    VMWriteBuffer debug(16);
+    AddLine(debug, 0, 0);
+    AddLine(debug, 16, 6);
+    ScriptValue result;
+    VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, &result, &debug, source);
+
+    EXPECT_EQ(g_frames, (std::vector<std::pair<std::string, int>>{{"scr", 2}, {"main", 2}}));
+    ASSERT_NE(LastErrorText, nullptr);
+    EXPECT_NE(std::strstr(LastErrorText, " at scr (line 2) - where()\n"), nullptr) << LastErrorText;
+    EXPECT_NE(
+        std::strstr(LastErrorText, "stack frame is\nscr (line 2)\ncalled from - main (line 2) - scr()\n"),
+        nullptr)
+        << LastErrorText;
+    EXPECT_EQ(errorServices.FrameCount(), 0) << "nothing runs any more";
+
+    Error_SetServices(nullptr);
+    MemoryManager::Free(LastErrorText);
+    LastErrorText = nullptr;
+    ErrorOccurred = 0;
+}
+
+void Mutate(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    ScriptValue text = StringValue("changed");
+    ScriptValue_Copy(&args[0], &text);
+    ScriptValue_Free(&text);
+    result.real = argc;
+}
+
+TEST_F(VM_Execute_Call, CallBuiltinByIndexPassesCopies) {
+    Function_Add("mutate", Mutate, -1);
+    ScriptValue first = StringValue("mine");
+    ScriptValue second = RealValue(2);
+    ScriptValue *args[] = {&first, &second};
+    ScriptValue result;
+    EXPECT_EQ(VM_CallBuiltinByIndex(0, AsInstance(self), AsInstance(other), &result, 2, args), &result);
+    EXPECT_EQ(result.real, 2.0);
+    EXPECT_STREQ(first.string, "mine");
+    ScriptValue_Free(&first);
+
+    EXPECT_EQ(VM_CallBuiltinByIndex(3, nullptr, nullptr, &result, 0, nullptr), &result);
+    EXPECT_EQ(errors, (std::vector<std::string>{"call to non-existent function 3\n"}));
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+#include "VM_Execute_Fixture.h"
+
+#include <functional>
+
+namespace {
+
+using VM_Execute_Test = VMExecuteTest;
+
+TEST_F(VM_Execute_Test, AddsTwoConstantsIntoAnInstanceVariable) {
+    const int a = Id("a");
+    Asm code;
+    code.PushE(1)
+        .PushE(2)
+        .Op(VMOp_Add, VMType_Int, VMType_Int)
+        .Conv(VMType_Int, VMType_Variable)
+        .PopV(VMTarget_Self, a);
+    ScriptValue result = Run(code);
+    EXPECT_EQ(Read(self->variables, a), 3.0);
+    EXPECT_TRUE(errors.empty());
+    ScriptValue_Free(&result);
+}
+
+TEST_F(VM_Execute_Test, EmptyCodeLeavesTheResultUntouched) {
+    Asm code;
+    ScriptValue result = RealValue(42);
+    VM_Execute("empty", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
+    VM_Execute("none", AsInstance(self), AsInstance(other), nullptr, &result, nullptr, nullptr);
+    EXPECT_EQ(result.real, 42.0);
+}
+
+// Stores 7 through a target, reads it back through the same target, and says where it landed.
+struct TargetCase {
+    const char *name;
+    int32_t target;
+    std::function<double(int id)> landed; // the stored value, read where it should be
+};
+
+TEST_F(VM_Execute_Test, PushAndPopReachEveryTarget) {
+    const int v = Id("v");
+    const int declared = Id("declared");
+    Variable_DeclareGlobal(declared);
+    auto global = [](int id) {
+        ScriptValue value;
+        EXPECT_TRUE(Variable_GetGlobal(id, kWholeValue, &value));
+        return value.real;
+    };
+    auto onSelf = [this](int id) { return Read(self->variables, id); };
+    auto onOther = [this](int id) { return Read(other->variables, id); };
+    auto onBoth = [this](int id) { return (Read(self->variables, id) + Read(other->variables, id)) / 2; };
+    auto nowhere = [](int) { return 7.0; }; // locals end with the run
+
+    const TargetCase cases[] = {
+        {"self", VMTarget_Self, onSelf},
+        {"other", VMTarget_Other, onOther},
+        {"global", VMTarget_Global, global},
+        {"local", VMTarget_Local, nowhere},
+        {"unqualified", VMTarget_Unqualified, onSelf},
+        {"instance id", VMTarget_FirstInstanceId + 1, onOther},
+        {"object index", 1, onOther},
+        {"all", VMTarget_All, onBoth},
+    };
+    for (const TargetCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Asm code;
+        code.PushReal(7).PopV(c.target, v).PushV(c.target, v);
+        EXPECT_EQ(RunReal(code), 7.0);
+        EXPECT_EQ(c.landed(v), 7.0);
+        self->variables.Clear();
+        other->variables.Clear();
+    }
+
+    Asm code;
+    code.PushReal(5).PopV(VMTarget_Unqualified, declared).PushV(VMTarget_Global, declared);
+    EXPECT_EQ(RunReal(code), 5.0) << "a globalvar name is global without a qualifier";
+    EXPECT_EQ(self->variables.Count(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, TargetsTakenFromTheStack) {
+    const int v = Id("v");
+    Asm code;
+    // pop.v: the target on top, the value below; pop.i: the value on top, the target below.
+    code.PushReal(4).PushE(VMTarget_Other).PopFromStack(VMType_Variable, VMType_Variable, v);
+    code.PushE(VMTarget_Self).PushE(9).PopFromStack(VMType_Int, VMType_Int, v);
+    code.PushE(VMTarget_Other).PushVFromStack(v);
+    EXPECT_EQ(RunReal(code), 4.0);
+    EXPECT_EQ(Read(self->variables, v), 9.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, NooneReadsZeroAndIgnoresWrites) {
+    const int v = Id("v");
+    Asm code;
+    code.PushReal(3).PopV(VMTarget_Noone, v).PushV(VMTarget_Noone, v);
+    EXPECT_EQ(RunReal(code), 0.0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(self->variables.Count() + other->variables.Count(), 0);
+}
+
+TEST_F(VM_Execute_Test, ArrayElementsByPackedIndex) {
+    const int a = Id("a");
+    Asm code;
+    // a[1, 2] = 5, the index computed as the code generator does: 1 * 32000 + 2.
+    code.PushReal(5)
+        .PushE(1)
+        .PushI(32000)
+        .Op(VMOp_Mul, VMType_Int, VMType_Int)
+        .PushE(2)
+        .Op(VMOp_Add, VMType_Int, VMType_Int);
+    code.PopV(VMTarget_Self, a, true);
+    code.PushI(32002).PushV(VMTarget_Self, a, true);
+    EXPECT_EQ(RunReal(code), 5.0);
+    EXPECT_TRUE(errors.empty());
+
+    Asm outside;
+    outside.PushE(7).PushV(VMTarget_Self, a, true);
+    EXPECT_EQ(RunReal(outside), 0.0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "Push :: Execution Error - Variable Index [0,7] out of range [2,0] - -1.a(100000,7)");
+}
+
+TEST_F(VM_Execute_Test, FailedStoresAndReadsReportTheVariable) {
+    const int a = Id("a");
+    const int b = Id("b");
+    Variable_RegisterBuiltin(
+        "x",
+        [](CInstance *, int, ScriptValue &out) {
+            out.real = 1;
+            return true;
+        },
+        nullptr);
+    Variable_UnsetIsError = 1;
+    struct Case {
+        const char *name;
+        std::function<void(Asm &)> write;
+        const char *message;
+    } cases[] = {
+        {"unset variable read", [&](Asm &c) { c.PushV(VMTarget_Self, b); },
+         "Push :: Execution Error - Variable Get -1.b(100001, -1)"},
+        {"negative index store", [&](Asm &c) { c.PushReal(1).PushE(-2).PopV(VMTarget_Self, a, true); },
+         "Pop :: Execution Error - Variable index out of range a"},
+        {"read-only built-in", [&](Asm &c) { c.PushReal(1).PopV(VMTarget_Self, 0); },
+         "Pop :: Execution Error - Variable set failed x - read only variable?"},
+        {"pop with a float",
+         [&](Asm &c) {
+             c.PushD(1)
+                 .Conv(VMType_Double, VMType_Float)
+                 .Pop(VMType_Variable, VMType_Float, VMTarget_Self, a);
+         },
+         "Pop :: Execution Engine"},
+        {"pop of the short-constant form",
+         [&](Asm &c) { c.PushReal(1).Pop(VMType_ShortConst, VMType_Variable, VMTarget_Self, a); },
+         "Pop :: Execution Error - Instruction malformed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Asm code;
+        c.write(code);
+        ScriptValue result = Run(code);
+        ScriptValue_Free(&result);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_EQ(Code_ErrorFlag, 1);
+        Code_ErrorFlag = 0;
+    }
+}
+
+TEST_F(VM_Execute_Test, DupCopiesEntriesAndValues) {
+    const uint32_t ab = VM_AddString("ab");
+    Asm text;
+    text.PushS(ab)
+        .Conv(VMType_String, VMType_Variable)
+        .Dup(VMType_Variable)
+        .Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    ScriptValue result = Run(text);
+    ASSERT_EQ(ScriptValue_Kind(result), kKindString);
+    EXPECT_STREQ(result.string, "abab");
+    ScriptValue_Free(&result);
+
+    Asm block; // dup.i 1 copies the top two entries: 1 2 1 2
+    block.PushE(1).PushE(2).Dup(VMType_Int, 1);
+    for (int i = 0; i < 3; ++i)
+        block.Op(VMOp_Add, VMType_Int, VMType_Int);
+    block.Conv(VMType_Int, VMType_Variable);
+    EXPECT_EQ(RunReal(block), 6.0);
+
+    Asm strings; // dup.s 2 pushes three copies of the text
+    strings.PushS(ab).Dup(VMType_String, 2);
+    for (int i = 0; i < 3; ++i)
+        strings.Op(VMOp_Add, VMType_String, VMType_String);
+    strings.Conv(VMType_String, VMType_Variable);
+    result = Run(strings);
+    EXPECT_STREQ(result.string, "abababab");
+    ScriptValue_Free(&result);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, PopzReleasesTextsAndArrays) {
+    const int a = Id("a");
+    Asm code;
+    code.PushReal(1).PushE(3).PopV(VMTarget_Self, a, true); // a is an array
+    code.PushV(VMTarget_Self, a).Popz(VMType_Variable);     // a shared reference, dropped
+    code.PushS(VM_AddString("text")).Popz(VMType_String);
+    code.PushD(1.5).Popz(VMType_Double).PushE(1).Popz(VMType_Int);
+    code.PushReal(8);
+    EXPECT_EQ(RunReal(code), 8.0);
+    self->variables.Clear();
+    EXPECT_TRUE(errors.empty()); // the fixture finds a reference popz kept as a leaked block
+}
+
+TEST_F(VM_Execute_Test, ExitAndReturnAtDepthZero) {
+    Asm exit; // exit gives real 0, not what happens to be on top
+    exit.PushReal(5).Exit().PushReal(9);
+    EXPECT_EQ(RunReal(exit), 0.0);
+
+    Asm ret;
+    ret.PushReal(5).Ret().PushReal(9);
+    EXPECT_EQ(RunReal(ret), 5.0);
+
+    Asm typed; // a typed return value reaches the caller as a whole value
+    typed.PushE(6).Op(VMOp_Ret, VMType_Int);
+    EXPECT_EQ(RunReal(typed), 6.0);
+}
+
+TEST_F(VM_Execute_Test, BranchesLoopAndCount) {
+    const int i = Id("i");
+    Asm code; // i = 0; while (i < 10) i += 1;
+    code.PushReal(0).PopV(VMTarget_Self, i);
+    const uint32_t loop = code.Here();
+    uint32_t done = 0;
+    code.PushV(VMTarget_Self, i)
+        .PushE(10)
+        .Op(VMOp_Slt, VMType_Int, VMType_Variable)
+        .BranchForward(VMOp_Bf, done);
+    code.PushV(VMTarget_Self, i).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable).PopV(VMTarget_Self, i);
+    code.BranchBack(VMOp_B, loop);
+    code.Bind(done);
+    code.PushV(VMTarget_Self, i);
+    EXPECT_EQ(RunReal(code), 10.0);
+    EXPECT_EQ(VM_BranchCount, 21u) << "bf 11 times, taken or not, and b 10 times";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
+    Asm code;
+    for (int k = 0; k < 4095; ++k)
+        code.Branch(VMOp_B, 1);
+    code.PushB(false).Branch(VMOp_Bt, 1); // the 4096th: not taken, still counted
+    code.Branch(VMOp_B, 1);
+    code.PushReal(1);
+    EXPECT_EQ(RunReal(code), 1.0);
+    EXPECT_EQ(services.pumps, 1);
+    EXPECT_EQ(services.branchCountAtPump, 4096u);
+    EXPECT_EQ(VM_BranchCount, 4097u);
+}
+
+TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
+    struct Case {
+        const char *name;
+        std::function<void(Asm &)> write;
+        const char *message;
+    } cases[] = {
+        {"popz on an empty stack", [](Asm &c) { c.Popz(VMType_Variable); },
+         "VM :: Execution Error - Stack underflow"},
+        {"add with one operand", [](Asm &c) { c.PushE(1).Op(VMOp_Add, VMType_Int, VMType_Int); },
+         "VM :: Execution Error - Stack underflow"},
+        {"call with missing arguments", [](Asm &c) { c.Call(3, 0); },
+         "VM :: Execution Error - Stack underflow"},
+        {"dup beyond the stack", [](Asm &c) { c.PushE(1).Dup(VMType_Int, 5); },
+         "VM :: Execution Error - Stack underflow"},
+        {"branch past the end", [](Asm &c) { c.Branch(VMOp_B, 3).PushE(0); },
+         "VM :: Execution Error - Branch out of range"},
+        {"branch before the start", [](Asm &c) { c.PushE(0).Branch(VMOp_B, -2); },
+         "VM :: Execution Error - Branch out of range"},
+        {"immediate cut off", [](Asm &c) { c.Op(VMOp_Push, VMType_Double).Op(0); },
+         "VM :: Execution Error - Instruction cut off by the end of the code"},
+        {"builtin past the table", [](Asm &c) { c.Call(0, 5); }, "call to non-existent function 5\n"},
+        {"negative function id", [](Asm &c) { c.Call(0, -1); }, "call to non-existent function -1\n"},
+        {"script that does not exist", [](Asm &c) { c.Call(0, VM_ScriptIdBase + 3); },
+         "call to non-existent script\n"},
+        {"call typed other than int", [](Asm &c) { c.Op(VMOp_Call, VMType_Bool, 0, 0).Op(0); },
+         "DoCall :: Execution Engine type error"},
+        {"variable id without a name", [](Asm &c) { c.PushV(VMTarget_Self, VMTarget_FirstInstanceId + 999); },
+         "Push :: Execution Error - Unknown variable id 100999"},
+        {"built-in id not registered", [](Asm &c) { c.PushReal(1).PopV(VMTarget_Self, 12); },
+         "Pop :: Execution Error - Unknown variable id 12"},
+        {"negative array index",
+         [](Asm &c) {
+             c.PushE(-1).Op(VMOp_Break, VMType_ShortConst, VMType_ShortConst, VM_BreakArrayIndexCheck);
+         },
+         "Array index must be +'ve"},
+        {"array index of 32000",
+         [](Asm &c) {
+             c.PushI(32000).Op(VMOp_Break, VMType_ShortConst, VMType_ShortConst, VM_BreakArrayIndexCheck);
+         },
+         "Array index must be < 32000"},
+        {"with", [](Asm &c) { c.PushE(VMTarget_Self).Branch(VMOp_PushEnv, 1); },
+         "DoPushEnv :: Execution Error - with is not available"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Asm code;
+        c.write(code);
+        ScriptValue result = RealValue(-1);
+        VM_Execute("bad", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_EQ(Code_ErrorFlag, 1);
+        EXPECT_EQ(result.real, -1.0) << "a stopped run gives no result";
+        Code_ErrorFlag = 0;
+    }
+}
+
+TEST_F(VM_Execute_Test, ArrayIndexCheckAcceptsTheRangeAndKeepsTheIndex) {
+    const int a = Id("a");
+    Asm code;
+    code.PushReal(2)
+        .PushE(0)
+        .Op(VMOp_Break, VMType_ShortConst, VMType_ShortConst, VM_BreakArrayIndexCheck)
+        .PopV(VMTarget_Self, a, true);
+    code.PushI(31999)
+        .Op(VMOp_Break, VMType_ShortConst, VMType_ShortConst, VM_BreakArrayIndexCheck)
+        .Popz(VMType_Int);
+    code.PushE(0).PushV(VMTarget_Self, a, true);
+    EXPECT_EQ(RunReal(code), 2.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, UnknownOpcodesSkipTheirImmediate) {
+    Asm code;
+    code.Op(0).Op(1).Op(2).Op(0x60, VMType_Double); // 0x60 has an immediate: 8 bytes
+    code.buffer.WriteDouble(0);
+    code.PushReal(3);
+    EXPECT_EQ(RunReal(code), 3.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VM_Execute_Test, PartialWordAtTheEndIsAnError) {
+    Asm code;
+    code.PushReal(3);
+    VMBuffer cut(code.buffer.Data(), code.buffer.Size() + 2 - 4); // the conv word cut in half
+    ScriptValue result;
+    VM_Execute("cut", AsInstance(self), AsInstance(other), &cut, &result, nullptr, nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "VM :: Execution Error - Instruction cut off by the end of the code");
+}
+
+TEST_F(VM_Execute_Test, TraceNamesTheRunAndItsCalls) {
+    Function_Add(
+        "noop", [](ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {}, 0);
+    Asm script;
+    script.Call(0, 0);
+    Asm code;
+    code.Call(0, AddScript(script, "scr")).Popz(VMType_Variable);
+    VM_Trace = true;
+    EXPECT_EQ(RunReal(code), 0.0);
+    EXPECT_EQ(debugLines, "script = main\nscript call = scr\nfunc call = noop\n");
+}
+
+TEST(VM_Execute, NonExistentScriptIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Console_SetListener(
+                [](const tagIConsole *, const char *text, void *) { std::fputs(text, stderr); }, nullptr);
+            Console_SetQuiet(true);
+            Asm code;
+            code.Call(0, VM_ScriptIdBase + 7);
+            VM_Execute("caller", nullptr, nullptr, &code.buffer, nullptr, nullptr, nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "ERROR!!! :: .*FATAL ERROR in.*call to non-existent script");
+}
+
+} // namespace
