@@ -141,6 +141,32 @@ TEST_F(Code_Compile, StopsAtTheFirstFailingPhaseWithItsMessage) {
     }
 }
 
+// The value stack is empty at the end when the run's result is left as it was.
+TEST_F(Code_Compile, LoopsLeaveTheValueStackBalanced) {
+    const std::pair<const char *, double> cases[] = {
+        {"n = 0; repeat (0) n += 1; repeat (-2) n += 1", 0},
+        {"n = 0; repeat (3) n += 1", 3},
+        {"n = 0; repeat (5) { n += 1; if n == 2 break }", 2},
+        {"n = 0; repeat (4) { if n >= 2 { n += 10; continue } n += 1 }", 22},
+        // continue from inside switches must not leave their values where the count lies
+        {"n = 0; repeat (3) { switch (1) { case 1: switch (\"s\") { default: n += 1; continue } } n += 100 }",
+         3},
+        {"n = 0; for (i = 0; i < 4; i += 1) switch (i) { case 1: continue; default: n += 1 }", 3},
+        {"n = 0; do { n += 1; switch n { case 2: continue } } until n >= 3", 3},
+    };
+    for (const auto &[text, expected] : cases) {
+        std::unique_ptr<CCode> code = Compile(text);
+        ASSERT_TRUE(code) << text;
+        ScriptValue result{};
+        result.real = -12345;
+        VM_Execute("balance", self, other, code->Code(), &result, code->Debug(), code->DebugSource());
+        EXPECT_EQ(result.real, -12345) << text << ": the stack kept an entry";
+        EXPECT_EQ(SelfReal("n"), expected) << text;
+        ScriptValue_Free(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
     std::unique_ptr<CCode> code = Compile("// nothing but a comment\n");
     ASSERT_TRUE(code);

@@ -54,3 +54,10 @@ bool Script_Exists(int index);
 const char *Script_GetName(int index); // "<undefined>" when no script stands there
 int Script_Find(const char *name);     // the lowest index with exactly that name, else -1
 CScript *Script_Data(int index);       // null out of range or for an empty slot
+
+// Script_Perform.cpp: running a script
+// Runs script `index` with argc arguments (at most 16 are passed) in the argument slots and
+// argument_count, both restored afterwards. False for no script there, or when its code failed:
+// result is then "ERROR" and Code_ErrorText begins "In script <name>:".
+bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, ScriptValue *result,
+                    ScriptValue *args);
