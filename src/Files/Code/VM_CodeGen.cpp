@@ -13,20 +13,7 @@ constexpr size_t kTypeStackSize = 1024;
 
 // Widths that choose the result type of an operator: not the stack entry sizes of this machine.
 uint32_t TypeWidth(uint8_t type) {
-    switch (type) {
-    case VMType_Double:
-    case VMType_Int64:
-        return 8;
-    case VMType_Float:
-    case VMType_Int:
-    case VMType_Bool:
-    case VMType_String:
-        return 4;
-    case VMType_Variable:
-        return 16;
-    default:
-        return 0;
-    }
+    return type == VMType_Variable ? 16 : VM_TypeSize(type);
 }
 
 struct BinaryOpcode {
@@ -161,15 +148,18 @@ void VMCodeGen::EmitPushInt(int32_t value) {
     PushType(VMType_Int);
 }
 
-// An operator on the two ints on top, leaving an int.
+// An operator on the two ints on top, leaving an int, or a bool for a comparison.
 void VMCodeGen::EmitIntOperation(uint8_t opcode) {
     Emit2(opcode, VMType_Int, VMType_Int);
     PopType();
     PopType();
-    PushType(VMType_Int);
+    PushType(opcode >= VMOp_Slt && opcode <= VMOp_Sgt ? VMType_Bool : VMType_Int);
 }
 
+// bt and bf take the bool on top, pushenv the target.
 void VMCodeGen::EmitBranch(uint8_t opcode, CodeLabel &label) {
+    if (opcode == VMOp_Bt || opcode == VMOp_Bf || opcode == VMOp_PushEnv)
+        PopType();
     uint32_t here = m_code->Size();
     int32_t distance = 0;
     if (label.placed)
@@ -401,7 +391,8 @@ void VMCodeGen::GenerateBinary(const CodeNode &node) {
         PushType(TypeWidth(right) > TypeWidth(left) ? right : left);
 }
 
-void VMCodeGen::GenerateCondition(const CodeNode &node) {
-    GenerateNode(node);
+void VMCodeGen::GenerateConditionBranch(const CodeNode &condition, uint8_t opcode, CodeLabel &label) {
+    GenerateNode(condition);
     ConvertUnless(VMType_Bool);
+    EmitBranch(opcode, label);
 }

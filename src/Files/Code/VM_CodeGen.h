@@ -48,9 +48,9 @@ private:
     void PushType(uint8_t type);
     uint8_t PopType(); // VMType_ShortConst (none) when empty
     uint8_t TopType() const;
-    void EmitPushInt(int32_t value); // push.i with its immediate
-    void EmitIntOperation(uint8_t opcode);
-    void ConvertTo(uint8_t type); // conv from the type on top, which becomes type
+    void EmitPushInt(int32_t value);       // push.i with its immediate
+    void EmitIntOperation(uint8_t opcode); // on the two ints on top
+    void ConvertTo(uint8_t type);          // conv from the type on top, which becomes type
     void ConvertUnless(uint8_t type);
     void MarkPosition(int32_t sourcePosition); // a debug position at the current code size
 
@@ -64,7 +64,8 @@ private:
     void GenerateUnary(const CodeNode &node);
     void GenerateBinary(const CodeNode &node);
     void ConvertOperand(int32_t op);
-    void GenerateCondition(const CodeNode &node); // the expression, converted to bool unless bool
+    // The condition, converted to bool unless bool, and bt or bf to the label.
+    void GenerateConditionBranch(const CodeNode &condition, uint8_t opcode, CodeLabel &label);
 
     // VM_CodeGen_Statement.cpp: statements
     void GenerateStatement(const CodeNode &node);

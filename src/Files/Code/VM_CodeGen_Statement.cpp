@@ -136,9 +136,7 @@ void VMCodeGen::GenerateAssignment(const CodeNode &node) {
 void VMCodeGen::GenerateIf(const CodeNode &node) {
     CodeLabel end("End");
     CodeLabel otherwise("Else");
-    GenerateCondition(node.children[0]);
-    EmitBranch(VMOp_Bf, otherwise);
-    PopType();
+    GenerateConditionBranch(node.children[0], VMOp_Bf, otherwise);
     GenerateStatement(node.children[1]);
     if (node.childCount > 2) {
         EmitBranch(VMOp_B, end);
@@ -155,9 +153,7 @@ void VMCodeGen::GenerateWhile(const CodeNode &node) {
     CodeLabel repeat("Repeat");
     LoopLabels labels(*this, &repeat, &end);
     PlaceLabel(repeat);
-    GenerateCondition(node.children[0]);
-    EmitBranch(VMOp_Bf, end);
-    PopType();
+    GenerateConditionBranch(node.children[0], VMOp_Bf, end);
     GenerateStatement(node.children[1]);
     EmitBranch(VMOp_B, repeat);
     PlaceLabel(end);
@@ -173,9 +169,7 @@ void VMCodeGen::GenerateDoUntil(const CodeNode &node) {
     GenerateStatement(node.children[0]);
     PlaceLabel(test);
     MarkPosition(node.children[1].position);
-    GenerateCondition(node.children[1]);
-    EmitBranch(VMOp_Bf, repeat);
-    PopType();
+    GenerateConditionBranch(node.children[1], VMOp_Bf, repeat);
     PlaceLabel(end);
 }
 
@@ -187,9 +181,7 @@ void VMCodeGen::GenerateFor(const CodeNode &node) {
     LoopLabels labels(*this, &repeat, &end);
     PlaceLabel(start);
     MarkPosition(node.children[1].position);
-    GenerateCondition(node.children[1]);
-    EmitBranch(VMOp_Bf, end);
-    PopType();
+    GenerateConditionBranch(node.children[1], VMOp_Bf, end);
     GenerateStatement(node.children[3]);
     PlaceLabel(repeat);
     GenerateStatement(node.children[2]);
@@ -209,7 +201,6 @@ void VMCodeGen::GenerateRepeat(const CodeNode &node) {
     EmitPushInt(0);
     EmitIntOperation(VMOp_Sle);
     EmitBranch(VMOp_Bt, end);
-    PopType();
     {
         LoopLabels labels(*this, &next, &end);
         PlaceLabel(repeat);
@@ -221,7 +212,6 @@ void VMCodeGen::GenerateRepeat(const CodeNode &node) {
         PushType(VMType_Int);
         ConvertTo(VMType_Bool);
         EmitBranch(VMOp_Bt, repeat);
-        PopType();
     }
     PlaceLabel(end);
     Emit(VMOp_Popz, PopType());
@@ -237,7 +227,6 @@ void VMCodeGen::GenerateWith(const CodeNode &node) {
     {
         LoopLabels labels(*this, &popEnv, &end);
         EmitBranch(VMOp_PushEnv, popEnv);
-        PopType();
         PlaceLabel(start);
         GenerateStatement(node.children[1]);
         PlaceLabel(popEnv);
@@ -274,6 +263,7 @@ void VMCodeGen::GenerateSwitch(const CodeNode &node) {
             uint8_t caseType = PopType();
             PopType();
             Emit2(VMOp_Seq, caseType, type);
+            PushType(VMType_Bool);
             clauses.emplace_back("Switch Clause");
             EmitBranch(VMOp_Bt, clauses.back());
         } else if (label.kind == Node_Default) {
