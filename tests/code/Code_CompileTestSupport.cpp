@@ -155,6 +155,7 @@ void CodeCompileTest::TearDown() {
     MemoryManager::Free(Code_ErrorText);
     Code_ErrorText = nullptr;
     Code_ErrorFlag = 0;
+    Code_NativeCode = 0;
     GameQuitting = 0;
 }
 

@@ -302,7 +302,7 @@ TEST_F(VMCodeGen_GenerateStatement, GlobalVarDeclaresAtCompileTimeAndEmitsNothin
     EXPECT_TRUE(Variable_IsGlobalVar(TestVariables_Find("score")));
     EXPECT_TRUE(Variable_IsGlobalVar(TestVariables_Find("lives")));
     EXPECT_FALSE(Variable_IsGlobalVar(TestVariables_Find("other_name")));
-    Variable_Init();
+    Variable_Shutdown(); // the declarations made a globals list and flags
 }
 
 TEST_F(VMCodeGen_GenerateSwitch, SharesClausesAndDropsTheValueAtTheEnd) {
