@@ -47,8 +47,8 @@ Generated Generate(const char *text, bool expression = false) {
         VMBuffer *debug = nullptr;
         generator.Finish(code, debug);
         std::unique_ptr<VMBuffer> ownCode(code), ownDebug(debug);
-        out.words.resize(code->Size() / 4);
-        std::memcpy(out.words.data(), code->Data(), code->Size());
+        const auto *words = reinterpret_cast<const uint32_t *>(code->Data());
+        out.words.assign(words, words + code->Size() / 4);
         const auto *entries = reinterpret_cast<const VMLineEntry *>(debug->Data());
         out.lines.assign(entries, entries + VM_LineEntryCount(debug));
     }
