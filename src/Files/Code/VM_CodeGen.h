@@ -48,7 +48,9 @@ private:
     void PushType(uint8_t type);
     uint8_t PopType(); // VMType_ShortConst (none) when empty
     uint8_t TopType() const;
-    void EmitPushInt(int32_t value);       // push.i with its immediate
+    // push.i with its immediate. Decided here: the generator's own ints (the row stride, the 0
+    // and 1 of repeat) take this form, not push.e.
+    void EmitPushInt(int32_t value);
     void EmitIntOperation(uint8_t opcode); // on the two ints on top
     void ConvertTo(uint8_t type);          // conv from the type on top, which becomes type
     void ConvertUnless(uint8_t type);

@@ -11,7 +11,8 @@ struct CompiledCodeEntry;
 struct FormChunk;
 struct ScriptValue;
 
-// How the game's compiled scripts are called through their CompiledCodeEntry.
+// How the game's compiled scripts are called through their CompiledCodeEntry. Decided here:
+// args is the array of the 16 argument slots, argc how many of them the call filled.
 using CompiledScriptFunction = void (*)(CInstance *self, CInstance *other, ScriptValue *result, int argc,
                                         ScriptValue *args);
 
