@@ -30,6 +30,10 @@ void Code_SetIndexTables(const CodeIndexTables &tables) {
     g_tables = tables;
 }
 
+const CodeIndexTables &Code_IndexTables() {
+    return g_tables;
+}
+
 void Code_SetCompiler(ICodeCompiler *compiler) {
     g_compiler = compiler;
 }

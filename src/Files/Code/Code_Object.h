@@ -42,6 +42,7 @@ struct CodeIndexTables {
     int32_t entryCount = 0;
 };
 void Code_SetIndexTables(const CodeIndexTables &tables);
+const CodeIndexTables &Code_IndexTables(); // scripts take their native entries from it
 
 class CCode;
 

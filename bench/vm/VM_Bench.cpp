@@ -1,0 +1,180 @@
+// The bytecode interpreter against Lua 5.4 on five programs: each side compiles once, then runs
+// the program in this process; prints both times and the ratio ours / Lua.
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Runner/Form_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Script/Script_Services.h"
+#include "Files/Variable/Variable_BuiltinTable.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+#include "assetfile/AssetWriter.h"
+#include "assetfile/Script.h"
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Program {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> scripts; // name, text
+    const char *main;                                           // returns the program's result
+    const char *lua;                                            // a chunk that returns its main function
+};
+
+const std::vector<Program> kPrograms = {
+    {"fib(27), recursive",
+     {{"fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);"}},
+     "return fib(27);",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "return function() return fib(27) end"},
+    {"nested arithmetic loop, 10^7 steps",
+     {},
+     "var i, j, s; s = 0;\n"
+     "for (i = 0; i < 1000; i += 1) for (j = 0; j < 10000; j += 1) s += (i * j) mod 7;\n"
+     "return s;",
+     "return function() local s = 0\n"
+     "for i = 0, 999 do for j = 0, 9999 do s = s + (i * j) % 7 end end\n"
+     "return s end"},
+    {"string building, 10^5 pieces",
+     {},
+     "var s, i; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"x\"; return string_length(s);",
+     "return function() local s = \"\"\n"
+     "for i = 0, 99999 do s = s .. \"x\" end\n"
+     "return #s end"},
+    {"fill and sum a 1000 x 100 array",
+     {},
+     "var a, i, j, s;\n"
+     "for (i = 0; i < 1000; i += 1) for (j = 0; j < 100; j += 1) a[i, j] = i + j;\n"
+     "s = 0; for (i = 0; i < 1000; i += 1) for (j = 0; j < 100; j += 1) s += a[i, j];\n"
+     "return s;",
+     "return function() local a = {}\n"
+     "for i = 0, 999 do local row = {} a[i] = row for j = 0, 99 do row[j] = i + j end end\n"
+     "local s = 0 for i = 0, 999 do local row = a[i] for j = 0, 99 do s = s + row[j] end end\n"
+     "return s end"},
+    {"10^6 script calls",
+     {{"add1", "return argument0 + 1;"}},
+     "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s = add1(s); return s;",
+     "local function add1(x) return x + 1 end\n"
+     "return function() local s = 0 for i = 0, 999999 do s = add1(s) end return s end"},
+};
+
+// The argument variables that the runner's built-in variables give scripts.
+template <int Slot> bool GetArgumentSlot(CInstance *, int, ScriptValue &out) {
+    ScriptValue_Copy(&out, &ArgumentSlots[Slot]);
+    return true;
+}
+template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Slots...>) {
+    (Variable_RegisterBuiltin(("argument" + std::to_string(Slots)).c_str(), GetArgumentSlot<Slots>, nullptr),
+     ...);
+}
+
+CScriptVMServices g_services;
+
+void SetUpEngine() {
+    Console_SetQuiet(true);
+    Variable_Init();
+    RegisterArgumentSlots(std::make_integer_sequence<int, kArgumentSlotCount>());
+    Math_RegisterBuiltins();
+    Function_SetLookups({Script_Find});
+    Code_Constant_Init(false);
+    Code_InstallCompiler();
+    VM_SetServices(&g_services);
+    Script_RegisterChunk();
+}
+
+// The program's scripts through an asset file, as a game gets them.
+bool LoadScripts(const Program &program, std::vector<uint8_t> &bytes) {
+    assetfile::CAssetFile file;
+    std::vector<std::optional<assetfile::ScriptFields>> scripts;
+    for (const auto &[name, text] : program.scripts)
+        scripts.push_back(assetfile::ScriptFields{name, 0, text});
+    assetfile::WriteScripts(file.Chunk("SCPT"), scripts);
+    bytes = file.Build();
+    return Code_Load(bytes.data(), bytes.size()) && Form_ProcessChunks(bytes.data(), bytes.size()) &&
+           Script_Prepare();
+}
+
+std::string Text(const ScriptValue &value) {
+    if (ScriptValue_Kind(value) == kKindString)
+        return value.string != nullptr ? value.string : "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value.real);
+    return text;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Ours: compiled once, then timed while it runs; the result as text, or an error.
+double RunOurs(const Program &program, std::string &result) {
+    std::vector<uint8_t> bytes;
+    if (!LoadScripts(program, bytes)) {
+        result = std::string("scripts failed: ") + (Code_ErrorText != nullptr ? Code_ErrorText : "");
+        return -1;
+    }
+    CCode code(program.main, false);
+    if (!code.Compile("bench")) {
+        result = std::string("compile failed: ") + (Code_ErrorText != nullptr ? Code_ErrorText : "");
+        return -1;
+    }
+    ScriptValue value{};
+    auto start = std::chrono::steady_clock::now();
+    VM_Execute(code.Name(), nullptr, nullptr, code.Code(), &value, code.Debug(), code.DebugSource());
+    double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    result = Text(value);
+    ScriptValue_Free(&value);
+    Script_Clear();
+    return seconds;
+}
+
+double RunLua(const Program &program, std::string &result) {
+    std::unique_ptr<lua_State, void (*)(lua_State *)> state(luaL_newstate(), lua_close);
+    lua_State *L = state.get();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, program.lua) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+        result = std::string("Lua: ") + lua_tostring(L, -1);
+        return -1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+        result = std::string("Lua: ") + lua_tostring(L, -1);
+        return -1;
+    }
+    double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    result = lua_isinteger(L, -1) ? std::to_string(lua_tointeger(L, -1)) : luaL_tolstring(L, -1, nullptr);
+    return seconds;
+}
+
+} // namespace
+
+int main() {
+    SetUpEngine();
+    std::printf("%-36s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
+    for (const Program &program : kPrograms) {
+        std::string ours, lua;
+        double oursTime = RunOurs(program, ours);
+        double luaTime = RunLua(program, lua);
+        if (oursTime < 0 || luaTime < 0) {
+            std::printf("%-36s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
+            continue;
+        }
+        std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
+                    oursTime / luaTime, ours.c_str(), lua.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Running scripts: with arguments from a builtin or the tree interpreter, and the interpreter's
+// lookup for calls in bytecode.
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Exec.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_String.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Script/Script_Services.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kErrorTextSize = 1024;
+
+// The caller's argument slots and argument_count, put back however the script ends.
+class SavedArguments {
+public:
+    SavedArguments() : m_count(VM_ArgumentCount) {
+        for (int i = 0; i < kArgumentSlotCount; ++i)
+            ScriptValue_Copy(&m_slots[i], &ArgumentSlots[i]);
+    }
+    ~SavedArguments() {
+        for (int i = 0; i < kArgumentSlotCount; ++i) {
+            ScriptValue_Free(&ArgumentSlots[i]);
+            ArgumentSlots[i] = m_slots[i]; // the saved copy moves back
+        }
+        VM_ArgumentCount = m_count;
+    }
+    SavedArguments(const SavedArguments &) = delete;
+    SavedArguments &operator=(const SavedArguments &) = delete;
+
+private:
+    ScriptValue m_slots[kArgumentSlotCount]{};
+    int32_t m_count;
+};
+
+void PrefixError(const char *scriptName) {
+    char text[kErrorTextSize];
+    std::snprintf(text, sizeof text, "In script %s:\n%s", scriptName,
+                  Code_ErrorText != nullptr ? Code_ErrorText : "");
+    MemoryManager::Free(Code_ErrorText);
+    Code_ErrorText = VM_StrDup(text);
+}
+
+} // namespace
+
+// Sets argument_count as well as the slots, so that a script run this way reads its own count
+// and argument[i] checks against it, not against its caller's. More than 16 arguments would
+// run past the slots: the first 16 are passed.
+bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, ScriptValue *result,
+                    ScriptValue *args) {
+    CScript *script = Script_Data(index);
+    if (script == nullptr)
+        return false;
+    int count = args != nullptr ? std::clamp(argc, 0, kArgumentSlotCount) : 0;
+    SavedArguments saved;
+    for (int i = 0; i < kArgumentSlotCount; ++i) {
+        ScriptValue_Free(&ArgumentSlots[i]);
+        ArgumentSlots[i] = ScriptValue{}; // the real 0
+        if (i < count)
+            ScriptValue_Copy(&ArgumentSlots[i], &args[i]);
+    }
+    VM_ArgumentCount = count;
+
+    if (CCode *code = script->GetCode()) {
+        if (!Code_ExecuteWithResult(self, other, code, result)) {
+            PrefixError(script->Name());
+            return false;
+        }
+    } else if (const CompiledCodeEntry *native = script->NativeEntry();
+               native != nullptr && native->function) {
+        reinterpret_cast<CompiledScriptFunction>(native->function)(self, other, result, count, ArgumentSlots);
+    }
+    return true;
+}
+
+bool Script_FindCode(int index, VMScriptCode &out) {
+    const CScript *script = Script_Data(index);
+    if (script == nullptr)
+        return false;
+    out = VMScriptCode{};
+    out.name = script->Name();
+    if (const CCode *code = script->GetCode()) {
+        out.code = code->Code();
+        out.debug = code->Debug();
+        out.source = code->DebugSource();
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+// What the bytecode interpreter asks of the script table.
+#pragma once
+
+#include "Files/Code/VM_ExecServices.h"
+
+// A script's code as a call in bytecode runs it: false when no script stands at the index; a
+// script without bytecode (native, or not prepared) gives no code, and the call gives 0.
+bool Script_FindCode(int index, VMScriptCode &out);
+
+// The interpreter's services with the script table filled in. The runner's own services derive
+// from this and add the extension calls and the message pump.
+class CScriptVMServices : public IVMServices {
+public:
+    bool FindScript(int index, VMScriptCode &out) override { return Script_FindCode(index, out); }
+};

@@ -1,0 +1,191 @@
+// The compile and run fixture: builtins, argument variables, instances and captured output.
+#include "Code_CompileTestSupport.h"
+
+#include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Phase.h"
+#include "Files/Code/VM_Disassemble.h"
+#include "Files/Code/VM_Error.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecServices.h"
+#include "Files/Code/VM_String.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Script/Script_Services.h"
+#include "Files/Variable/Variable_BuiltinTable.h"
+#include "Files/Variable/Variable_Instances.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/RealConvert.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+std::string g_output;
+std::vector<std::string> g_errors;
+
+// Instances are opaque pointers to these.
+struct TestInstance {
+    CVariableList variables;
+};
+
+class TestInstances : public IVariableInstances {
+public:
+    CVariableList *Variables(CInstance *instance) override {
+        return &reinterpret_cast<TestInstance *>(instance)->variables;
+    }
+};
+
+TestInstance g_self;
+TestInstance g_other;
+TestInstances g_instances;
+CScriptVMServices g_services;
+
+std::string Text(const ScriptValue &value) {
+    char *start = nullptr;
+    char *cursor = nullptr;
+    size_t capacity = 0;
+    ScriptValue_ToString(&cursor, &start, &capacity, &value);
+    std::string text = start != nullptr ? start : "";
+    MemoryManager::Free(start);
+    return text;
+}
+
+// show_debug_message as the debug message console would show it.
+void ShowDebugMessage(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    g_output += Text(args[0]) + "\n";
+}
+
+// The argument variables of scripts, as the runner's built-in variables give them.
+template <int Slot> bool GetArgumentSlot(CInstance *, int, ScriptValue &out) {
+    ScriptValue_Copy(&out, &ArgumentSlots[Slot]);
+    return true;
+}
+template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Slots...>) {
+    (Variable_RegisterBuiltin(("argument" + std::to_string(Slots)).c_str(), GetArgumentSlot<Slots>, nullptr),
+     ...);
+}
+bool GetArgument(CInstance *, int index, ScriptValue &out) {
+    if (index < 0 || index >= VM_ArgumentCount)
+        return false;
+    ScriptValue_Copy(&out, &ArgumentSlots[index]);
+    return true;
+}
+bool GetArgumentCount(CInstance *, int, ScriptValue &out) {
+    out.real = VM_ArgumentCount;
+    return true;
+}
+
+void CollectError(const char *message, void *) {
+    g_errors.emplace_back(message);
+}
+
+CInstance *AsInstance(TestInstance &instance) {
+    return reinterpret_cast<CInstance *>(&instance);
+}
+
+} // namespace
+
+std::string ValueText(const ScriptValue &value) {
+    if (ScriptValue_Kind(value) == kKindString)
+        return "\"" + Text(value) + "\"";
+    return Text(value);
+}
+
+const std::string &CodeCompileTest::Output() {
+    return g_output;
+}
+
+const std::vector<std::string> &CodeCompileTest::Errors() {
+    return g_errors;
+}
+
+void CodeCompileTest::SetUp() {
+    g_output.clear();
+    g_errors.clear();
+    Variable_Shutdown();
+    Variable_Init();
+    RegisterArgumentSlots(std::make_integer_sequence<int, kArgumentSlotCount>());
+    Variable_RegisterBuiltin("argument", GetArgument, nullptr);
+    Variable_RegisterBuiltin("argument_count", GetArgumentCount, nullptr);
+    Variable_SetInstances(&g_instances);
+    g_self.variables.Clear();
+    g_other.variables.Clear();
+    self = AsInstance(g_self);
+    other = AsInstance(g_other);
+
+    Function_Shutdown();
+    Math_RegisterBuiltins();
+    Function_Add("show_debug_message", ShowDebugMessage, 1);
+    Function_SetLookups({Script_Find});
+    Code_Constant_Init(false);
+    Code_InstallCompiler();
+    VM_SetServices(&g_services);
+    VM_ClearStrings();
+    Script_Clear();
+    Code_UseVM = 1;
+    Code_NativeCode = 0;
+    Code_ErrorFlag = 0;
+    VM_CaptureErrors = true;
+    VM_SetErrorListener(CollectError, nullptr);
+    GameQuitting = 0;
+}
+
+void CodeCompileTest::TearDown() {
+    Script_Clear();
+    VM_SetErrorListener(nullptr, nullptr);
+    VM_CaptureErrors = false;
+    VM_SetServices(nullptr);
+    Code_SetCompiler(nullptr);
+    Code_Phase2_SetVariableFinder(nullptr);
+    VM_SetVariableNames(nullptr);
+    Code_Constant_Free();
+    Function_Shutdown();
+    Function_SetLookups({});
+    g_self.variables.Clear();
+    g_other.variables.Clear();
+    Variable_SetInstances(nullptr);
+    Variable_Shutdown();
+    Code_ClearArguments();
+    VM_ClearStrings();
+    MemoryManager::Free(Code_ErrorText);
+    Code_ErrorText = nullptr;
+    Code_ErrorFlag = 0;
+    Code_NativeCode = 0;
+    GameQuitting = 0;
+}
+
+std::unique_ptr<CCode> CodeCompileTest::Compile(const char *text, bool expression, const char *name) {
+    auto code = std::make_unique<CCode>(text, expression);
+    if (!code->Compile(name)) {
+        ADD_FAILURE() << "compile of " << text << ":\n" << (Code_ErrorText != nullptr ? Code_ErrorText : "");
+        return nullptr;
+    }
+    return code;
+}
+
+ScriptValue CodeCompileTest::Run(CCode &code) {
+    ScriptValue result{};
+    VM_Execute(code.Name(), self, other, code.Code(), &result, code.Debug(), code.DebugSource());
+    return result;
+}
+
+double CodeCompileTest::SelfReal(const char *name) {
+    ScriptValue value{};
+    g_self.variables.GetVar(Variable_FindByName(name), -1, &value);
+    double real = value.real;
+    ScriptValue_Free(&value);
+    return real;
+}
+
+std::string CodeCompileTest::SelfText(const char *name) {
+    ScriptValue value{};
+    g_self.variables.GetVar(Variable_FindByName(name), -1, &value);
+    std::string text = Text(value);
+    ScriptValue_Free(&value);
+    return text;
+}

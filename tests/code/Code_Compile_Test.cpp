@@ -1,0 +1,206 @@
+// The compile driver over the real front end and code generator, and compiled code running on
+// the interpreter: the corpus programs against their expected output.
+#include "Code_CompileTestSupport.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_Buffer.h"
+#include "Files/Code/VM_Exec.h"
+#include "Platform/CLocale.h"
+#include "Platform/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> CorpusNames() {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/corpus"))
+        if (entry.path().extension() == ".vtl")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A corpus program's .expect file: the lines it prints, or "# skip: why" when it needs what is
+// not here; a script body gives "# arguments: 1, \"two\"" and "# result: 3".
+struct Expectation {
+    std::string skip;
+    std::vector<std::string> arguments;
+    std::string result;
+    std::string output;
+};
+
+Expectation ReadExpectation(const std::string &name) {
+    Expectation expect;
+    std::istringstream lines(ReadFile(TEST_SOURCE_DIR "/corpus/" + name + ".expect"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("# skip: ", 0) == 0) {
+            expect.skip = line.substr(8);
+        } else if (line.rfind("# result: ", 0) == 0) {
+            expect.result = line.substr(10);
+        } else if (line.rfind("# arguments: ", 0) == 0) {
+            std::istringstream list(line.substr(13));
+            std::string argument;
+            while (std::getline(list >> std::ws, argument, ','))
+                expect.arguments.push_back(argument);
+        } else {
+            expect.output += line + "\n";
+        }
+    }
+    return expect;
+}
+
+void SetArgument(ScriptValue &slot, const std::string &text) {
+    ScriptValue_Free(&slot);
+    if (!text.empty() && text.front() == '"') {
+        ScriptValue value{};
+        value.kind = kKindString;
+        std::string inner = text.substr(1, text.size() - 2);
+        value.string = const_cast<char *>(inner.c_str());
+        ScriptValue_Copy(&slot, &value);
+    } else {
+        slot.real = CLocale_StrToD(text.c_str());
+    }
+}
+
+// Builtins of areas not linked into these tests, so that every corpus program compiles; they
+// do nothing and the programs that call them are not run.
+void AddMissingBuiltins() {
+    const std::pair<const char *, int> missing[] = {
+        {"ds_list_create", 0},  {"ds_list_add", 2},     {"ds_list_size", 1}, {"ds_list_find_value", 2},
+        {"ds_list_destroy", 1}, {"ds_map_create", -1},  {"ds_map_add", 3},   {"ds_map_find_value", 2},
+        {"ds_map_destroy", 1},  {"instance_number", 1},
+    };
+    for (const auto &[name, argCount] : missing) {
+        int id = -1;
+        if (!Function_FindId(name, &id))
+            Function_Add(
+                name, [](ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {}, argCount);
+    }
+}
+
+using Code_Compile = CodeCompileTest;
+
+TEST_F(Code_Compile, AssignmentOfAFoldedSumRunsToThree) {
+    std::unique_ptr<CCode> code = Compile("a = 1 + 2");
+    ASSERT_TRUE(code);
+    ASSERT_NE(code->Code(), nullptr);
+    EXPECT_EQ(code->Code()->Size(), 12u); // push.e 3, pop.v.i and its variable word
+    ScriptValue result = Run(*code);
+    ScriptValue_Free(&result);
+    EXPECT_EQ(SelfReal("a"), 3);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Code_Compile, ExpressionsBecomeConstantsOrLeaveOneValue) {
+    std::unique_ptr<CCode> constant = Compile("3 + 4", true);
+    ASSERT_TRUE(constant);
+    EXPECT_EQ(constant->Kind(), kCodeKindConstant);
+    EXPECT_EQ(constant->Constant().real, 7);
+    EXPECT_EQ(constant->Code(), nullptr);
+
+    std::unique_ptr<CCode> sum = Compile("b * 2 + string_length(\"abc\")", true);
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->Kind(), kCodeKindExpression);
+    std::unique_ptr<CCode> set = Compile("b = 5");
+    ASSERT_TRUE(set);
+    ScriptValue ignored = Run(*set);
+    ScriptValue_Free(&ignored);
+    ScriptValue result = Run(*sum);
+    EXPECT_EQ(ValueText(result), "13");
+    ScriptValue_Free(&result);
+}
+
+TEST_F(Code_Compile, StopsAtTheFirstFailingPhaseWithItsMessage) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"a = 1 @", "Unexpected symbol."},                  // tokenizer
+        {"a = ;", "Unexpected symbol in expression."},      // parser
+        {"a = 1 + \"x\"", "Wrong type of arguments to +."}, // tree checks, folding
+    };
+    for (const auto &[text, message] : cases) {
+        CCode code(text, false);
+        EXPECT_FALSE(code.Compile("broken")) << text;
+        ASSERT_NE(Code_ErrorText, nullptr);
+        EXPECT_NE(std::string(Code_ErrorText).find(message), std::string::npos) << Code_ErrorText;
+        EXPECT_EQ(code.Code(), nullptr) << text;
+        EXPECT_FALSE(code.IsCompiled()) << text;
+    }
+}
+
+// The value stack is empty at the end when the run's result is left as it was.
+TEST_F(Code_Compile, LoopsLeaveTheValueStackBalanced) {
+    const std::pair<const char *, double> cases[] = {
+        {"n = 0; repeat (0) n += 1; repeat (-2) n += 1", 0},
+        {"n = 0; repeat (3) n += 1", 3},
+        {"n = 0; repeat (5) { n += 1; if n == 2 break }", 2},
+        {"n = 0; repeat (4) { if n >= 2 { n += 10; continue } n += 1 }", 22},
+        // continue from inside switches must not leave their values where the count lies
+        {"n = 0; repeat (3) { switch (1) { case 1: switch (\"s\") { default: n += 1; continue } } n += 100 }",
+         3},
+        {"n = 0; for (i = 0; i < 4; i += 1) switch (i) { case 1: continue; default: n += 1 }", 3},
+        {"n = 0; do { n += 1; switch n { case 2: continue } } until n >= 3", 3},
+    };
+    for (const auto &[text, expected] : cases) {
+        std::unique_ptr<CCode> code = Compile(text);
+        ASSERT_TRUE(code) << text;
+        ScriptValue result{};
+        result.real = -12345;
+        VM_Execute("balance", self, other, code->Code(), &result, code->Debug(), code->DebugSource());
+        EXPECT_EQ(result.real, -12345) << text << ": the stack kept an entry";
+        EXPECT_EQ(SelfReal("n"), expected) << text;
+        ScriptValue_Free(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
+    std::unique_ptr<CCode> code = Compile("// nothing but a comment\n");
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->IsCompiled());
+    EXPECT_EQ(code->Code(), nullptr);
+    EXPECT_NE(code->Debug(), nullptr);
+}
+
+class Code_Compile_Corpus : public CodeCompileTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Code_Compile_Corpus, CompilesAndRunsToItsExpectation) {
+    AddMissingBuiltins();
+    std::string source = ReadFile(TEST_SOURCE_DIR "/corpus/" + GetParam() + ".vtl");
+    std::unique_ptr<CCode> code = Compile(source.c_str(), false, GetParam().c_str());
+    ASSERT_TRUE(code);
+    ASSERT_NE(code->Code(), nullptr);
+    Expectation expect = ReadExpectation(GetParam());
+    if (!expect.skip.empty())
+        GTEST_SKIP() << "compiled, not run: " << expect.skip;
+
+    for (size_t i = 0; i < expect.arguments.size(); ++i)
+        SetArgument(ArgumentSlots[i], expect.arguments[i]);
+    VM_ArgumentCount = int32_t(expect.arguments.size());
+    ScriptValue result = Run(*code);
+    VM_ArgumentCount = 0;
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(Output(), expect.output);
+    if (!expect.result.empty()) {
+        EXPECT_EQ(ValueText(result), expect.result);
+    }
+    ScriptValue_Free(&result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Code_Compile_Corpus, ::testing::ValuesIn(CorpusNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+} // namespace

@@ -1,0 +1,200 @@
+// Script resources: the list from the SCPT chunk, preparing and finding scripts, and running
+// them from bytecode and through Script_Perform.
+#include "Code_CompileTestSupport.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Runner/Form_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
+#include "assetfile/AssetWriter.h"
+#include "assetfile/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using assetfile::ScriptFields;
+
+class ScriptTest : public CodeCompileTest {
+protected:
+    void SetUp() override {
+        CodeCompileTest::SetUp();
+        Script_RegisterChunk();
+        Console_SetQuiet(true);
+    }
+    void TearDown() override {
+        Form_RegisterChunkReader(Form_Tag("SCPT"), FormPass::Second, nullptr);
+        Form_RegisterChunkReset(Form_Tag("SCPT"), nullptr);
+        Form_Release();
+        Console_SetQuiet(false);
+        Code_SetIndexTables({});
+        MemoryManager::Free(LastErrorText);
+        LastErrorText = nullptr;
+        CodeCompileTest::TearDown();
+    }
+
+    // Writes and loads a file with these scripts, plus a CODE chunk when asked.
+    bool Load(const std::vector<std::optional<ScriptFields>> &scripts, bool withCode = false) {
+        assetfile::CAssetFile file;
+        if (withCode)
+            file.Chunk("CODE").U32(0);
+        assetfile::WriteScripts(file.Chunk("SCPT"), scripts);
+        m_bytes = file.Build();
+        return Code_Load(m_bytes.data(), m_bytes.size()) &&
+               Form_ProcessChunks(m_bytes.data(), m_bytes.size());
+    }
+    static ScriptFields Source(const char *name, const char *text) { return {name, 0, text}; }
+
+    static ScriptValue Real(double value) {
+        ScriptValue v{};
+        v.real = value;
+        return v;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes; // the loaded file lives as long as the test
+};
+
+using Script_LoadTest = ScriptTest;
+using Script_PrepareTest = ScriptTest;
+using Script_PerformTest = ScriptTest;
+
+TEST_F(Script_LoadTest, EmptyRecordsKeepTheIndicesOfLaterScripts) {
+    ASSERT_TRUE(Load(
+        {Source("first", "return 1"), std::nullopt, Source("twin", "return 2"), Source("twin", "return 3")}));
+    EXPECT_EQ(Script_Count(), 4);
+    EXPECT_TRUE(Script_Exists(0));
+    EXPECT_FALSE(Script_Exists(1));
+    EXPECT_FALSE(Script_Exists(4));
+    EXPECT_FALSE(Script_Exists(-1));
+    EXPECT_STREQ(Script_GetName(1), "<undefined>");
+    EXPECT_STREQ(Script_GetName(2), "twin");
+    EXPECT_EQ(Script_Find("twin"), 2); // the lower of two with one name
+    EXPECT_EQ(Script_Find("Twin"), -1);
+    EXPECT_EQ(Script_Find("first"), 0);
+    EXPECT_EQ(Script_Data(7), nullptr);
+    EXPECT_STREQ(Script_Data(3)->GetText(), "return 3");
+    EXPECT_EQ(Script_Data(3)->CodeIndex(), -1);
+
+    // A second load starts from an empty list.
+    ASSERT_TRUE(Load({Source("only", "exit")}));
+    EXPECT_EQ(Script_Count(), 1);
+    EXPECT_EQ(Script_Find("first"), -1);
+}
+
+TEST_F(Script_LoadTest, WithACodeChunkKeepsCodeIndices) {
+    ASSERT_TRUE(Load({ScriptFields{"coded", 5, std::nullopt}}, true));
+    ASSERT_TRUE(Script_Exists(0));
+    EXPECT_EQ(Script_Data(0)->CodeIndex(), 5);
+    EXPECT_STREQ(Script_Data(0)->GetText(), "");
+    EXPECT_TRUE(Script_Prepare());
+    ASSERT_NE(Script_Data(0)->GetCode(), nullptr);
+    EXPECT_EQ(Script_Data(0)->GetCode()->CodeIndex(), 5);
+}
+
+TEST_F(Script_LoadTest, RefusesARecordOutsideTheFile) {
+    assetfile::CAssetFile file;
+    file.Chunk("SCPT").U32(1).U32(0x7FFFFFF0);
+    std::vector<uint8_t> bytes = file.Build();
+    EXPECT_TRUE(Code_Load(bytes.data(), bytes.size()));
+    EXPECT_FALSE(Form_ProcessChunks(bytes.data(), bytes.size()));
+    EXPECT_NE(Form_LastError().find("SCPT"), std::string::npos) << Form_LastError();
+}
+
+TEST_F(Script_PrepareTest, NativeScriptsTakeTheirCompiledEntry) {
+    static const CompiledCodeEntry table[] = {{"vtl_Script_a", nullptr}, {"vtl_Script_b", nullptr}};
+    Code_NativeCode = 1;
+    Code_SetIndexTables({table, 2, nullptr, 0});
+    ASSERT_TRUE(Load({ScriptFields{"b", 1, std::nullopt}, ScriptFields{"far", 9, std::nullopt}}));
+    EXPECT_TRUE(Script_Prepare());
+    EXPECT_EQ(Script_Data(0)->NativeEntry(), &table[1]);
+    EXPECT_EQ(Script_Data(0)->GetCode(), nullptr);
+    EXPECT_EQ(Script_Data(1)->NativeEntry(), nullptr); // beyond the table: no code, calls give 0
+}
+
+TEST_F(Script_PrepareTest, ShowsTheFirstCompileErrorAndStops) {
+    ASSERT_TRUE(
+        Load({Source("fine", "return 1"), Source("bad one", "return )"), Source("later", "return 2")}));
+    EXPECT_FALSE(Script_Prepare());
+    ASSERT_NE(LastErrorText, nullptr);
+    std::string shown = LastErrorText;
+    EXPECT_EQ(shown.rfind("COMPILATION ERROR in Script: bad one\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find(Code_ErrorText), std::string::npos);
+    EXPECT_EQ(GameQuitting, 1); // the error aborts start-up
+    EXPECT_NE(Script_Data(0)->GetCode(), nullptr);
+    EXPECT_STREQ(Script_Data(1)->GetCode()->Name(), "Script.bad_one");
+    EXPECT_EQ(Script_Data(2)->GetCode(), nullptr);
+}
+
+TEST_F(Script_PerformTest, ACallInBytecodeRunsTheScript) {
+    ASSERT_TRUE(Load({Source("double", "return argument0*2")}));
+    ASSERT_TRUE(Script_Prepare());
+    std::unique_ptr<CCode> call = Compile("double(21)", true);
+    ASSERT_TRUE(call);
+    ScriptValue result = Run(*call);
+    EXPECT_EQ(ValueText(result), "42");
+    ScriptValue_Free(&result);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The callee sees its own arguments and count; the caller's come back unchanged.
+TEST_F(Script_PerformTest, SetsTheArgumentsAndTheirCountAndRestoresThem) {
+    ASSERT_TRUE(Load({Source("peek", "return string(argument_count) + \":\" + string(argument0) + \",\" + "
+                                     "string(argument1) + \",\" + string(argument2)")}));
+    ASSERT_TRUE(Script_Prepare());
+    for (int i = 0; i < kArgumentSlotCount; ++i)
+        ArgumentSlots[i] = Real(100 + i);
+    VM_ArgumentCount = 16;
+
+    ScriptValue args[2] = {Real(7), Real(8)};
+    ScriptValue result{};
+    EXPECT_TRUE(Script_Perform(0, self, other, 2, &result, args));
+    EXPECT_EQ(ValueText(result), "\"2:7,8,0\"");
+    ScriptValue_Free(&result);
+
+    EXPECT_EQ(VM_ArgumentCount, 16);
+    for (int i = 0; i < kArgumentSlotCount; ++i)
+        EXPECT_EQ(ArgumentSlots[i].real, 100 + i) << i;
+
+    // More than 16 arguments pass the first 16.
+    std::vector<ScriptValue> many(20, Real(1));
+    EXPECT_TRUE(Script_Perform(0, self, other, 20, &result, many.data()));
+    EXPECT_EQ(ValueText(result), "\"16:1,1,1\"");
+    ScriptValue_Free(&result);
+    VM_ArgumentCount = 0;
+}
+
+TEST_F(Script_PerformTest, NoScriptThereIsFalse) {
+    ASSERT_TRUE(Load({std::nullopt}));
+    ScriptValue result{};
+    EXPECT_FALSE(Script_Perform(0, self, other, 0, &result, nullptr));
+    EXPECT_FALSE(Script_Perform(3, self, other, 0, &result, nullptr));
+}
+
+int g_nativeCount = -1;
+void NativeScript(CInstance *, CInstance *, ScriptValue *result, int argc, ScriptValue *args) {
+    g_nativeCount = VM_ArgumentCount;
+    result->real = args[0].real * argc;
+}
+
+TEST_F(Script_PerformTest, CallsANativeScriptWithTheSlots) {
+    static const CompiledCodeEntry table[] = {
+        {"vtl_Script_native", reinterpret_cast<CompiledCodeFunction>(NativeScript)}};
+    Code_NativeCode = 1;
+    Code_SetIndexTables({table, 1, nullptr, 0});
+    ASSERT_TRUE(Load({ScriptFields{"native", 0, std::nullopt}}));
+    ASSERT_TRUE(Script_Prepare());
+    ScriptValue args[3] = {Real(5), Real(0), Real(0)};
+    ScriptValue result{};
+    EXPECT_TRUE(Script_Perform(0, self, other, 3, &result, args));
+    EXPECT_EQ(result.real, 15);
+    EXPECT_EQ(g_nativeCount, 3);
+}
+
+} // namespace
