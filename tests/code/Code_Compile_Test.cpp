@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Support/DS_Builtins.h"
 #include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 
@@ -80,13 +81,13 @@ void SetArgument(ScriptValue &slot, const std::string &text) {
 // Builtins of areas not linked into these tests, so that every corpus program compiles; they
 // do nothing and the programs that call them are not run.
 void AddMissingBuiltins() {
+    int id = -1;
+    if (!Function_FindId("ds_list_create", &id))
+        DS_RegisterBuiltins();
     const std::pair<const char *, int> missing[] = {
-        {"ds_list_create", 0},  {"ds_list_add", 2},     {"ds_list_size", 1}, {"ds_list_find_value", 2},
-        {"ds_list_destroy", 1}, {"ds_map_create", -1},  {"ds_map_add", 3},   {"ds_map_find_value", 2},
-        {"ds_map_destroy", 1},  {"instance_number", 1},
+        {"instance_number", 1},
     };
     for (const auto &[name, argCount] : missing) {
-        int id = -1;
         if (!Function_FindId(name, &id))
             Function_Add(
                 name, [](ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {}, argCount);
