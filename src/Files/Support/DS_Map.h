@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 // One allocation per entry.
 struct DS_MapEntry {
@@ -47,6 +48,11 @@ public:
     int32_t Size() const { return m_hash->Count(); }
     uint32_t BucketCount() const { return m_hash->BucketCount(); }
     static uint32_t KeyHash(const ScriptValue &key);
+
+    // Support_Data_Structures_Text.cpp
+    std::string WriteToString() const; // the map's text form; "" for an empty map
+    // Entries in the text's order; a key that comes again is dropped, as Add drops it.
+    bool ReadFromString(const char *text); // false, and nothing changed, unless the text is valid
 
 private:
     using Node = CHashNode<DS_MapEntry>;
