@@ -434,7 +434,7 @@ bool CDS_Grid::ReadFromStream(CStream &stream) {
     if (!in.Id(kGridId) || !in.Integer(width) || !in.Integer(height) || width < 0 || height < 0)
         return false;
     int64_t cells = static_cast<int64_t>(width) * height;
-    if (cells * 4 > in.Remaining() || (cells == 0 && width > kMaxEmptyGridColumns))
+    if (cells > in.Remaining() / 4 || (cells == 0 && width > kMaxEmptyGridColumns))
         return false;
     CDS_Grid read(width, height);
     for (int32_t x = 0; x < width; ++x)
