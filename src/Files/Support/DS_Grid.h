@@ -1,5 +1,6 @@
 // CDS_Grid: the ds_grid, a two-dimensional array of values with region, disk, statistic,
-// search, shuffle and sort operations.
+// search, shuffle and sort operations (Support_Data_Structures_Grid.cpp; the text form in
+// Support_Data_Structures_Text.cpp).
 #pragma once
 
 #include "Files/Code/Code_Main.h"

@@ -89,9 +89,15 @@ bool PutValues(CStream &stream, const ScriptValue *items, int32_t count) {
     return true;
 }
 
+void FreeBlock(ScriptValue *block, int32_t count) {
+    DS_ReleaseValues(block, count);
+    MemoryManager::Free(block);
+}
+
 // Reads a record from outside data. Every count is checked against the bytes that remain:
 // each record it announces takes at least one integer, so no count can ask for more memory
-// than a small multiple of the text's own size.
+// than a small multiple of the text's own size. Decided: bytes after a whole record are
+// ignored.
 class RecordReader {
 public:
     explicit RecordReader(CStream &stream) : m_stream(stream) {}
@@ -113,6 +119,17 @@ public:
     // A count of what follows, `perItem` records for each.
     bool Count(int32_t &count, int64_t perItem = 1) {
         return Integer(count) && count >= 0 && static_cast<int64_t>(count) * perItem * 4 <= Remaining();
+    }
+
+    // `count` values read into a new block (null for none); false, with nothing kept, when one
+    // of them is malformed.
+    bool Block(int32_t count, ScriptValue *&block) {
+        block = DS_GrowValues(nullptr, count);
+        if (Values(block, count))
+            return true;
+        FreeBlock(block, count);
+        block = nullptr;
+        return false;
     }
 
     bool Values(ScriptValue *items, int64_t count) {
@@ -324,17 +341,13 @@ bool CDS_Stack::WriteToStream(CStream &stream) const {
 bool CDS_Stack::ReadFromStream(CStream &stream) {
     RecordReader in(stream);
     int32_t size = 0;
-    if (!in.Id(kStackId) || !in.Count(size))
+    ScriptValue *items = nullptr;
+    if (!in.Id(kStackId) || !in.Count(size) || !in.Block(size, items))
         return false;
-    CDS_Stack read;
-    read.m_items = DS_GrowValues(nullptr, size);
-    read.m_capacity = size;
-    read.m_size = size; // released slots are real 0, so a half-read stack frees cleanly
-    if (!in.Values(read.m_items, size))
-        return false;
-    std::swap(m_size, read.m_size);
-    std::swap(m_capacity, read.m_capacity);
-    std::swap(m_items, read.m_items);
+    Clear();
+    m_items = items;
+    m_size = size;
+    m_capacity = size;
     return true;
 }
 
@@ -348,26 +361,19 @@ bool CDS_Queue::ReadFromStream(CStream &stream) {
     int32_t end = 0;
     int32_t head = 0;
     int32_t capacity = 0;
-    if (!in.Id(kQueueId) || !in.Integer(end) || !in.Integer(head) || !in.Count(capacity))
-        return false;
-    if (head < 0 || head > end || end > capacity)
-        return false;
-    CDS_Queue read;
-    read.m_items = DS_GrowValues(nullptr, capacity);
-    read.m_capacity = capacity;
-    read.m_end = capacity;
-    if (!in.Values(read.m_items, capacity))
+    ScriptValue *items = nullptr;
+    if (!in.Id(kQueueId) || !in.Integer(end) || !in.Integer(head) || !in.Count(capacity) || head < 0 ||
+        head > end || end > capacity || !in.Block(capacity, items))
         return false;
     // Only head .. end - 1 are live; the other slots must read as released, whatever the
     // text held for them.
-    DS_ReleaseValues(read.m_items, head);
-    DS_ReleaseValues(read.m_items + end, capacity - end);
-    read.m_end = end;
-    read.m_head = head;
-    std::swap(m_end, read.m_end);
-    std::swap(m_head, read.m_head);
-    std::swap(m_capacity, read.m_capacity);
-    std::swap(m_items, read.m_items);
+    DS_ReleaseValues(items, head);
+    DS_ReleaseValues(items + end, capacity - end);
+    Clear();
+    m_items = items;
+    m_end = end;
+    m_head = head;
+    m_capacity = capacity;
     return true;
 }
 
@@ -378,17 +384,15 @@ bool CDS_List::WriteToStream(CStream &stream) const {
 bool CDS_List::ReadFromStream(CStream &stream) {
     RecordReader in(stream);
     int32_t size = 0;
-    if (!in.Id(kListId) || !in.Count(size))
-        return false;
-    CDS_List read;
-    read.Grow(size);
-    read.m_size = size;
-    if (!in.Values(read.m_items, size))
+    ScriptValue *items = nullptr;
+    if (!in.Id(kListId) || !in.Count(size) || !in.Block(size, items))
         return false;
     // The old items go as ds_list_read always let them go: what they mark is left alone.
-    std::swap(m_size, read.m_size);
-    std::swap(m_capacity, read.m_capacity);
-    std::swap(m_items, read.m_items);
+    ReleaseItems(nullptr);
+    MemoryManager::Free(m_items);
+    m_items = items;
+    m_size = size;
+    m_capacity = size;
     return true;
 }
 
@@ -400,21 +404,20 @@ bool CDS_Priority::WriteToStream(CStream &stream) const {
 bool CDS_Priority::ReadFromStream(CStream &stream) {
     RecordReader in(stream);
     int32_t size = 0;
-    if (!in.Id(kPriorityId) || !in.Count(size, 2))
+    ScriptValue *priorities = nullptr;
+    ScriptValue *values = nullptr;
+    if (!in.Id(kPriorityId) || !in.Count(size, 2) || !in.Block(size, priorities))
         return false;
-    CDS_Priority read;
-    read.m_priorities = DS_GrowValues(nullptr, size);
-    read.m_values = DS_GrowValues(nullptr, size);
-    read.m_priorityCapacity = size;
-    read.m_valueCapacity = size;
-    read.m_size = size;
-    if (!in.Values(read.m_priorities, size) || !in.Values(read.m_values, size))
+    if (!in.Block(size, values)) {
+        FreeBlock(priorities, size);
         return false;
-    std::swap(m_size, read.m_size);
-    std::swap(m_valueCapacity, read.m_valueCapacity);
-    std::swap(m_values, read.m_values);
-    std::swap(m_priorityCapacity, read.m_priorityCapacity);
-    std::swap(m_priorities, read.m_priorities);
+    }
+    Clear();
+    m_priorities = priorities;
+    m_values = values;
+    m_size = size;
+    m_priorityCapacity = size;
+    m_valueCapacity = size;
     return true;
 }
 
