@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <string>
 
 // One allocation per entry.
 struct DS_MapEntry {
@@ -50,7 +49,9 @@ public:
     static uint32_t KeyHash(const ScriptValue &key);
 
     // Support_Data_Structures_Text.cpp
-    std::string WriteToString() const; // the map's text form; "" for an empty map
+    // The map's text form as a MemoryManager block; null for an empty map, or when the text
+    // would not fit in a string.
+    char *WriteToString() const;
     // Entries in the text's order; a key that comes again is dropped, as Add drops it.
     bool ReadFromString(const char *text); // false, and nothing changed, unless the text is valid
 

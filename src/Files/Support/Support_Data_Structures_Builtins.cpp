@@ -12,9 +12,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/RealConvert.h"
 
-#include <cstring>
 #include <iterator>
-#include <string>
 
 namespace {
 
@@ -532,16 +530,8 @@ void ds_map_find_previous(ScriptValue &result, CInstance *, CInstance *, int, Sc
 }
 
 void ds_map_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    CDS_Map *map = Lookup(Maps(), args[0]);
-    if (map == nullptr)
-        return;
-    std::string text = map->WriteToString();
-    char *block = nullptr;
-    if (!text.empty() && text.size() < static_cast<size_t>(INT32_MAX)) {
-        block = static_cast<char *>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
-        std::memcpy(block, text.c_str(), text.size() + 1);
-    }
-    GiveText(result, block);
+    if (CDS_Map *map = Lookup(Maps(), args[0]))
+        GiveText(result, map->WriteToString());
 }
 
 void ds_map_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {

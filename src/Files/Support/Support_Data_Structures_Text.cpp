@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -450,7 +451,7 @@ bool CDS_Grid::ReadFromStream(CStream &stream) {
     return true;
 }
 
-std::string CDS_Map::WriteToString() const {
+char *CDS_Map::WriteToString() const {
     std::string out;
     for (Node *node = FirstNodeFrom(0); node != nullptr; node = NextNode(node)) {
         const DS_MapEntry &entry = *node->value;
@@ -464,7 +465,11 @@ std::string CDS_Map::WriteToString() const {
         out += ':';
         AppendMapPart(out, entry.value);
     }
-    return out;
+    if (out.empty() || static_cast<int64_t>(out.size()) >= kMaxTextBytes)
+        return nullptr;
+    auto *block = static_cast<char *>(MemoryManager::Alloc(out.size() + 1, __FILE__, __LINE__, false));
+    std::memcpy(block, out.c_str(), out.size() + 1);
+    return block;
 }
 
 bool CDS_Map::ReadFromString(const char *text) {
