@@ -150,11 +150,13 @@ TEST_F(DS_Tables, EveryBuiltinReportsAMissingStructure) {
     Call("ds_stack_create");
     Call("ds_queue_create");
     Call("ds_priority_create");
+    Call("ds_grid_create", {1, 1});
     int checked = 0;
     for (int32_t id = 0; id < FunctionTable.count; ++id) {
         FunctionEntry entry = FunctionTable.entries[id];
         std::string name = entry.name;
-        if (entry.argCount < 1 || name == "ds_set_precision" || name == "ds_exists")
+        if (entry.argCount < 1 || name == "ds_set_precision" || name == "ds_exists" ||
+            name == "ds_grid_create")
             continue;
         for (double index : {7.0, -1.0, std::nan("")}) {
             errors.clear();
@@ -184,10 +186,10 @@ TEST_F(DS_Tables, CopyReportsAMissingSourceToo) {
 }
 
 // The kinds register in the order precision, exists, stacks, queues, lists, priority queues,
-// maps, each name once, and ds_map_create takes none or one argument.
+// maps, grids, each name once, and ds_map_create takes none or one argument.
 TEST_F(DS_Tables, RegistersEachKindTogetherInOrder) {
     const char *order[] = {"ds_set_precision", "ds_exists",    "ds_stack_", "ds_queue_",
-                           "ds_list_",         "ds_priority_", "ds_map_"};
+                           "ds_list_",         "ds_priority_", "ds_map_",   "ds_grid_"};
     size_t group = 0;
     std::vector<std::string> seen;
     for (int32_t id = 0; id < FunctionTable.count; ++id) {

@@ -49,6 +49,13 @@ public:
     uint32_t BucketCount() const { return m_hash->BucketCount(); }
     static uint32_t KeyHash(const ScriptValue &key);
 
+    // Support_Data_Structures_Text.cpp
+    // The map's text form as a MemoryManager block; null for an empty map, or when the text
+    // would not fit in a string.
+    char *WriteToString() const;
+    // Entries in the text's order; a key that comes again is dropped, as Add drops it.
+    bool ReadFromString(const char *text); // false, and nothing changed, unless the text is valid
+
 private:
     using Node = CHashNode<DS_MapEntry>;
     Node *FindNode(const ScriptValue &key) const;

@@ -3,6 +3,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Precision.h"
 #include "Files/Support/DS_Values.h"
@@ -18,6 +19,7 @@ CDS_Table<CDS_List> g_lists;
 CDS_Table<CDS_Stack> g_stacks;
 CDS_Table<CDS_Queue> g_queues;
 CDS_Table<CDS_Priority> g_priorities;
+CDS_Table<CDS_Grid> g_grids;
 
 const char *OrEmpty(const char *s) {
     return s != nullptr ? s : "";
@@ -43,6 +45,10 @@ CDS_Table<CDS_Queue> &DS_GetQueueTable() {
 
 CDS_Table<CDS_Priority> &DS_GetPriorityTable() {
     return g_priorities;
+}
+
+CDS_Table<CDS_Grid> &DS_GetGridTable() {
+    return g_grids;
 }
 
 int32_t DS_Map_NewIndex() {
@@ -115,8 +121,8 @@ bool DS_Exists(int kind, int index) {
         return g_queues.Get(index) != nullptr;
     case DS_Kind::Priority:
         return g_priorities.Get(index) != nullptr;
-    case DS_Kind::Grid: // grids answer here once they are built
-        return false;
+    case DS_Kind::Grid:
+        return g_grids.Get(index) != nullptr;
     }
     return false;
 }
@@ -156,6 +162,7 @@ void DS_DestroyAll(DS_RefList &refs) {
             delete g_priorities.Take(ref.index);
             break;
         case DS_Kind::Grid:
+            delete g_grids.Take(ref.index);
             break;
         }
     }
@@ -167,6 +174,7 @@ void DS_FreeAll() {
     g_stacks.FreeAll();
     g_queues.FreeAll();
     g_priorities.FreeAll();
+    g_grids.FreeAll();
 }
 
 ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity) {

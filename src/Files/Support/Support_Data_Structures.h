@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDS_Map;
+class CStream;
 
 // Kind numbers as ds_exists takes them.
 enum class DS_Kind : int { Map = 1, List = 2, Stack = 3, Queue = 4, Grid = 5, Priority = 6 };
@@ -112,13 +113,15 @@ class CDS_Stack;
 class CDS_Queue;
 class CDS_List;
 class CDS_Priority;
+class CDS_Grid; // DS_Grid.h
 
-// The tables, one per kind (grids join them with their own file).
+// The tables, one per kind.
 CDS_Table<CDS_Map> &DS_GetMapTable();
 CDS_Table<CDS_List> &DS_GetListTable();
 CDS_Table<CDS_Stack> &DS_GetStackTable();
 CDS_Table<CDS_Queue> &DS_GetQueueTable();
 CDS_Table<CDS_Priority> &DS_GetPriorityTable();
+CDS_Table<CDS_Grid> &DS_GetGridTable();
 int32_t DS_Map_NewIndex();
 int32_t DS_List_NewIndex();
 
@@ -139,6 +142,10 @@ public:
     int32_t Size() const { return m_size; }
     int32_t Capacity() const { return m_capacity; }
     const ScriptValue *Items() const { return m_items; } // bottom first
+
+    // Support_Data_Structures_Text.cpp
+    bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
+    bool ReadFromStream(CStream &stream);      // false, and nothing changed, unless the record is valid
 
 private:
     int32_t m_size = 0;
@@ -166,6 +173,10 @@ public:
     int32_t HeadIndex() const { return m_head; }
     int32_t Capacity() const { return m_capacity; }
     const ScriptValue *Items() const { return m_items; } // every slot; live ones are head .. end - 1
+
+    // Support_Data_Structures_Text.cpp
+    bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
+    bool ReadFromStream(CStream &stream);      // false, and nothing changed, unless the record is valid
 
 private:
     int32_t m_end = 0;
@@ -200,6 +211,10 @@ public:
     int32_t Capacity() const { return m_capacity; }
     const ScriptValue *Items() const { return m_items; }
 
+    // Support_Data_Structures_Text.cpp
+    bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
+    bool ReadFromStream(CStream &stream);      // false, and nothing changed, unless the record is valid
+
 private:
     void Grow(int64_t capacity);
 
@@ -229,6 +244,10 @@ public:
     int32_t Size() const { return m_size; }
     const ScriptValue *Values() const { return m_values; }
     const ScriptValue *Priorities() const { return m_priorities; } // value i has priority i
+
+    // Support_Data_Structures_Text.cpp
+    bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
+    bool ReadFromStream(CStream &stream);      // false, and nothing changed, unless the record is valid
 
 private:
     int32_t Find(const ScriptValue &value) const;

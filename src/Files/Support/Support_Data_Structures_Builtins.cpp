@@ -1,10 +1,14 @@
-// The ds_* builtins of stacks, queues, lists, priority queues and maps, and their registration.
+// The ds_* builtins of stacks, queues, lists, priority queues, maps and grids, their text
+// forms, and their registration.
 #include "Files/Support/DS_Builtins.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Precision.h"
+#include "Files/Support/DS_Text.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/RealConvert.h"
 
@@ -65,6 +69,29 @@ template <typename T> void Empty(ScriptValue &result, CDS_Table<T> &table, const
         GiveFlag(result, item->Size() == 0);
 }
 
+// A new string value holding a MemoryManager text; null is the empty string.
+void GiveText(ScriptValue &result, char *text) {
+    ScriptValue_Free(&result);
+    result.kind = kKindString;
+    result.string = text;
+    result.real = 0.0;
+}
+
+// Decided: a text too long for a string comes back as the empty string (which reads back as
+// nothing) rather than ending the game in the memory manager.
+template <typename T> void WriteText(ScriptValue &result, CDS_Table<T> &table, const ScriptValue &index) {
+    if (T *item = Lookup(table, index))
+        GiveText(result, DS_WriteText(*item));
+}
+
+// Decided: every reader, like the list reader, does nothing when the text argument is not a
+// string. A text that is not a valid form leaves the structure as it was.
+template <typename T> void ReadText(CDS_Table<T> &table, const ScriptValue &index, const ScriptValue &text) {
+    T *item = Lookup(table, index);
+    if (item != nullptr && ScriptValue_Kind(text) == kKindString)
+        DS_ReadText(*item, text.string);
+}
+
 void ds_set_precision(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
     DS_SetPrecision(args[0].real);
 }
@@ -120,6 +147,14 @@ void ds_stack_top(ScriptValue &result, CInstance *, CInstance *, int, ScriptValu
         Give(result, stack->Top());
 }
 
+void ds_stack_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    WriteText(result, Stacks(), args[0]);
+}
+
+void ds_stack_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ReadText(Stacks(), args[0], args[1]);
+}
+
 // Queues.
 
 CDS_Table<CDS_Queue> &Queues() {
@@ -170,6 +205,14 @@ void ds_queue_head(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
 void ds_queue_tail(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (CDS_Queue *queue = Lookup(Queues(), args[0]))
         Give(result, queue->Tail());
+}
+
+void ds_queue_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    WriteText(result, Queues(), args[0]);
+}
+
+void ds_queue_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ReadText(Queues(), args[0], args[1]);
 }
 
 // Lists.
@@ -265,6 +308,14 @@ void ds_list_shuffle(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *
         list->Shuffle();
 }
 
+void ds_list_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    WriteText(result, Lists(), args[0]);
+}
+
+void ds_list_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ReadText(Lists(), args[0], args[1]);
+}
+
 // Priority queues.
 
 CDS_Table<CDS_Priority> &Priorities() {
@@ -347,6 +398,14 @@ void ds_priority_delete_min(ScriptValue &result, CInstance *, CInstance *, int, 
 
 void ds_priority_delete_max(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     DeleteExtreme(result, args[0], true);
+}
+
+void ds_priority_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    WriteText(result, Priorities(), args[0]);
+}
+
+void ds_priority_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ReadText(Priorities(), args[0], args[1]);
 }
 
 // Maps.
@@ -470,6 +529,294 @@ void ds_map_find_previous(ScriptValue &result, CInstance *, CInstance *, int, Sc
         Give(result, map->FindPrevious(args[1]));
 }
 
+void ds_map_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (CDS_Map *map = Lookup(Maps(), args[0]))
+        GiveText(result, map->WriteToString());
+}
+
+void ds_map_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    CDS_Map *map = Lookup(Maps(), args[0]);
+    if (map != nullptr && ScriptValue_Kind(args[1]) == kKindString)
+        map->ReadFromString(args[1].string);
+}
+
+// Grids. Cells are named by whole coordinates; disks by a real centre and radius.
+
+CDS_Table<CDS_Grid> &Grids() {
+    return DS_GetGridTable();
+}
+
+void ds_grid_create(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    DS_SetReal(result, Grids().Add(new CDS_Grid(Whole(args[0]), Whole(args[1]))));
+}
+
+void ds_grid_destroy(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    Destroy(DS_Kind::Grid, Grids(), args[0]);
+}
+
+void ds_grid_copy(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    Copy(Grids(), args[0], args[1]);
+}
+
+void ds_grid_resize(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    CDS_Grid *grid = Lookup(Grids(), args[0]);
+    if (grid != nullptr && !grid->Resize(Whole(args[1]), Whole(args[2])))
+        Error_Runtime("Error: Can not resize a grid with a dimension of 0\n", true);
+}
+
+void ds_grid_width(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        DS_SetReal(result, grid->Width());
+}
+
+void ds_grid_height(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        DS_SetReal(result, grid->Height());
+}
+
+void ds_grid_clear(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        grid->Clear(args[1]);
+}
+
+// The cell (args[1], args[2]) of grid args[0]; null outside the grid, after the line that
+// says so (`access` is "reading" or "writing").
+ScriptValue *CheckedCell(const ScriptValue *args, const char *access) {
+    CDS_Grid *grid = Lookup(Grids(), args[0]);
+    if (grid == nullptr)
+        return nullptr;
+    int32_t x = Whole(args[1]);
+    int32_t y = Whole(args[2]);
+    if (grid->Contains(x, y))
+        return &grid->Cell(x, y);
+    ErrorConsole.Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", Whole(args[0]), access,
+                        x, y, grid->Width(), grid->Height());
+    return nullptr;
+}
+
+// The same without either report, for the quiet accessors.
+ScriptValue *QuietCell(const ScriptValue *args) {
+    CDS_Grid *grid = Grids().Get(Whole(args[0]));
+    int32_t x = Whole(args[1]);
+    int32_t y = Whole(args[2]);
+    return grid != nullptr && grid->Contains(x, y) ? &grid->Cell(x, y) : nullptr;
+}
+
+void ds_grid_get(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Give(result, CheckedCell(args, "reading"));
+}
+
+void ds_grid_set(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = CheckedCell(args, "writing"))
+        DS_ApplyOp(DS_GridOp::Set, *cell, args[3]);
+}
+
+void GridGetQuiet(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Give(result, QuietCell(args));
+}
+
+void GridSetQuiet(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = QuietCell(args))
+        DS_ApplyOp(DS_GridOp::Set, *cell, args[3]);
+}
+
+void ds_grid_set_pre(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = CheckedCell(args, "writing")) {
+        DS_ApplyOp(DS_GridOp::Set, *cell, args[3]);
+        DS_CopyOut(result, args[3]);
+    }
+}
+
+void ds_grid_set_post(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = CheckedCell(args, "writing")) {
+        DS_CopyOut(result, *cell);
+        DS_ApplyOp(DS_GridOp::Set, *cell, args[3]);
+    }
+}
+
+void ds_grid_add(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = CheckedCell(args, "writing"))
+        DS_ApplyOp(DS_GridOp::Add, *cell, args[3]);
+}
+
+void ds_grid_multiply(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (ScriptValue *cell = CheckedCell(args, "writing"))
+        DS_ApplyOp(DS_GridOp::Multiply, *cell, args[3]);
+}
+
+// The area of a region builtin: (x1, y1, x2, y2) or, for a disk, (xm, ym, r) from `at` on.
+DS_GridArea AreaOf(const CDS_Grid &grid, const ScriptValue *at, bool disk) {
+    if (disk)
+        return DS_GridArea::Disk(at[0].real, at[1].real, at[2].real, grid.Width(), grid.Height());
+    return DS_GridArea::Rectangle(Whole(at[0]), Whole(at[1]), Whole(at[2]), Whole(at[3]), grid.Width(),
+                                  grid.Height());
+}
+
+// (grid, area..., value)
+void ApplyToArea(ScriptValue *args, DS_GridOp op, bool disk) {
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        grid->Apply(op, AreaOf(*grid, args + 1, disk), args[disk ? 4 : 5]);
+}
+
+void ds_grid_set_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Set, false);
+}
+
+void ds_grid_add_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Add, false);
+}
+
+void ds_grid_multiply_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Multiply, false);
+}
+
+void ds_grid_set_disk(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Set, true);
+}
+
+void ds_grid_add_disk(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Add, true);
+}
+
+void ds_grid_multiply_disk(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyToArea(args, DS_GridOp::Multiply, true);
+}
+
+// (grid, source, x1, y1, x2, y2, xpos, ypos)
+void ApplyGridRegion(ScriptValue *args, DS_GridOp op) {
+    CDS_Grid *grid = Lookup(Grids(), args[0]);
+    if (grid == nullptr)
+        return;
+    if (CDS_Grid *source = Lookup(Grids(), args[1]))
+        grid->ApplyGrid(op, *source, Whole(args[2]), Whole(args[3]), Whole(args[4]), Whole(args[5]),
+                        Whole(args[6]), Whole(args[7]));
+}
+
+void ds_grid_set_grid_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyGridRegion(args, DS_GridOp::Set);
+}
+
+void ds_grid_add_grid_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyGridRegion(args, DS_GridOp::Add);
+}
+
+void ds_grid_multiply_grid_region(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ApplyGridRegion(args, DS_GridOp::Multiply);
+}
+
+enum class GridStatistic { Sum, Max, Min, Mean };
+
+void Statistic(ScriptValue &result, ScriptValue *args, GridStatistic what, bool disk) {
+    CDS_Grid *grid = Lookup(Grids(), args[0]);
+    if (grid == nullptr)
+        return;
+    DS_GridArea area = AreaOf(*grid, args + 1, disk);
+    switch (what) {
+    case GridStatistic::Sum:
+        DS_SetReal(result, grid->Sum(area));
+        break;
+    case GridStatistic::Mean:
+        DS_SetReal(result, grid->Mean(area));
+        break;
+    case GridStatistic::Max:
+        Give(result, grid->Max(area));
+        break;
+    case GridStatistic::Min:
+        Give(result, grid->Min(area));
+        break;
+    }
+}
+
+void ds_grid_get_sum(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Sum, false);
+}
+
+void ds_grid_get_max(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Max, false);
+}
+
+void ds_grid_get_min(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Min, false);
+}
+
+void ds_grid_get_mean(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Mean, false);
+}
+
+void ds_grid_get_disk_sum(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Sum, true);
+}
+
+void ds_grid_get_disk_max(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Max, true);
+}
+
+void ds_grid_get_disk_min(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Min, true);
+}
+
+void ds_grid_get_disk_mean(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    Statistic(result, args, GridStatistic::Mean, true);
+}
+
+enum class GridFind { Exists, X, Y };
+
+// (grid, area..., value): the first equal cell in scan order; 0 for every answer when none.
+void FindValue(ScriptValue &result, ScriptValue *args, GridFind what, bool disk) {
+    CDS_Grid *grid = Lookup(Grids(), args[0]);
+    if (grid == nullptr)
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool found = grid->Find(args[disk ? 4 : 5], AreaOf(*grid, args + 1, disk), &x, &y);
+    DS_SetReal(result, what == GridFind::Exists ? (found ? 1 : 0) : (what == GridFind::X ? x : y));
+}
+
+void ds_grid_value_exists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::Exists, false);
+}
+
+void ds_grid_value_x(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::X, false);
+}
+
+void ds_grid_value_y(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::Y, false);
+}
+
+void ds_grid_value_disk_exists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::Exists, true);
+}
+
+void ds_grid_value_disk_x(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::X, true);
+}
+
+void ds_grid_value_disk_y(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    FindValue(result, args, GridFind::Y, true);
+}
+
+void ds_grid_shuffle(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        grid->Shuffle();
+}
+
+// Only a call with exactly three plain reals sorts.
+void ds_grid_sort(ScriptValue &, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    if (argc != 3 || args[0].kind != kKindReal || args[1].kind != kKindReal || args[2].kind != kKindReal)
+        return;
+    if (CDS_Grid *grid = Lookup(Grids(), args[0]))
+        grid->Sort(Whole(args[1]), args[2].real > 0.5);
+}
+
+void ds_grid_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+    WriteText(result, Grids(), args[0]);
+}
+
+void ds_grid_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
+    ReadText(Grids(), args[0], args[1]);
+}
+
 } // namespace
 
 // Called directly by other subsystems as well as through the table.
@@ -511,9 +858,7 @@ struct Registration {
     int argCount;
 };
 
-// In this order, one builtin a line. The text-form builtins (ds_*_write, ds_*_read) take
-// their places after each kind's last entry when the text forms are built; the grid builtins
-// follow the maps.
+// In this order, one builtin a line; each kind ends with its text-form pair.
 constexpr Registration kBuiltins[] = {
     {"ds_set_precision", ds_set_precision, 1},
     {"ds_exists", ds_exists, 2},
@@ -527,7 +872,8 @@ constexpr Registration kBuiltins[] = {
     {"ds_stack_push", ds_stack_push, 2},
     {"ds_stack_pop", ds_stack_pop, 1},
     {"ds_stack_top", ds_stack_top, 1},
-    // ds_stack_write, ds_stack_read
+    {"ds_stack_write", ds_stack_write, 1},
+    {"ds_stack_read", ds_stack_read, 2},
 
     {"ds_queue_create", ds_queue_create, 0},
     {"ds_queue_destroy", ds_queue_destroy, 1},
@@ -539,7 +885,8 @@ constexpr Registration kBuiltins[] = {
     {"ds_queue_dequeue", ds_queue_dequeue, 1},
     {"ds_queue_head", ds_queue_head, 1},
     {"ds_queue_tail", ds_queue_tail, 1},
-    // ds_queue_write, ds_queue_read
+    {"ds_queue_write", ds_queue_write, 1},
+    {"ds_queue_read", ds_queue_read, 2},
 
     {"ds_list_create", ds_list_create, 0},
     {"ds_list_destroy", ds_list_destroy, 1},
@@ -560,7 +907,8 @@ constexpr Registration kBuiltins[] = {
     {"ds_list_mark_as_map", ds_list_mark_as_map, 2},
     {"ds_list_sort", ds_list_sort, 2},
     {"ds_list_shuffle", ds_list_shuffle, 1},
-    // ds_list_write, ds_list_read
+    {"ds_list_write", ds_list_write, 1},
+    {"ds_list_read", ds_list_read, 2},
 
     {"ds_priority_create", ds_priority_create, 0},
     {"ds_priority_destroy", ds_priority_destroy, 1},
@@ -576,7 +924,8 @@ constexpr Registration kBuiltins[] = {
     {"ds_priority_find_max", ds_priority_find_max, 1},
     {"ds_priority_delete_min", ds_priority_delete_min, 1},
     {"ds_priority_delete_max", ds_priority_delete_max, 1},
-    // ds_priority_write, ds_priority_read
+    {"ds_priority_write", ds_priority_write, 1},
+    {"ds_priority_read", ds_priority_read, 2},
 
     {"ds_map_create", ds_map_create, kArgCountAny}, // none or the bucket count
     {"ds_map_destroy", ds_map_destroy, 1},
@@ -600,17 +949,61 @@ constexpr Registration kBuiltins[] = {
     {"ds_map_find_last", ds_map_find_last, 1},
     {"ds_map_find_next", ds_map_find_next, 2},
     {"ds_map_find_previous", ds_map_find_previous, 2},
-    // ds_map_write, ds_map_read
+    {"ds_map_write", ds_map_write, 1},
+    {"ds_map_read", ds_map_read, 2},
 
-    // The grid builtins.
+    {"ds_grid_create", ds_grid_create, 2},
+    {"ds_grid_destroy", ds_grid_destroy, 1},
+    {"ds_grid_copy", ds_grid_copy, 2},
+    {"ds_grid_resize", ds_grid_resize, 3},
+    {"ds_grid_width", ds_grid_width, 1},
+    {"ds_grid_height", ds_grid_height, 1},
+    {"ds_grid_clear", ds_grid_clear, 2},
+    {"ds_grid_set", ds_grid_set, 4},
+    {"ds_grid_set_pre", ds_grid_set_pre, 4},
+    {"ds_grid_set_post", ds_grid_set_post, 4},
+    {"ds_grid_add", ds_grid_add, 4},
+    {"ds_grid_multiply", ds_grid_multiply, 4},
+    {"ds_grid_get", ds_grid_get, 3},
+    {"ds_grid_set_region", ds_grid_set_region, 6},
+    {"ds_grid_add_region", ds_grid_add_region, 6},
+    {"ds_grid_multiply_region", ds_grid_multiply_region, 6},
+    {"ds_grid_set_disk", ds_grid_set_disk, 5},
+    {"ds_grid_add_disk", ds_grid_add_disk, 5},
+    {"ds_grid_multiply_disk", ds_grid_multiply_disk, 5},
+    {"ds_grid_set_grid_region", ds_grid_set_grid_region, 8},
+    {"ds_grid_add_grid_region", ds_grid_add_grid_region, 8},
+    {"ds_grid_multiply_grid_region", ds_grid_multiply_grid_region, 8},
+    {"ds_grid_get_sum", ds_grid_get_sum, 5},
+    {"ds_grid_get_max", ds_grid_get_max, 5},
+    {"ds_grid_get_min", ds_grid_get_min, 5},
+    {"ds_grid_get_mean", ds_grid_get_mean, 5},
+    {"ds_grid_get_disk_sum", ds_grid_get_disk_sum, 4},
+    {"ds_grid_get_disk_max", ds_grid_get_disk_max, 4},
+    {"ds_grid_get_disk_min", ds_grid_get_disk_min, 4},
+    {"ds_grid_get_disk_mean", ds_grid_get_disk_mean, 4},
+    {"ds_grid_value_exists", ds_grid_value_exists, 6},
+    {"ds_grid_value_x", ds_grid_value_x, 6},
+    {"ds_grid_value_y", ds_grid_value_y, 6},
+    {"ds_grid_value_disk_exists", ds_grid_value_disk_exists, 5},
+    {"ds_grid_value_disk_x", ds_grid_value_disk_x, 5},
+    {"ds_grid_value_disk_y", ds_grid_value_disk_y, 5},
+    {"ds_grid_shuffle", ds_grid_shuffle, 1},
+    {"ds_grid_sort", ds_grid_sort, 3},
+    {"ds_grid_write", ds_grid_write, 1},
+    {"ds_grid_read", ds_grid_read, 2},
 };
 
-// Grows by the text-form and grid builtins when they are added above.
-static_assert(std::size(kBuiltins) == 76);
+static_assert(std::size(kBuiltins) == 126);
 
 } // namespace
 
 void DS_RegisterBuiltins() {
     for (const Registration &r : kBuiltins)
         Function_Add(r.name, r.routine, r.argCount);
+}
+
+void DS_RegisterGridAccessors(bool checked) {
+    Function_Replace("ds_grid_get", checked ? ds_grid_get : GridGetQuiet);
+    Function_Replace("ds_grid_set", checked ? ds_grid_set : GridSetQuiet);
 }
