@@ -26,8 +26,7 @@ struct Transfer {
 
 size_t OnHeader(char *data, size_t size, size_t count, void *user) {
     auto *t = static_cast<Transfer *>(user);
-    t->receiver->Header(data, size * count);
-    return size * count;
+    return t->receiver->Header(data, size * count) ? size * count : 0;
 }
 
 size_t OnBody(char *data, size_t size, size_t count, void *user) {
@@ -77,9 +76,9 @@ bool BuildHeaders(const HostHttpRequest &request, HeaderList &list) {
             return false;
         line = end != nullptr ? end + 2 : line + length;
     }
-    if (!Append(list, "Expect:"))
+    if (!HasHeader(request.headers, "Expect") && !Append(list, "Expect:"))
         return false;
-    if (!request.sendAccept && !Append(list, "Accept:"))
+    if (!request.sendAccept && !HasHeader(request.headers, "Accept") && !Append(list, "Accept:"))
         return false;
     if (request.hasBody && !HasHeader(request.headers, "Content-Type") && !Append(list, "Content-Type:"))
         return false;

@@ -31,10 +31,11 @@ struct HostHttpRequest {
 class IHostHttpReceiver {
 public:
     virtual ~IHostHttpReceiver() = default;
-    virtual void Header(const char *line, size_t length) = 0; // each line with its CR LF; status lines too
-    virtual bool Expect(int64_t contentLength) = 0;           // before the first body byte; false stops
-    virtual bool Body(const void *data, size_t length) = 0;   // false stops the transfer
-    virtual bool Cancelled() = 0;                             // polled while the transfer waits
+    virtual bool Header(const char *line,
+                        size_t length) = 0;         // each line with its CR LF, status lines too; false stops
+    virtual bool Expect(int64_t contentLength) = 0; // before the first body byte; false stops
+    virtual bool Body(const void *data, size_t length) = 0; // false stops the transfer
+    virtual bool Cancelled() = 0;                           // polled while the transfer waits
 };
 
 struct HostHttpResult {

@@ -49,6 +49,8 @@ bool ReadRequest(int fd, HttpTestServer::Request &request) {
         if (n <= 0)
             return false;
         data.append(chunk, static_cast<size_t>(n));
+        if (!std::isupper(static_cast<unsigned char>(data[0])))
+            return false; // not HTTP (a TLS greeting): the connection is dropped
     }
     std::string head = data.substr(0, headEnd);
     size_t lineEnd = head.find("\r\n");

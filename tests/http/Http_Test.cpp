@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -118,7 +119,7 @@ protected:
     }
 
     HttpTestServer server;
-    std::vector<Event> events;
+    std::deque<Event> events; // events seen so far; a deque keeps pointers to them valid
     std::vector<std::string> log;
 
 private:
@@ -199,9 +200,10 @@ TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
         {server.Url("/missing"), 404, 0, "not here"},
         {server.Url("/redirect"), 200, 0, "hello world"},
         {closed, 0, -1, ""},
-        {server.Url("/redirect-ftp"), 302, -1, ""}, // redirects stay on http and https
-        {server.Url("/loop"), 302, -1, ""},         // and are capped
-        {server.Url("/huge"), 200, -1, ""},         // so is the response size
+        {"https" + server.Url("/hello").substr(4), 0, -1, ""}, // the scheme asks for TLS, which it lacks
+        {server.Url("/redirect-ftp"), 302, -1, ""},            // redirects stay on http and https
+        {server.Url("/loop"), 302, -1, ""},                    // and are capped
+        {server.Url("/huge"), 200, -1, ""},                    // so is the response size
     };
     for (const Case &c : cases) {
         const Event *e = Complete(HttpScript_Get(c.url.c_str()));

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr const char *kFormHeader = "Content-Type: application/x-www-form-urlencoded\r\n";
-constexpr uint32_t kWorkerFailed = 0xFFFFFFFF;
+// Decided: the header lines of one response may take 256 KiB; more fails as a read failure.
+constexpr size_t kMaxHeaderText = 256 * 1024;
 // Decided: the platform's own defaults: 60 seconds to connect, and a transfer that receives
 // nothing for 60 seconds fails, so that a silent server cannot hold a thread for ever.
 constexpr int kConnectTimeout = 60;
@@ -74,7 +75,7 @@ public:
     int32_t WaitingStatus() const {
         return m_kind == RequestKind::Post ? kHttpStatusWaitingPost : kHttpStatusWaiting;
     }
-    bool Transfer(); // worker thread
+    void Transfer(); // worker thread
     void Finish();   // main thread, once the worker has ended
     void FailToStart();
 
@@ -86,7 +87,7 @@ protected:
 
 private:
     friend class Receiver;
-    bool Reserve(int64_t size); // room for size bytes, keeping what was received
+    void Reserve(int64_t size); // exactly size bytes when it has fewer, keeping what was received
 
     RequestKind m_kind;
     int32_t m_bodyLength;
@@ -116,22 +117,34 @@ class Receiver : public IHostHttpReceiver {
 public:
     explicit Receiver(HTTP_REQ_CONTEXT_HOST &request) : m_request(request) {}
 
-    void Header(const char *line, size_t length) override {
+    bool Header(const char *line, size_t length) override {
+        std::string &text = m_request.m_headerText;
         // Every response (a redirect, an interim answer) starts its lines afresh.
         if (length >= 5 && std::memcmp(line, "HTTP/", 5) == 0)
-            m_request.m_headerText.clear();
-        m_request.m_headerText.append(line, length);
+            text.clear();
+        if (length > kMaxHeaderText - text.size())
+            return false;
+        text.append(line, length);
+        return true;
     }
     bool Expect(int64_t contentLength) override {
         if (contentLength > kHttpMaxResponse)
             return false;
-        return contentLength < 0 || m_request.Reserve(contentLength + 1);
+        if (contentLength >= 0)
+            m_request.Reserve(contentLength + 1); // the whole body and its NUL at once
+        return true;
     }
     bool Body(const void *data, size_t length) override {
         int32_t &count = m_request.m_count;
-        if (length > static_cast<size_t>(kHttpMaxResponse - count) ||
-            !m_request.Reserve(count + int64_t(length) + 1))
+        if (length > static_cast<size_t>(kHttpMaxResponse - count))
             return false;
+        int64_t needed = count + static_cast<int64_t>(length) + 1;
+        if (needed > m_request.bufferSize) {
+            // Doubling keeps a body without a length from copying itself over and over.
+            int64_t doubled = static_cast<int64_t>(m_request.bufferSize) * 2;
+            m_request.Reserve(
+                std::min(std::max(needed, doubled), static_cast<int64_t>(kHttpMaxResponse) + 1));
+        }
         std::memcpy(m_request.buffer + count, data, length);
         count += static_cast<int32_t>(length);
         return true;
@@ -142,16 +155,11 @@ private:
     HTTP_REQ_CONTEXT_HOST &m_request;
 };
 
-bool HTTP_REQ_CONTEXT_HOST::Reserve(int64_t size) {
+void HTTP_REQ_CONTEXT_HOST::Reserve(int64_t size) {
     if (size <= bufferSize)
-        return true;
-    if (size > int64_t(kHttpMaxResponse) + 1)
-        return false;
-    // Doubling keeps a body without a length from copying itself over and over.
-    int64_t grown = std::min(std::max(size, int64_t(bufferSize) * 2), int64_t(kHttpMaxResponse) + 1);
-    buffer = static_cast<uint8_t *>(MEM_REALLOC(buffer, static_cast<size_t>(grown)));
-    bufferSize = static_cast<int32_t>(grown);
-    return true;
+        return;
+    buffer = static_cast<uint8_t *>(MEM_REALLOC(buffer, static_cast<size_t>(size)));
+    bufferSize = static_cast<int32_t>(size);
 }
 
 void HTTP_REQ_CONTEXT_HOST::Describe(HostHttpRequest &request) const {
@@ -172,7 +180,7 @@ void HTTP_REQ_CONTEXT_FULL::Describe(HostHttpRequest &request) const {
     request.hasBody = BodyLength() > 0 || (m_method != "GET" && m_method != "HEAD");
 }
 
-bool HTTP_REQ_CONTEXT_HOST::Transfer() {
+void HTTP_REQ_CONTEXT_HOST::Transfer() {
     HostHttpRequest request;
     request.url = url.c_str();
     request.agent = kHttpAgent;
@@ -197,7 +205,6 @@ bool HTTP_REQ_CONTEXT_HOST::Transfer() {
     }
     received = m_count;
     buffer[received] = 0;
-    return result.status != 0; // the request went out, whatever became of its body
 }
 
 void HTTP_REQ_CONTEXT_HOST::Finish() {
@@ -217,8 +224,8 @@ void HTTP_REQ_CONTEXT_HOST::FailToStart() {
 }
 
 uint32_t Worker(CThread *thread) {
-    auto *request = static_cast<HTTP_REQ_CONTEXT_HOST *>(thread->Argument());
-    return request->Transfer() ? 0 : kWorkerFailed;
+    static_cast<HTTP_REQ_CONTEXT_HOST *>(thread->Argument())->Transfer();
+    return 0; // how it went is in the request
 }
 
 struct ThreadEntry {
