@@ -1,0 +1,381 @@
+// Asynchronous HTTP requests against a local server: the script entry points, the worker
+// threads and their queue, the poll and the completion pass.
+#include "HttpTestServer.h"
+
+#include "Files/Base/CRC32.h"
+#include "Files/Base/Console.h"
+#include "Files/IO/IO_Http.h"
+#include "Files/IO/IO_HttpScript.h"
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/Support_Data_Structures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A map value as the event saw it.
+struct Value {
+    bool isString = false;
+    double real = 0;
+    std::string text;
+};
+using Entries = std::map<std::string, Value>;
+
+Entries CopyMap(int32_t index) {
+    Entries entries;
+    const CDS_Map *map = DS_GetMapTable().Get(index);
+    if (map == nullptr)
+        return entries;
+    for (const ScriptValue *key = map->FindFirst(); key != nullptr; key = map->FindNext(*key)) {
+        const ScriptValue &v = map->Find(*key)->value;
+        Value value;
+        value.isString = ScriptValue_Kind(v) == kKindString;
+        value.real = v.real;
+        value.text = value.isString && v.string != nullptr ? v.string : "";
+        entries[key->string != nullptr ? key->string : ""] = value;
+    }
+    return entries;
+}
+
+// What one dispatched event carried, copied while its maps still existed.
+struct Event {
+    int number = 0;
+    int32_t map = -1;
+    Entries values;
+    Entries headers; // the map that "response_headers" named
+
+    double Real(const char *key) const {
+        auto it = values.find(key);
+        return it != values.end() && !it->second.isString ? it->second.real : -12345;
+    }
+    std::string Text(const char *key) const {
+        auto it = values.find(key);
+        return it != values.end() && it->second.isString ? it->second.text : "<not a string>";
+    }
+};
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CRC32_InitTable();
+        DS_FreeAll();
+        Console_SetQuiet(true);
+        Console_SetListener(Collect, this);
+    }
+
+    void TearDown() override {
+        server.OpenAll();
+        Http_Shutdown();
+        DS_FreeAll();
+        Console_SetListener(nullptr, nullptr);
+        Console_SetQuiet(false);
+    }
+
+    // Runs the asynchronous stage until done() holds; false after a generous deadline.
+    bool PollUntil(const std::function<bool()> &done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Http_Poll();
+            Http_CompleteRequests(Record, this);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Waits for the event of request id.
+    const Event *Complete(int32_t id) {
+        EXPECT_GE(id, 0);
+        if (id < 0 || !PollUntil([&] { return Find(id) != nullptr; }))
+            return nullptr;
+        return Find(id);
+    }
+
+    const Event *Find(int32_t id) const {
+        for (const Event &e : events) {
+            if (e.Real("id") == id)
+                return &e;
+        }
+        return nullptr;
+    }
+
+    bool Logged(const std::string &text) const {
+        for (const std::string &line : log) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    HttpTestServer server;
+    std::deque<Event> events; // events seen so far; a deque keeps pointers to them valid
+    std::vector<std::string> log;
+
+private:
+    static void Record(int number, int32_t map, void *context) {
+        Event e;
+        e.number = number;
+        e.map = map;
+        e.values = CopyMap(map);
+        auto headers = e.values.find("response_headers");
+        if (headers != e.values.end())
+            e.headers = CopyMap(static_cast<int32_t>(headers->second.real));
+        static_cast<HttpTest *>(context)->events.push_back(e);
+    }
+
+    static void Collect(const tagIConsole *, const char *text, void *context) {
+        static_cast<HttpTest *>(context)->log.push_back(text);
+    }
+};
+
+using HttpScript_Get_Test = HttpTest;
+using HttpScript_PostString_Test = HttpTest;
+using HttpScript_Request_Test = HttpTest;
+using Http_Poll_Test = HttpTest;
+using Http_CompleteRequests_Test = HttpTest;
+
+TEST_F(HttpScript_Get_Test, CompletesWithBodyHeadersAndStatus) {
+    int32_t expected = Http_NextId();
+    std::string url = server.Url("/hello");
+    int32_t id = HttpScript_Get(url.c_str());
+    ASSERT_EQ(id, expected);
+    EXPECT_EQ(HttpScript_Get(url.c_str()), expected + 1); // ids follow one another
+
+    const Event *e = Complete(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->number, kHttpEvent);
+    EXPECT_EQ(e->Text("url"), url);
+    EXPECT_EQ(e->Text("result"), "hello world");
+    EXPECT_EQ(e->Real("http_status"), 200);
+    EXPECT_EQ(e->Real("status"), 0);
+    EXPECT_GE(e->Real("response_headers"), 0);
+    EXPECT_EQ(e->headers.at("X-Test").text, "yes");
+    EXPECT_EQ(e->headers.at("Content-Length").text, "11");
+    EXPECT_EQ(e->headers.count("HTTP/1.1 200 OK"), 0u); // the status line is no header
+
+    ASSERT_TRUE(PollUntil([&] { return events.size() == 2; }));
+    for (const HttpTestServer::Request &r : server.Requests()) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.headers.at("user-agent"), "Vantrelle HTTP");
+        EXPECT_EQ(r.headers.count("accept"), 0u);
+    }
+    // The event's map and the header map go with the request.
+    EXPECT_EQ(Http_Find(id), nullptr);
+    EXPECT_EQ(DS_GetMapTable().Get(e->map), nullptr);
+    EXPECT_EQ(DS_GetMapTable().Get(static_cast<int32_t>(e->Real("response_headers"))), nullptr);
+}
+
+TEST_F(HttpScript_Get_Test, RefusesUrlsThatAreNotHttpOrHttps) {
+    int32_t next = Http_NextId();
+    for (const char *url :
+         {"ftp://127.0.0.1/", "HTTP://127.0.0.1/", "Https://x/", "http:/x", "", "file:///etc/passwd"})
+        EXPECT_EQ(HttpScript_Get(url), -1) << url;
+    EXPECT_EQ(HttpScript_Get(nullptr), -1);
+    EXPECT_EQ(HttpScript_PostString("ftp://x/", "a=1"), -1);
+    EXPECT_EQ(HttpScript_Request("mailto:x", "GET", -1, "", 0), -1);
+    EXPECT_EQ(Http_NextId(), next); // nothing was made
+    EXPECT_TRUE(HttpScript_IsValidUrl("https://x/"));
+}
+
+// Each answer reaches the script with its status; "status" says whether any byte came.
+TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
+    std::string closed = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+    struct Case {
+        std::string url;
+        double httpStatus;
+        double status;
+        const char *result;
+    } cases[] = {
+        {server.Url("/missing"), 404, 0, "not here"},
+        {server.Url("/redirect"), 200, 0, "hello world"},
+        {closed, 0, -1, ""},
+        {"https" + server.Url("/hello").substr(4), 0, -1, ""}, // the scheme asks for TLS, which it lacks
+        {server.Url("/redirect-ftp"), 302, -1, ""},            // redirects stay on http and https
+        {server.Url("/loop"), 302, -1, ""},                    // and are capped
+        {server.Url("/huge"), 200, -1, ""},                    // so is the response size
+    };
+    for (const Case &c : cases) {
+        const Event *e = Complete(HttpScript_Get(c.url.c_str()));
+        ASSERT_NE(e, nullptr) << c.url;
+        EXPECT_EQ(e->Real("http_status"), c.httpStatus) << c.url;
+        EXPECT_EQ(e->Real("status"), c.status) << c.url;
+        EXPECT_EQ(e->Text("result"), c.result) << c.url;
+    }
+    EXPECT_TRUE(Logged("HttpError:InternetConnect: "));
+    EXPECT_TRUE(Logged("HttpError:InternetReadFile: "));
+}
+
+// Bodies larger than the start buffer arrive whole, with or without a length.
+TEST_F(HttpScript_Get_Test, KeepsBodiesLargerThanTheStartBuffer) {
+    for (const char *path : {"/big/300000", "/stream/200000", "/big/131072", "/stream/131071"}) {
+        size_t length = std::strtoul(std::strrchr(path, '/') + 1, nullptr, 10);
+        const Event *e = Complete(HttpScript_Get(server.Url(path).c_str()));
+        ASSERT_NE(e, nullptr) << path;
+        std::string body = e->Text("result");
+        ASSERT_EQ(body.size(), length) << path;
+        for (size_t i = 0; i < length; ++i) {
+            if (body[i] != static_cast<char>('a' + i % 26)) {
+                ADD_FAILURE() << path << " differs at " << i;
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(HttpScript_PostString_Test, SendsTheBodyAsAForm) {
+    std::string big(200000, 'x'); // longer than the start buffer: nothing is cut
+    for (const std::string &body : {std::string("name=Ann&score=12"), std::string(), big}) {
+        const Event *e = Complete(HttpScript_PostString(server.Url("/echo").c_str(), body.c_str()));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Real("http_status"), 200);
+        EXPECT_EQ(e->Text("result"), "POST|application/x-www-form-urlencoded|" + body);
+    }
+}
+
+TEST_F(HttpScript_Request_Test, SendsItsMethodHeadersAndBody) {
+    int32_t headers = DS_Map_CreateAsync({{"X-Custom", 0, "one"}, {"X-Number", 2.5, nullptr}});
+    const Event *e = Complete(HttpScript_Request(server.Url("/echo").c_str(), "PUT", headers, "payload", 7));
+    ASSERT_NE(e, nullptr);
+    // No content type is sent that the script did not ask for.
+    EXPECT_EQ(e->Text("result"), "PUT||payload");
+    HttpTestServer::Request seen = server.Requests().back();
+    EXPECT_EQ(seen.headers.at("x-custom"), "one");
+    EXPECT_EQ(seen.headers.at("x-number"), "2.50"); // the real in its script text form
+    EXPECT_EQ(seen.headers.at("user-agent"), "Vantrelle HTTP");
+
+    DS_Map_AddString(headers, "Content-Type", "application/json");
+    e = Complete(HttpScript_Request(server.Url("/echo").c_str(), "POST", headers, "{}", 2));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Text("result"), "POST|application/json|{}");
+
+    // A missing header map sends none; no method is GET.
+    e = Complete(HttpScript_Request(server.Url("/hello").c_str(), "", 999, "", 0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Text("result"), "hello world");
+    EXPECT_EQ(server.Requests().back().method, "GET");
+}
+
+// A header or method that could add lines of its own to the request is refused.
+TEST_F(HttpScript_Request_Test, RefusesLineBreaksInHeadersAndMethods) {
+    std::string url = server.Url("/echo");
+    int32_t next = Http_NextId();
+    for (const char *value : {"a\r\nX-Injected: 1", "a\nb", "a\rb"}) {
+        int32_t byValue = DS_Map_CreateAsync({{"X-Custom", 0, value}});
+        EXPECT_EQ(HttpScript_Request(url.c_str(), "GET", byValue, "", 0), -1) << value;
+        int32_t byName = DS_Map_CreateAsync({{value, 0, "v"}});
+        EXPECT_EQ(HttpScript_Request(url.c_str(), "GET", byName, "", 0), -1) << value;
+    }
+    for (const char *method : {"GET / HTTP/1.1\r\nX: y", "GE T", "GET\n"})
+        EXPECT_EQ(HttpScript_Request(url.c_str(), method, -1, "", 0), -1) << method;
+    EXPECT_FALSE(Http_Request(url.c_str(), "GET", "X-A: 1\rX-B: 2\r\n", "", 0, nullptr, nullptr, 0));
+    EXPECT_FALSE(Http_Request(url.c_str(), "GET", "X-A: 1\nX-B: 2", "", 0, nullptr, nullptr, 0));
+    EXPECT_EQ(Http_NextId(), next);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// Eight run at once; the rest wait in order and take threads as they free.
+TEST_F(Http_Poll_Test, QueuesRequestsBeyondEightAndStartsTheOldestFirst) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        std::string url = server.Url("/hold/" + std::to_string(i));
+        if (i == 9) { // a form POST waits with a status of its own
+            ids.push_back(Http_NextId());
+            ASSERT_TRUE(Http_Post(url.c_str(), "a=1", nullptr, nullptr, 0));
+        } else {
+            ids.push_back(HttpScript_Get(url.c_str()));
+        }
+    }
+    ASSERT_TRUE(PollUntil([&] { return server.Held() == 8; }));
+    EXPECT_EQ(Http_RunningCount(), 8);
+    for (int i = 8; i < 12; ++i)
+        EXPECT_EQ(Http_Find(ids[i])->status.load(), i == 9 ? kHttpStatusWaitingPost : kHttpStatusWaiting)
+            << i;
+
+    server.Open("3");
+    ASSERT_TRUE(PollUntil([&] { return Find(ids[3]) != nullptr; }));
+    EXPECT_EQ(Http_RunningCount(), 8);
+    EXPECT_NE(Http_Find(ids[8])->status.load(), kHttpStatusWaiting); // the oldest took the thread
+    for (int i = 9; i < 12; ++i)
+        EXPECT_GE(Http_Find(ids[i])->status.load(), kHttpStatusWaitingPost) << i;
+
+    server.OpenAll();
+    ASSERT_TRUE(PollUntil([&] {
+        for (int32_t id : ids) {
+            if (Http_Find(id) != nullptr)
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(Http_RunningCount(), 0);
+    for (int i = 0; i < 12; ++i) {
+        if (i == 9)
+            continue; // made without a completion
+        ASSERT_NE(Find(ids[i]), nullptr) << i;
+        EXPECT_EQ(Find(ids[i])->Text("result"), std::to_string(i));
+    }
+    EXPECT_EQ(server.Requests().size(), 12u);
+}
+
+TEST_F(Http_Poll_Test, ShutdownStopsTransfersStillWaiting) {
+    ASSERT_GE(HttpScript_Get(server.Url("/hold/never").c_str()), 0);
+    ASSERT_TRUE(PollUntil([&] { return server.Held() == 1; }));
+    Http_Shutdown(); // must not wait for the server
+    EXPECT_EQ(Http_RunningCount(), 0);
+    EXPECT_TRUE(events.empty());
+}
+
+struct Completion {
+    int event = 0;
+    int32_t map = -1;
+    int cleanups = 0;
+};
+
+int CompleteWith(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map) {
+    auto *c = reinterpret_cast<Completion *>(user);
+    c->map = *map = DS_Map_CreateAsync({{"id", static_cast<double>(request->id), nullptr}});
+    return c->event;
+}
+
+void CountCleanup(HTTP_REQ_CONTEXT *request) {
+    ++reinterpret_cast<Completion *>(request->user)->cleanups;
+}
+
+// An event number below 60 raises nothing, but its map still goes; the clean-up always runs.
+TEST_F(Http_CompleteRequests_Test, DispatchesOnlyAsynchronousEventsAndFreesTheirMaps) {
+    for (int number : {0, 59, 60, 62}) {
+        Completion c;
+        c.event = number;
+        events.clear();
+        ASSERT_TRUE(Http_Get(server.Url("/hello").c_str(), CompleteWith, CountCleanup,
+                             reinterpret_cast<uintptr_t>(&c)));
+        ASSERT_TRUE(PollUntil([&] { return c.cleanups == 1; })) << number;
+        EXPECT_EQ(events.size(), number >= 60 ? 1u : 0u) << number;
+        EXPECT_EQ(DS_GetMapTable().Get(c.map), nullptr) << number;
+    }
+}
+
+// Records of other kinds share the list: they complete when they say so.
+TEST_F(Http_CompleteRequests_Test, ServesRecordsOfOtherKinds) {
+    Completion c;
+    c.event = 63;
+    auto *record =
+        new HTTP_REQ_CONTEXT("dialog", 0, CompleteWith, CountCleanup, reinterpret_cast<uintptr_t>(&c));
+    EXPECT_EQ(Http_CompleteRequests(nullptr, nullptr), 0);
+    record->status.store(kHttpStatusComplete);
+    ASSERT_TRUE(PollUntil([&] { return c.cleanups == 1; }));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].number, 63);
+}
+
+} // namespace
