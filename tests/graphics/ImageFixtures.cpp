@@ -66,10 +66,10 @@ void Collect(const tagIConsole *, const char *text, void *context) {
 
 } // namespace
 
-Bytes Fixture_WritePNG(const PngSpec &spec) {
+Bytes Fixture_WritePNG(const PngSpec &image) {
     // Declared before the error return so that a jump skips no destructor.
     Bytes out;
-    Bytes data = spec.rows;
+    Bytes data = image.rows;
     std::vector<png_color> palette;
     std::vector<png_bytep> rows;
     png_color_16 key{};
@@ -80,31 +80,31 @@ Bytes Fixture_WritePNG(const PngSpec &spec) {
         return {};
     }
     png_set_write_fn(png, &out, AppendPNG, FlushPNG);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colourType,
+                 image.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    for (size_t i = 0; i + 2 < spec.rgb.size(); i += 3)
-        palette.push_back({spec.rgb[i], spec.rgb[i + 1], spec.rgb[i + 2]});
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        palette.push_back({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.transparency.empty()) {
-        if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()),
+    if (!image.transparency.empty()) {
+        if (image.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, image.transparency.data(), static_cast<int>(image.transparency.size()),
                          nullptr);
         } else {
-            key.gray = static_cast<png_uint_16>(spec.transparency[0] << 8 | spec.transparency[1]);
+            key.gray = static_cast<png_uint_16>(image.transparency[0] << 8 | image.transparency[1]);
             key.red = key.gray;
-            if (spec.transparency.size() >= 6) {
-                key.green = static_cast<png_uint_16>(spec.transparency[2] << 8 | spec.transparency[3]);
-                key.blue = static_cast<png_uint_16>(spec.transparency[4] << 8 | spec.transparency[5]);
+            if (image.transparency.size() >= 6) {
+                key.green = static_cast<png_uint_16>(image.transparency[2] << 8 | image.transparency[3]);
+                key.blue = static_cast<png_uint_16>(image.transparency[4] << 8 | image.transparency[5]);
             }
             png_set_tRNS(png, info, nullptr, 0, &key);
         }
     }
     png_write_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
-    data.resize(rowBytes * spec.height);
-    for (uint32_t y = 0; y < spec.height; y++)
+    data.resize(rowBytes * image.height);
+    for (uint32_t y = 0; y < image.height; y++)
         rows.push_back(data.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -154,37 +154,37 @@ Bytes Fixture_WriteJPEG(int width, int height, int components, const Bytes &samp
     return out;
 }
 
-Bytes Fixture_WriteGIF(const GifSpec &spec) {
+Bytes Fixture_WriteGIF(const GifSpec &image) {
     Bytes out;
     int error = 0;
     GifFileType *gif = EGifOpen(&out, AppendGIF, &error);
     if (gif == nullptr)
         return {};
     EGifSetGifVersion(gif, true);
-    ColorMapObject *global = MakeMap(spec.globalRgb);
-    ColorMapObject *local = MakeMap(spec.localRgb);
-    EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
-    if (spec.transparent >= 0) {
-        GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(spec.transparent)};
+    ColorMapObject *global = MakeMap(image.globalRgb);
+    ColorMapObject *local = MakeMap(image.localRgb);
+    EGifPutScreenDesc(gif, image.screenWidth, image.screenHeight, 8, 0, global);
+    if (image.transparent >= 0) {
+        GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(image.transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace, local);
+    EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlace, local);
     // An interlaced image is written in its four passes: every 8th row from 0, every 8th
     // from 4, every 4th from 2, every 2nd from 1.
     std::vector<int> order;
-    if (spec.interlace) {
+    if (image.interlace) {
         const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; pass++)
-            for (int y = start[pass]; y < spec.height; y += step[pass])
+            for (int y = start[pass]; y < image.height; y += step[pass])
                 order.push_back(y);
     } else {
-        for (int y = 0; y < spec.height; y++)
+        for (int y = 0; y < image.height; y++)
             order.push_back(y);
     }
-    Bytes line(static_cast<size_t>(spec.width));
+    Bytes line(static_cast<size_t>(image.width));
     for (int y : order) {
-        std::memcpy(line.data(), spec.indices.data() + static_cast<size_t>(y) * spec.width, line.size());
-        EGifPutLine(gif, line.data(), spec.width);
+        std::memcpy(line.data(), image.indices.data() + static_cast<size_t>(y) * image.width, line.size());
+        EGifPutLine(gif, line.data(), image.width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(global);

@@ -17,7 +17,7 @@ struct PngSpec {
     std::vector<uint8_t> rgb; // palette entries, 3 bytes each
     Bytes transparency;       // palette alphas, or one 16-bit key per channel for grey and RGB
 };
-Bytes Fixture_WritePNG(const PngSpec &spec);
+Bytes Fixture_WritePNG(const PngSpec &image);
 
 // Rewrites IHDR's width and height and, unless told otherwise, its CRC.
 Bytes Fixture_PatchPNGSize(Bytes png, uint32_t width, uint32_t height, bool fixCrc = true);
@@ -38,7 +38,7 @@ struct GifSpec {
     int transparent = -1;          // a graphics control block when 0 or more
     Bytes indices;                 // width x height, top row first
 };
-Bytes Fixture_WriteGIF(const GifSpec &spec);
+Bytes Fixture_WriteGIF(const GifSpec &image);
 
 // 1, 4 or 8 bits with a palette (4 bytes an entry, blue, green, red, 0), or 24 or 32 bits.
 // rows: top row first, unpadded; the file is written bottom-up and padded unless topDown.

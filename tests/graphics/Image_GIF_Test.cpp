@@ -42,51 +42,51 @@ Decoded Decode(const Bytes &file) {
 }
 
 GifSpec FourByTwo() {
-    GifSpec spec;
-    spec.screenWidth = spec.width = 4;
-    spec.screenHeight = spec.height = 2;
-    spec.globalRgb = EightColours();
-    spec.indices = {0, 5, 2, 5, 5, 7, 1, 3};
-    return spec;
+    GifSpec image;
+    image.screenWidth = image.width = 4;
+    image.screenHeight = image.height = 2;
+    image.globalRgb = EightColours();
+    image.indices = {0, 5, 2, 5, 5, 7, 1, 3};
+    return image;
 }
 
 TEST(Image_DecodeGIF, TransparentIndexGivesAlphaZeroExactlyThere) {
-    GifSpec spec = FourByTwo();
-    spec.transparent = 5;
-    Decoded d = Decode(Fixture_WriteGIF(spec));
+    GifSpec image = FourByTwo();
+    image.transparent = 5;
+    Decoded d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, 4);
     ASSERT_EQ(d.height, 2);
     for (size_t i = 0; i < d.pixels.size(); i++)
-        EXPECT_EQ(d.pixels[i], spec.indices[i] == 5 ? 0u : Colour(spec.indices[i])) << i;
+        EXPECT_EQ(d.pixels[i], image.indices[i] == 5 ? 0u : Colour(image.indices[i])) << i;
 
-    spec.transparent = -1;
-    d = Decode(Fixture_WriteGIF(spec));
+    image.transparent = -1;
+    d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.pixels[1], Colour(5));
 }
 
 TEST(Image_DecodeGIF, UsesALocalColourMapWithoutAGlobalOne) {
-    GifSpec spec = FourByTwo();
-    spec.localRgb = spec.globalRgb;
-    spec.globalRgb.clear();
-    Decoded d = Decode(Fixture_WriteGIF(spec));
+    GifSpec image = FourByTwo();
+    image.localRgb = image.globalRgb;
+    image.globalRgb.clear();
+    Decoded d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
     for (size_t i = 0; i < d.pixels.size(); i++)
-        EXPECT_EQ(d.pixels[i], Colour(spec.indices[i])) << i;
+        EXPECT_EQ(d.pixels[i], Colour(image.indices[i])) << i;
 }
 
 TEST(Image_DecodeGIF, PlacesASmallerFirstImageOnTheScreen) {
-    GifSpec spec;
-    spec.screenWidth = 4;
-    spec.screenHeight = 3;
-    spec.globalRgb = EightColours();
-    spec.left = 1;
-    spec.top = 1;
-    spec.width = 2;
-    spec.height = 1;
-    spec.indices = {6, 7};
-    Decoded d = Decode(Fixture_WriteGIF(spec));
+    GifSpec image;
+    image.screenWidth = 4;
+    image.screenHeight = 3;
+    image.globalRgb = EightColours();
+    image.left = 1;
+    image.top = 1;
+    image.width = 2;
+    image.height = 1;
+    image.indices = {6, 7};
+    Decoded d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.width, 4);
     ASSERT_EQ(d.height, 3);
@@ -97,14 +97,14 @@ TEST(Image_DecodeGIF, PlacesASmallerFirstImageOnTheScreen) {
 }
 
 TEST(Image_DecodeGIF, DeinterlacesRows) {
-    GifSpec spec;
-    spec.screenWidth = spec.width = 2;
-    spec.screenHeight = spec.height = 11;
-    spec.globalRgb = EightColours();
-    spec.interlace = true;
+    GifSpec image;
+    image.screenWidth = image.width = 2;
+    image.screenHeight = image.height = 11;
+    image.globalRgb = EightColours();
+    image.interlace = true;
     for (int y = 0; y < 11; y++)
-        spec.indices.insert(spec.indices.end(), 2, static_cast<uint8_t>(y % 8));
-    Decoded d = Decode(Fixture_WriteGIF(spec));
+        image.indices.insert(image.indices.end(), 2, static_cast<uint8_t>(y % 8));
+    Decoded d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
     for (int y = 0; y < 11; y++)
         EXPECT_EQ(d.pixels[static_cast<size_t>(2 * y)], Colour(y % 8)) << "row " << y;

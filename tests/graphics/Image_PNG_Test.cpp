@@ -18,28 +18,28 @@ std::vector<uint32_t> Words(const uint8_t *pixels, int32_t width, int32_t height
 
 struct PngCase {
     const char *name;
-    PngSpec spec;
+    PngSpec image;
     std::vector<uint32_t> expected;
 };
 
 PngSpec Spec(uint32_t width, int colourType, int depth, Bytes rows) {
-    PngSpec spec;
-    spec.width = width;
-    spec.colourType = colourType;
-    spec.bitDepth = depth;
-    spec.rows = std::move(rows);
-    return spec;
+    PngSpec image;
+    image.width = width;
+    image.colourType = colourType;
+    image.bitDepth = depth;
+    image.rows = std::move(rows);
+    return image;
 }
 
-PngSpec WithPalette(PngSpec spec, std::vector<uint8_t> rgb, Bytes alphas = {}) {
-    spec.rgb = std::move(rgb);
-    spec.transparency = std::move(alphas);
-    return spec;
+PngSpec WithPalette(PngSpec image, std::vector<uint8_t> rgb, Bytes alphas = {}) {
+    image.rgb = std::move(rgb);
+    image.transparency = std::move(alphas);
+    return image;
 }
 
-PngSpec WithKey(PngSpec spec, Bytes key) {
-    spec.transparency = std::move(key);
-    return spec;
+PngSpec WithKey(PngSpec image, Bytes key) {
+    image.transparency = std::move(key);
+    return image;
 }
 
 TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
@@ -74,12 +74,12 @@ TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
     };
     for (const PngCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file = Fixture_WritePNG(c.spec);
+        Bytes file = Fixture_WritePNG(c.image);
         ASSERT_FALSE(file.empty());
         int32_t width = 0, height = 0;
         uint8_t *pixels = Image_DecodePNG(file.data(), file.size(), &width, &height, false);
         ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(width, static_cast<int32_t>(c.spec.width));
+        EXPECT_EQ(width, static_cast<int32_t>(c.image.width));
         EXPECT_EQ(height, 1);
         EXPECT_EQ(Words(pixels, width, height), c.expected);
         Image_FreePNG();
@@ -87,20 +87,20 @@ TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
 }
 
 TEST(Image_DecodePNG, DeinterlacesAdam7) {
-    PngSpec spec;
-    spec.width = 9;
-    spec.height = 9;
-    spec.colourType = PNG_COLOR_TYPE_RGBA;
-    spec.interlace = true;
+    PngSpec image;
+    image.width = 9;
+    image.height = 9;
+    image.colourType = PNG_COLOR_TYPE_RGBA;
+    image.interlace = true;
     std::vector<uint32_t> expected;
     for (uint8_t y = 0; y < 9; y++)
         for (uint8_t x = 0; x < 9; x++) {
             uint8_t r = static_cast<uint8_t>(x * 20), g = static_cast<uint8_t>(y * 20);
             uint8_t b = static_cast<uint8_t>(x + y), a = static_cast<uint8_t>(255 - x);
-            spec.rows.insert(spec.rows.end(), {r, g, b, a});
+            image.rows.insert(image.rows.end(), {r, g, b, a});
             expected.push_back(uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b);
         }
-    Bytes file = Fixture_WritePNG(spec);
+    Bytes file = Fixture_WritePNG(image);
     int32_t width = 0, height = 0;
     uint8_t *pixels = Image_DecodePNG(file.data(), file.size(), &width, &height, false);
     ASSERT_NE(pixels, nullptr);
