@@ -185,8 +185,10 @@ void IBuffer::Base64Encode(ScriptValue &out, int32_t offset, int32_t length) {
 bool IBuffer::Base64Decode(const char *text, int32_t destOffset, int32_t length) {
     if (text == nullptr)
         return false;
-    // Only the decoded bytes are copied in: the decoder stops at the first character outside
-    // the alphabet, and a final group of k characters gives k - 1 bytes.
+    // Only the decoded bytes are copied in, not the zero-filled rest of a decode block: those
+    // zeros would lengthen a new buffer and overwrite what follows in an existing one. The
+    // decoder stops at the first character outside the alphabet, and a final group of k
+    // characters gives k - 1 bytes.
     size_t decoded = std::strspn(text, kBase64Alphabet) * 3 / 4;
     if (decoded == 0)
         return true;
