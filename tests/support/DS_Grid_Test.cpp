@@ -172,16 +172,20 @@ TEST_F(DS_Grid, RegionsTakeCornersInEitherOrderAndAreClipped) {
     EXPECT_EQ(Contents(g), "'z' 'z' 'z'");
 }
 
-TEST_F(DS_Grid, DisksTakeARealCentreAndRadius) {
+TEST_F(DS_Grid, DisksTakeARoundedCentreAndARealRadius) {
     int g = Grid(5, 5);
     Call("ds_grid_set_disk", {g, 2, 2, 1, 1});
     EXPECT_EQ(Contents(g), "0 0 0 0 0/0 0 1 0 0/0 1 1 1 0/0 0 1 0 0/0 0 0 0 0");
-    Call("ds_grid_add_disk", {g, 2.5, 2.5, 0.8, 10}); // the four cells around the centre
-    EXPECT_EQ(Contents(g), "0 0 0 0 0/0 0 1 0 0/0 1 11 11 0/0 0 11 10 0/0 0 0 0 0");
+    Call("ds_grid_add_disk", {g, 2.5, 1.5, 0.8, 10}); // the centre rounds to (2, 2): one cell
+    EXPECT_EQ(Contents(g), "0 0 0 0 0/0 0 1 0 0/0 1 11 1 0/0 0 1 0 0/0 0 0 0 0");
+    Call("ds_grid_add_disk", {g, 3.5, 2.5, 1.2, 10}); // (4, 2); the radius stays 1.2
+    EXPECT_EQ(Contents(g), "0 0 0 0 0/0 0 1 0 10/0 1 11 11 10/0 0 1 0 10/0 0 0 0 0");
     Call("ds_grid_set_disk", {g, 0, 0, 1.5, 2}); // clipped at the corner
-    EXPECT_EQ(Contents(g), "2 2 0 0 0/2 2 1 0 0/0 1 11 11 0/0 0 11 10 0/0 0 0 0 0");
+    EXPECT_EQ(Contents(g), "2 2 0 0 0/2 2 1 0 10/0 1 11 11 10/0 0 1 0 10/0 0 0 0 0");
     Call("ds_grid_multiply_disk", {g, 2, 2, 1, 3});
-    EXPECT_EQ(Contents(g), "2 2 0 0 0/2 2 3 0 0/0 3 33 33 0/0 0 33 10 0/0 0 0 0 0");
+    EXPECT_EQ(Contents(g), "2 2 0 0 0/2 2 3 0 10/0 3 33 33 10/0 0 3 0 10/0 0 0 0 0");
+    EXPECT_EQ(Real("ds_grid_get_disk_sum", {g, 2.5, 1.5, 0.8}), 33);
+    EXPECT_EQ(Real("ds_grid_value_disk_x", {g, 3.5, 2.5, 1.2, 33}), 3);
     const double inf = std::numeric_limits<double>::infinity();
     for (double r : {std::nan(""), -inf}) {
         Call("ds_grid_set_disk", {g, 2, 2, r, 9});

@@ -26,9 +26,9 @@ struct DS_GridArea {
     // Corners in either order.
     static DS_GridArea Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width,
                                  int32_t height);
-    // Decided: the centre and radius are taken as reals, not rounded: the disk's box runs from
-    // floor(centre - r) to ceil(centre + r), which only means something for reals.
-    static DS_GridArea Disk(double xm, double ym, double r, int32_t width, int32_t height);
+    // The centre is a cell (whole coordinates); the radius may be fractional, so the disk's box
+    // runs from floor(centre - r) to ceil(centre + r).
+    static DS_GridArea Disk(int32_t xm, int32_t ym, double r, int32_t width, int32_t height);
     bool Contains(int32_t x, int32_t y) const;
 };
 

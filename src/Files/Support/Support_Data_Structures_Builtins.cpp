@@ -540,7 +540,7 @@ void ds_map_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args
         map->ReadFromString(args[1].string);
 }
 
-// Grids. Cells are named by whole coordinates; disks by a real centre and radius.
+// Grids. Cells and disk centres are named by whole coordinates; a disk's radius is a real.
 
 CDS_Table<CDS_Grid> &Grids() {
     return DS_GetGridTable();
@@ -647,7 +647,7 @@ void ds_grid_multiply(ScriptValue &, CInstance *, CInstance *, int, ScriptValue 
 // The area of a region builtin: (x1, y1, x2, y2) or, for a disk, (xm, ym, r) from `at` on.
 DS_GridArea AreaOf(const CDS_Grid &grid, const ScriptValue *at, bool disk) {
     if (disk)
-        return DS_GridArea::Disk(at[0].real, at[1].real, at[2].real, grid.Width(), grid.Height());
+        return DS_GridArea::Disk(Whole(at[0]), Whole(at[1]), at[2].real, grid.Width(), grid.Height());
     return DS_GridArea::Rectangle(Whole(at[0]), Whole(at[1]), Whole(at[2]), Whole(at[3]), grid.Width(),
                                   grid.Height());
 }

@@ -118,7 +118,7 @@ DS_GridArea DS_GridArea::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y
     return area;
 }
 
-DS_GridArea DS_GridArea::Disk(double xm, double ym, double r, int32_t width, int32_t height) {
+DS_GridArea DS_GridArea::Disk(int32_t xm, int32_t ym, double r, int32_t width, int32_t height) {
     DS_GridArea area;
     area.disk = true;
     area.xm = xm;
