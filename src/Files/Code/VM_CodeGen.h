@@ -54,7 +54,9 @@ private:
     void EmitIntOperation(uint8_t opcode); // on the two ints on top
     void ConvertTo(uint8_t type);          // conv from the type on top, which becomes type
     void ConvertUnless(uint8_t type);
-    void MarkPosition(int32_t sourcePosition); // a debug position at the current code size
+    // A debug position at the current code size. Decided here: every statement records one, so
+    // that runtime errors and the debugger find the source line of code compiled from text.
+    void MarkPosition(int32_t sourcePosition);
 
     // VM_CodeGen.cpp: expressions
     void GenerateNode(const CodeNode &node);

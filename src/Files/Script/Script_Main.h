@@ -48,6 +48,8 @@ private:
 void Script_RegisterChunk(); // the SCPT reader and its reset, with the asset-file loader
 void Script_Load(const CFormView &file, const FormChunk &chunk);
 void Script_Clear();
+// Decided here: start-up runs no library initialisation code after the scripts are prepared;
+// nothing in this system supplies such texts, so that step is left out.
 bool Script_Prepare();  // false after showing the first compile error
 void Script_Shutdown(); // Script_Clear at the end of the run
 int Script_Count();
