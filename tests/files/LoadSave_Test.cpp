@@ -115,10 +115,13 @@ TEST_F(LoadSavePaths, DialogChoicesOpenWhereTheyLie) {
     EXPECT_EQ(LoadSave_BundlePath(picked.c_str()), "");
     LoadSave_AddOpenDialogPath(picked.c_str());
     EXPECT_EQ(LoadSave_BundlePath(picked.c_str()), picked);
-    EXPECT_EQ(LoadSave_BundlePath((root + "/outside/PICK.txt").c_str()), "");
+    // Any letter case names the choice; it gives the file that was chosen.
+    EXPECT_EQ(LoadSave_BundlePath((root + "/OUTSIDE/PICK.txt").c_str()), picked);
+    EXPECT_EQ(LoadSave_BundlePath((root + "/outside/pick.txt2").c_str()), "");
     EXPECT_EQ(LoadSave_SavePath(picked.c_str()), ""); // chosen for reading only
     LoadSave_AddSaveDialogPath(picked.c_str());
     EXPECT_EQ(LoadSave_SavePath(picked.c_str()), picked);
+    EXPECT_EQ(LoadSave_SavePath((root + "/outside/Pick.TXT").c_str()), picked);
 }
 
 TEST_F(LoadSave, SaveAreaIsOneSafeFolderUnderTheDataRoot) {
