@@ -81,7 +81,9 @@ bool Directory_Create(const char *path) {
         return false;
     if (folder.back() == '/')
         folder.pop_back();
-    if (folder.empty()) // the root
+    // Only the root is taken as existing: there are no drive names here, so a short name such
+    // as "C:" is an ordinary folder and is made like any other.
+    if (folder.empty())
         return true;
     if (Host_GetPathKind(folder) == HostPathKind::Directory)
         return true;
