@@ -171,7 +171,9 @@ TEST_F(LoadSave, WholeFilesGoToTheSaveAreaAndComeBack) {
     MemoryManager::Free(data);
 
     EXPECT_FALSE(LoadSave_WriteFile("../escape.bin", bytes, sizeof bytes));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadSave_WriteFile("d", bytes, sizeof bytes)); // a folder stands there
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");      // the caller reports, not this layer
     EXPECT_FALSE(LoadSave_WriteFile("x.bin", nullptr, 4));
     EXPECT_EQ(LoadSave_LoadBundleFile("missing.bin", &size), nullptr);
     EXPECT_EQ(size, 0);

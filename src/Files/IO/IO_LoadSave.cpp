@@ -304,7 +304,8 @@ bool LoadSave_WriteFile(const char *name, const void *data, size_t size) {
     std::string path = LoadSave_SavePath(name);
     if (path.empty() || !File_CreateDirectoryForFile(path.c_str()))
         return false;
-    return File_WriteWhole(path.c_str(), data, size);
+    // The calling builtin reports a failed write.
+    return File_WriteWhole(path.c_str(), data, size, true);
 }
 
 void LoadSave_NoOpA() {}

@@ -100,12 +100,13 @@ bool File_CreateDirectoryForFile(const char *path) {
     return folder.empty() || Directory_Create(folder.c_str());
 }
 
-bool File_WriteWhole(const char *path, const void *data, size_t size) {
+bool File_WriteWhole(const char *path, const void *data, size_t size, bool quiet) {
     if (path == nullptr || (data == nullptr && size != 0))
         return false;
     FILE *f = std::fopen(ToSlashes(path).c_str(), "wb");
     if (f == nullptr) {
-        std::perror("_WriteFile");
+        if (!quiet)
+            std::perror("_WriteFile");
         return false;
     }
     const auto *bytes = static_cast<const unsigned char *>(data);
