@@ -115,10 +115,13 @@ TEST_F(LoadSavePaths, DialogChoicesOpenWhereTheyLie) {
     EXPECT_EQ(LoadSave_BundlePath(picked.c_str()), "");
     LoadSave_AddOpenDialogPath(picked.c_str());
     EXPECT_EQ(LoadSave_BundlePath(picked.c_str()), picked);
-    EXPECT_EQ(LoadSave_BundlePath((root + "/outside/PICK.txt").c_str()), "");
+    // Any letter case names the choice; it gives the file that was chosen.
+    EXPECT_EQ(LoadSave_BundlePath((root + "/OUTSIDE/PICK.txt").c_str()), picked);
+    EXPECT_EQ(LoadSave_BundlePath((root + "/outside/pick.txt2").c_str()), "");
     EXPECT_EQ(LoadSave_SavePath(picked.c_str()), ""); // chosen for reading only
     LoadSave_AddSaveDialogPath(picked.c_str());
     EXPECT_EQ(LoadSave_SavePath(picked.c_str()), picked);
+    EXPECT_EQ(LoadSave_SavePath((root + "/outside/Pick.TXT").c_str()), picked);
 }
 
 TEST_F(LoadSave, SaveAreaIsOneSafeFolderUnderTheDataRoot) {
@@ -168,7 +171,9 @@ TEST_F(LoadSave, WholeFilesGoToTheSaveAreaAndComeBack) {
     MemoryManager::Free(data);
 
     EXPECT_FALSE(LoadSave_WriteFile("../escape.bin", bytes, sizeof bytes));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadSave_WriteFile("d", bytes, sizeof bytes)); // a folder stands there
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");      // the caller reports, not this layer
     EXPECT_FALSE(LoadSave_WriteFile("x.bin", nullptr, 4));
     EXPECT_EQ(LoadSave_LoadBundleFile("missing.bin", &size), nullptr);
     EXPECT_EQ(size, 0);

@@ -71,4 +71,25 @@ TEST_F(MemFiles, ReadsStayInsideTheData) {
     MemFile_Close(file);
 }
 
+TEST_F(MemFiles, ReadRealTakesTheWhiteSpaceBeforeItLooks) {
+    // A loop that reads numbers until the end must reach it after the last line break.
+    Put(bundle + "/n.txt", "7\r\n \t");
+    MemFile *file = MemFile_Open("n.txt", "rt");
+    ASSERT_NE(file, nullptr);
+    double value = -1;
+    EXPECT_TRUE(MemFile_ReadReal(file, &value));
+    EXPECT_EQ(value, 7.0);
+    EXPECT_FALSE(MemFile_Eof(file));
+    EXPECT_FALSE(MemFile_ReadReal(file, &value));
+    EXPECT_TRUE(MemFile_Eof(file));
+    MemFile_Close(file);
+
+    Put(bundle + "/w.txt", "  x");
+    file = MemFile_Open("w.txt", "rt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(MemFile_ReadReal(file, &value));
+    EXPECT_EQ(MemFile_Tell(file), 2);
+    MemFile_Close(file);
+}
+
 } // namespace

@@ -71,7 +71,9 @@ TEST_F(Folders, ExistsTellsFilesFromFoldersAndDevices) {
     EXPECT_FALSE(Directory_Exists((root + "/pipe").c_str()));
     EXPECT_FALSE(File_Exists((root + "/missing").c_str()));
     EXPECT_FALSE(File_Exists(nullptr));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(File_WriteWhole(root.c_str(), "x", 1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("_WriteFile: ", 0), 0u);
     EXPECT_TRUE(File_WriteWhole((root + "/w").c_str(), "xyz", 3));
     EXPECT_EQ(Get(root + "/w"), "xyz");
 }

@@ -145,8 +145,12 @@ std::string MatchCase(const std::string &folder, const std::string &rest) {
     return current;
 }
 
-bool Chosen(const std::vector<std::string> &list, const std::string &full) {
-    return std::find(list.begin(), list.end(), full) != list.end();
+// A choice is named in any letter case. The result is the path as chosen: on a case-sensitive
+// file system the name as written could be another file, which the player never picked.
+std::string Chosen(const std::vector<std::string> &list, const std::string &full) {
+    auto found = std::find_if(list.begin(), list.end(),
+                              [&](const std::string &p) { return EqualsIgnoringCase(p, full); });
+    return found != list.end() ? *found : std::string();
 }
 
 // Which folder a name was found under, and the part of it below that folder.
@@ -227,7 +231,7 @@ std::string LoadSave_BundlePath(const char *name) {
     Resolved resolved = Resolve(name, bundle);
     if (!bundle.empty() && resolved.base != Base::None)
         return MatchCase(bundle, resolved.rest);
-    return Chosen(g_openDialogPaths, resolved.full) ? resolved.full : std::string();
+    return Chosen(g_openDialogPaths, resolved.full);
 }
 
 std::string LoadSave_SavePath(const char *name) {
@@ -250,7 +254,7 @@ std::string LoadSave_SavePath(const char *name) {
             break;
         }
     }
-    return Chosen(g_saveDialogPaths, resolved.full) ? resolved.full : std::string();
+    return Chosen(g_saveDialogPaths, resolved.full);
 }
 
 uint8_t *LoadSave_LoadFile(const char *path, int32_t *size) {
@@ -300,7 +304,8 @@ bool LoadSave_WriteFile(const char *name, const void *data, size_t size) {
     std::string path = LoadSave_SavePath(name);
     if (path.empty() || !File_CreateDirectoryForFile(path.c_str()))
         return false;
-    return File_WriteWhole(path.c_str(), data, size);
+    // The calling builtin reports a failed write.
+    return File_WriteWhole(path.c_str(), data, size, true);
 }
 
 void LoadSave_NoOpA() {}

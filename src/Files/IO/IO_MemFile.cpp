@@ -15,6 +15,11 @@ bool Inside(const MemFile *file) {
     return file->position >= 0 && file->position < file->size;
 }
 
+// The C locale's white space.
+bool IsSpace(uint8_t byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
 } // namespace
 
 MemFile *MemFile_Open(const char *name, const char *mode) {
@@ -78,6 +83,9 @@ int MemFile_GetChar(MemFile *file) {
 
 bool MemFile_ReadReal(MemFile *file, double *value) {
     *value = 0.0;
+    // White space is taken even when no number follows, so a reader reaches the end.
+    while (Inside(file) && IsSpace(file->data[file->position]))
+        file->position++;
     if (!Inside(file))
         return false;
     // The block ends in a NUL byte, so the parse cannot run past the data.

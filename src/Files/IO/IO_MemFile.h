@@ -17,6 +17,6 @@ bool MemFile_Eof(const MemFile *file);                        // position at or 
 void MemFile_Seek(MemFile *file, int64_t offset, int origin); // 0 start, 1 current, 2 size - offset
 bool MemFile_Eoln(const MemFile *file);                       // at the end, or on CR or LF
 int MemFile_GetChar(MemFile *file); // the byte as a signed char, -1 past the end; always advances
-bool MemFile_ReadReal(MemFile *file, double *value); // false (0, position kept) when no number stands there
+bool MemFile_ReadReal(MemFile *file, double *value); // skips white space; false (0) when no number follows
 size_t MemFile_Read(void *destination, size_t size, size_t count, MemFile *file); // bytes copied
 uint8_t *MemFile_GetData(const MemFile *file);

@@ -81,7 +81,9 @@ bool Directory_Create(const char *path) {
         return false;
     if (folder.back() == '/')
         folder.pop_back();
-    if (folder.empty()) // the root
+    // Only the root is taken as existing: there are no drive names here, so a short name such
+    // as "C:" is an ordinary folder and is made like any other.
+    if (folder.empty())
         return true;
     if (Host_GetPathKind(folder) == HostPathKind::Directory)
         return true;
@@ -98,12 +100,13 @@ bool File_CreateDirectoryForFile(const char *path) {
     return folder.empty() || Directory_Create(folder.c_str());
 }
 
-bool File_WriteWhole(const char *path, const void *data, size_t size) {
+bool File_WriteWhole(const char *path, const void *data, size_t size, bool quiet) {
     if (path == nullptr || (data == nullptr && size != 0))
         return false;
     FILE *f = std::fopen(ToSlashes(path).c_str(), "wb");
     if (f == nullptr) {
-        std::perror("_WriteFile");
+        if (!quiet)
+            std::perror("_WriteFile");
         return false;
     }
     const auto *bytes = static_cast<const unsigned char *>(data);

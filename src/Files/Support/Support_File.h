@@ -16,7 +16,8 @@ bool File_Exists(const char *path);      // exists and is a plain file (not a fo
 bool Directory_Exists(const char *path); // exists and is a folder
 bool Directory_Create(const char *path); // with any missing parents; true when the folder exists after
 bool File_CreateDirectoryForFile(const char *path); // the folder part of path, as Directory_Create
-bool File_WriteWhole(const char *path, const void *data, size_t size); // false unless every byte is out
+// False unless every byte is out; a file that cannot be made is reported on stderr unless quiet.
+bool File_WriteWhole(const char *path, const void *data, size_t size, bool quiet = false);
 
 bool File_InitTempDirectory();          // makes a fresh, unguessable folder under $TMPDIR
 std::string File_GetTempDirectory();    // "" when there is none
