@@ -1,6 +1,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Error.h"
 #include "Files/Run/Run_Pending.h"
 #include "Platform/MemoryManager.h"
 
@@ -213,23 +214,28 @@ TEST_F(ScriptValue_GetElement_Test, IndexingANonArrayRaisesTheHookAndYieldsTheWh
     ScriptValue_Free(&text);
 }
 
-TEST(ScriptValue_GetElement, DefaultHookReportsAFatalRuntimeError) {
-    std::string log;
-    Console_SetQuiet(true);
-    Console_SetListener(
-        [](const tagIConsole *, const char *line, void *c) { static_cast<std::string *>(c)->append(line); },
-        &log);
+// The default hook is the interpreter's error: while the debugger evaluates code it only sets
+// the error flag; otherwise the report is fatal and the process ends.
+TEST(ScriptValue_GetElement, DefaultHookIsTheInterpretersError) {
+    Code_ErrorFlag = 0;
+    VM_CaptureErrors = true;
     ScriptValue real = Real(2);
     ScriptValue out;
-    ScriptValue_GetElement(&out, &real, 1);
-    Console_SetListener(nullptr, nullptr);
-    EXPECT_NE(log.find("FATAL ERROR in"), std::string::npos) << log;
-    EXPECT_NE(log.find("trying to index variable that is not an array"), std::string::npos);
-    EXPECT_EQ(Run_NewRoom, kRoomErrorStop);
+    EXPECT_TRUE(ScriptValue_GetElement(&out, &real, 1));
+    VM_CaptureErrors = false;
+    EXPECT_EQ(Code_ErrorFlag, 1);
+    EXPECT_EQ(GameQuitting, 0);
+    EXPECT_EQ(Run_NewRoom, kRoomNone);
     EXPECT_EQ(out.real, 2.0);
-    GameQuitting = 0;
-    Run_NewRoom = kRoomNone;
-    Console_SetQuiet(false);
+    Code_ErrorFlag = 0;
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Console_SetQuiet(true);
+            ScriptValue_GetElement(&out, &real, 1);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 using ScriptValue_SetElement_Test = ScriptValueTest;

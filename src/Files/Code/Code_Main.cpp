@@ -1,7 +1,7 @@
 // Script values: release, copy and assignment, array elements, text form.
 #include "Files/Code/Code_Main.h"
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
@@ -17,7 +17,7 @@ ScriptValue ArgumentSlots[kArgumentSlotCount];
 namespace {
 
 void DefaultErrorHook(const char *message) {
-    Error_Runtime(message, 1);
+    VM_Error("%s", message);
 }
 
 ScriptValueErrorHook g_errorHook = DefaultErrorHook;
