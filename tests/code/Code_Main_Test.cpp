@@ -294,6 +294,17 @@ TEST_F(ScriptValue_SetElement_Test, NegativeIndexStoresNothingAndWholeIndexRepla
     EXPECT_EQ(IndexFailure.flag, 1);
     EXPECT_EQ(IndexFailure.row, -1);
 
+    // Row 0 with a negative column: the rows grow to hold row 0 before the column is refused.
+    IndexFailure = {};
+    ScriptValue_SetElement(&slot, &v, -5);
+    ASSERT_EQ(slot.array->rowCount, 1);
+    EXPECT_EQ(slot.array->rows[0].length, 0);
+    EXPECT_EQ(IndexFailure.flag, 1);
+    EXPECT_EQ(IndexFailure.row, 0);
+    EXPECT_EQ(IndexFailure.column, -5);
+    EXPECT_EQ(IndexFailure.rowCount, 1);
+    EXPECT_EQ(IndexFailure.rowLength, 0);
+
     ScriptValue text = String("whole");
     ScriptValue_SetElement(&slot, &text, kWholeValue);
     EXPECT_EQ(slot.kind, kKindString);
@@ -328,9 +339,12 @@ TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
     EXPECT_EQ(IndexFailure.flag, 0);
 
     ScriptValue real = Real(3);
-    ASSERT_NE(ScriptValue_GetElementForWrite(&real, 0), nullptr);
-    EXPECT_EQ(real.kind, kKindArray);
+    EXPECT_EQ(ScriptValue_GetElementForWrite(&real, -5), nullptr);
+    ASSERT_EQ(real.kind, kKindArray);
     EXPECT_EQ(real.array->owner, &real);
+    EXPECT_EQ(real.array->rowCount, 1); // row 0 grows even though column -5 is refused
+    ASSERT_NE(ScriptValue_GetElementForWrite(&real, 0), nullptr);
+    EXPECT_EQ(real.array->rows[0].length, 1);
 
     ScriptValue_Free(&real);
     ScriptValue_Free(&holder);
