@@ -1,6 +1,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Error.h"
 #include "Files/Run/Run_Pending.h"
 #include "Platform/MemoryManager.h"
 
@@ -213,23 +214,28 @@ TEST_F(ScriptValue_GetElement_Test, IndexingANonArrayRaisesTheHookAndYieldsTheWh
     ScriptValue_Free(&text);
 }
 
-TEST(ScriptValue_GetElement, DefaultHookReportsAFatalRuntimeError) {
-    std::string log;
-    Console_SetQuiet(true);
-    Console_SetListener(
-        [](const tagIConsole *, const char *line, void *c) { static_cast<std::string *>(c)->append(line); },
-        &log);
+// The default hook is the interpreter's error: while the debugger evaluates code it only sets
+// the error flag; otherwise the report is fatal and the process ends.
+TEST(ScriptValue_GetElement, DefaultHookIsTheInterpretersError) {
+    Code_ErrorFlag = 0;
+    VM_CaptureErrors = true;
     ScriptValue real = Real(2);
     ScriptValue out;
-    ScriptValue_GetElement(&out, &real, 1);
-    Console_SetListener(nullptr, nullptr);
-    EXPECT_NE(log.find("FATAL ERROR in"), std::string::npos) << log;
-    EXPECT_NE(log.find("trying to index variable that is not an array"), std::string::npos);
-    EXPECT_EQ(Run_NewRoom, kRoomErrorStop);
+    EXPECT_TRUE(ScriptValue_GetElement(&out, &real, 1));
+    VM_CaptureErrors = false;
+    EXPECT_EQ(Code_ErrorFlag, 1);
+    EXPECT_EQ(GameQuitting, 0);
+    EXPECT_EQ(Run_NewRoom, kRoomNone);
     EXPECT_EQ(out.real, 2.0);
-    GameQuitting = 0;
-    Run_NewRoom = kRoomNone;
-    Console_SetQuiet(false);
+    Code_ErrorFlag = 0;
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Console_SetQuiet(true);
+            ScriptValue_GetElement(&out, &real, 1);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 using ScriptValue_SetElement_Test = ScriptValueTest;
@@ -288,6 +294,17 @@ TEST_F(ScriptValue_SetElement_Test, NegativeIndexStoresNothingAndWholeIndexRepla
     EXPECT_EQ(IndexFailure.flag, 1);
     EXPECT_EQ(IndexFailure.row, -1);
 
+    // Row 0 with a negative column: the rows grow to hold row 0 before the column is refused.
+    IndexFailure = {};
+    ScriptValue_SetElement(&slot, &v, -5);
+    ASSERT_EQ(slot.array->rowCount, 1);
+    EXPECT_EQ(slot.array->rows[0].length, 0);
+    EXPECT_EQ(IndexFailure.flag, 1);
+    EXPECT_EQ(IndexFailure.row, 0);
+    EXPECT_EQ(IndexFailure.column, -5);
+    EXPECT_EQ(IndexFailure.rowCount, 1);
+    EXPECT_EQ(IndexFailure.rowLength, 0);
+
     ScriptValue text = String("whole");
     ScriptValue_SetElement(&slot, &text, kWholeValue);
     EXPECT_EQ(slot.kind, kKindString);
@@ -322,9 +339,12 @@ TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
     EXPECT_EQ(IndexFailure.flag, 0);
 
     ScriptValue real = Real(3);
-    ASSERT_NE(ScriptValue_GetElementForWrite(&real, 0), nullptr);
-    EXPECT_EQ(real.kind, kKindArray);
+    EXPECT_EQ(ScriptValue_GetElementForWrite(&real, -5), nullptr);
+    ASSERT_EQ(real.kind, kKindArray);
     EXPECT_EQ(real.array->owner, &real);
+    EXPECT_EQ(real.array->rowCount, 1); // row 0 grows even though column -5 is refused
+    ASSERT_NE(ScriptValue_GetElementForWrite(&real, 0), nullptr);
+    EXPECT_EQ(real.array->rows[0].length, 1);
 
     ScriptValue_Free(&real);
     ScriptValue_Free(&holder);

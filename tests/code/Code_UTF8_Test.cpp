@@ -60,6 +60,7 @@ TEST(UTF8_CompareN, ComparesUpToNCharacters) {
     EXPECT_EQ(UTF8_CompareN("ab", "ab", 5), 0);
     EXPECT_EQ(UTF8_CompareN("\xCE\xA9", "A", 1), 0x3A9 - 'A');
     EXPECT_EQ(UTF8_CompareN("x", "y", 0), 0);
+    EXPECT_EQ(UTF8_CompareN("x", "y", -1), 'x' - 'y'); // a negative count never reaches 0
 }
 
 } // namespace

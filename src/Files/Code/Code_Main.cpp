@@ -1,7 +1,7 @@
 // Script values: release, copy and assignment, array elements, text form.
 #include "Files/Code/Code_Main.h"
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
@@ -17,7 +17,7 @@ ScriptValue ArgumentSlots[kArgumentSlotCount];
 namespace {
 
 void DefaultErrorHook(const char *message) {
-    Error_Runtime(message, 1);
+    VM_Error("%s", message);
 }
 
 ScriptValueErrorHook g_errorHook = DefaultErrorHook;
@@ -142,13 +142,18 @@ void RecordFailure(const ScriptArray *a, ElementPosition at) {
     IndexFailure.rowLength = rowExists ? a->rows[at.row].length : -1;
 }
 
-// Makes row and column exist (new rows empty, new items real 0); both must be non-negative.
+// Makes row and column exist (new rows empty, new items real 0). A negative column still
+// grows the rows up to its row; the result is null for a negative row or column.
 ScriptValue *GrowTo(ScriptArray *a, ElementPosition at) {
+    if (at.row < 0)
+        return nullptr;
     if (at.row >= a->rowCount) {
         a->rows = static_cast<ScriptArrayRow *>(
             MEM_REALLOC(a->rows, static_cast<size_t>(at.row + 1) * sizeof(ScriptArrayRow)));
         a->rowCount = at.row + 1;
     }
+    if (at.column < 0)
+        return nullptr;
     ScriptArrayRow &row = a->rows[at.row];
     if (at.column >= row.length) {
         row.items = static_cast<ScriptValue *>(
@@ -308,11 +313,12 @@ void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t ind
         a->owner = slot;
 
     ElementPosition at = Split(index);
-    if (at.row < 0 || at.column < 0) {
+    ScriptValue *item = GrowTo(a, at);
+    if (item == nullptr) {
         RecordFailure(a, at);
         return;
     }
-    ScriptValue_Copy(GrowTo(a, at), v);
+    ScriptValue_Copy(item, v);
 }
 
 ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index) {
@@ -324,10 +330,7 @@ ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index) {
     } else if (slot->array->refcount != 1) {
         slot->array = ScriptArray_Clone(slot->array, slot);
     }
-    ElementPosition at = Split(index);
-    if (at.row < 0 || at.column < 0)
-        return nullptr;
-    return GrowTo(slot->array, at);
+    return GrowTo(slot->array, Split(index));
 }
 
 void ScriptValue_SetErrorHook(ScriptValueErrorHook hook) {

@@ -69,7 +69,8 @@ void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t ind
 ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index);
 
 // Indexing a value that is not an array raises the interpreter's runtime error through this
-// hook, which the interpreter fills; the default reports it through Error_Runtime as fatal.
+// hook; the default is the interpreter's VM_Error (fatal, or only flagged while the debugger
+// evaluates code).
 using ScriptValueErrorHook = void (*)(const char *message);
 void ScriptValue_SetErrorHook(ScriptValueErrorHook hook); // null restores the default
 

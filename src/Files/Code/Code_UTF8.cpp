@@ -59,9 +59,6 @@ int UTF8_Length(const char *s) {
 }
 
 int UTF8_CompareN(const char *a, const char *b, int n) {
-    // Decided here: a count of 0 or less compares nothing and matches.
-    if (n <= 0)
-        return 0;
     while (*a != '\0' && *b != '\0' && n >= 1) {
         const char *nextA = a;
         const char *nextB = b;
