@@ -66,11 +66,13 @@ TEST_F(Variable_Names_Test, UserNamesGetIdsFromOneHundredThousandCaseSensitively
     EXPECT_EQ(Variable_FindUser("Speed"), 100001);
     EXPECT_EQ(Variable_FindOrAddUser(nullptr), 100002);
     EXPECT_EQ(Variable_FindUser(""), 100002);
-    EXPECT_EQ(Variable_UserNameCount(), 3);
+    EXPECT_EQ(Variable_FindOrAddUser(nullptr), 100003); // every null name appends its own entry
+    EXPECT_STREQ(Variable_GetName(100003), "");
+    EXPECT_EQ(Variable_UserNameCount(), 4);
     for (int i = 0; i < 600; ++i) // past any first capacity
         Variable_FindOrAddUser(("v" + std::to_string(i)).c_str());
-    EXPECT_EQ(Variable_FindUser("v599"), 100602);
-    EXPECT_STREQ(Variable_GetName(100602), "v599");
+    EXPECT_EQ(Variable_FindUser("v599"), 100603);
+    EXPECT_STREQ(Variable_GetName(100603), "v599");
 }
 
 TEST_F(Variable_Names_Test, FindByNamePrefersBuiltInVariables) {

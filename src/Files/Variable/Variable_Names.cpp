@@ -16,7 +16,7 @@ struct VariableNameTable {
 };
 VariableNameTable VariableNames;
 
-// Decided here: a null name is the empty name, so it is found like any other.
+// Decided here: a null name is looked up as the empty name.
 const char *OrEmpty(const char *name) {
     return name != nullptr ? name : "";
 }
@@ -32,7 +32,8 @@ int Variable_FindUser(const char *name) {
 }
 
 int Variable_FindOrAddUser(const char *name) {
-    int id = Variable_FindUser(name);
+    // A null name is never found: each one appends an empty entry of its own.
+    int id = name != nullptr ? Variable_FindUser(name) : -1;
     if (id >= 0)
         return id;
     if (VariableNames.count == VariableNames.capacity) {
