@@ -601,47 +601,10 @@ uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     return sp;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
-uint8_t *Loop(VMState &s) {
-    uint8_t *sp = s.sp;
-    for (;;) {
-        if (s.pc >= s.codeSize) {
-            if (s.callDepth <= 0)
-                break;
-            sp = PushValue(LeaveFrame(s), ScriptValue{});
-            continue;
-        }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
-            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
-            if (moved == nullptr)
-                break;
-            sp = moved;
-        }
-        if (s.codeSize - s.pc < 4) {
-            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
-        }
-        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
-        s.pc += 4;
-        s.sp = sp;
-        VM_CurrentState = &s;
-        sp = VM_ExecuteInstruction(in, sp, s.codeData + s.pc, &s);
-        VM_CurrentState = &s; // a nested run put back its caller's
-    }
-    return sp;
-}
-
-} // namespace
-
-uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
-    state->immediateSize = in.ImmediateSize();
-    if (state->immediateSize != 0) {
-        if (state->codeSize - state->pc < state->immediateSize) {
-            VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
-            return sp;
-        }
-        state->pc += state->immediateSize;
-    }
+// Runs one instruction whose word and immediate the pc has passed already. The loop inlines it,
+// so that an instruction costs no call of its own.
+[[gnu::always_inline]] inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next,
+                                                VMState *state) {
     const uint8_t t1 = in.Type1();
     const uint8_t t2 = in.Type2();
     switch (in.Opcode()) {
@@ -724,6 +687,59 @@ uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *nex
     default:
         return sp; // not in the table: nothing, its immediate skipped
     }
+}
+
+// Moves the pc past the word just read and its immediate; false, after the report, when the
+// immediate is cut off by the end of the code.
+bool PassImmediate(VMInstruction in, VMState *state) {
+    state->immediateSize = in.ImmediateSize();
+    if (state->immediateSize == 0)
+        return true;
+    if (state->codeSize - state->pc < state->immediateSize) {
+        VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
+        return false;
+    }
+    state->pc += state->immediateSize;
+    return true;
+}
+
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
+uint8_t *Loop(VMState &s) {
+    uint8_t *sp = s.sp;
+    for (;;) {
+        if (s.pc >= s.codeSize) {
+            if (s.callDepth <= 0)
+                break;
+            sp = PushValue(LeaveFrame(s), ScriptValue{});
+            continue;
+        }
+        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
+            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
+            if (moved == nullptr)
+                break;
+            sp = moved;
+        }
+        if (s.codeSize - s.pc < 4) {
+            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
+            continue;
+        }
+        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
+        s.pc += 4;
+        const uint8_t *next = s.codeData + s.pc;
+        if (!PassImmediate(in, &s))
+            continue;
+        s.sp = sp;
+        VM_CurrentState = &s;
+        sp = Dispatch(in, sp, next, &s);
+        VM_CurrentState = &s; // a nested run put back its caller's
+    }
+    return sp;
+}
+
+} // namespace
+
+uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
+    return PassImmediate(in, state) ? Dispatch(in, sp, next, state) : sp;
 }
 
 void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *code, ScriptValue *result,
