@@ -20,6 +20,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,8 +43,9 @@ constexpr uint32_t kTopMargin = 16;
 constexpr uint32_t kBranchesPerPump = 4096;
 constexpr size_t kMaxSpareBlocks = 16;
 
-// A script call's record on the value stack, at the frame base: what the caller gets back.
-struct VMFrame {
+// A script call's record on the value stack, at the frame base: what the caller gets back. The
+// header is read and written apart from the argument slots, which move with one copy each way.
+struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
@@ -55,9 +57,20 @@ struct VMFrame {
     const char *source;
     const char *name;
     CVariableList *locals;
+};
+struct VMFrame {
+    VMFrameHeader header;
     ScriptValue arguments[kArgumentSlotCount]; // the caller's argument slots, moved here whole
 };
 static_assert(sizeof(VMFrame) % VM_StackSlot == 0);
+static_assert(offsetof(VMFrame, arguments) == sizeof(VMFrameHeader));
+static_assert(sizeof(ArgumentSlots) == sizeof(VMFrame::arguments));
+
+// Releases what a value holds; a real holds nothing, and reals are what most values are.
+inline void Release(ScriptValue &value) {
+    if (ScriptValue_Kind(value) != kKindReal)
+        ScriptValue_Free(&value);
+}
 
 // One active VM_Execute: its state and the block its value stack lives in.
 struct Run {
@@ -384,7 +397,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
 uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     auto *args = reinterpret_cast<ScriptValue *>(sp);
     for (uint32_t i = 0; i < argc; ++i)
-        ScriptValue_Free(&args[i]);
+        Release(args[i]);
     return sp + uint64_t(argc) * VM_VariableEntrySize;
 }
 
@@ -392,33 +405,35 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
-    VMFrame frame;
-    frame.returnPc = s->pc;
-    frame.argumentCount = VM_ArgumentCount;
-    frame.frameBaseFromTop = uint32_t(Top(*s) - s->frameBase);
-    frame.unused = 0;
-    frame.self = s->self;
-    frame.other = s->other;
-    frame.code = s->code;
-    frame.debug = s->debug;
-    frame.source = s->source;
-    frame.name = s->name;
-    frame.locals = s->locals;
-    std::memcpy(static_cast<void *>(frame.arguments), ArgumentSlots, sizeof ArgumentSlots);
+    const VMFrameHeader header{
+        .returnPc = s->pc,
+        .argumentCount = VM_ArgumentCount,
+        .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
+        .unused = 0,
+        .self = s->self,
+        .other = s->other,
+        .code = s->code,
+        .debug = s->debug,
+        .source = s->source,
+        .name = s->name,
+        .locals = s->locals,
+    };
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
-    // code that does has the rest released.
+    // code that does has the rest released. They are set aside first: the frame covers them.
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
-    auto *args = reinterpret_cast<ScriptValue *>(sp);
-    for (uint32_t i = 0; i < kArgumentSlotCount; ++i)
-        ArgumentSlots[i] = i < kept ? args[i] : ScriptValue{};
+    alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
+    std::memcpy(arguments, sp, size_t(kept) * sizeof(ScriptValue));
     DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
     sp += uint64_t(argc) * VM_VariableEntrySize;
 
-    // The arguments freed at least as much as the loop's reserve, which holds a frame.
+    // The loop's reserve, checked before the call, holds a frame.
     static_assert(sizeof(VMFrame) < kVMStackReserve);
     sp -= sizeof(VMFrame);
-    std::memcpy(sp, static_cast<const void *>(&frame), sizeof frame);
+    std::memcpy(sp, &header, sizeof header);
+    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots), sizeof ArgumentSlots);
+    std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
+    std::fill(ArgumentSlots + kept, ArgumentSlots + kArgumentSlotCount, ScriptValue{});
     s->frameBase = sp;
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
@@ -431,16 +446,15 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
 uint8_t *LeaveFrame(VMState &s) {
-    VMFrame frame;
-    std::memcpy(static_cast<void *>(&frame), s.frameBase, sizeof frame);
+    VMFrameHeader frame;
+    std::memcpy(&frame, s.frameBase, sizeof frame);
     s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
     VM_ArgumentCount = frame.argumentCount;
-    for (int i = 0; i < kArgumentSlotCount; ++i) {
-        ScriptValue_Free(&ArgumentSlots[i]);
-        ArgumentSlots[i] = frame.arguments[i];
-    }
+    for (ScriptValue &slot : ArgumentSlots)
+        Release(slot);
+    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame, sizeof ArgumentSlots);
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
@@ -831,8 +845,8 @@ std::vector<VMCodePosition> VM_CallChain() {
         const uint32_t running = 4 + s.immediateSize;
         chain.push_back({s.name, s.code, s.debug, s.source, s.pc >= running ? s.pc - running : 0});
         for (const uint8_t *base = s.frameBase; base != Top(s);) {
-            VMFrame frame;
-            std::memcpy(static_cast<void *>(&frame), base, sizeof frame);
+            VMFrameHeader frame;
+            std::memcpy(&frame, base, sizeof frame);
             // The caller waits at its call instruction, a word and a 4-byte immediate back.
             chain.push_back({frame.name, frame.code, frame.debug, frame.source,
                              frame.returnPc >= 8 ? frame.returnPc - 8 : 0});
