@@ -433,7 +433,9 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     std::memcpy(sp, &header, sizeof header);
     std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots), sizeof ArgumentSlots);
     std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
-    std::fill(ArgumentSlots + kept, ArgumentSlots + kArgumentSlotCount, ScriptValue{});
+    // All bits zero is the real 0.
+    std::memset(static_cast<void *>(ArgumentSlots + kept), 0,
+                (kArgumentSlotCount - kept) * sizeof(ScriptValue));
     s->frameBase = sp;
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
