@@ -378,13 +378,13 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     sp += valueBytes + addressBytes;
 
     if (!IsKnownVariable(a.id)) {
-        ScriptValue_Free(&value);
+        Release(value);
         VM_ErrorWithFrame(s, "Pop :: Execution Error - Unknown variable id %d", a.id);
         return sp;
     }
     IndexFailure.flag = 0;
     const bool ok = WriteVariable(s, a, &value);
-    ScriptValue_Free(&value); // the stores keep copies
+    Release(value); // the stores keep copies
     if (IndexFailure.flag != 0)
         VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable index out of range %s",
                           Variable_GetName(a.id));
@@ -603,7 +603,7 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
     } else if (type == VMType_Variable) {
         // Arrays are released too, not only texts: the entry held a reference.
         ScriptValue value = VM_StackRead<ScriptValue>(sp);
-        ScriptValue_Free(&value);
+        Release(value);
     }
     return sp + bytes;
 }
