@@ -65,6 +65,11 @@ const std::vector<Program> kPrograms = {
      "for i = 0, 999 do local row = {} a[i] = row for j = 0, 99 do row[j] = i + j end end\n"
      "local s = 0 for i = 0, 999 do local row = a[i] for j = 0, 99 do s = s + row[j] end end\n"
      "return s end"},
+    {"recursion 5000 deep",
+     {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
+     "return depth(5000);",
+     "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "return function() return depth(5000) end"},
     {"10^6 script calls",
      {{"add1", "return argument0 + 1;"}},
      "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s = add1(s); return s;",
@@ -162,13 +167,25 @@ double RunLua(const Program &program, std::string &result) {
 
 } // namespace
 
-int main() {
+// Arguments, for profiling one program under callgrind: "--ours" skips Lua, any other argument
+// runs only the programs whose name contains it.
+int main(int argc, char **argv) {
+    bool oursOnly = false;
+    std::string filter;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--ours")
+            oursOnly = true;
+        else
+            filter = argv[i];
+    }
     SetUpEngine();
     std::printf("%-36s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
     for (const Program &program : kPrograms) {
-        std::string ours, lua;
+        if (std::string(program.name).find(filter) == std::string::npos)
+            continue;
+        std::string ours, lua = "-";
         double oursTime = RunOurs(program, ours);
-        double luaTime = RunLua(program, lua);
+        double luaTime = oursOnly ? 1.0 : RunLua(program, lua);
         if (oursTime < 0 || luaTime < 0) {
             std::printf("%-36s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
             continue;

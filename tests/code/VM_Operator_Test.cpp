@@ -226,10 +226,12 @@ protected:
     }
 
     static void ExpectReal(double got, double want) {
-        if (std::isnan(want))
+        if (std::isnan(want)) {
             EXPECT_TRUE(std::isnan(got));
-        else
+        } else {
             EXPECT_EQ(got, want);
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << "the sign of a zero";
+        }
     }
 
     void ExpectMessage(const char *message) {
@@ -378,6 +380,16 @@ const BinaryCase kArithmetic[] = {
     {VMOp_Mod, D(-7), I(2), D(-1)},
     {VMOp_Mod, D(7.5), D(2), D(1.5)},
     {VMOp_Mod, L(-7), I(3), L(-1)},
+    // whole reals give what fmod gives, a zero with the dividend's sign
+    {VMOp_Mod, D(-14), I(7), D(-0.0)},
+    {VMOp_Mod, VR(14), VR(-7), VR(0.0)},
+    {VMOp_Mod, D(-7), D(-2), D(-1)},
+    {VMOp_Mod, D(9007199254740991.0), D(10), D(1)},
+    {VMOp_Mod, D(9007199254740992.0), D(7), D(std::fmod(9007199254740992.0, 7))},
+    {VMOp_Mod, D(1e300), D(7), D(std::fmod(1e300, 7))},
+    {VMOp_Mod, D(5), D(std::numeric_limits<double>::infinity()), D(5)},
+    {VMOp_Mod, D(std::numeric_limits<double>::quiet_NaN()), D(2),
+     D(std::numeric_limits<double>::quiet_NaN())},
     {VMOp_Mod, I(kIntMin), I(-1), I(0)},
     {VMOp_Mod, L(kInt64Min), L(-1), L(0)},
     {VMOp_Mod, D(1), D(1e-11), D(0), "DoMod :: Divide by zero"},

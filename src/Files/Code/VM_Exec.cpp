@@ -20,6 +20,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,8 +43,9 @@ constexpr uint32_t kTopMargin = 16;
 constexpr uint32_t kBranchesPerPump = 4096;
 constexpr size_t kMaxSpareBlocks = 16;
 
-// A script call's record on the value stack, at the frame base: what the caller gets back.
-struct VMFrame {
+// A script call's record on the value stack, at the frame base: what the caller gets back. The
+// header is read and written apart from the argument slots, which move with one copy each way.
+struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
@@ -55,9 +57,20 @@ struct VMFrame {
     const char *source;
     const char *name;
     CVariableList *locals;
+};
+struct VMFrame {
+    VMFrameHeader header;
     ScriptValue arguments[kArgumentSlotCount]; // the caller's argument slots, moved here whole
 };
 static_assert(sizeof(VMFrame) % VM_StackSlot == 0);
+static_assert(offsetof(VMFrame, arguments) == sizeof(VMFrameHeader));
+static_assert(sizeof(ArgumentSlots) == sizeof(VMFrame::arguments));
+
+// Releases what a value holds; a real holds nothing, and reals are what most values are.
+inline void Release(ScriptValue &value) {
+    if (ScriptValue_Kind(value) != kKindReal)
+        ScriptValue_Free(&value);
+}
 
 // One active VM_Execute: its state and the block its value stack lives in.
 struct Run {
@@ -129,9 +142,11 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
         return sp;
     Run *run = RunOf(&s);
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
-    uint64_t size = s.stackSize;
-    while (size - used < bytes)
-        size += kVMStackGrowth;
+    // The smallest whole number of steps that holds the request, at least twice the old size, and
+    // never past the limit: the limit is reached, not overshot, before an overflow is reported.
+    const uint64_t needed = (used + bytes + kVMStackGrowth - 1) / kVMStackGrowth * kVMStackGrowth;
+    const uint64_t size =
+        std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t(s.stackSize), kVMStackLimit));
     if (run == nullptr || size > kVMStackLimit) {
         if (run != nullptr)
             Overflow(*run);
@@ -363,13 +378,13 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     sp += valueBytes + addressBytes;
 
     if (!IsKnownVariable(a.id)) {
-        ScriptValue_Free(&value);
+        Release(value);
         VM_ErrorWithFrame(s, "Pop :: Execution Error - Unknown variable id %d", a.id);
         return sp;
     }
     IndexFailure.flag = 0;
     const bool ok = WriteVariable(s, a, &value);
-    ScriptValue_Free(&value); // the stores keep copies
+    Release(value); // the stores keep copies
     if (IndexFailure.flag != 0)
         VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable index out of range %s",
                           Variable_GetName(a.id));
@@ -382,7 +397,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
 uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     auto *args = reinterpret_cast<ScriptValue *>(sp);
     for (uint32_t i = 0; i < argc; ++i)
-        ScriptValue_Free(&args[i]);
+        Release(args[i]);
     return sp + uint64_t(argc) * VM_VariableEntrySize;
 }
 
@@ -390,33 +405,37 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
-    VMFrame frame;
-    frame.returnPc = s->pc;
-    frame.argumentCount = VM_ArgumentCount;
-    frame.frameBaseFromTop = uint32_t(Top(*s) - s->frameBase);
-    frame.unused = 0;
-    frame.self = s->self;
-    frame.other = s->other;
-    frame.code = s->code;
-    frame.debug = s->debug;
-    frame.source = s->source;
-    frame.name = s->name;
-    frame.locals = s->locals;
-    std::memcpy(static_cast<void *>(frame.arguments), ArgumentSlots, sizeof ArgumentSlots);
+    const VMFrameHeader header{
+        .returnPc = s->pc,
+        .argumentCount = VM_ArgumentCount,
+        .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
+        .unused = 0,
+        .self = s->self,
+        .other = s->other,
+        .code = s->code,
+        .debug = s->debug,
+        .source = s->source,
+        .name = s->name,
+        .locals = s->locals,
+    };
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
-    // code that does has the rest released.
+    // code that does has the rest released. They are set aside first: the frame covers them.
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
-    auto *args = reinterpret_cast<ScriptValue *>(sp);
-    for (uint32_t i = 0; i < kArgumentSlotCount; ++i)
-        ArgumentSlots[i] = i < kept ? args[i] : ScriptValue{};
+    alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
+    std::memcpy(arguments, sp, size_t(kept) * sizeof(ScriptValue));
     DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
     sp += uint64_t(argc) * VM_VariableEntrySize;
 
-    // The arguments freed at least as much as the loop's reserve, which holds a frame.
+    // The loop's reserve, checked before the call, holds a frame.
     static_assert(sizeof(VMFrame) < kVMStackReserve);
     sp -= sizeof(VMFrame);
-    std::memcpy(sp, static_cast<const void *>(&frame), sizeof frame);
+    std::memcpy(sp, &header, sizeof header);
+    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots), sizeof ArgumentSlots);
+    std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
+    // All bits zero is the real 0.
+    std::memset(static_cast<void *>(ArgumentSlots + kept), 0,
+                (kArgumentSlotCount - kept) * sizeof(ScriptValue));
     s->frameBase = sp;
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
@@ -429,16 +448,15 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
 uint8_t *LeaveFrame(VMState &s) {
-    VMFrame frame;
-    std::memcpy(static_cast<void *>(&frame), s.frameBase, sizeof frame);
+    VMFrameHeader frame;
+    std::memcpy(&frame, s.frameBase, sizeof frame);
     s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
     VM_ArgumentCount = frame.argumentCount;
-    for (int i = 0; i < kArgumentSlotCount; ++i) {
-        ScriptValue_Free(&ArgumentSlots[i]);
-        ArgumentSlots[i] = frame.arguments[i];
-    }
+    for (ScriptValue &slot : ArgumentSlots)
+        Release(slot);
+    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame, sizeof ArgumentSlots);
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
@@ -585,7 +603,7 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
     } else if (type == VMType_Variable) {
         // Arrays are released too, not only texts: the entry held a reference.
         ScriptValue value = VM_StackRead<ScriptValue>(sp);
-        ScriptValue_Free(&value);
+        Release(value);
     }
     return sp + bytes;
 }
@@ -599,47 +617,10 @@ uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     return sp;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
-uint8_t *Loop(VMState &s) {
-    uint8_t *sp = s.sp;
-    for (;;) {
-        if (s.pc >= s.codeSize) {
-            if (s.callDepth <= 0)
-                break;
-            sp = PushValue(LeaveFrame(s), ScriptValue{});
-            continue;
-        }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
-            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
-            if (moved == nullptr)
-                break;
-            sp = moved;
-        }
-        if (s.codeSize - s.pc < 4) {
-            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
-        }
-        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
-        s.pc += 4;
-        s.sp = sp;
-        VM_CurrentState = &s;
-        sp = VM_ExecuteInstruction(in, sp, s.codeData + s.pc, &s);
-        VM_CurrentState = &s; // a nested run put back its caller's
-    }
-    return sp;
-}
-
-} // namespace
-
-uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
-    state->immediateSize = in.ImmediateSize();
-    if (state->immediateSize != 0) {
-        if (state->codeSize - state->pc < state->immediateSize) {
-            VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
-            return sp;
-        }
-        state->pc += state->immediateSize;
-    }
+// Runs one instruction whose word and immediate the pc has passed already. The loop inlines it,
+// so that an instruction costs no call of its own.
+[[gnu::always_inline]] inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next,
+                                                VMState *state) {
     const uint8_t t1 = in.Type1();
     const uint8_t t2 = in.Type2();
     switch (in.Opcode()) {
@@ -722,6 +703,59 @@ uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *nex
     default:
         return sp; // not in the table: nothing, its immediate skipped
     }
+}
+
+// Moves the pc past the word just read and its immediate; false, after the report, when the
+// immediate is cut off by the end of the code.
+bool PassImmediate(VMInstruction in, VMState *state) {
+    state->immediateSize = in.ImmediateSize();
+    if (state->immediateSize == 0)
+        return true;
+    if (state->codeSize - state->pc < state->immediateSize) {
+        VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
+        return false;
+    }
+    state->pc += state->immediateSize;
+    return true;
+}
+
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
+uint8_t *Loop(VMState &s) {
+    uint8_t *sp = s.sp;
+    for (;;) {
+        if (s.pc >= s.codeSize) {
+            if (s.callDepth <= 0)
+                break;
+            sp = PushValue(LeaveFrame(s), ScriptValue{});
+            continue;
+        }
+        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
+            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
+            if (moved == nullptr)
+                break;
+            sp = moved;
+        }
+        if (s.codeSize - s.pc < 4) {
+            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
+            continue;
+        }
+        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
+        s.pc += 4;
+        const uint8_t *next = s.codeData + s.pc;
+        if (!PassImmediate(in, &s))
+            continue;
+        s.sp = sp;
+        VM_CurrentState = &s;
+        sp = Dispatch(in, sp, next, &s);
+        VM_CurrentState = &s; // a nested run put back its caller's
+    }
+    return sp;
+}
+
+} // namespace
+
+uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
+    return PassImmediate(in, state) ? Dispatch(in, sp, next, state) : sp;
 }
 
 void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *code, ScriptValue *result,
@@ -813,8 +847,8 @@ std::vector<VMCodePosition> VM_CallChain() {
         const uint32_t running = 4 + s.immediateSize;
         chain.push_back({s.name, s.code, s.debug, s.source, s.pc >= running ? s.pc - running : 0});
         for (const uint8_t *base = s.frameBase; base != Top(s);) {
-            VMFrame frame;
-            std::memcpy(static_cast<void *>(&frame), base, sizeof frame);
+            VMFrameHeader frame;
+            std::memcpy(&frame, base, sizeof frame);
             // The caller waits at its call instruction, a word and a 4-byte immediate back.
             chain.push_back({frame.name, frame.code, frame.debug, frame.source,
                              frame.returnPc >= 8 ? frame.returnPc - 8 : 0});

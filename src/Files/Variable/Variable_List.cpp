@@ -23,6 +23,18 @@ VariableNode *TakeNode() {
     return node;
 }
 
+// A real is copied as ScriptValue_Copy would copy it, without its general path: most reads and
+// writes of a running game move one whole real into or out of a real.
+bool BothReals(const ScriptValue &a, const ScriptValue &b) {
+    return ScriptValue_Kind(a) == kKindReal && ScriptValue_Kind(b) == kKindReal;
+}
+
+void CopyReal(ScriptValue &dest, const ScriptValue &source) {
+    dest.kind = source.kind;
+    dest.string = nullptr;
+    dest.real = source.real;
+}
+
 std::string ValueText(const ScriptValue &value) {
     char *start = nullptr;
     char *cursor = nullptr;
@@ -42,16 +54,17 @@ CVariableList::~CVariableList() {
 }
 
 void CVariableList::Clear() {
+    // Only the buckets that hold a node are emptied: a script call's locals are cleared on every
+    // return, mostly with a few variables or none.
     VariableNode *node = m_chain;
     while (node != nullptr) {
         VariableNode *next = node->chainNext;
         ScriptValue_Free(&node->value);
+        m_buckets[node->id & (kBuckets - 1)] = nullptr;
         node->chainNext = g_freeNodes;
         g_freeNodes = node;
         node = next;
     }
-    for (VariableNode *&head : m_buckets)
-        head = nullptr;
     m_chain = nullptr;
     m_count = 0;
 }
@@ -77,8 +90,13 @@ VariableNode *CVariableList::Add(int id) {
 
 bool CVariableList::GetVar(int id, int index, ScriptValue *out) {
     IndexFailure.flag = 0;
-    if (VariableNode *node = Find(id))
+    if (VariableNode *node = Find(id)) {
+        if (index == kWholeValue && BothReals(node->value, *out)) {
+            CopyReal(*out, node->value);
+            return true;
+        }
         return ScriptValue_GetElement(out, &node->value, index);
+    }
     ScriptValue_Free(out);
     out->kind = kKindReal;
     out->string = nullptr;
@@ -95,7 +113,10 @@ void CVariableList::SetVar(int id, int index, const ScriptValue *value) {
     VariableNode *node = Find(id);
     if (node == nullptr)
         node = Add(id);
-    ScriptValue_SetElement(&node->value, value, index);
+    if (index == kWholeValue && BothReals(node->value, *value))
+        CopyReal(node->value, *value);
+    else
+        ScriptValue_SetElement(&node->value, value, index);
 }
 
 void CVariableList::Create(int id) {
