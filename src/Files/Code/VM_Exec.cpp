@@ -142,11 +142,9 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
         return sp;
     Run *run = RunOf(&s);
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
-    // The smallest whole number of steps that holds the request, at least twice the old size, and
-    // never past the limit: the limit is reached, not overshot, before an overflow is reported.
-    const uint64_t needed = (used + bytes + kVMStackGrowth - 1) / kVMStackGrowth * kVMStackGrowth;
-    const uint64_t size =
-        std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t(s.stackSize), kVMStackLimit));
+    uint64_t size = s.stackSize;
+    while (size - used < bytes)
+        size += kVMStackGrowth;
     if (run == nullptr || size > kVMStackLimit) {
         if (run != nullptr)
             Overflow(*run);

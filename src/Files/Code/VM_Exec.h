@@ -12,19 +12,16 @@ class VMBuffer;
 struct ScriptValue;
 struct VMState;
 
-// The value stack of one run lives on the heap: it starts at kVMStackStart bytes and, whenever
-// fewer than kVMStackReserve bytes are left below the top entry, moves into a block twice as
-// large (a whole number of kVMStackGrowth steps, at most kVMStackLimit).
+// The value stack of one run lives on the heap: it starts at kVMStackStart bytes and grows by
+// kVMStackGrowth whenever fewer than kVMStackReserve bytes are left below the top entry.
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackGrowth = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: the stack doubles rather than grows by one step, so that a deep recursion copies
-// it a few times instead of once per 16 KB. A run whose value stack would pass 4 MB (some 8000
-// nested script calls) is abandoned with the "Stack overflow..." report, and so is a run nested
-// deeper than 256 runs (builtins that run code, each on the machine stack) instead of exhausting
-// that stack.
+// Decided here: a run whose value stack would pass 4 MB (some 8000 nested script calls; growth
+// by a fixed step copies the stack each time, so a larger limit costs quadratically more on the
+// way there) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
+// 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
 constexpr uint32_t kVMStackLimit = 4u << 20;
-static_assert(kVMStackLimit % kVMStackGrowth == 0 && kVMStackStart % kVMStackGrowth == 0);
 constexpr int kVMMaxNestedRuns = 256;
 
 extern int32_t VM_ArgumentCount; // argument_count of the running script call
