@@ -332,6 +332,18 @@ TEST_F(Form_ProcessDebugChunksTest, KeepsLineTablesAndSources) {
     EXPECT_TRUE(log.Has("Process Chunk: DBGI   24\n"));
 }
 
+TEST_F(Form_ProcessDebugChunksTest, AZeroLengthChunkIsLoggedAndSkipped) {
+    CAssetFile file;
+    file.Chunk("STRG");
+    file.Chunk("DBGI").List({"t0"}).Label("t0").U32(1).U32(10);
+    file.Chunk("SCPT");
+    std::vector<uint8_t> bytes = file.Build();
+
+    EXPECT_TRUE(Form_ProcessDebugChunks(bytes.data(), bytes.size())) << Form_LastError();
+    EXPECT_EQ(Form_DebugLineTables().Count(), 1u);
+    EXPECT_TRUE(log.HasInOrder({"Process Chunk: STRG   0\n", "Process Chunk: SCPT   0\n"}));
+}
+
 TEST_F(Form_ProcessDebugChunksTest, AMalformedCompanionLeavesNoDebugInformation) {
     CAssetFile file;
     file.Chunk("DBGI").List({"t0"}).Label("t0").U32(50).U32(10);

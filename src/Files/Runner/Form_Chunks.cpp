@@ -257,6 +257,8 @@ bool Form_ProcessDebugChunks(const uint8_t *data, size_t size) {
     CFormList lines, sources;
     bool read = RunWalk("debug file", file, [&](const FormChunk &chunk) {
         DebugConsole.Output("Process Chunk: %s   %d\n", Form_TagText(chunk.tag).c_str(), int(chunk.length));
+        if (chunk.length == 0)
+            return true;
         switch (chunk.tag) {
         case Form_Tag("STRG"):
             CFormList(file.Payload(chunk), chunk.offset);
