@@ -14,6 +14,14 @@ using test::ErrorWatch;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kPiSingle = 3.1415927410125732;
 
+// The float nearest an exact result, and a script real narrowed to a float.
+double Rounded(double exact) {
+    return static_cast<float>(exact);
+}
+double Narrowed(double x) {
+    return static_cast<float>(x);
+}
+
 TEST(Math_RegisterBuiltins, RegistersTheFamilyInItsOrderWithItsCounts) {
     // Function ids are table positions, so the order is part of what compiled code relies on.
     const char *expected = "is_real 1,is_string 1,is_array 1,array_length_1d 1,array_length_2d 2,"
@@ -79,12 +87,23 @@ TEST(Function_Math, AnswerTheirReals) {
         {"sin", {kPiSingle}, 0},
         {"cos", {0}, 1},
         {"tan", {kPiSingle}, 0},
-        {"sin", {0.5}, static_cast<double>(std::sin(0.5f))},
-        {"arcsin", {1}, static_cast<double>(std::asin(1.0f))},
+        {"sin", {0.5}, Rounded(std::sin(Narrowed(0.5)))},
+        {"arcsin", {1}, Rounded(std::asin(1.0))},
         {"arccos", {1}, 0},
-        {"arctan", {1}, static_cast<double>(std::atan(1.0f))},
-        {"arctan2", {1, -1}, static_cast<double>(std::atan2(1.0f, -1.0f))},
+        {"arctan", {1}, Rounded(std::atan(1.0))},
+        {"arctan2", {1, -1}, Rounded(std::atan2(1.0, -1.0))},
         {"arctan2", {0, 1}, 0},
+        // Each result is the float nearest the true value, where the C library's float forms
+        // can be a step off.
+        {"sin", {0.095}, Rounded(std::sin(Narrowed(0.095)))},
+        {"cos", {0.821}, Rounded(std::cos(Narrowed(0.821)))},
+        {"tan", {0.349}, Rounded(std::tan(Narrowed(0.349)))},
+        {"arcsin", {0.025}, Rounded(std::asin(Narrowed(0.025)))},
+        {"arccos", {0.019}, Rounded(std::acos(Narrowed(0.019)))},
+        {"arctan", {0.171}, Rounded(std::atan(Narrowed(0.171)))},
+        {"arctan2", {1, 7}, Rounded(std::atan2(1.0, 7.0))},
+        {"lengthdir_x", {1, 49}, Rounded(std::cos(double{49.0f * 3.1415927f / 180.0f}))},
+        {"lengthdir_y", {1, 7}, -Rounded(std::sin(double{7.0f * 3.1415927f / 180.0f}))},
         // Aggregates.
         {"mean", {1, 2, 3, 4}, 2.5},
         {"mean", {}, 0},

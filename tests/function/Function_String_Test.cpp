@@ -189,15 +189,16 @@ TEST(Function_String, RepeatNeverOverflows) {
 }
 
 TEST(Function_String, FormatNeverOverflows) {
-    // Width and precision are held to 255 characters each, whatever the script asks.
+    // The text is at most 255 characters, whatever the script asks.
     EXPECT_EQ(Call("string_format", {1, 1e12, 2}).Text().size(), 255u);
     EXPECT_EQ(Call("string_format", {1, -1e12, 2}).Text(), "1.00" + std::string(251, ' '));
-    EXPECT_EQ(Call("string_format", {1, 2, 1e9}).Text(), "1." + std::string(255, '0'));
-    EXPECT_EQ(Call("string_format", {1, -2147483648.0, 2147483647.0}).Text(), "1." + std::string(255, '0'));
-    // The largest numbers keep all their digits.
+    EXPECT_EQ(Call("string_format", {1, 2, 1e9}).Text(), "1." + std::string(253, '0'));
+    EXPECT_EQ(Call("string_format", {1, -2147483648.0, 2147483647.0}).Text(), "1." + std::string(253, '0'));
+    // The largest numbers keep their first 255 characters.
     std::string huge = Call("string_format", {-1.7976931348623157e308, 0, 255}).Text();
-    EXPECT_EQ(huge.size(), 1u + 309u + 1u + 255u);
+    EXPECT_EQ(huge.size(), 255u);
     EXPECT_EQ(huge.substr(0, 5), "-1797");
+    EXPECT_EQ(Call("string_format", {1e300, 0, 2}).Text().size(), 255u);
     EXPECT_EQ(Call("string_format", {kNaN, 6, 2}).Text().find("nan") != std::string::npos, true);
 }
 

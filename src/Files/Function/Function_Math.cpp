@@ -28,6 +28,13 @@ float Narrow(const ScriptValue &v) {
     return static_cast<float>(v.real);
 }
 
+// The trigonometric functions are taken in double on the narrowed argument and rounded once
+// to a float, which gives the float nearest the true value; the C library's float forms are
+// sometimes one step off.
+float Single(double value) {
+    return static_cast<float>(value);
+}
+
 float SnapTrig(float r) {
     return std::fabs(r) < kTrigSnap ? 0.0f : r;
 }
@@ -238,15 +245,15 @@ void F_Lerp(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue
 // Trigonometry, in single precision
 
 void F_Sin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(std::sin(Narrow(args[0]))));
+    Math_ReturnReal(result, SnapTrig(Single(std::sin(double{Narrow(args[0])}))));
 }
 
 void F_Cos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(std::cos(Narrow(args[0]))));
+    Math_ReturnReal(result, SnapTrig(Single(std::cos(double{Narrow(args[0])}))));
 }
 
 void F_Tan(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(std::tan(Narrow(args[0]))));
+    Math_ReturnReal(result, SnapTrig(Single(std::tan(double{Narrow(args[0])}))));
 }
 
 void F_ArcSin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -255,7 +262,7 @@ void F_ArcSin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
         Error_Runtime("Error in function arcsin().", false);
         return;
     }
-    Math_ReturnReal(result, SnapTrig(std::asin(x)));
+    Math_ReturnReal(result, SnapTrig(Single(std::asin(double{x}))));
 }
 
 void F_ArcCos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -264,15 +271,15 @@ void F_ArcCos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
         Error_Runtime("Error in function arccos().", false);
         return;
     }
-    Math_ReturnReal(result, SnapTrig(std::acos(x)));
+    Math_ReturnReal(result, SnapTrig(Single(std::acos(double{x}))));
 }
 
 void F_ArcTan(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(std::atan(Narrow(args[0]))));
+    Math_ReturnReal(result, SnapTrig(Single(std::atan(double{Narrow(args[0])}))));
 }
 
 void F_ArcTan2(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(std::atan2(Narrow(args[0]), Narrow(args[1]))));
+    Math_ReturnReal(result, SnapTrig(Single(std::atan2(double{Narrow(args[0])}, double{Narrow(args[1])}))));
 }
 
 // Aggregates
@@ -411,16 +418,16 @@ float Math_PointDirection(float x1, float y1, float x2, float y2) {
         return dy < 0 ? 90 : 0;
     }
     // Rooms have y pointing down, so the counter-clockwise angle is the negated one.
-    float d = std::atan2(dy, dx) * 180.0f / kPiSingle;
+    float d = Single(std::atan2(double{dy}, double{dx})) * 180.0f / kPiSingle;
     return d > 0 ? 360.0f - d : -d;
 }
 
 float Math_LengthdirX(float length, float direction) {
     float r = direction * kPiSingle / 180.0f;
-    return SnapWhole(std::cos(r) * length);
+    return SnapWhole(Single(std::cos(double{r})) * length);
 }
 
 float Math_LengthdirY(float length, float direction) {
     float r = direction * kPiSingle / 180.0f;
-    return SnapWhole(-(std::sin(r) * length));
+    return SnapWhole(-(Single(std::sin(double{r})) * length));
 }

@@ -21,8 +21,8 @@ namespace {
 // The largest text a string block can hold (a block keeps its size in 31 bits).
 constexpr uint64_t kMaxTextBytes = 0x7FFFFFFEu;
 
-// Decided here: string_format's width and precision are held to this many characters each,
-// so a script cannot ask for a text of gigabytes; a number still keeps all its digits.
+// A formatted number is at most this many characters. Decided here: width and precision are
+// held to it as well, and a longer text keeps its first 255 characters.
 constexpr int64_t kMaxFormatField = 255;
 
 // Past n code points of s, or at its terminator when it has fewer.
@@ -185,6 +185,8 @@ void F_StringFormat(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     size_t field = static_cast<size_t>(width < 0 ? -width : width);
     if (text.size() < field)
         text.insert(width < 0 ? text.size() : 0, field - text.size(), ' ');
+    if (text.size() > static_cast<size_t>(kMaxFormatField))
+        text.resize(static_cast<size_t>(kMaxFormatField));
     ReturnText(result, text);
 }
 
