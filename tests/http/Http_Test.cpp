@@ -327,6 +327,24 @@ TEST_F(Http_Poll_Test, QueuesRequestsBeyondEightAndStartsTheOldestFirst) {
     EXPECT_EQ(server.Requests().size(), 12u);
 }
 
+// The last thread entry moves into the slot of one that ended and waits for the next poll.
+TEST_F(Http_Poll_Test, LooksAtAMovedEntryAtTheNextPoll) {
+    ASSERT_GE(HttpScript_Get(server.Url("/hello").c_str()), 0);
+    ASSERT_GE(HttpScript_Get(server.Url("/hello").c_str()), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // both transfers end, as a rule
+    int ended = 0;
+    while (ended < 2 && std::chrono::steady_clock::now() < deadline) {
+        int now = Http_Poll();
+        EXPECT_LE(now, 1);
+        ended += now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ended, 2);
+}
+
 TEST_F(Http_Poll_Test, ShutdownStopsTransfersStillWaiting) {
     ASSERT_GE(HttpScript_Get(server.Url("/hold/never").c_str()), 0);
     ASSERT_TRUE(PollUntil([&] { return server.Held() == 1; }));

@@ -398,18 +398,16 @@ bool Http_AppendHeader(std::string &text, const char *name, const char *value) {
 int Http_Poll() {
     ThreadTable &table = HttpThreadTable;
     int ended = 0;
-    for (int i = 0; i < table.count;) {
+    for (int i = 0; i < table.count; ++i) {
         ThreadEntry &entry = table.entries[i];
-        if (entry.thread->IsRunning()) {
-            ++i;
+        if (entry.thread->IsRunning())
             continue;
-        }
         // The join makes all the worker wrote visible here. A failed connection completes too,
         // with no HTTP status, so that scripts hear of it.
         entry.thread->Wait();
         entry.request->Finish();
         ++ended;
-        RemoveThread(i); // the last entry moves into slot i and is looked at next
+        RemoveThread(i); // the last entry moves into slot i and waits for the next poll
     }
     StartQueued();
     return ended;
