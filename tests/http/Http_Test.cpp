@@ -216,6 +216,17 @@ TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
     EXPECT_TRUE(Logged("HttpError:InternetReadFile: "));
 }
 
+// A URL that cannot be taken apart is logged as such, then fails to connect like any other.
+TEST_F(HttpScript_Get_Test, LogsAUrlItCannotTakeApart) {
+    const Event *e = Complete(HttpScript_Get("http://"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Real("http_status"), 0);
+    EXPECT_EQ(e->Real("status"), -1);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("InternetCanonicalizeUrl: ", 0), 0u) << log[0];
+    EXPECT_EQ(log[1].rfind("HttpError:InternetConnect: ", 0), 0u) << log[1];
+}
+
 // Bodies larger than the start buffer arrive whole, with or without a length.
 TEST_F(HttpScript_Get_Test, KeepsBodiesLargerThanTheStartBuffer) {
     for (const char *path : {"/big/300000", "/stream/200000", "/big/131072", "/stream/131071"}) {
