@@ -216,6 +216,17 @@ TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
     EXPECT_TRUE(Logged("HttpError:InternetReadFile: "));
 }
 
+// A URL that cannot be taken apart is logged as such, then fails to connect like any other.
+TEST_F(HttpScript_Get_Test, LogsAUrlItCannotTakeApart) {
+    const Event *e = Complete(HttpScript_Get("http://"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Real("http_status"), 0);
+    EXPECT_EQ(e->Real("status"), -1);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("InternetCanonicalizeUrl: ", 0), 0u) << log[0];
+    EXPECT_EQ(log[1].rfind("HttpError:InternetConnect: ", 0), 0u) << log[1];
+}
+
 // Bodies larger than the start buffer arrive whole, with or without a length.
 TEST_F(HttpScript_Get_Test, KeepsBodiesLargerThanTheStartBuffer) {
     for (const char *path : {"/big/300000", "/stream/200000", "/big/131072", "/stream/131071"}) {
@@ -325,6 +336,24 @@ TEST_F(Http_Poll_Test, QueuesRequestsBeyondEightAndStartsTheOldestFirst) {
         EXPECT_EQ(Find(ids[i])->Text("result"), std::to_string(i));
     }
     EXPECT_EQ(server.Requests().size(), 12u);
+}
+
+// The last thread entry moves into the slot of one that ended and waits for the next poll.
+TEST_F(Http_Poll_Test, LooksAtAMovedEntryAtTheNextPoll) {
+    ASSERT_GE(HttpScript_Get(server.Url("/hello").c_str()), 0);
+    ASSERT_GE(HttpScript_Get(server.Url("/hello").c_str()), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // both transfers end, as a rule
+    int ended = 0;
+    while (ended < 2 && std::chrono::steady_clock::now() < deadline) {
+        int now = Http_Poll();
+        EXPECT_LE(now, 1);
+        ended += now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ended, 2);
 }
 
 TEST_F(Http_Poll_Test, ShutdownStopsTransfersStillWaiting) {

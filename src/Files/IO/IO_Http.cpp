@@ -58,6 +58,13 @@ const char *StepName(HostHttpStep step) {
     }
 }
 
+// "operation: message\n", cut to the 512 bytes an error text may take.
+std::string ErrorText(const char *operation, const std::string &message) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s: %s\n", operation, message.c_str());
+    return text;
+}
+
 // A request that the host layer transfers: a GET or a form POST.
 class HTTP_REQ_CONTEXT_HOST : public HTTP_REQ_CONTEXT {
 public:
@@ -94,6 +101,7 @@ private:
     int32_t m_count = 0;      // body bytes received so far
     std::string m_headerText; // the raw lines of the last response
     std::string m_errorText;  // "operation: message\n"; empty until a failure
+    std::string m_urlError;   // the same form, for a URL that could not be taken apart
 };
 
 // A request with its own method and header lines.
@@ -198,9 +206,13 @@ void HTTP_REQ_CONTEXT_HOST::Transfer() {
     HostHttpResult result = Host_Http_Perform(request, receiver);
     httpStatus = result.status;
     if (result.failed != HostHttpStep::None) {
-        char text[512];
-        std::snprintf(text, sizeof text, "%s: %s\n", StepName(result.failed), result.error.c_str());
-        m_errorText = text;
+        HostHttpStep failed = result.failed;
+        // A URL that cannot be taken apart is logged on its own; the connection it leaves fails.
+        if (failed == HostHttpStep::Url) {
+            m_urlError = ErrorText(StepName(failed), result.error);
+            failed = HostHttpStep::Connect;
+        }
+        m_errorText = ErrorText(StepName(failed), result.error);
         m_count = 0; // a failed read keeps nothing
     }
     received = m_count;
@@ -208,6 +220,8 @@ void HTTP_REQ_CONTEXT_HOST::Transfer() {
 }
 
 void HTTP_REQ_CONTEXT_HOST::Finish() {
+    if (!m_urlError.empty())
+        DebugConsole.Output("%s", m_urlError.c_str());
     if (!m_errorText.empty())
         DebugConsole.Output("HttpError:%s\n", m_errorText.c_str());
     if (!m_headerText.empty())
@@ -398,18 +412,16 @@ bool Http_AppendHeader(std::string &text, const char *name, const char *value) {
 int Http_Poll() {
     ThreadTable &table = HttpThreadTable;
     int ended = 0;
-    for (int i = 0; i < table.count;) {
+    for (int i = 0; i < table.count; ++i) {
         ThreadEntry &entry = table.entries[i];
-        if (entry.thread->IsRunning()) {
-            ++i;
+        if (entry.thread->IsRunning())
             continue;
-        }
         // The join makes all the worker wrote visible here. A failed connection completes too,
         // with no HTTP status, so that scripts hear of it.
         entry.thread->Wait();
         entry.request->Finish();
         ++ended;
-        RemoveThread(i); // the last entry moves into slot i and is looked at next
+        RemoveThread(i); // the last entry moves into slot i and waits for the next poll
     }
     StartQueued();
     return ended;
