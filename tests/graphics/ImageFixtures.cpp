@@ -165,8 +165,10 @@ Bytes Fixture_WriteGIF(const GifSpec &image) {
     ColorMapObject *local = MakeMap(image.localRgb);
     EGifPutScreenDesc(gif, image.screenWidth, image.screenHeight, 8, 0, global);
     if (image.transparent >= 0) {
-        GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(image.transparent)};
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        std::vector<GifByteType> control(static_cast<size_t>(std::max(image.controlSize, 4)));
+        control[0] = 1;
+        control[3] = static_cast<GifByteType>(image.transparent);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, image.controlSize, control.data());
     }
     EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlace, local);
     // An interlaced image is written in its four passes: every 8th row from 0, every 8th

@@ -36,6 +36,7 @@ struct GifSpec {
     bool interlace = false;
     std::vector<uint8_t> localRgb; // empty means no local colour map
     int transparent = -1;          // a graphics control block when 0 or more
+    int controlSize = 4;           // its byte count: flags, delay (2), index, then zeros
     Bytes indices;                 // width x height, top row first
 };
 Bytes Fixture_WriteGIF(const GifSpec &image);

@@ -58,7 +58,14 @@ TEST(Image_DecodeGIF, TransparentIndexGivesAlphaZeroExactlyThere) {
     ASSERT_EQ(d.width, 4);
     ASSERT_EQ(d.height, 2);
     for (size_t i = 0; i < d.pixels.size(); i++)
-        EXPECT_EQ(d.pixels[i], image.indices[i] == 5 ? 0u : Colour(image.indices[i])) << i;
+        EXPECT_EQ(d.pixels[i], image.indices[i] == 5 ? Colour(5) & 0x00FFFFFFu : Colour(image.indices[i]))
+            << i;
+
+    // A control block of another size is not a graphics control block.
+    image.controlSize = 5;
+    d = Decode(Fixture_WriteGIF(image));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.pixels[1], Colour(5));
 
     image.transparent = -1;
     d = Decode(Fixture_WriteGIF(image));

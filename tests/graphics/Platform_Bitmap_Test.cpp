@@ -1,4 +1,5 @@
 #include "Files/Platform/Platform_Bitmap.h"
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 #include "graphics/ImageFixtures.h"
 
@@ -12,6 +13,14 @@ uint32_t ReadU32(const uint8_t *p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// Files reach the bitmap as streams.
+bool LoadFile(TBitmap &bitmap, const Bytes &file) {
+    CStream stream(static_cast<int32_t>(file.size()));
+    stream.Write(file.data(), static_cast<int64_t>(file.size()));
+    stream.SetPosition(0);
+    return bitmap.Load(stream);
 }
 
 // The bitmap's rows, top first, as bytes.
@@ -41,7 +50,7 @@ TEST(TBitmap_Load, EightBitFileBecomesTopDownOpaquePixels) {
     // Index rows: top {0, 1}, bottom {2, 3}.
     Bytes file = Fixture_WriteBMP(2, 2, 8, {0, 1, 2, 3}, kPalette);
     TBitmap bitmap;
-    ASSERT_TRUE(bitmap.Load(file.data(), file.size()));
+    ASSERT_TRUE(LoadFile(bitmap, file));
     EXPECT_EQ(bitmap.GetFormat(), kBitmapFormat32);
     EXPECT_EQ(bitmap.GetWidth(), 2);
     EXPECT_EQ(bitmap.GetHeight(), 2);
@@ -77,7 +86,7 @@ TEST(TBitmap_Load, ReadsPackedPaddedAndTopDownFiles) {
         Bytes file =
             Fixture_WriteBMP(c.width, c.height, c.bits, c.rows, c.bits <= 8 ? kPalette : Bytes{}, c.topDown);
         TBitmap bitmap;
-        ASSERT_TRUE(bitmap.Load(file.data(), file.size()));
+        ASSERT_TRUE(LoadFile(bitmap, file));
         EXPECT_EQ(bitmap.GetFormat(), c.format);
         EXPECT_EQ(bitmap.GetHeight(), c.height);
         EXPECT_EQ(Rows(bitmap), c.expected);
@@ -112,16 +121,31 @@ TEST(TBitmap_Load, RejectsMalformedFiles) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap bitmap;
-        EXPECT_FALSE(bitmap.Load(c.file.data(), c.file.size()));
+        EXPECT_FALSE(LoadFile(bitmap, c.file));
         EXPECT_EQ(bitmap.GetBlock(nullptr), nullptr);
     }
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 
+TEST(TBitmap_Load, ReadsFromTheStreamPositionToItsEnd) {
+    Bytes file = Fixture_WriteBMP(2, 2, 8, {0, 1, 2, 3}, kPalette);
+    CStream stream(0);
+    stream.Write("xyz", 3);
+    stream.Write(file.data(), static_cast<int64_t>(file.size()));
+    TBitmap bitmap;
+    EXPECT_FALSE(bitmap.Load(stream)); // at its end
+    stream.SetPosition(0);
+    EXPECT_FALSE(bitmap.Load(stream)); // no magic here
+    stream.SetPosition(3);
+    ASSERT_TRUE(bitmap.Load(stream));
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    EXPECT_EQ(Rows(bitmap), (Bytes{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 10, 20, 30, 255}));
+}
+
 TEST(TBitmap_Load, IndexPastThePaletteIsOpaqueBlack) {
     Bytes file = Fixture_WriteBMP(2, 1, 8, {3, 200}, Bytes(kPalette.begin(), kPalette.end()));
     TBitmap bitmap;
-    ASSERT_TRUE(bitmap.Load(file.data(), file.size()));
+    ASSERT_TRUE(LoadFile(bitmap, file));
     EXPECT_EQ(Rows(bitmap), (Bytes{10, 20, 30, 255, 0, 0, 0, 255}));
 }
 
@@ -160,7 +184,7 @@ TEST(TBitmap_Lock, AllocatesForTheCurrentSizeAndWritesTheHeader) {
 TEST(TBitmap_Copy, DuplicatesTheBlock) {
     Bytes file = Fixture_WriteBMP(2, 2, 8, {0, 1, 2, 3}, kPalette);
     TBitmap source;
-    ASSERT_TRUE(source.Load(file.data(), file.size()));
+    ASSERT_TRUE(LoadFile(source, file));
     TBitmap copy;
     copy.Copy(source);
     EXPECT_EQ(copy.GetFormat(), kBitmapFormat32);

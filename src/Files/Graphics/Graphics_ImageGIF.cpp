@@ -53,7 +53,7 @@ bool ReadExtension(GifFileType *gif, int *transparent) {
     GifByteType *block;
     if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
         return false;
-    if (code == kGraphicsControlBlock && block != nullptr && block[0] >= 4 && (block[1] & 1) != 0 &&
+    if (code == kGraphicsControlBlock && block != nullptr && block[0] == 4 && (block[1] & 1) != 0 &&
         *transparent < 0)
         *transparent = block[4];
     while (block != nullptr)
@@ -89,13 +89,14 @@ uint8_t *ReadFirstImage(GifFileType *gif, int transparent, int32_t *width, int32
             uint8_t *out = pixels.get() + 4 * (static_cast<size_t>(desc.Top + y) * w + desc.Left);
             for (int x = 0; x < desc.Width; x++, out += 4) {
                 int index = line.get()[x];
-                if (index >= map->ColorCount || index == transparent)
+                if (index >= map->ColorCount)
                     continue; // no colour: transparent black
+                // The transparent index keeps its colour under alpha 0.
                 const GifColorType &c = map->Colors[index];
                 out[0] = c.Blue;
                 out[1] = c.Green;
                 out[2] = c.Red;
-                out[3] = 0xFF;
+                out[3] = index == transparent ? 0 : 0xFF;
             }
         }
     }

@@ -1,6 +1,7 @@
 // TBitmap, its BMP reader, and BitmapLoader.
 #include "Files/Platform/Platform_Bitmap.h"
 
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -276,10 +277,19 @@ const uint8_t *TBitmap::GetBlock(size_t *size) const {
     return m_block;
 }
 
-bool TBitmap::Load(const uint8_t *data, size_t size) {
+bool TBitmap::Load(CStream &stream) {
     Free();
-    if (data == nullptr || size < 2 || data[0] != 'B' || data[1] != 'M')
+    int64_t start = stream.GetPosition();
+    if (start < 0 || start >= stream.GetSize())
         return false;
+    uint8_t magic[2] = {};
+    if (stream.Read(magic, 2) != 2 || magic[0] != 'B' || magic[1] != 'M')
+        return false;
+    stream.SetPosition(stream.GetSize());
+    return LoadBmp(stream.GetData() + start, static_cast<size_t>(stream.GetSize() - start));
+}
+
+bool TBitmap::LoadBmp(const uint8_t *data, size_t size) {
     BmpLayout bmp;
     if (!ReadBmpLayout(data, size, &bmp))
         return false;

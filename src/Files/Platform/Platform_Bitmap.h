@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class CStream;
+
 // Pixel formats, numbered as GetFormat answers them; the comment gives the bits per pixel.
 constexpr int32_t kBitmapFormat1 = 1;  // 1, palette
 constexpr int32_t kBitmapFormat4 = 2;  // 4, palette
@@ -28,7 +30,7 @@ constexpr int64_t kBitmapMaxPixels = int64_t{1} << 26;
 class IBitmap {
 public:
     virtual ~IBitmap() = default;
-    virtual bool Load(const uint8_t *data, size_t size) = 0; // a BMP file's bytes
+    virtual bool Load(CStream &stream) = 0; // a BMP file from the stream's position to its end
     virtual void SetWidth(int32_t width) = 0;
     virtual int32_t GetWidth() const = 0;
     virtual void SetHeight(int32_t height) = 0;
@@ -53,10 +55,11 @@ public:
     static std::unique_ptr<TBitmap> Create();               // empty, 32 bits per pixel
     static bool SizeAllowed(int64_t width, int64_t height); // both at least 1, within the limits above
 
-    // Reads an uncompressed BMP file (1, 4, 8, 24 or 32 bits per pixel) into a top-down
-    // block; palette images come out as 32-bit opaque pixels. False, and no block, for
-    // anything else.
-    bool Load(const uint8_t *data, size_t size) override;
+    // Reads an uncompressed BMP file (1, 4, 8, 24 or 32 bits per pixel), from the stream's
+    // position to its end, into a top-down block; palette images come out as 32-bit opaque
+    // pixels. False, and no block, for anything else; the stream is left at its end once
+    // the "BM" magic was read.
+    bool Load(CStream &stream) override;
     void SetWidth(int32_t width) override;
     int32_t GetWidth() const override { return m_width; }
     void SetHeight(int32_t height) override;
@@ -80,7 +83,8 @@ public:
 
 private:
     void UpdateStride();
-    bool TakeBlock(uint8_t *block, size_t size); // reads the header of a block made here
+    bool TakeBlock(uint8_t *block, size_t size);    // reads the header of a block made here
+    bool LoadBmp(const uint8_t *data, size_t size); // the file's bytes, magic included
 
     uint8_t *m_block = nullptr; // owned
     uint32_t m_query = 0;       // reserved; always 0
