@@ -46,13 +46,7 @@ TestInstances g_instances;
 CScriptVMServices g_services;
 
 std::string Text(const ScriptValue &value) {
-    char *start = nullptr;
-    char *cursor = nullptr;
-    size_t capacity = 0;
-    ScriptValue_ToString(&cursor, &start, &capacity, &value);
-    std::string text = start != nullptr ? start : "";
-    MemoryManager::Free(start);
-    return text;
+    return ScriptValue_Text(value);
 }
 
 // show_debug_message as the debug message console would show it.

@@ -46,13 +46,7 @@ void FillArray(ScriptValue *slot, std::initializer_list<Element> elements) {
 }
 
 std::string Text(const ScriptValue &v) {
-    char *start = nullptr;
-    char *cursor = nullptr;
-    size_t capacity = 0;
-    ScriptValue_ToString(&cursor, &start, &capacity, &v);
-    std::string text = start != nullptr ? start : "";
-    MemoryManager::Free(start);
-    return text;
+    return ScriptValue_Text(v);
 }
 
 const ScriptValue &Item(const ScriptValue &v, int row, int column) {

@@ -31,13 +31,7 @@ inline ScriptValue String(const char *s) {
 }
 
 inline std::string Text(const ScriptValue &v) {
-    char *start = nullptr;
-    char *cursor = nullptr;
-    size_t capacity = 0;
-    ScriptValue_ToString(&cursor, &start, &capacity, &v);
-    std::string text = start != nullptr ? start : "";
-    MemoryManager::Free(start);
-    return text;
+    return ScriptValue_Text(v);
 }
 
 // Stands in for a binary buffer: keeps what was written as a list of items and reads them back

@@ -373,3 +373,13 @@ void Code_ClearArguments() {
         slot = ScriptValue{};
     }
 }
+
+std::string ScriptValue_Text(const ScriptValue &v) {
+    char *start = nullptr;
+    char *cursor = nullptr;
+    size_t capacity = 0;
+    ScriptValue_ToString(&cursor, &start, &capacity, &v);
+    std::string text = start != nullptr ? start : "";
+    MemoryManager::Free(start);
+    return text;
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ScriptArray;
 
@@ -78,6 +79,7 @@ void ScriptValue_SetErrorHook(ScriptValueErrorHook hook); // null restores the d
 // its terminator, *capacity its size.
 void Code_AppendText(char **cursor, char **start, size_t *capacity, const char *s);
 void ScriptValue_ToString(char **cursor, char **start, size_t *capacity, const ScriptValue *v);
+std::string ScriptValue_Text(const ScriptValue &v); // the same text as a std::string
 
 void *Code_Alloc(size_t size); // not cleared; for compiled game code
 void Code_Free(void *p);

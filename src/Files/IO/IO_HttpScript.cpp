@@ -35,12 +35,7 @@ bool AsText(const ScriptValue &v, std::string &out) {
         return false;
     ScriptValue plain; // without the marks of a nested structure, which would print nothing
     plain.real = v.real;
-    char *start = nullptr;
-    char *cursor = nullptr;
-    size_t capacity = 0;
-    ScriptValue_ToString(&cursor, &start, &capacity, &plain);
-    out = start != nullptr ? start : "";
-    MemoryManager::Free(start);
+    out = ScriptValue_Text(plain);
     return true;
 }
 

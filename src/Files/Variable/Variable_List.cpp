@@ -35,16 +35,6 @@ void CopyReal(ScriptValue &dest, const ScriptValue &source) {
     dest.real = source.real;
 }
 
-std::string ValueText(const ScriptValue &value) {
-    char *start = nullptr;
-    char *cursor = nullptr;
-    size_t capacity = 0;
-    ScriptValue_ToString(&cursor, &start, &capacity, &value);
-    std::string text = start != nullptr ? start : "";
-    MemoryManager::Free(start);
-    return text;
-}
-
 } // namespace
 
 CVariableList::CVariableList() : m_buckets{}, m_chain(nullptr), m_count(0) {}
@@ -187,6 +177,6 @@ bool CVariableList::Load(IBuffer &buffer) {
 void CVariableList::Dump(tagIConsole &console) const {
     // Decided here: a value is dumped in its text form (the one string() gives).
     ForEach([&console](int id, const ScriptValue &value) {
-        console.Output("%s(%d) = %s\n", Variable_GetName(id), id, ValueText(value).c_str());
+        console.Output("%s(%d) = %s\n", Variable_GetName(id), id, ScriptValue_Text(value).c_str());
     });
 }
