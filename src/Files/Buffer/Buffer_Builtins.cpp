@@ -284,14 +284,8 @@ void F_BufferSetSurface(ScriptValue &result, CInstance *, CInstance *, int argc,
         Error_Runtime("Error in buffer_set_surface(): Not yet implemented.", false);
 }
 
-struct BufferBuiltin {
-    const char *name;
-    BuiltinRoutine function;
-    int argCount;
-};
-
 // Registration order fixes the function ids.
-constexpr BufferBuiltin kBuiltins[] = {
+constexpr BuiltinSpec kBuiltins[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
     {"buffer_write", F_BufferWrite, 3},
@@ -323,6 +317,5 @@ static_assert(std::size(kBuiltins) == 25);
 } // namespace
 
 void Buffer_RegisterBuiltins() {
-    for (const BufferBuiltin &builtin : kBuiltins)
-        Function_Add(builtin.name, builtin.function, builtin.argCount);
+    Function_AddTable(kBuiltins);
 }

@@ -1,6 +1,8 @@
 // The builtin function table and the lookup of function ids by name.
 #include "Files/Code/Code_Function.h"
 
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -32,6 +34,28 @@ void Function_Add(const char *name, BuiltinRoutine function, int argCount) {
         std::strncpy(entry.name, name, sizeof entry.name - 1);
     entry.function = function;
     entry.argCount = argCount;
+}
+
+void Function_AddTable(std::span<const BuiltinSpec> table) {
+    for (const BuiltinSpec &spec : table)
+        Function_Add(spec.name, spec.routine, spec.argCount);
+}
+
+bool Function_CheckArguments(int argc, const ScriptValue *args, const char *kinds,
+                             const ArgumentMessages &messages) {
+    const int expected = static_cast<int>(std::strlen(kinds));
+    if (argc != expected) {
+        Error_Runtime(messages.count, false);
+        return false;
+    }
+    for (int i = 0; i < expected; ++i) {
+        const uint32_t kind = ScriptValue_Kind(args[i]);
+        if ((kinds[i] == 'r' && kind != kKindReal) || (kinds[i] == 's' && kind != kKindString)) {
+            Error_Runtime(messages.kind, false);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Function_Replace(const char *name, BuiltinRoutine function) {

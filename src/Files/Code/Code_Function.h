@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct ScriptValue;
 class CInstance;
@@ -40,6 +41,25 @@ struct FunctionLookups {
 void Function_SetLookups(const FunctionLookups &lookups);
 
 void Function_Add(const char *name, BuiltinRoutine function, int argCount);
+
+// One row of a builtin family's registration table. A family keeps its rows in one table, in
+// registration order (the order fixes every function id), and registers it in one call.
+struct BuiltinSpec {
+    const char *name;
+    BuiltinRoutine routine;
+    int argCount; // exact count, or kArgCountAny
+};
+void Function_AddTable(std::span<const BuiltinSpec> table);
+
+// The checks most builtins make first: the count, then the kinds, one letter per argument
+// ('r' a real, 's' a string, '.' anything). A failure is reported as a non-fatal runtime error
+// with the given text and gives false; the builtin then leaves its default result.
+struct ArgumentMessages {
+    const char *count = "Illegal argument count";
+    const char *kind = "Illegal argument type";
+};
+bool Function_CheckArguments(int argc, const ScriptValue *args, const char *kinds,
+                             const ArgumentMessages &messages = {});
 void Function_Replace(const char *name, BuiltinRoutine function); // first exact match only
 bool Function_FindId(const char *name, int *id);                  // *id is -1 when not found
 int Function_GetArgCount(int id);                                 // -100 for an unknown id

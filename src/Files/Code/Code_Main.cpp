@@ -255,6 +255,46 @@ void ScriptValue_Free(ScriptValue *v) {
     }
 }
 
+void ScriptValue_SetReal(ScriptValue &v, double real) {
+    ScriptValue_Free(&v);
+    v.kind = kKindReal;
+    v.string = nullptr;
+    v.real = real;
+}
+
+void ScriptValue_SetString(ScriptValue &v, const char *text) {
+    ScriptValue_SetString(v, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+void ScriptValue_SetString(ScriptValue &v, const char *text, size_t length) {
+    // A string result is often written over the previous one: reuse its block when it fits.
+    char *block = ScriptValue_Kind(v) == kKindString ? v.string : nullptr;
+    if (MemoryManager::GetSize(block) < length + 1) {
+        ScriptValue_Free(&v);
+        block = static_cast<char *>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    }
+    if (length > 0)
+        std::memmove(block, text, length);
+    block[length] = '\0';
+    v.kind = kKindString;
+    v.string = block;
+    v.real = 0.0;
+}
+
+void ScriptValue_TakeString(ScriptValue &v, char *block) {
+    ScriptValue_Free(&v);
+    v.kind = kKindString;
+    v.string = block;
+    v.real = 0.0;
+}
+
+void ScriptValue_SetArray(ScriptValue &v, ScriptArray *array) {
+    ScriptValue_Free(&v);
+    v.kind = kKindArray;
+    v.array = array;
+    v.real = 0.0;
+}
+
 void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source) {
     CopyValue<false>(dest, source);
 }

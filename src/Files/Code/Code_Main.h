@@ -61,6 +61,22 @@ ScriptArray *ScriptArray_Create(ScriptValue *owner);                     // refc
 ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner); // source loses one reference
 
 void ScriptValue_Free(ScriptValue *v);
+
+// Making values: the one family every builtin, loader and test uses. Each releases what the
+// value held before; a string block handed over belongs to the value afterwards.
+inline ScriptValue ScriptValue_MakeReal(double real) {
+    ScriptValue v;
+    v.real = real;
+    return v;
+}
+void ScriptValue_SetReal(ScriptValue &v, double real);
+void ScriptValue_SetString(ScriptValue &v, const char *text);                // copied; null is ""
+void ScriptValue_SetString(ScriptValue &v, const char *text, size_t length); // may hold NULs
+void ScriptValue_TakeString(ScriptValue &v, char *block);      // a MemoryManager block, now owned
+void ScriptValue_SetArray(ScriptValue &v, ScriptArray *array); // takes over one reference
+inline const char *ScriptValue_Chars(const ScriptValue &v) {   // a string's bytes; "" for null
+    return v.string != nullptr ? v.string : "";
+}
 void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source);   // arrays shared
 void ScriptValue_Assign(ScriptValue *dest, const ScriptValue *source); // arrays deep-copied
 bool ScriptValue_GetElement(ScriptValue *out, ScriptValue *v, int32_t index);

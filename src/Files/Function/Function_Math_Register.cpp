@@ -7,13 +7,7 @@
 
 namespace {
 
-struct MathBuiltin {
-    const char *name;
-    BuiltinRoutine function;
-    int argCount;
-};
-
-constexpr MathBuiltin kBuiltins[] = {
+constexpr BuiltinSpec kBuiltins[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"is_array", F_IsArray, 1},
@@ -99,6 +93,5 @@ static_assert(std::size(kBuiltins) == 79, "the math family registers 79 builtins
 } // namespace
 
 void Math_RegisterBuiltins() {
-    for (const MathBuiltin &b : kBuiltins)
-        Function_Add(b.name, b.function, b.argCount);
+    Function_AddTable(kBuiltins);
 }

@@ -852,14 +852,8 @@ void ds_map_exists(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
 
 namespace {
 
-struct Registration {
-    const char *name;
-    BuiltinRoutine routine;
-    int argCount;
-};
-
 // In this order, one builtin a line; each kind ends with its text-form pair.
-constexpr Registration kBuiltins[] = {
+constexpr BuiltinSpec kBuiltins[] = {
     {"ds_set_precision", ds_set_precision, 1},
     {"ds_exists", ds_exists, 2},
 
@@ -999,8 +993,7 @@ static_assert(std::size(kBuiltins) == 126);
 } // namespace
 
 void DS_RegisterBuiltins() {
-    for (const Registration &r : kBuiltins)
-        Function_Add(r.name, r.routine, r.argCount);
+    Function_AddTable(kBuiltins);
 }
 
 void DS_RegisterGridAccessors(bool checked) {
