@@ -6,6 +6,12 @@ comma := ,
 BUILD_DIR := build$(if $(SANITIZE),-$(subst $(comma),-,$(SANITIZE)))
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=$(SANITIZE)
+# ccache, when installed, lets several checkouts share compiled objects.
+ifneq ($(shell command -v ccache),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR := $(abspath ..)
+export CCACHE_NOHASHDIR := 1
+endif
 
 # Tests run headless and never touch the user's files. llvmpipe renders on the calling thread
 # (LP_NUM_THREADS=0): its worker threads are not instrumented and confuse ThreadSanitizer.
