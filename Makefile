@@ -9,7 +9,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=$(SANITIZE)
 # ccache, when installed, lets several checkouts share compiled objects.
 ifneq ($(shell command -v ccache),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
-export CCACHE_BASEDIR := $(abspath ..)
+export CCACHE_BASEDIR := $(abspath .)
 export CCACHE_NOHASHDIR := 1
 endif
 
