@@ -153,11 +153,15 @@ TEST_F(Object_LoadTest, RefusesMalformedRecordsNamingTheObject) {
     ObjectFields hugeNumber = Named("counter");
     AddEvent(hugeNumber, 7, 0x80000000u);
     const Case cases[] = {
-        {"more event types than defined", {thirteenTypes}, "object \"greedy\" (index 0) lists 13 event types"},
+        {"more event types than defined",
+         {thirteenTypes},
+         "object \"greedy\" (index 0) lists 13 event types"},
         {"parent past the list", {Named("a"), farParent}, "object \"orphan\" (index 1) names parent 7"},
         {"own parent", {self}, "object \"ouroboros\" (index 0) is its own ancestor"},
         {"parent cycle", {Named("a"), Named("b", 2), Named("c", 1)}, "is its own ancestor"},
-        {"event number", {hugeNumber}, "object \"counter\" (index 0) has an event of type 7 numbered 2147483648"},
+        {"event number",
+         {hugeNumber},
+         "object \"counter\" (index 0) has an event of type 7 numbered 2147483648"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,11 +271,10 @@ TEST_F(CObject_ChainTest, FindsCollisionsAgainstTheOtherObjectsAncestors) {
         bool has; // HasEventInherited does not look at the other object's parents
     };
     const Case cases[] = {
-        {0, 2, true},  // against base itself
-        {1, 3, true},  // against child: its own event wins over base's
-        {2, 3, false}, // grandchild: through its nearest ancestor, child
-        {4, -1, false},
-        {9, -1, false}, // no such object
+        {0, 2, true},                   // against base itself
+        {1, 3, true},                   // against child: its own event wins over base's
+        {2, 3, false},                  // grandchild: through its nearest ancestor, child
+        {4, -1, false}, {9, -1, false}, // no such object
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.other);

@@ -67,15 +67,17 @@ protected:
         LoaderTest::TearDown();
     }
 
-    // Code indices select these entries: entry i records a call with entry = i.
+    // Code indices select these entries: entry i records a call with entry = i; entry 4 is
+    // called as a script.
     static void UseNativeCode() {
         static const CompiledCodeEntry entries[] = {
             {"entry0", reinterpret_cast<CompiledCodeFunction>(&Record<0>)},
             {"entry1", reinterpret_cast<CompiledCodeFunction>(&Record<1>)},
             {"entry2", reinterpret_cast<CompiledCodeFunction>(&Record<2>)},
             {"entry3", reinterpret_cast<CompiledCodeFunction>(&Record<3>)},
+            {"script4", reinterpret_cast<CompiledCodeFunction>(&RecordScript)},
         };
-        Code_SetIndexTables({entries, 4, nullptr, 0});
+        Code_SetIndexTables({entries, 5, nullptr, 0});
         Code_NativeCode = 1;
     }
     static std::vector<NativeCall> &Calls() {
@@ -104,6 +106,10 @@ private:
         Calls().push_back({Entry, self, other, Event_Type, Event_Number, Event_Object, Action_Relative});
         if (DuringCall() != nullptr)
             DuringCall()(Entry);
+    }
+    // Called as scripts are.
+    static void RecordScript(CInstance *self, CInstance *other, ScriptValue *, int, ScriptValue *) {
+        Calls().push_back({4, self, other, Event_Type, Event_Number, Event_Object, Action_Relative});
     }
 
     std::vector<uint8_t> m_bytes; // the loaded file lives as long as the test
