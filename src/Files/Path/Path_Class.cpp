@@ -205,7 +205,8 @@ void CPath::ComputeSmooth() {
     }
     for (size_t i = 1; i <= n; ++i)
         piece((i - 1) % n, i % n, (i + 1) % n);
-    m_computed.push_back(m_computed.front());
+    if (!m_computed.empty()) // precision 0 leaves no curve points to close
+        m_computed.push_back(m_computed.front());
 }
 
 // Appends the curve's interior points from a to c: the halfway point, with each half divided
