@@ -50,7 +50,7 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DRUNNER_FUZZ=ON -DSANITIZE=address,undefined,fuzzer-no-link >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
-	@echo "fuzz targets: build-fuzz/tests/fuzz/fuzz_*  (run one with a corpus folder, e.g. -max_total_time=300)"
+	@echo "fuzz targets: build-fuzz/tests/fuzz/fuzz_*, seed corpora in build-fuzz/tests/fuzz/corpus/<target> (e.g. fuzz_asset_container corpus/asset_container -max_total_time=300)"
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -1,7 +1,11 @@
-// Fuzzes the asset file walks: the bytes as a whole file, and as header and options payloads
-// inside a well-formed container.
+// Fuzzes the asset file walks: the bytes as a whole file, and as the payloads of the header,
+// options and resource chunks inside a well-formed container.
 #include "Files/Base/Console.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,18 +24,38 @@ void PutChunk(std::vector<uint8_t> &out, const char *tag, const uint8_t *data, s
     out.insert(out.end(), data, data + size);
 }
 
-void Walk(const std::vector<uint8_t> &file) {
-    if (Code_Load(file.data(), file.size()))
+void RegisterReaders() {
+    Object_RegisterChunk();
+    TimeLine_RegisterChunk();
+    Path_RegisterChunk();
+}
+
+// A container around the chunks put so far.
+std::vector<uint8_t> &Sealed(std::vector<uint8_t> &file) {
+    uint32_t length = uint32_t(file.size() - 8);
+    std::memcpy(file.data() + 4, &length, 4);
+    return file;
+}
+
+// Both passes, then the debug walk. A data version given here stands in for a header's.
+void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
+    bool first = Code_Load(file.data(), file.size());
+    if (dataVersion >= 0)
+        Form_Header.dataVersion = uint8_t(dataVersion);
+    if (first)
         Form_ProcessChunks(file.data(), file.size());
     Form_ProcessDebugChunks(file.data(), file.size());
+    Object_Free();
+    TimeLine_Init();
+    Path_Free();
     Form_Release();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = (Console_SetQuiet(true), true);
-    (void)quiet;
+    static const bool ready = (Console_SetQuiet(true), RegisterReaders(), true);
+    (void)ready;
 
     // An exact copy, so reads past the end are caught by the sanitizer, not hidden by slack.
     Walk(std::vector<uint8_t>(data, data + size));
@@ -41,8 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     PutChunk(file, "GEN8", data, size);
     PutChunk(file, "OPTN", data, size);
     PutChunk(file, "STRG", data, size);
-    uint32_t length = uint32_t(file.size() - 8);
-    std::memcpy(file.data() + 4, &length, 4);
-    Walk(file);
+    Walk(Sealed(file));
+
+    // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
+    // Record offsets count from the file's start (the payload begins at 16); the first byte picks
+    // the data version that gates the object records.
+    for (const char *tag : {"PATH", "TMLN", "OBJT"}) {
+        std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+        PutChunk(single, tag, data, size);
+        Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);
+    }
     return 0;
 }
