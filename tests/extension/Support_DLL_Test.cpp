@@ -14,12 +14,13 @@ namespace {
 constexpr int32_t R = kDLLTypeReal;
 constexpr int32_t S = 1;
 
-class DLLTest : public ExtensionSandbox {
+constexpr const char *kLibrary = ExtensionSandbox::kLibrary;
+
+class DLLTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        DLL_CallsDisabled = 0;
-        ExtensionSandbox::TearDown();
-    }
+    void TearDown() override { DLL_CallsDisabled = 0; }
+
+    ExtensionSandbox sandbox;
 
     static int Define(const char *name, std::vector<int32_t> types, bool resultIsString = false,
                       const char *library = kLibrary) {
@@ -65,7 +66,7 @@ using DLL_CallTest = DLLTest;
 using DLL_FreeAllTest = DLLTest;
 
 TEST_F(DLL_DefineTest, RefusesWhatCannotBeCalled) {
-    Put(save + "/saved.so", "not reached: the save area is never searched");
+    sandbox.Put(sandbox.save + "/saved.so", "not reached: the save area is never searched");
     std::vector<int32_t> five_with_string = {R, R, S, R, R};
     std::vector<int32_t> seventeen(17, R);
     struct Case {
