@@ -31,6 +31,9 @@ protected:
         ScriptValue v{};
         Value(double real) { ScriptValue_SetReal(v, real); }
         Value(const char *text) { ScriptValue_SetString(v, text); }
+        Value(const Value &other) { ScriptValue_Copy(&v, &other.v); }
+        Value &operator=(const Value &) = delete;
+        ~Value() { ScriptValue_Free(&v); }
     };
     // Calls with copies of the values; the result as a value to inspect and free.
     static ScriptValue Call(int id, const std::vector<Value> &values) {
