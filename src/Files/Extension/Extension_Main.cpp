@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 ExtensionHooks Extension_Hooks;
@@ -29,7 +30,6 @@ enum class SlotKind { Library, Script, NoBody };
 struct ExtensionSlot {
     SlotKind kind = SlotKind::Library;
     int dllId = -1;
-    CExtensionFunction *function = nullptr;
     std::string text; // the source the code was compiled from; the code borrows it
     std::unique_ptr<CCode> code;
 };
@@ -244,7 +244,6 @@ bool Extension_Prepare() {
                     continue;
                 ExtensionSlot &slot = g_slots[function->id];
                 slot = ExtensionSlot{};
-                slot.function = function.get();
                 switch (file->kind) {
                 case uint32_t(ExtensionFileKind::Library):
                     PrepareLibraryFunction(*file, *function, slot);
