@@ -169,7 +169,8 @@ public:
         out = scripts[size_t(index)];
         return true;
     }
-    bool CallExtension(int id, int argc, ScriptValue *, ScriptValue &result) override {
+    bool CallExtension(int id, CInstance *, CInstance *, int argc, ScriptValue *,
+                       ScriptValue &result) override {
         extensionCalls.push_back(id);
         if (id != 0)
             return false;

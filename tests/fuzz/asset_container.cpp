@@ -1,6 +1,7 @@
 // Fuzzes the asset file walks: the bytes as a whole file, and as the payloads of the header,
 // options and resource chunks inside a well-formed container.
 #include "Files/Base/Console.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Runner/Form_Header.h"
@@ -28,6 +29,7 @@ void RegisterReaders() {
     Object_RegisterChunk();
     TimeLine_RegisterChunk();
     Path_RegisterChunk();
+    Extension_RegisterChunk();
 }
 
 // A container around the chunks put so far.
@@ -48,6 +50,7 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
     Object_Free();
     TimeLine_Init();
     Path_Free();
+    Extension_Clear();
     Form_Release();
 }
 
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // An exact copy, so reads past the end are caught by the sanitizer, not hidden by slack.
     Walk(std::vector<uint8_t>(data, data + size));
 
-    // The bytes as the payloads of GEN8 and OPTN, so the field readers meet them directly.
+    // The bytes as the payloads of GEN8, OPTN and STRG, so the field readers meet them directly.
     std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
     PutChunk(file, "GEN8", data, size);
     PutChunk(file, "OPTN", data, size);
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
     // Record offsets count from the file's start (the payload begins at 16); the first byte picks
     // the data version that gates the object records.
-    for (const char *tag : {"PATH", "TMLN", "OBJT"}) {
+    for (const char *tag : {"PATH", "TMLN", "OBJT", "EXTN"}) {
         std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);

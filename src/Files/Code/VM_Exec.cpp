@@ -492,7 +492,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         break;
     }
     case VMFunctionKind::Extension:
-        g_services->CallExtension(ref.index, int(argc), args, result);
+        g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
         VMScriptCode script;

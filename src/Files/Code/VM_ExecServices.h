@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class VMBuffer;
 struct ScriptValue;
 
@@ -23,8 +24,10 @@ public:
     // Script_Data: false when no script stands at that index.
     virtual bool FindScript(int /*index*/, VMScriptCode & /*out*/) { return false; }
     // Extension_CallFunction: false when the id names no function it can run (the call then
-    // gives real 0 and reports nothing).
-    virtual bool CallExtension(int /*id*/, int /*argc*/, ScriptValue * /*args*/, ScriptValue & /*result*/) {
+    // gives real 0 and reports nothing). Self and other are the calling code's, for extension
+    // functions written as scripts.
+    virtual bool CallExtension(int /*id*/, CInstance * /*self*/, CInstance * /*other*/, int /*argc*/,
+                               ScriptValue * /*args*/, ScriptValue & /*result*/) {
         return false;
     }
     // ProcessMessages: runs every 4096 branches so that long loops keep the window alive.

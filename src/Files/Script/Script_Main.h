@@ -59,6 +59,11 @@ int Script_Find(const char *name);     // the lowest index with exactly that nam
 CScript *Script_Data(int index);       // null out of range or for an empty slot
 
 // Script_Perform.cpp: running a script
+// Runs code (null runs nothing) as a script runs: argc arguments (at most 16) in the argument
+// slots and argument_count, both restored afterwards. False when the code failed (result is
+// then "ERROR"); Code_ErrorText holds the failure.
+bool Script_RunWithArguments(CCode *code, CInstance *self, CInstance *other, int argc, ScriptValue *args,
+                             ScriptValue *result);
 // Runs script `index` with argc arguments (at most 16 are passed) in the argument slots and
 // argument_count, both restored afterwards. False for no script there, or when its code failed:
 // result is then "ERROR" and Code_ErrorText begins "In script <name>:".

@@ -47,18 +47,11 @@ void PrefixError(const char *scriptName) {
     Code_ErrorText = VM_StrDup(text);
 }
 
-} // namespace
-
-// Sets argument_count as well as the slots, so that a script run this way reads its own count
-// and argument[i] checks against it, not against its caller's. More than 16 arguments would
-// run past the slots: the first 16 are passed.
-bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, ScriptValue *result,
-                    ScriptValue *args) {
-    CScript *script = Script_Data(index);
-    if (script == nullptr)
-        return false;
+// Sets argument_count as well as the slots, so that code run this way reads its own count and
+// argument[i] checks against it, not against its caller's. More than 16 arguments would run past
+// the slots: the first 16 are passed. Returns the count passed.
+int FillArguments(int argc, ScriptValue *args) {
     int count = args != nullptr ? std::clamp(argc, 0, kArgumentSlotCount) : 0;
-    SavedArguments saved;
     for (int i = 0; i < kArgumentSlotCount; ++i) {
         ScriptValue_Free(&ArgumentSlots[i]);
         ArgumentSlots[i] = ScriptValue{}; // the real 0
@@ -66,14 +59,32 @@ bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, Scri
             ScriptValue_Copy(&ArgumentSlots[i], &args[i]);
     }
     VM_ArgumentCount = count;
+    return count;
+}
 
+} // namespace
+
+bool Script_RunWithArguments(CCode *code, CInstance *self, CInstance *other, int argc, ScriptValue *args,
+                             ScriptValue *result) {
+    SavedArguments saved;
+    FillArguments(argc, args);
+    return code == nullptr || Code_ExecuteWithResult(self, other, code, result);
+}
+
+bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, ScriptValue *result,
+                    ScriptValue *args) {
+    CScript *script = Script_Data(index);
+    if (script == nullptr)
+        return false;
     if (CCode *code = script->GetCode()) {
-        if (!Code_ExecuteWithResult(self, other, code, result)) {
+        if (!Script_RunWithArguments(code, self, other, argc, args, result)) {
             PrefixError(script->Name());
             return false;
         }
     } else if (const CompiledCodeEntry *native = script->NativeEntry();
                native != nullptr && native->function) {
+        SavedArguments saved;
+        int count = FillArguments(argc, args);
         reinterpret_cast<CompiledScriptFunction>(native->function)(self, other, result, count, ArgumentSlots);
     }
     return true;

@@ -7,8 +7,8 @@
 // script without bytecode (native, or not prepared) gives no code, and the call gives 0.
 bool Script_FindCode(int index, VMScriptCode &out);
 
-// The interpreter's services with the script table filled in. The runner's own services derive
-// from this and add the extension calls and the message pump.
+// The interpreter's services with the script table filled in. CExtensionVMServices adds the
+// extension calls; the runner's own services derive from that and add the message pump.
 class CScriptVMServices : public IVMServices {
 public:
     bool FindScript(int index, VMScriptCode &out) override { return Script_FindCode(index, out); }
