@@ -1,0 +1,14 @@
+// The json_* builtins: ds_map trees to JSON text and back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void Json_RegisterBuiltins(); // json_encode, json_decode, in that order
+
+// The JSON text of the ds_map with that index into text. False, text empty, when there is no
+// such map, or (reported as a runtime error) when the tree holds itself or nests too deeply.
+bool Json_Encode(int32_t map, std::string &text);
+// The index of a new ds_map made from the text, wrapped under "default" unless it is an
+// object; -1 when it cannot be read even so.
+int32_t Json_Decode(const char *text);
