@@ -162,6 +162,22 @@ TEST_F(Function_Json, DecodeAnswersMinusOneForTextItCannotRead) {
     EXPECT_EQ(Decode(Arg::Rows({{1, 2}})), "-1"); // an array is no text
 }
 
+// Each map takes its full set of buckets, so a text of very many objects is refused whole.
+TEST_F(Function_Json, DecodeRefusesTextOfTooManyObjects) {
+    auto objects = [](int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i)
+            text += i > 0 ? ",{}" : "{}";
+        return text + "]";
+    };
+    Console_SetQuiet(true);
+    EXPECT_EQ(Decode(objects(kJsonMaxDecodedMaps).c_str()), "-1"); // with the one "default" goes in
+    Console_SetQuiet(false);
+    EXPECT_EQ(DS_GetMapTable().Count(), 0);
+    EXPECT_EQ(DS_GetListTable().Count(), 0);
+    EXPECT_EQ(Decode(objects(3).c_str()), "{default:[{},{},{}]}");
+}
+
 // The top map takes its index first; nested maps and lists follow in member order.
 TEST_F(Function_Json, DecodeNumbersStructuresFromTheTopDown) {
     int32_t taken = NewMap();
@@ -322,18 +338,19 @@ TEST_F(Function_Json, EncodeStopsAtATreeThatHoldsItself) {
 
 TEST_F(Function_Json, EncodeRefusesTreesDeeperThanItsLimit) {
     ErrorWatch errors;
-    auto chain = [](int depth) {
+    auto chain = [](int depth) { // a map, then lists one inside the other
         int32_t top = NewMap();
-        int32_t at = top;
-        for (int i = 1; i < depth; ++i) {
-            int32_t next = NewMap();
-            Put(at, "n", next, kDSMarkMap);
-            at = next;
+        int32_t list = NewList();
+        Put(top, "l", list, kDSMarkList);
+        for (int i = 2; i < depth; ++i) {
+            int32_t next = NewList();
+            Push(list, next, kDSMarkList);
+            list = next;
         }
         return top;
     };
     std::string text = Encode(chain(1000));
-    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), 1000);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), 999);
     EXPECT_FALSE(errors.Any());
     EXPECT_EQ(Encode(chain(1001)), "");
     EXPECT_TRUE(errors.Reported("json_encode: the data is nested too deeply"));

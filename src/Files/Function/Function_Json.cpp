@@ -2,6 +2,7 @@
 // a JSON object, and JSON text becomes new maps and lists.
 #include "Files/Function/Function_Json.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -189,6 +190,25 @@ int32_t DecodeArray(json_object *array) {
     return index;
 }
 
+// The objects of the tree, counting no further than limit + 1.
+int CountObjects(json_object *item, int limit) {
+    int count = 0;
+    if (json_object_is_type(item, json_type_object)) {
+        ++count;
+        json_object_object_foreach(item, name, member) {
+            (void)name;
+            if (count > limit)
+                break;
+            count += CountObjects(member, limit - count);
+        }
+    } else if (json_object_is_type(item, json_type_array)) {
+        size_t length = json_object_array_length(item);
+        for (size_t i = 0; i < length && count <= limit; ++i)
+            count += CountObjects(json_object_array_get_idx(item, i), limit - count);
+    }
+    return count;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -268,6 +288,10 @@ int32_t Json_Decode(const char *text) {
         object.reset(json_tokener_parse(AsString(text).c_str()));
     if (object == nullptr || json_object_get_type(object.get()) != json_type_object)
         return -1;
+    if (CountObjects(object.get(), kJsonMaxDecodedMaps) > kJsonMaxDecodedMaps) {
+        DebugConsole.Output("json_decode: the text holds more than %d objects\n", kJsonMaxDecodedMaps);
+        return -1;
+    }
     return DecodeObject(object.get());
 }
 
