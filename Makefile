@@ -51,6 +51,7 @@ fuzz:
 		-DRUNNER_FUZZ=ON -DSANITIZE=address,undefined,fuzzer-no-link >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@echo "fuzz targets: build-fuzz/tests/fuzz/fuzz_*  (run one with a corpus folder, e.g. -max_total_time=300)"
+	@echo "seed corpora: build-fuzz/tests/fuzz/corpus/NAME, for the targets that have seeds/NAME.cpp"
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
