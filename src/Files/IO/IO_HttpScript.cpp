@@ -2,6 +2,8 @@
 #include "Files/IO/IO_HttpScript.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/IO/IO_Http.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
@@ -11,18 +13,34 @@
 
 namespace {
 
-int CompleteWithText(HTTP_REQ_CONTEXT *request, uintptr_t, int32_t *map) {
-    // The buffer always holds a NUL after the received bytes.
-    const char *text = request->received > 0 ? reinterpret_cast<const char *>(request->buffer) : "";
+// "result" is the text when there is one, else the real.
+int CompleteWith(HTTP_REQ_CONTEXT *request, double real, const char *text, int32_t *map) {
     *map = DS_Map_CreateAsync({
         {"id", static_cast<double>(request->id), nullptr},
         {"url", 0.0, request->url.c_str()},
-        {"result", 0.0, text},
+        {"result", real, text},
         {"http_status", static_cast<double>(request->httpStatus), nullptr},
         {"response_headers", static_cast<double>(request->headerMap), nullptr},
         {"status", request->received > 0 ? 0.0 : -1.0, nullptr},
     });
     return kHttpEvent;
+}
+
+int CompleteWithText(HTTP_REQ_CONTEXT *request, uintptr_t, int32_t *map) {
+    // The buffer always holds a NUL after the received bytes.
+    const char *text = request->received > 0 ? reinterpret_cast<const char *>(request->buffer) : "";
+    return CompleteWith(request, 0.0, text, map);
+}
+
+// The user word is the buffer's address handle, not the buffer: a script may delete the
+// buffer while the request runs, and the handle then finds nothing.
+int CompleteIntoBuffer(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map) {
+    IBuffer *buffer = Buffer_FromAddressHandle(static_cast<uint32_t>(user));
+    if (buffer == nullptr)
+        return CompleteWith(request, -1.0, nullptr, map);
+    if (request->received > 0)
+        buffer->CopyFromMemory(request->buffer, request->received, 0, -1, buffer->Position());
+    return CompleteWith(request, static_cast<double>(buffer->Position()), nullptr, map);
 }
 
 // Decided: a key or value that is neither a string nor a real (an array) leaves its entry out.
@@ -89,4 +107,13 @@ int32_t HttpScript_Request(const char *url, const char *method, int32_t headerMa
     int32_t id = Http_NextId();
     return Started(
         id, Http_Request(url, method, headers.c_str(), body, bodyLength, CompleteWithText, nullptr, 0));
+}
+
+int32_t HttpScript_RequestToBuffer(const char *url, const char *method, int32_t headerMap, IBuffer *buffer) {
+    std::string headers;
+    if (buffer == nullptr || !HttpScript_IsValidUrl(url) || !HeaderText(headerMap, headers))
+        return -1;
+    int32_t id = Http_NextId();
+    return Started(id, Http_Request(url, method, headers.c_str(), nullptr, 0, CompleteIntoBuffer, nullptr,
+                                    Buffer_GetAddressHandle(buffer)));
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class IBuffer;
+
 constexpr int kHttpEvent = 62; // the asynchronous "HTTP" event
 
 bool HttpScript_IsValidUrl(const char *url); // "http://" or "https://", in lower case
@@ -19,3 +21,7 @@ int32_t HttpScript_PostString(const char *url, const char *body);
 // or LF refuses the request.
 int32_t HttpScript_Request(const char *url, const char *method, int32_t headerMap, const char *body,
                            size_t bodyLength);
+// The same request without a body, whose answer goes into a buffer: at completion the bytes
+// received are copied into the buffer at its position then, and "result" is that position as
+// a real, or -1 when the buffer has been deleted meanwhile.
+int32_t HttpScript_RequestToBuffer(const char *url, const char *method, int32_t headerMap, IBuffer *buffer);
