@@ -74,8 +74,8 @@ void ScriptValue_SetString(ScriptValue &v, const char *text);                // 
 void ScriptValue_SetString(ScriptValue &v, const char *text, size_t length); // may hold NULs
 void ScriptValue_TakeString(ScriptValue &v, char *block);      // a MemoryManager block, now owned
 void ScriptValue_SetArray(ScriptValue &v, ScriptArray *array); // takes over one reference
-inline const char *ScriptValue_Chars(const ScriptValue &v) {   // a string's bytes; "" for null
-    return v.string != nullptr ? v.string : "";
+inline const char *ScriptValue_Chars(const ScriptValue &v) { // a string's bytes; "" otherwise
+    return ScriptValue_Kind(v) == kKindString && v.string != nullptr ? v.string : "";
 }
 void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source);   // arrays shared
 void ScriptValue_Assign(ScriptValue *dest, const ScriptValue *source); // arrays deep-copied
