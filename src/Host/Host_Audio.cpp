@@ -174,6 +174,10 @@ void HostAudio_SetListenerVector(HostVector what, float x, float y, float z) {
     alListener3f(VectorParam(what), x, y, z);
 }
 
+void HostAudio_GetListenerVector(HostVector what, float out[3]) {
+    alGetListener3f(VectorParam(what), &out[0], &out[1], &out[2]);
+}
+
 void HostAudio_SetListenerOrientation(const float atUp[6]) {
     alListenerfv(AL_ORIENTATION, atUp);
 }

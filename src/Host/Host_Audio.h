@@ -70,6 +70,7 @@ void HostAudio_Stop(uint32_t source);
 void HostAudio_Pause(uint32_t source);
 
 void HostAudio_SetListenerVector(HostVector what, float x, float y, float z);
+void HostAudio_GetListenerVector(HostVector what, float out[3]);
 void HostAudio_SetListenerOrientation(const float atUp[6]);
 void HostAudio_SetListenerGain(float gain);
 float HostAudio_GetListenerGain();
