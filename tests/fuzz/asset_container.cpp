@@ -1,7 +1,11 @@
-// Fuzzes the asset file walks: the bytes as a whole file, and as header and options payloads
-// inside a well-formed container.
+// Fuzzes the asset file walks: the bytes as a whole file, as header and options payloads inside
+// a well-formed container, and as the sound and audio chunks of a file that turns audio on.
 #include "Files/Base/Console.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Sound/Audio_Main.h"
+
+#include "assetfile/Header.h"
 
 #include <cstdint>
 #include <cstring>
@@ -30,8 +34,8 @@ void Walk(const std::vector<uint8_t> &file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = (Console_SetQuiet(true), true);
-    (void)quiet;
+    static const bool ready = (Console_SetQuiet(true), Sound_RegisterChunks(), true);
+    (void)ready;
 
     // An exact copy, so reads past the end are caught by the sanitizer, not hidden by slack.
     Walk(std::vector<uint8_t>(data, data + size));
@@ -44,5 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t length = uint32_t(file.size() - 8);
     std::memcpy(file.data() + 4, &length, 4);
     Walk(file);
+
+    assetfile::CAssetFile audio;
+    assetfile::OptionsFields options;
+    options.words[OPTION_NEW_AUDIO] = 1;
+    assetfile::WriteOptions(audio.Chunk("OPTN"), options);
+    audio.Chunk("SOND").Bytes(data, size);
+    audio.Chunk("AUDO").Bytes(data, size);
+    Walk(audio.Build());
+    Audio_ClearAssets();
     return 0;
 }

@@ -67,6 +67,44 @@ TEST_F(Audio_PlaySoundTest, StartsAtTheEmitterAndFollowsItEveryTick) {
     EXPECT_TRUE(log.Has("Audio_PlaySound Attempting to play sound on inactive emitter 0\n"));
 }
 
+TEST_F(Audio_TickTest, SetsEachVoiceGainToVoiceTimesAssetTimesEmitter) {
+    struct Case {
+        float voice, asset, emitter; // emitter < 0: played without one
+        float gain;
+    } const cases[] = {
+        {1.0f, 0.8f, -1, 0.8f},   {0.5f, 0.8f, -1, 0.4f},    {0.5f, 0.5f, 0.5f, 0.125f},
+        {1.0f, 1.0f, 0.0f, 0.0f}, {0.25f, 1.0f, 2.0f, 0.5f},
+    };
+    std::vector<std::optional<SoundFields>> sounds;
+    AudioEntries entries;
+    for (const Case &c : cases) {
+        sounds.push_back(Sound("s.wav", 0, int32_t(entries.size()), c.asset));
+        entries.push_back(ToneWav());
+    }
+    ASSERT_TRUE(Load(sounds, entries));
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &c = cases[i];
+        int32_t id;
+        if (c.emitter < 0) {
+            id = Audio_PlaySimpleSound(int(i), 1.0, 1);
+        } else {
+            int e = Audio_CreateEmitter();
+            Audio_SetEmitterGain(e, c.emitter);
+            id = Audio_PlaySound(e, int(i), 1, 1.0);
+        }
+        Audio_SetSoundGain(id, c.voice, 0);
+        ids.push_back(id);
+    }
+    Audio_SetMusicGain(0.6f, 0);
+    Audio_PlayMusic(1, true); // 0.8 of the asset
+    Audio_Tick();
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_FLOAT_EQ(SourceGain(ids[i]), cases[i].gain) << i;
+    uint32_t music = Audio_SourceName(Audio_MusicVoice()->sourceIndex);
+    EXPECT_FLOAT_EQ(HostAudio_GetSourceFloat(music, HostSourceFloat::Gain), 0.48f);
+}
+
 TEST_F(Audio_CreateEmitterTest, ReusesAFreedSlotWithItsOldSettingsAndGrowsByEight) {
     int first = Audio_CreateEmitter();
     EXPECT_EQ(first, 0);

@@ -555,8 +555,8 @@ void Audio_Quit() {
         g_Audio.music.reset();
     }
     // What the program's exit would free; emptied here too so that a later start-up begins clean.
-    g_Audio.voices.SetLength(0);
     g_Audio.emitters.SetLength(0);
+    g_Audio.voices.SetLength(0);
     g_Audio.listener.reset();
     g_Audio.enabled = false;
     g_Audio.device.reset();
