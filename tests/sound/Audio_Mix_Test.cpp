@@ -93,6 +93,8 @@ void RecordToneThenStop(const std::string &wavPath, const std::string &confPath)
     int32_t id = Audio_PlaySimpleSound(0, 1.0, 1);
     if (!Audio_IsPlaying(id))
         std::exit(4);
+    if (id != kAudioFirstPlayId) // the process's first play
+        std::exit(5);
     Sleep(400);
     Audio_StopSound(id);
     Sleep(400);
