@@ -2,9 +2,11 @@
 // the in-memory Ogg reader and sounds whose data is broken.
 #include "sound/AudioFixture.h"
 
+#include "Files/IO/IO_LoadSave.h"
 #include "Files/Sound/Audio_Ogg.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -13,6 +15,7 @@ using Audio_WAVsTest = AudioTest;
 using AudioAsset_PrepareTest = AudioTest;
 using Audio_GetSoundLengthTest = AudioTest;
 using Audio_SetSoundPitchTest = AudioTest;
+using Audio_StartVoiceTest = AudioTest;
 
 TEST_F(Audio_LoadTest, KindsPickHowAnAssetPlays) {
     struct Case {
@@ -127,6 +130,26 @@ TEST_F(Audio_GetSoundLengthTest, MeasuresBuffersAndAnswersZeroForStreams) {
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(9), -1.0f);
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(Audio_PlaySimpleSound(0, 1.0, 1)), 1.0f);
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(200999), -1.0f);
+}
+
+TEST_F(Audio_StartVoiceTest, AStreamedSoundFindsItsFileInTheBundleAtItsFirstPlay) {
+    std::string bundle = ::testing::TempDir() + "audio_bundle";
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle + "/music.ogg") << "not played here";
+    std::string before = LoadSave_GetBundleDirectory();
+    LoadSave_SetBundleDirectory(bundle.c_str());
+    ASSERT_TRUE(Load({Sound("music.ogg", 100, -1), Sound("gone.ogg", 100, -1)}, {}));
+    EXPECT_FALSE(Audio_GetAsset(0)->path);
+
+    // Until the stream channels exist a stream does not start, but its file is found.
+    int32_t id = Audio_PlaySimpleSound(0, 1.0, 0);
+    EXPECT_GE(id, kAudioFirstPlayId);
+    EXPECT_FALSE(Audio_IsPlaying(id));
+    ASSERT_TRUE(Audio_GetAsset(0)->path);
+    EXPECT_EQ(std::filesystem::path(*Audio_GetAsset(0)->path), std::filesystem::path(bundle) / "music.ogg");
+    Audio_PlaySimpleSound(1, 1.0, 0);
+    EXPECT_FALSE(Audio_GetAsset(1)->path);
+    LoadSave_SetBundleDirectory(before.c_str());
 }
 
 TEST_F(Audio_SetSoundPitchTest, AnAssetsPitchServesLaterPlaysAndAPlayIdItsSource) {
