@@ -1,12 +1,17 @@
-// Fuzzes the asset file walks: the bytes as a whole file, and as the payloads of the header,
-// options and resource chunks inside a well-formed container.
+// Fuzzes the asset file walks: the bytes as a whole file, as the payloads of the header,
+// options and resource chunks inside a well-formed container, and as the sound and audio chunks
+// of a file that turns audio on.
 #include "Files/Base/Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
+
+#include "assetfile/Header.h"
 
 #include <cstdint>
 #include <cstring>
@@ -30,6 +35,7 @@ void RegisterReaders() {
     TimeLine_RegisterChunk();
     Path_RegisterChunk();
     Extension_RegisterChunk();
+    Sound_RegisterChunks();
 }
 
 // A container around the chunks put so far.
@@ -78,5 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);
     }
+
+    // The bytes as the sound and audio chunks of a file whose options turn the audio system on.
+    assetfile::CAssetFile audio;
+    assetfile::OptionsFields options;
+    options.words[OPTION_NEW_AUDIO] = 1;
+    assetfile::WriteOptions(audio.Chunk("OPTN"), options);
+    audio.Chunk("SOND").Bytes(data, size);
+    audio.Chunk("AUDO").Bytes(data, size);
+    Walk(audio.Build());
+    Audio_ClearAssets();
     return 0;
 }

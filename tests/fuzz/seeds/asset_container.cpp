@@ -70,7 +70,7 @@ void WriteSamplePaths(CChunkWriter &chunk) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
+    if (argc < 2) {
         std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
         return 2;
     }

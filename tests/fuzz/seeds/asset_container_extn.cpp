@@ -32,7 +32,7 @@ ExtensionFunctionFields Function(const char *name, uint32_t id, std::vector<uint
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2)
+    if (argc < 2)
         return 2;
     // More seeds of fuzz_asset_container: written beside this program's own corpus folder.
     std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path() / "asset_container";

@@ -6,7 +6,7 @@
 #include <vector>
 
 int main(int argc, char **argv) {
-    if (argc != 2)
+    if (argc < 2)
         return 2;
     std::vector<std::string> seeds = {
         "{}",

@@ -1,0 +1,231 @@
+// Proof that sound is mixed: OpenAL Soft's wave back-end writes what the device plays to a file,
+// which the test reads back.
+#include "sound/AudioFixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct WavFile {
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<int16_t> samples; // the first channel
+};
+
+uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The wave writer fills in the data size when the device closes; trust the file's end over it.
+bool ReadWav(const std::string &path, WavFile &wav) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF")
+        return false;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        std::string tag(b.begin() + long(at), b.begin() + long(at) + 4);
+        size_t size = Le32(b, at + 4);
+        size_t body = at + 8;
+        if (tag == "fmt " && body + 16 <= b.size()) {
+            wav.channels = b[body + 2] | b[body + 3] << 8;
+            wav.rate = int(Le32(b, body + 4));
+            wav.bits = b[body + 14] | b[body + 15] << 8;
+        } else if (tag == "data") {
+            size_t end = std::min(b.size(), size == 0 ? b.size() : body + size);
+            size_t frame = size_t(wav.channels) * 2;
+            if (wav.bits != 16 || frame == 0)
+                return false;
+            for (size_t i = body; i + frame <= end; i += frame)
+                wav.samples.push_back(int16_t(b[i] | b[i + 1] << 8));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
+// writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
+std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath) {
+    {
+        std::ofstream conf(confPath);
+        conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
+             << "\ndither=false\noutput-limiter=false\n[wave]\nfile=" << wavPath << "\n";
+    }
+    setenv("ALSOFT_CONF", confPath.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    Console_SetQuiet(true);
+    Sound_RegisterChunks();
+    OptionsRecord[OPTION_NEW_AUDIO] = 1;
+    Audio_Init(nullptr);
+    if (!Audio_SystemEnabled())
+        std::exit(2);
+
+    assetfile::CAssetFile file;
+    assetfile::OptionsFields options;
+    options.words[OPTION_NEW_AUDIO] = 1;
+    assetfile::WriteOptions(file.Chunk("OPTN"), options);
+    assetfile::WriteSounds(file.Chunk("SOND"), {Sound("tone.wav", 0, 0)});
+    assetfile::WriteAudio(file.Chunk("AUDO"),
+                          {assetfile::WavImage(ToneSamples(440.0, 0.5, kRate), 1, kRate)});
+    std::vector<uint8_t> bytes = file.Build();
+    if (!Form_ProcessChunks(bytes.data(), bytes.size()))
+        std::exit(3);
+    Audio_PrepareSounds();
+    return bytes; // the sound's data lies in it
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Plays the tone for 400 ms, stops it and lets the device run on for 400 ms of silence.
+void RecordToneThenStop(const std::string &wavPath, const std::string &confPath) {
+    std::vector<uint8_t> file = StartWaveDevice(wavPath, confPath);
+    Sleep(100);
+    int32_t id = Audio_PlaySimpleSound(0, 1.0, 1);
+    if (!Audio_IsPlaying(id))
+        std::exit(4);
+    if (id != kAudioFirstPlayId) // the process's first play
+        std::exit(5);
+    Sleep(400);
+    Audio_StopSound(id);
+    Sleep(400);
+    Audio_Quit();
+    std::exit(0);
+}
+
+// Falloff: a model, the source's reference distance, maximum distance and factor, its distance
+// from the listener, and the gain the model's formula gives.
+struct FalloffCase {
+    int model;
+    float reference, max, factor, distance;
+    double gain;
+};
+const FalloffCase kFalloffCases[] = {
+    {0, 100, 100000, 1, 1000, 1.0},          // none
+    {1, 100, 100000, 1, 200, 100.0 / 200.0}, // inverse: ref / (ref + factor (d - ref))
+    {1, 100, 100000, 3, 200, 100.0 / 400.0},
+    {2, 100, 150, 1, 400, 100.0 / 150.0}, // inverse clamped: d within [ref, max] first
+    {3, 100, 300, 1, 200, 0.5},           // linear: 1 - factor (d - ref) / (max - ref)
+    {4, 100, 300, 0.5f, 900, 0.5},        // linear clamped: d at most max
+    {5, 100, 100000, 2, 200, 0.25},       // exponent: (d / ref) ^ -factor
+    {6, 100, 150, 1, 300, 100.0 / 150.0}, // exponent clamped
+};
+
+// The reference tone, then each case, 200 ms on and 150 ms off.
+void RecordFalloff(const std::string &wavPath, const std::string &confPath) {
+    std::vector<uint8_t> file = StartWaveDevice(wavPath, confPath);
+    Sleep(100);
+    int32_t id = Audio_PlaySimpleSound(0, 1.0, 1);
+    Sleep(200);
+    Audio_StopSound(id);
+    for (const FalloffCase &c : kFalloffCases) {
+        Sleep(150);
+        Audio_SetFalloffModel(c.model);
+        id = Audio_PlaySoundAt(0, 0, 0, c.distance, c.reference, c.max, c.factor, 1, 1.0);
+        if (!Audio_IsPlaying(id))
+            std::exit(4);
+        Sleep(200);
+        Audio_StopSound(id);
+    }
+    Sleep(150);
+    Audio_Quit();
+    std::exit(0);
+}
+
+TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork of this one
+    std::string wavPath = ::testing::TempDir() + "audio_mix_tone.wav";
+    std::string confPath = ::testing::TempDir() + "audio_mix_tone.conf";
+    std::remove(wavPath.c_str());
+    EXPECT_EXIT(RecordToneThenStop(wavPath, confPath), ::testing::ExitedWithCode(0), "");
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    ASSERT_EQ(wav.rate, kRate);
+    ASSERT_EQ(wav.channels, 1);
+    const std::vector<int16_t> &s = wav.samples;
+    size_t first = s.size(), last = 0;
+    int peak = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (std::abs(s[i]) > 500) {
+            first = std::min(first, i);
+            last = i;
+            peak = std::max(peak, std::abs(int(s[i])));
+        }
+    ASSERT_LT(first, last) << "nothing was heard in " << s.size() << " samples";
+    EXPECT_GT(peak, 4000);
+    double heard = double(last - first) / kRate;
+    EXPECT_GT(heard, 0.3);
+    EXPECT_LT(heard, 0.6);
+
+    // Sign changes over the steady middle of the tone give its frequency.
+    size_t from = first + kRate / 20, to = last - kRate / 20;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; i++)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            crossings++;
+    double frequency = crossings / 2.0 / (double(to - from) / kRate);
+    EXPECT_NEAR(frequency, 440.0, 5.0);
+
+    // After the stop the device goes on mixing, and mixes nothing.
+    size_t quiet = last + kRate / 50;
+    ASSERT_LT(quiet + kRate / 5, s.size()) << "the device did not run on after the stop";
+    int after = 0;
+    for (size_t i = quiet; i < s.size(); i++)
+        after = std::max(after, std::abs(int(s[i])));
+    EXPECT_LE(after, 1);
+}
+
+// Runs of sound separated by at least 20 ms of silence: [first, last] sample indices.
+std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    const size_t gap = kRate / 50;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (std::abs(s[i]) <= 200)
+            continue;
+        if (runs.empty() || i - runs.back().second > gap)
+            runs.push_back({i, i});
+        runs.back().second = i;
+    }
+    return runs;
+}
+
+int PeakOf(const std::vector<int16_t> &s, std::pair<size_t, size_t> run) {
+    // The middle half: gains glide in and out at the edges.
+    size_t quarter = (run.second - run.first) / 4;
+    int peak = 0;
+    for (size_t i = run.first + quarter; i < run.second - quarter; i++)
+        peak = std::max(peak, std::abs(int(s[i])));
+    return peak;
+}
+
+TEST(Audio_SetFalloffModel, EachModelAttenuatesByItsFormula) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string wavPath = ::testing::TempDir() + "audio_mix_falloff.wav";
+    std::string confPath = ::testing::TempDir() + "audio_mix_falloff.conf";
+    std::remove(wavPath.c_str());
+    EXPECT_EXIT(RecordFalloff(wavPath, confPath), ::testing::ExitedWithCode(0), "");
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    std::vector<std::pair<size_t, size_t>> runs = Segments(wav.samples);
+    ASSERT_EQ(runs.size(), std::size(kFalloffCases) + 1);
+    double reference = PeakOf(wav.samples, runs[0]);
+    ASSERT_GT(reference, 4000);
+    for (size_t i = 0; i < std::size(kFalloffCases); i++) {
+        const FalloffCase &c = kFalloffCases[i];
+        EXPECT_NEAR(PeakOf(wav.samples, runs[i + 1]) / reference, c.gain, 0.02)
+            << "model " << c.model << " at distance " << c.distance;
+    }
+}
+
+} // namespace
