@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,6 +167,67 @@ TEST_F(Code_Compile, LoopsLeaveTheValueStackBalanced) {
         ScriptValue_Free(&result);
     }
     EXPECT_TRUE(Errors().empty());
+}
+
+// Every operator over every operand type the generator can meet: the result must be the one the
+// same operator gives on plain variables holding the same values (a refusal at compile time or
+// at run time counts as one). A generator expecting another type than the handler leaves reads
+// the result's bytes as the wrong type.
+TEST_F(Code_Compile, EveryOperatorAgreesWithItsOperandTypes) {
+    struct Operand {
+        const char *name;
+        const char *left, *right;       // typed forms of 6 and 1 (true and true, "ab" and "cd")
+        const char *leftRef, *rightRef; // the same values in variables
+    };
+    const Operand operands[] = {
+        {"int", "(six | 0)", "(one | 0)", "six", "one"},
+        {"int64", "((six | 0) * 3000000000 - 17999999994)", "((one | 0) * 3000000000 - 2999999999)", "six",
+         "one"},
+        {"double", "((six | 0) * 1.5 - 3)", "((one | 0) * 1.5 - 0.5)", "six", "one"},
+        {"bool", "(six > 0)", "(one > 0)", "one", "one"},
+        {"variable", "six", "one", "six", "one"},
+        {"string", "\"ab\"", "\"cd\"", "sab", "scd"},
+    };
+    const char *operators[] = {"+",  "-",  "*",  "/",  "div", "mod", "&",  "|",  "^",  "&&",
+                               "||", "^^", "<<", ">>", "<",   "<=",  "==", "!=", ">=", ">"};
+    std::unique_ptr<CCode> setup = Compile("six = 6; one = 1; sab = \"ab\"; scd = \"cd\"");
+    ASSERT_TRUE(setup);
+    ScriptValue ignored = Run(*setup);
+    ScriptValue_Free(&ignored);
+
+    // The value of x after the statement, or "error" when the compiler or the run refused it.
+    auto outcome = [&](const std::string &text) -> std::string {
+        CCode code(text.c_str(), false);
+        if (!code.Compile("mix"))
+            return "error";
+        size_t errors = Errors().size();
+        ScriptValue result = Run(code);
+        ScriptValue_Free(&result);
+        return Errors().size() != errors ? "error" : SelfText("x");
+    };
+    for (const char *op : operators)
+        for (const Operand &left : operands)
+            for (const Operand &right : operands) {
+                std::string typed =
+                    std::string("x = 0; x = (") + left.left + " " + op + " " + right.right + ")";
+                std::string plain =
+                    std::string("x = 0; x = (") + left.leftRef + " " + op + " " + right.rightRef + ")";
+                std::string pair = std::string(left.name) + " " + op + " " + right.name;
+                if (pair == "string " + std::string(op) + " string")
+                    continue; // two constants: folded on the tree path, whose rules differ
+                // Only a double or an int repeats a text, and a bool compares with no int64;
+                // a variable holds a real.
+                bool comparison = std::strchr("<=!>", op[0]) != nullptr && std::strcmp(op, "<<") != 0 &&
+                                  std::strcmp(op, ">>") != 0;
+                bool refused = pair == "int64 * string" ||
+                               (comparison && (pair == "int64 " + std::string(op) + " bool" ||
+                                               pair == "bool " + std::string(op) + " int64"));
+                EXPECT_EQ(outcome(typed), refused ? "error" : outcome(plain)) << pair;
+            }
+
+    // The two mixes of the first reports.
+    EXPECT_EQ(outcome("a = 1; x = 3000000000 * ((a > 0) / 2.5)"), "1200000000");
+    EXPECT_EQ(outcome("a = 1; x = (a > 0) * \"ab\""), "ab");
 }
 
 TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
