@@ -230,6 +230,35 @@ TEST_F(Code_Compile, EveryOperatorAgreesWithItsOperandTypes) {
     EXPECT_EQ(outcome("a = 1; x = (a > 0) * \"ab\""), "ab");
 }
 
+// Folding stops short of long texts, even in code that never runs; the run then makes the
+// same text the fold would have.
+TEST_F(Code_Compile, LongFoldedTextsAreLeftToRunTime) {
+    std::unique_ptr<CCode> dead = Compile("if (false) { x = 20000 * (20000 * \"abcd\"); }");
+    ASSERT_TRUE(dead);
+    EXPECT_LT(dead->Code()->Size(), 1024u);
+
+    const std::string half(40000, 'h');
+    const std::pair<std::string, std::string> cases[] = {
+        {"x = 16384.6 * \"abcd\"",
+         [] {
+             std::string text;
+             for (int i = 0; i < 16385; ++i)
+                 text += "abcd";
+             return text;
+         }()},
+        {"x = \"" + half + "\" + \"" + half + "\"", half + half},
+        {"x = 3.5 * \"ab\"", "abababab"}, // short: folded, rounded to even
+    };
+    for (const auto &[text, expected] : cases) {
+        std::unique_ptr<CCode> code = Compile(text.c_str());
+        ASSERT_TRUE(code);
+        ScriptValue result = Run(*code);
+        ScriptValue_Free(&result);
+        EXPECT_EQ(SelfText("x"), expected) << text.substr(0, 20);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
     std::unique_ptr<CCode> code = Compile("// nothing but a comment\n");
     ASSERT_TRUE(code);
