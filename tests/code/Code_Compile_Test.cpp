@@ -259,6 +259,26 @@ TEST_F(Code_Compile, LongFoldedTextsAreLeftToRunTime) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A run stopped by a captured error (the debugger's evaluation) gives back what its value stack
+// held.
+TEST_F(Code_Compile, AStoppedRunGivesBackItsValueStack) {
+    const char *programs[] = {
+        "var a, s; a[0] = 1; s = \"abc\" + string(a[5]);",
+        "var s, t; s = \"abc\"; t = \"x\" + string(-s);",
+        "var a, s; a[0] = 1; s = string(a) + (\"abc\" + string(a[1, 7]));",
+    };
+    for (const char *text : programs) {
+        std::unique_ptr<CCode> code = Compile(text);
+        ASSERT_TRUE(code);
+        const size_t errors = Errors().size();
+        const uint32_t blocks = MemoryManager::BlocksInUse();
+        ScriptValue result = Run(*code);
+        ScriptValue_Free(&result);
+        EXPECT_EQ(Errors().size(), errors + 1) << text;
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << text;
+    }
+}
+
 TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
     std::unique_ptr<CCode> code = Compile("// nothing but a comment\n");
     ASSERT_TRUE(code);

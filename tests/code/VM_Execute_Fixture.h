@@ -12,6 +12,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_Format.h"
+#include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Instances.h"
