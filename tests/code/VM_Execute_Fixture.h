@@ -163,6 +163,7 @@ public:
     std::vector<int> extensionCalls;
     int pumps = 0;
     uint32_t branchCountAtPump = 0;
+    bool stopAtPump = false; // the pump stops the run, as the debugger's pause does
 
     bool FindScript(int index, VMScriptCode &out) override {
         if (index < 0 || size_t(index) >= scripts.size())
@@ -180,6 +181,8 @@ public:
     void ProcessMessages() override {
         ++pumps;
         branchCountAtPump = VM_BranchCount;
+        if (stopAtPump)
+            VM_ErrorWithFrame(VM_CurrentState, "stopped at the pump");
     }
 };
 

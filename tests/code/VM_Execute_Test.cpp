@@ -256,6 +256,28 @@ TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
     EXPECT_EQ(VM_BranchCount, 4097u);
 }
 
+TEST_F(VM_Execute_Test, AStopAskedForByThePumpWinsOverTheBranch) {
+    services.stopAtPump = true;
+    const int i = Id("i");
+    Asm code; // i = 0; while (i < 5000) i += 1; the 4096th branch jumps back
+    code.PushReal(0).PopV(VMTarget_Self, i);
+    const uint32_t loop = code.Here();
+    uint32_t done = 0;
+    code.PushV(VMTarget_Self, i)
+        .PushI(5000)
+        .Op(VMOp_Slt, VMType_Int, VMType_Variable)
+        .BranchForward(VMOp_Bf, done);
+    code.PushV(VMTarget_Self, i).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable).PopV(VMTarget_Self, i);
+    code.BranchBack(VMOp_B, loop);
+    code.Bind(done);
+    code.PushV(VMTarget_Self, i);
+    ScriptValue result = Run(code);
+    EXPECT_EQ(result.real, 0);
+    EXPECT_EQ(VM_BranchCount, 4096u);
+    EXPECT_EQ(Read(self->variables, i), 2048);
+    EXPECT_EQ(errors, std::vector<std::string>{"stopped at the pump"});
+}
+
 // The texts and values a stopped run leaves on its value stack, at every script level, are
 // released: each case stops with one error and must give back every block it took.
 TEST_F(VM_Execute_Test, AStoppedRunReleasesItsValueStack) {

@@ -546,8 +546,12 @@ void Jump(VMInstruction in, uint32_t position, VMState *s) {
 }
 
 uint8_t *DoBranch(VMInstruction in, uint8_t *sp, VMState *s) {
-    if (++VM_BranchCount % kBranchesPerPump == 0)
+    if (++VM_BranchCount % kBranchesPerPump == 0) {
         g_services->ProcessMessages();
+        // A stop the pump asked for (a captured error) wins over the jump.
+        if (s->stopKind != VMStopKind::None)
+            return sp;
+    }
     bool taken = true;
     if (in.Opcode() != VMOp_B) {
         if (!Holds(s, sp, VM_StackSlot))
