@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_Unwind.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
@@ -295,6 +296,9 @@ TEST_P(Code_Compile_Corpus, CompilesAndRunsToItsExpectation) {
     std::unique_ptr<CCode> code = Compile(source.c_str(), false, GetParam().c_str());
     ASSERT_TRUE(code);
     ASSERT_NE(code->Code(), nullptr);
+    // A stopped run reads its value stack by these types: every path must agree on them.
+    std::vector<uint8_t> types;
+    EXPECT_TRUE(VM_StackTypesAt(code->Code()->Data(), code->Code()->Size(), 0, types));
     Expectation expect = ReadExpectation(GetParam());
     if (!expect.skip.empty())
         GTEST_SKIP() << "compiled, not run: " << expect.skip;

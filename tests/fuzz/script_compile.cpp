@@ -6,13 +6,16 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_String.h"
+#include "Files/Code/VM_Unwind.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     {
         CCode code(text.c_str(), (data[0] & 1) != 0);
-        code.Compile("fuzz");
+        // Every path of generated code must bring the same types to each instruction: a
+        // stopped run reads its value stack by them.
+        std::vector<uint8_t> types;
+        if (code.Compile("fuzz") && code.Code() != nullptr &&
+            !VM_StackTypesAt(code.Code()->Data(), code.Code()->Size(), 0, types))
+            std::abort();
     }
     MemoryManager::Free(Code_ErrorText);
     Code_ErrorText = nullptr;

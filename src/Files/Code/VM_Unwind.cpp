@@ -156,7 +156,9 @@ private:
             const uint8_t opcode = in.Opcode();
             if (opcode == VMOp_Ret || opcode == VMOp_Exit)
                 continue;
-            if (in.IsBranch()) {
+            // The break-out form of popenv leaves the with without branching.
+            const bool breakOut = in.word == VM_WithBreakOutWord;
+            if (in.IsBranch() && !breakOut) {
                 const int64_t target = in.BranchTarget(pc);
                 if (target < 0 || !Reach(uint32_t(target), types, work))
                     return false;
@@ -232,4 +234,15 @@ void VM_ReleaseStoppedEntries(const uint8_t *code, uint32_t codeSize, VMStopKind
             return;
         }
     }
+}
+
+bool VM_StackTypesAt(const uint8_t *code, uint32_t codeSize, uint32_t pc, std::vector<uint8_t> &types) {
+    if (code == nullptr)
+        return false;
+    const CodeTypes walk(code, codeSize);
+    const Types *at = walk.Before(pc);
+    if (at == nullptr)
+        return false;
+    types = *at;
+    return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Where a level of the run stands when it stops.
 enum class VMStopKind : uint8_t {
@@ -18,3 +19,7 @@ enum class VMStopKind : uint8_t {
 // point fills the range exactly: a stack that cannot be read is left as it is.
 void VM_ReleaseStoppedEntries(const uint8_t *code, uint32_t codeSize, VMStopKind kind, uint32_t pc,
                               uint8_t *from, const uint8_t *to);
+
+// The types on the value stack before the instruction at pc (bottom first), as every path of
+// the code from its start brings them; false when pc is not reached or two paths disagree.
+bool VM_StackTypesAt(const uint8_t *code, uint32_t codeSize, uint32_t pc, std::vector<uint8_t> &types);
