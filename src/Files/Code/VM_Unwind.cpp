@@ -7,6 +7,7 @@
 #include "Files/Code/VM_Stack.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstddef>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +23,7 @@ bool IsBinary(uint8_t opcode) {
 bool Pop(Types &types, size_t count) {
     if (types.size() < count)
         return false;
-    types.resize(types.size() - count);
+    types.erase(types.end() - static_cast<std::ptrdiff_t>(count), types.end());
     return true;
 }
 
