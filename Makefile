@@ -53,9 +53,10 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DRUNNER_FUZZ=ON -DSANITIZE=address,undefined,fuzzer-no-link >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+	@mkdir -p build-fuzz/crashes
 	@[ "$(FUZZ_SECONDS)" = 0 ] || for t in build-fuzz/tests/fuzz/fuzz_*; do n=$${t##*/fuzz_}; \
-		[ "$$n" = seeds ] && continue; echo "== $$n ($(FUZZ_SECONDS) s)"; \
-		$$t -max_total_time=$(FUZZ_SECONDS) build-fuzz/tests/fuzz/corpus/$$n || exit 1; done
+		echo "== $$n ($(FUZZ_SECONDS) s)"; $$t -max_total_time=$(FUZZ_SECONDS) \
+		-artifact_prefix=build-fuzz/crashes/$$n- build-fuzz/tests/fuzz/corpus/$$n || exit 1; done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
