@@ -1,10 +1,13 @@
 # The project's commands: `make run` plays the game, `make test` builds and runs every test.
 # `make test SANITIZE=address,undefined` (or thread) builds a sanitized copy in its own folder.
+# `make fuzz FUZZ_SECONDS=300` builds the fuzz targets with clang and runs each in turn.
 
 SANITIZE ?=
 comma := ,
 BUILD_DIR := build$(if $(SANITIZE),-$(subst $(comma),-,$(SANITIZE)))
 JOBS ?= $(shell nproc)
+# `make fuzz` runs every target this long on its generated corpus (0: build only).
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=$(SANITIZE)
 # ccache, when installed, lets several checkouts share compiled objects.
 ifneq ($(shell command -v ccache),)
@@ -50,7 +53,10 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DRUNNER_FUZZ=ON -DSANITIZE=address,undefined,fuzzer-no-link >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
-	@echo "fuzz targets: build-fuzz/tests/fuzz/fuzz_*, seed corpora in build-fuzz/tests/fuzz/corpus/<target> (e.g. fuzz_asset_container corpus/asset_container -max_total_time=300)"
+	@mkdir -p build-fuzz/crashes
+	@[ "$(FUZZ_SECONDS)" = 0 ] || for t in build-fuzz/tests/fuzz/fuzz_*; do n=$${t##*/fuzz_}; \
+		echo "== $$n ($(FUZZ_SECONDS) s)"; $$t -max_total_time=$(FUZZ_SECONDS) \
+		-artifact_prefix=build-fuzz/crashes/$$n- build-fuzz/tests/fuzz/corpus/$$n || exit 1; done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

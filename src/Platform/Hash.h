@@ -54,6 +54,38 @@ private:
     int32_t m_count;
 };
 
+// Walks every value of a hash, bucket after bucket, each bucket in insertion order. The
+// iterator has moved past a value before handing it out, so the caller may delete that node.
+template <typename T> class CHashIterator {
+public:
+    explicit CHashIterator(const CHash<T> &hash)
+        : m_hash(&hash), m_bucket(hash.BucketCount() != 0 ? 0 : -1),
+          m_node(hash.BucketCount() != 0 ? hash.Head(0) : nullptr) {}
+
+    // The next value; null at the end, where the bucket index becomes -1.
+    T *Next() {
+        if (m_bucket < 0)
+            return nullptr;
+        while (m_node == nullptr) {
+            if (uint32_t(++m_bucket) >= m_hash->BucketCount()) {
+                m_bucket = -1;
+                return nullptr;
+            }
+            m_node = m_hash->Head(uint32_t(m_bucket));
+        }
+        T *value = m_node->value;
+        m_node = m_node->next;
+        return value;
+    }
+
+    int32_t Bucket() const { return m_bucket; }
+
+private:
+    const CHash<T> *m_hash;
+    int32_t m_bucket;
+    CHashNode<T> *m_node;
+};
+
 template <typename T> CHash<T>::CHash(uint32_t buckets) {
     if (buckets == 0)
         buckets = 1;

@@ -86,19 +86,20 @@ TEST(ScriptValue_WriteToBuffer, RealsAndStringsCarryBothParts) {
     EXPECT_EQ(out.v.string, nullptr);
 }
 
-TEST(ScriptValue_WriteToBuffer, ArraysRoundTripWithNestingAndFlags) {
+TEST(ScriptValue_WriteToBuffer, ArraysRoundTripWithNestingAndWithoutFlags) {
     Value array;
     MakeArray(array.v);
-    array.v.kind |= 0x01000000; // a flag bit rides along in the kind word
+    array.v.kind |= 0x01000000; // a flag bit is written with the kind word, not read back
     ByteList bytes = Written(array.v);
 
     Value out;
     ASSERT_TRUE(ReadBack(bytes, out.v));
-    EXPECT_EQ(out.v.kind, array.v.kind);
+    EXPECT_EQ(out.v.kind, kKindArray);
     ASSERT_NE(out.v.array, nullptr);
     EXPECT_EQ(out.v.array->owner, &out.v);
     EXPECT_NE(out.v.array, array.v.array);
-    EXPECT_EQ(Written(out.v), bytes);
+    array.v.kind = kKindArray;
+    EXPECT_EQ(Written(out.v), Written(array.v));
     ASSERT_EQ(out.v.array->rowCount, 2);
     const ScriptValue &cell = out.v.array->rows[0].items[1];
     EXPECT_EQ(ScriptValue_Kind(cell), kKindString);
@@ -213,11 +214,19 @@ TEST(ScriptValue_ReadFromBuffer, FastBufferHoldsNoValues) {
     EXPECT_FALSE(ScriptValue_ReadFromBuffer(&out.v, &b));
 }
 
-TEST(ScriptValue_ReadFromBuffer, UnknownKindsCarryNoPayload) {
+TEST(ScriptValue_ReadFromBuffer, KindWordIsMaskedAndUnknownKindsRefused) {
     Value out;
-    ASSERT_TRUE(ReadBack(Encoder().Int(7).Bytes(), out.v));
-    EXPECT_EQ(out.v.kind, 7u);
-    EXPECT_EQ(out.v.string, nullptr);
+    for (int32_t kind : {3, 7, 0x00FFFFFF, int32_t(0x80000003)})
+        EXPECT_FALSE(ReadBack(Encoder().Int(kind).Bytes(), out.v)) << kind;
+    // The marks of a nested list or map in a file must not come back: a structure holding the
+    // value would take it for the index of another structure.
+    for (int32_t marked : {int32_t(0x80000000), 0x40000000, 0x01000000}) {
+        ASSERT_TRUE(ReadBack(Encoder().Int(marked).Real(0).Text(nullptr).Bytes(), out.v)) << marked;
+        EXPECT_EQ(out.v.kind, kKindReal) << marked;
+    }
+    ASSERT_TRUE(ReadBack(Encoder().Int(int32_t(0x80000001)).Real(0).Text("s").Bytes(), out.v));
+    EXPECT_EQ(out.v.kind, kKindString);
+    EXPECT_STREQ(out.v.string, "s");
     // A real that arrives with text keeps only its number.
     ASSERT_TRUE(ReadBack(Encoder().Int(0).Real(3).Text("stray").Bytes(), out.v));
     EXPECT_EQ(out.v.real, 3);

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_Unwind.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,6 +170,116 @@ TEST_F(Code_Compile, LoopsLeaveTheValueStackBalanced) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Every operator over every operand type the generator can meet: the result must be the one the
+// same operator gives on plain variables holding the same values (a refusal at compile time or
+// at run time counts as one). A generator expecting another type than the handler leaves reads
+// the result's bytes as the wrong type.
+TEST_F(Code_Compile, EveryOperatorAgreesWithItsOperandTypes) {
+    struct Operand {
+        const char *name;
+        const char *left, *right;       // typed forms of 6 and 1 (true and true, "ab" and "cd")
+        const char *leftRef, *rightRef; // the same values in variables
+    };
+    const Operand operands[] = {
+        {"int", "(six | 0)", "(one | 0)", "six", "one"},
+        {"int64", "((six | 0) * 3000000000 - 17999999994)", "((one | 0) * 3000000000 - 2999999999)", "six",
+         "one"},
+        {"double", "((six | 0) * 1.5 - 3)", "((one | 0) * 1.5 - 0.5)", "six", "one"},
+        {"bool", "(six > 0)", "(one > 0)", "one", "one"},
+        {"variable", "six", "one", "six", "one"},
+        {"string", "\"ab\"", "\"cd\"", "sab", "scd"},
+    };
+    const char *operators[] = {"+",  "-",  "*",  "/",  "div", "mod", "&",  "|",  "^",  "&&",
+                               "||", "^^", "<<", ">>", "<",   "<=",  "==", "!=", ">=", ">"};
+    std::unique_ptr<CCode> setup = Compile("six = 6; one = 1; sab = \"ab\"; scd = \"cd\"");
+    ASSERT_TRUE(setup);
+    ScriptValue ignored = Run(*setup);
+    ScriptValue_Free(&ignored);
+
+    // The value of x after the statement, or "error" when the compiler or the run refused it.
+    auto outcome = [&](const std::string &text) -> std::string {
+        CCode code(text.c_str(), false);
+        if (!code.Compile("mix"))
+            return "error";
+        size_t errors = Errors().size();
+        ScriptValue result = Run(code);
+        ScriptValue_Free(&result);
+        return Errors().size() != errors ? "error" : SelfText("x");
+    };
+    for (const char *op : operators)
+        for (const Operand &left : operands)
+            for (const Operand &right : operands) {
+                std::string typed =
+                    std::string("x = 0; x = (") + left.left + " " + op + " " + right.right + ")";
+                std::string plain =
+                    std::string("x = 0; x = (") + left.leftRef + " " + op + " " + right.rightRef + ")";
+                std::string pair = std::string(left.name) + " " + op + " " + right.name;
+                if (pair == "string " + std::string(op) + " string")
+                    continue; // two constants: folded on the tree path, whose rules differ
+                // Only a double or an int repeats a text, and a bool compares with no int64;
+                // a variable holds a real.
+                bool comparison = std::strchr("<=!>", op[0]) != nullptr && std::strcmp(op, "<<") != 0 &&
+                                  std::strcmp(op, ">>") != 0;
+                bool refused = pair == "int64 * string" ||
+                               (comparison && (pair == "int64 " + std::string(op) + " bool" ||
+                                               pair == "bool " + std::string(op) + " int64"));
+                EXPECT_EQ(outcome(typed), refused ? "error" : outcome(plain)) << pair;
+            }
+
+    // The two mixes of the first reports.
+    EXPECT_EQ(outcome("a = 1; x = 3000000000 * ((a > 0) / 2.5)"), "1200000000");
+    EXPECT_EQ(outcome("a = 1; x = (a > 0) * \"ab\""), "ab");
+}
+
+// Folding stops short of long texts, even in code that never runs; the run then makes the
+// same text the fold would have.
+TEST_F(Code_Compile, LongFoldedTextsAreLeftToRunTime) {
+    std::unique_ptr<CCode> dead = Compile("if (false) { x = 20000 * (20000 * \"abcd\"); }");
+    ASSERT_TRUE(dead);
+    EXPECT_LT(dead->Code()->Size(), 1024u);
+
+    const std::string half(40000, 'h');
+    const std::pair<std::string, std::string> cases[] = {
+        {"x = 16384.6 * \"abcd\"",
+         [] {
+             std::string text;
+             for (int i = 0; i < 16385; ++i)
+                 text += "abcd";
+             return text;
+         }()},
+        {"x = \"" + half + "\" + \"" + half + "\"", half + half},
+        {"x = 3.5 * \"ab\"", "abababab"}, // short: folded, rounded to even
+    };
+    for (const auto &[text, expected] : cases) {
+        std::unique_ptr<CCode> code = Compile(text.c_str());
+        ASSERT_TRUE(code);
+        ScriptValue result = Run(*code);
+        ScriptValue_Free(&result);
+        EXPECT_EQ(SelfText("x"), expected) << text.substr(0, 20);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A run stopped by a captured error (the debugger's evaluation) gives back what its value stack
+// held.
+TEST_F(Code_Compile, AStoppedRunGivesBackItsValueStack) {
+    const char *programs[] = {
+        "var a, s; a[0] = 1; s = \"abc\" + string(a[5]);",
+        "var s, t; s = \"abc\"; t = \"x\" + string(-s);",
+        "var a, s; a[0] = 1; s = string(a) + (\"abc\" + string(a[1, 7]));",
+    };
+    for (const char *text : programs) {
+        std::unique_ptr<CCode> code = Compile(text);
+        ASSERT_TRUE(code);
+        const size_t errors = Errors().size();
+        const uint32_t blocks = MemoryManager::BlocksInUse();
+        ScriptValue result = Run(*code);
+        ScriptValue_Free(&result);
+        EXPECT_EQ(Errors().size(), errors + 1) << text;
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << text;
+    }
+}
+
 TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
     std::unique_ptr<CCode> code = Compile("// nothing but a comment\n");
     ASSERT_TRUE(code);
@@ -184,6 +296,9 @@ TEST_P(Code_Compile_Corpus, CompilesAndRunsToItsExpectation) {
     std::unique_ptr<CCode> code = Compile(source.c_str(), false, GetParam().c_str());
     ASSERT_TRUE(code);
     ASSERT_NE(code->Code(), nullptr);
+    // A stopped run reads its value stack by these types: every path must agree on them.
+    std::vector<uint8_t> types;
+    EXPECT_TRUE(VM_StackTypesAt(code->Code()->Data(), code->Code()->Size(), 0, types));
     Expectation expect = ReadExpectation(GetParam());
     if (!expect.skip.empty())
         GTEST_SKIP() << "compiled, not run: " << expect.skip;

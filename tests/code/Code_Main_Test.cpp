@@ -385,10 +385,11 @@ TEST(ScriptValue_ToString, RealsStringsAndArrays) {
     for (const Case &c : cases)
         EXPECT_EQ(Text(c.value), c.text);
 
-    std::string huge = Text(Real(1e300));
-    EXPECT_EQ(huge.size(), 304u);
-    EXPECT_EQ(huge.substr(0, 4), "1000");
-    EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
+    // A real's text holds at most 255 characters: the first ones of its "%.2f" text.
+    std::string huge = Text(Real(-1e300));
+    EXPECT_EQ(huge.size(), 255u);
+    EXPECT_EQ(huge.substr(0, 5), "-1000");
+    EXPECT_EQ(Text(Real(0x1p800)).size(), 244u); // 241 digits, the point and two decimals
 }
 
 TEST(ScriptValue_ToString, ArraysRowAfterRowWithoutSeparatorBetweenRows) {

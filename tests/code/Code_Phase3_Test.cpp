@@ -102,6 +102,8 @@ TEST_F(Code_Phase3_ParseProgram_Test, ReportsEachMessageWhereItArises) {
         {"show_debug_message(1 2)", "position 22: Symbol , or ) expected."},
         {"a[1 2] = 0", "position 5: Symbol , or ] expected."},
         {"a[1,", "position 5: Symbol ] expected."},
+        {"a[1", "position 4: Symbol ] expected."},
+        {"a = string(1", "position 13: Symbol ) expected."},
         {"switch a { case 1 b = 2 }", "position 19: Symbol : expected."},
         {"switch a { default b = 2 }", "position 20: Symbol : expected."},
         {"do a = 1 while a", "position 10: Keyword until expected."},

@@ -12,6 +12,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_Format.h"
+#include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Instances.h"
@@ -162,6 +163,7 @@ public:
     std::vector<int> extensionCalls;
     int pumps = 0;
     uint32_t branchCountAtPump = 0;
+    bool stopAtPump = false; // the pump stops the run, as the debugger's pause does
 
     bool FindScript(int index, VMScriptCode &out) override {
         if (index < 0 || size_t(index) >= scripts.size())
@@ -180,6 +182,8 @@ public:
     void ProcessMessages() override {
         ++pumps;
         branchCountAtPump = VM_BranchCount;
+        if (stopAtPump)
+            VM_ErrorWithFrame(VM_CurrentState, "stopped at the pump");
     }
 };
 

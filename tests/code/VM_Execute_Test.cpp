@@ -256,6 +256,89 @@ TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
     EXPECT_EQ(VM_BranchCount, 4097u);
 }
 
+TEST_F(VM_Execute_Test, AStopAskedForByThePumpWinsOverTheBranch) {
+    services.stopAtPump = true;
+    const int i = Id("i");
+    Asm code; // i = 0; while (i < 5000) i += 1; the 4096th branch jumps back
+    code.PushReal(0).PopV(VMTarget_Self, i);
+    const uint32_t loop = code.Here();
+    uint32_t done = 0;
+    code.PushV(VMTarget_Self, i)
+        .PushI(5000)
+        .Op(VMOp_Slt, VMType_Int, VMType_Variable)
+        .BranchForward(VMOp_Bf, done);
+    code.PushV(VMTarget_Self, i).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable).PopV(VMTarget_Self, i);
+    code.BranchBack(VMOp_B, loop);
+    code.Bind(done);
+    code.PushV(VMTarget_Self, i);
+    ScriptValue result = Run(code);
+    EXPECT_EQ(result.real, 0);
+    EXPECT_EQ(VM_BranchCount, 4096u);
+    EXPECT_EQ(Read(self->variables, i), 2048);
+    EXPECT_EQ(errors, std::vector<std::string>{"stopped at the pump"});
+}
+
+// The texts and values a stopped run leaves on its value stack, at every script level, are
+// released: each case stops with one error and must give back every block it took.
+TEST_F(VM_Execute_Test, AStoppedRunReleasesItsValueStack) {
+    const int a = Id("a");
+    const int unset = Id("unset");
+    const uint32_t abc = VM_AddString("abc");
+    Asm setArray; // a[0] = 1
+    setArray.PushReal(1).PushE(0).PopV(VMTarget_Self, a, true);
+    Run(setArray);
+    Variable_UnsetIsError = 1;
+
+    Asm failing; // a script that pushes a text, then reads an unset variable
+    failing.PushS(abc).PushV(VMTarget_Self, unset).Op(VMOp_Add, VMType_Variable, VMType_String).Ret();
+    const int script = AddScript(failing, "failing");
+
+    struct Case {
+        const char *name;
+        std::function<void(Asm &)> write;
+    } cases[] = {
+        {"a text below a failed read",
+         [&](Asm &c) {
+             c.PushS(abc)
+                 .PushV(VMTarget_Self, unset)
+                 .Op(VMOp_Add, VMType_Variable, VMType_String)
+                 .Popz(VMType_Variable);
+         }},
+        {"negating a text held in a value",
+         [&](Asm &c) {
+             c.PushS(abc)
+                 .Conv(VMType_String, VMType_Variable)
+                 .Op(VMOp_Neg, VMType_Variable)
+                 .Popz(VMType_Variable);
+         }},
+        {"an array below a failed operator",
+         [&](Asm &c) {
+             c.PushV(VMTarget_Self, a)
+                 .PushS(abc)
+                 .PushS(abc)
+                 .Op(VMOp_Sub, VMType_String, VMType_String)
+                 .Popz(VMType_String)
+                 .Popz(VMType_Variable);
+         }},
+        {"texts in the caller and in the script",
+         [&](Asm &c) {
+             c.PushS(abc).Call(0, script).Op(VMOp_Add, VMType_Variable, VMType_String).Popz(VMType_Variable);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Asm code;
+        c.write(code);
+        const uint32_t blocks = MemoryManager::BlocksInUse();
+        ScriptValue result = Run(code);
+        ScriptValue_Free(&result);
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+        Code_ErrorFlag = 0;
+    }
+}
+
 TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
     struct Case {
         const char *name;

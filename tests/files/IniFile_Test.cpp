@@ -1,5 +1,7 @@
 #include "Files/Base/IniFile.h"
 
+#include "Files/Base/Console.h"
+
 #include "FilesSandbox.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,60 @@ TEST(IniFile_WriteString, RefusesWhatCannotBeStored) {
     EXPECT_TRUE(ini.GetSections().empty());
     EXPECT_TRUE(ini.WriteString("s", "k", nullptr));
     EXPECT_STREQ(ini.ReadString("s", "k", "x"), "");
+}
+
+// Whatever the writer takes reads back the same after a flush; what the text cannot hold is
+// refused with a log line.
+TEST(IniFile_WriteString, TakesOnlyWhatReadsBackAfterAFlush) {
+    struct Case {
+        const char *section, *key, *value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"s", "k", "plain", true},     {"s", "k", "a\"b'c", true},   {"s", "k", "'lead", true},
+        {"s", "k", "\"lead", true},    {"s", "k", " a;b ' x", true}, {"s", "k", "", true},
+        {"s", "k", "[v]", true},       {"s", "", "v", true},         {"s", "a#b c", "v", true},
+        {"s", "a[b]", "v", true},      {"", "k", "v", true},         {" [s #;", "k", "v", true},
+        {"s", "k", "a\"b'c#d", false}, {"s", "k", "'a\"", false},    {"s", "k", "abc  ", false},
+        {"s", "k", "abc\t", false},    {"s", "k", " ", false},       {"s", "a=b", "v", false},
+        {"s", "[k", "v", false},       {"s", "#k", "v", false},      {"s", ";k", "v", false},
+        {"s", " k", "v", false},       {"s", "k ", "v", false},      {"s", "k;", "v", false},
+        {"s]", "k", "v", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "[" << c.section << "] " << c.key << " = " << c.value);
+        IniFile ini;
+        std::string log;
+        Console_SetListener(
+            [](const tagIConsole *, const char *text, void *to) { *static_cast<std::string *>(to) += text; },
+            &log);
+        Console_SetQuiet(true);
+        bool stored = ini.WriteString(c.section, c.key, c.value);
+        Console_SetQuiet(false);
+        Console_SetListener(nullptr, nullptr);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(log.find("cannot store") != std::string::npos, !c.stored) << log;
+        std::string text;
+        ini.Flush(&text);
+        IniFile again;
+        again.ParseText(text.c_str());
+        if (c.stored)
+            EXPECT_STREQ(again.ReadString(c.section, c.key, "<missing>"), c.value) << text;
+        else
+            EXPECT_EQ(text, "");
+    }
+}
+
+TEST(IniFile_Flush, RepeatedNamesKeepTheirValueThroughFlushes) {
+    IniFile ini;
+    ini.ParseText("[s]\nk=1\nk=2\n[t]\nm=1\n[t]\nm=2\n");
+    for (int flush = 0; flush < 2; ++flush) {
+        std::string text;
+        ini.Flush(&text);
+        ini.ParseText(text.c_str());
+        EXPECT_STREQ(ini.ReadString("s", "k", ""), "2") << text;
+        EXPECT_STREQ(ini.ReadString("t", "m", ""), "2") << text;
+    }
 }
 
 TEST(IniFile_Delete, RemovesTheNewestMatch) {

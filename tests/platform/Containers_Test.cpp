@@ -105,6 +105,31 @@ TEST(CHash_Release, FreesNodesAndZeroesFields) {
     EXPECT_EQ(value, 0);
 }
 
+TEST(CHashIterator_Next, GivesEveryValueByBucketThenInsertionOrder) {
+    int values[6] = {0, 1, 2, 3, 4, 5};
+    CHash<int> hash(4);
+    for (uint32_t key : {6u, 1u, 2u, 9u, 13u})
+        hash.Insert(key, &values[key % 6]);
+    CHashIterator<int> walk(hash);
+    std::vector<int> seen;
+    while (int *value = walk.Next()) {
+        seen.push_back(*value);
+        if (*value == 3) // key 9: deleting the node just handed out
+            hash.Delete(9, HashFree::Keep);
+    }
+    // Buckets 1 (1, 9, 13), 2 (6, 2).
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 1, 0, 2}));
+    EXPECT_EQ(walk.Bucket(), -1);
+    EXPECT_EQ(walk.Next(), nullptr);
+
+    CHash<int> empty(8);
+    CHashIterator<int> none(empty);
+    EXPECT_EQ(none.Next(), nullptr);
+    EXPECT_EQ(none.Bucket(), -1);
+    empty.Release();
+    EXPECT_EQ(CHashIterator<int>(empty).Next(), nullptr);
+}
+
 TEST(CArrayList_Add, StartsAt32AndDoubles) {
     std::vector<int> values(70);
     CArrayList<int> list;

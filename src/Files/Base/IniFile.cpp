@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -87,22 +89,44 @@ KeyResult ParseKey(const std::string &text, size_t &pos, IniKey &entry) {
     return KeyResult::Found;
 }
 
-bool HasLineEnd(const char *text) {
-    return std::strpbrk(text, "\r\n") != nullptr;
+bool HasLineEnd(const std::string &text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool IsSkippable(char c) {
+    return IsBlank(c) || c == '#' || c == ';';
 }
 
 // A value the parser would not give back as written (empty, with a comment character, or with a
 // leading blank or quote) is put in quotes; values that read back unchanged are written bare.
+bool NeedsQuotes(const std::string &value) {
+    return value.empty() || value.find_first_of("#;") != std::string::npos || value[0] == ' ' ||
+           value[0] == '\t' || value[0] == '"' || value[0] == '\'';
+}
+
 std::string ValueText(const std::string &value) {
-    bool needsQuotes = value.empty() || value.find_first_of("#;") != std::string::npos || value[0] == ' ' ||
-                       value[0] == '\t' || value[0] == '"' || value[0] == '\'';
-    if (!needsQuotes)
+    if (!NeedsQuotes(value))
         return value;
-    if (value.find('"') == std::string::npos)
-        return '"' + value + '"';
-    if (value.find('\'') == std::string::npos)
-        return '\'' + value + '\'';
-    return value;
+    char quote = value.find('"') == std::string::npos ? '"' : '\'';
+    return quote + value + quote;
+}
+
+// Why the parser could not give the entry back as written, or null when it can. The grammar
+// has no escapes: a section name ends at ']', a key at '=' with blanks and comment characters
+// trimmed from its ends, a value at its line end with trailing blanks trimmed, and a quoted
+// value at its own quote.
+const char *Unstorable(const std::string &section, const std::string &key, const std::string &value) {
+    if (HasLineEnd(section) || section.find(']') != std::string::npos)
+        return "a section name cannot hold ']' or a line end";
+    if (HasLineEnd(key) || key.find('=') != std::string::npos ||
+        (!key.empty() && (IsSkippable(key.front()) || key.front() == '[' || IsSkippable(key.back()))))
+        return "a key cannot hold '=' or a line end, start with '[', or start or end with a blank, '#' or "
+               "';'";
+    if (HasLineEnd(value) || (!value.empty() && (value.back() == ' ' || value.back() == '\t')))
+        return "a value cannot hold a line end or end with a blank";
+    if (NeedsQuotes(value) && value.find('"') != std::string::npos && value.find('\'') != std::string::npos)
+        return "a value that needs quotes cannot hold both kinds of quote";
+    return nullptr;
 }
 
 // The C library's text-to-integer rules, with out-of-range values held at the int limits.
@@ -223,9 +247,11 @@ bool IniFile::WriteString(const char *section, const char *key, const char *valu
     // A null value is stored as empty.
     if (value == nullptr)
         value = "";
-    // A line end would split the entry into other entries when the file is read back.
-    if (HasLineEnd(section) || HasLineEnd(key) || HasLineEnd(value))
+    // What the text could not give back unchanged is refused, never stored to change later.
+    if (const char *why = Unstorable(section, key, value)) {
+        DebugConsole.Output("INI file: cannot store key \"%s\" of section \"%s\": %s\n", key, section, why);
         return false;
+    }
     if (IniKey *existing = Key(section, key)) {
         existing->value = value;
         return true;
@@ -259,11 +285,18 @@ bool IniFile::DeleteSection(const char *section) {
 }
 
 bool IniFile::Flush(std::string *text) {
+    // Newest first. An entry hidden behind a newer one of the same name is left out: written
+    // after it, it would be the one found when the text is read back.
     std::string out;
+    std::unordered_set<std::string_view> sectionsWritten;
     for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
+        if (!sectionsWritten.insert(section->name).second)
+            continue;
         out += "[" + section->name + "]\r\n";
+        std::unordered_set<std::string_view> keysWritten;
         for (auto entry = section->keys.rbegin(); entry != section->keys.rend(); ++entry)
-            out += entry->key + "=" + ValueText(entry->value) + "\r\n";
+            if (keysWritten.insert(entry->key).second)
+                out += entry->key + "=" + ValueText(entry->value) + "\r\n";
     }
     // LoadSave_WriteFile makes the folders inside the save area itself.
     bool written =

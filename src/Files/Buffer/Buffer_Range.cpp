@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kLargestBlock = 0x7FFFFFFF; // what MemoryManager can hand out
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high) {
@@ -185,18 +184,14 @@ void IBuffer::Base64Encode(ScriptValue &out, int32_t offset, int32_t length) {
 bool IBuffer::Base64Decode(const char *text, int32_t destOffset, int32_t length) {
     if (text == nullptr)
         return false;
-    // Only the decoded bytes are copied in, not the zero-filled rest of a decode block: those
-    // zeros would lengthen a new buffer and overwrite what follows in an existing one. The
-    // decoder stops at the first character outside the alphabet, and a final group of k
-    // characters gives k - 1 bytes.
-    size_t decoded = std::strspn(text, kBase64Alphabet) * 3 / 4;
-    if (decoded == 0)
-        return true;
-    if (decoded > static_cast<size_t>(kBufferMaxSize))
+    // The whole zero-filled decode block is the source, so with length -1 the decoded bytes
+    // arrive followed by the block's zeros (three bytes decoded give seven).
+    uint64_t block = uint64_t{3} * std::strlen(text) / 4 + 4;
+    if (block > static_cast<uint64_t>(kBufferMaxSize))
         return false;
-    auto *bytes = static_cast<uint8_t *>(MemoryManager::Alloc(decoded + 1, __FILE__, __LINE__, true));
-    Base64_Decode(text, static_cast<int>(decoded + 1), bytes, false);
-    bool copied = CopyFromMemory(bytes, static_cast<int32_t>(decoded), 0, length, destOffset);
+    auto *bytes = static_cast<uint8_t *>(MemoryManager::Alloc(block, __FILE__, __LINE__, true));
+    Base64_Decode(text, static_cast<int>(block), bytes, false);
+    bool copied = CopyFromMemory(bytes, static_cast<int32_t>(block), 0, length, destOffset);
     MemoryManager::Free(bytes);
     return copied;
 }

@@ -188,6 +188,10 @@ void AppendReal(TextOut &out, double real) {
         end = std::to_chars(text, text + sizeof text - 1, whole);
     else
         end = std::to_chars(text, text + sizeof text - 1, real, std::chars_format::fixed, 2);
+    // The text of one real is held to 255 characters, as a 256-byte buffer would hold it.
+    constexpr ptrdiff_t kRealTextLimit = 255;
+    if (end.ptr - text > kRealTextLimit)
+        end.ptr = text + kRealTextLimit;
     *end.ptr = '\0';
     out.Add(text);
 }

@@ -520,7 +520,8 @@ int32_t Parser::ExpressionList(int32_t i, CodeNode *node, int32_t close, const c
         if (Tok(i).kind == Token_Comma) {
             ++i;
         } else if (Tok(i).kind != close) {
-            Error(i, separatorMessage);
+            // The end of the text inside the list asks for the closing symbol alone.
+            Error(i, Tok(i).kind == Token_End ? endMessage : separatorMessage);
             return i;
         }
     }

@@ -2,9 +2,11 @@
 // folded and constant case labels marked.
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Phase.h"
+#include "Files/Code/VM_String.h"
 #include "Platform/RealConvert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,7 +42,33 @@ void FoldUnary(const CompileUnit &code, CodeNode *node) {
     ScriptValue_Free(&value);
 }
 
+// Folding builds its text at compile time, even in code that never runs; a text longer than
+// this is left to run time, which makes the same text when it gets there.
+constexpr uint64_t kFoldedTextLimit = 64 * 1024;
+
+bool LeftToRunTime(CodeNode *node) {
+    CodeNode &left = node->children[0];
+    const CodeNode &right = node->children[1];
+    if (ScriptValue_Kind(right.value) != kKindString)
+        return false;
+    uint64_t length = std::strlen(ScriptValue_Chars(right.value));
+    if (node->id == Token_Plus && ScriptValue_Kind(left.value) == kKindString)
+        return std::strlen(ScriptValue_Chars(left.value)) + length > kFoldedTextLimit;
+    if (node->id != Token_Times || ScriptValue_Kind(left.value) != kKindReal)
+        return false;
+    // An empty text, or one too long for any string, is folded (to its report).
+    int64_t count = Real_RoundInt64(left.value.real);
+    if (count <= 0 || length == 0 || uint64_t(count) > VM_MaxStringLength / length ||
+        uint64_t(count) * length <= kFoldedTextLimit)
+        return false;
+    // The fold rounds the count where the run truncates it: hand the run the rounded count.
+    left.value.real = static_cast<double>(count);
+    return true;
+}
+
 void FoldBinary(const CompileUnit &code, CodeNode *node) {
+    if (LeftToRunTime(node))
+        return;
     const CodeNode &right = node->children[1];
     ScriptValue value{};
     ScriptValue_Copy(&value, &node->children[0].value);

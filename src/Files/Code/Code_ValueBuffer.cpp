@@ -77,8 +77,13 @@ public:
         int32_t kindWord;
         if (!Int(kindWord))
             return false;
-        v.kind = static_cast<uint32_t>(kindWord);
-        switch (ScriptValue_Kind(v)) {
+        // The flag bits are marks of the data structures that held the value when it was
+        // written (a nested list or map): read back they would name an unrelated structure.
+        const uint32_t kind = static_cast<uint32_t>(kindWord) & kKindMask;
+        if (kind > kKindArray)
+            return false;
+        v.kind = kind;
+        switch (kind) {
         case kKindReal:
         case kKindString: {
             double real;
@@ -93,10 +98,8 @@ public:
             }
             return true;
         }
-        case kKindArray:
+        default: // an array
             return depth < kValueBufferMaxDepth && ReadArray(v, depth);
-        default:
-            return true;
         }
     }
 

@@ -14,5 +14,6 @@ constexpr int kValueBufferMaxDepth = 256;
 
 bool ScriptValue_WriteToBuffer(const ScriptValue *v, IBuffer *buffer); // false once a write fails
 // The buffer is outside input: false for data that runs out, a negative or impossible count,
-// or nesting beyond the limit. The value is released first and stays releasable on failure.
+// nesting beyond the limit, or a kind that is none of real, string and array. The flag bits of
+// the kind word are dropped. The value is released first and stays releasable on failure.
 bool ScriptValue_ReadFromBuffer(ScriptValue *v, IBuffer *buffer);

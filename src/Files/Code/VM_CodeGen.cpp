@@ -11,58 +11,48 @@ namespace {
 
 constexpr size_t kTypeStackSize = 1024;
 
-// Widths that choose the result type of an operator: not the stack entry sizes of this machine.
-uint32_t TypeWidth(uint8_t type) {
-    return type == VMType_Variable ? 16 : VM_TypeSize(type);
-}
-
-struct BinaryOpcode {
-    uint8_t opcode;
-    bool comparison; // the result is a bool
-};
-
-BinaryOpcode BinaryOpcodeOf(int32_t op) {
+uint8_t BinaryOpcodeOf(int32_t op) {
     switch (op) {
     case Token_Assign:
     case Token_Equal:
-        return {VMOp_Seq, true};
+        return VMOp_Seq;
     case Token_Less:
-        return {VMOp_Slt, true};
+        return VMOp_Slt;
     case Token_LessEqual:
-        return {VMOp_Sle, true};
+        return VMOp_Sle;
     case Token_NotEqual:
-        return {VMOp_Sne, true};
+        return VMOp_Sne;
     case Token_GreaterEqual:
-        return {VMOp_Sge, true};
+        return VMOp_Sge;
     case Token_Greater:
-        return {VMOp_Sgt, true};
+        return VMOp_Sgt;
     case Token_LogicalAnd:
     case Token_BitAnd:
-        return {VMOp_And, false};
+        return VMOp_And;
     case Token_LogicalOr:
     case Token_BitOr:
-        return {VMOp_Or, false};
+        return VMOp_Or;
     case Token_LogicalXor:
     case Token_BitXor:
-        return {VMOp_Xor, false};
+        return VMOp_Xor;
     case Token_Plus:
-        return {VMOp_Add, false};
+        return VMOp_Add;
     case Token_Minus:
-        return {VMOp_Sub, false};
+        return VMOp_Sub;
     case Token_Times:
-        return {VMOp_Mul, false};
+        return VMOp_Mul;
     case Token_Divide:
-        return {VMOp_Div, false};
+        return VMOp_Div;
     case Token_Div:
-        return {VMOp_Rem, false};
+        return VMOp_Rem;
     case Token_Mod:
-        return {VMOp_Mod, false};
+        return VMOp_Mod;
     case Token_ShiftLeft:
-        return {VMOp_Shl, false};
+        return VMOp_Shl;
     case Token_ShiftRight:
-        return {VMOp_Shr, false};
+        return VMOp_Shr;
     default:
-        return {0, false}; // the parser makes no other binary operator
+        return 0; // the parser makes no other binary operator
     }
 }
 
@@ -153,7 +143,7 @@ void VMCodeGen::EmitIntOperation(uint8_t opcode) {
     Emit2(opcode, VMType_Int, VMType_Int);
     PopType();
     PopType();
-    PushType(opcode >= VMOp_Slt && opcode <= VMOp_Sgt ? VMType_Bool : VMType_Int);
+    PushType(VM_BinaryResultType(opcode, VMType_Int, VMType_Int));
 }
 
 // bt and bf take the bool on top, pushenv the target.
@@ -383,12 +373,9 @@ void VMCodeGen::GenerateBinary(const CodeNode &node) {
     ConvertOperand(node.id);
     uint8_t right = PopType();
     uint8_t left = PopType();
-    BinaryOpcode op = BinaryOpcodeOf(node.id);
-    Emit2(op.opcode, right, left);
-    if (op.comparison)
-        PushType(VMType_Bool);
-    else
-        PushType(TypeWidth(right) > TypeWidth(left) ? right : left);
+    uint8_t opcode = BinaryOpcodeOf(node.id);
+    Emit2(opcode, right, left);
+    PushType(VM_BinaryResultType(opcode, right, left));
 }
 
 void VMCodeGen::GenerateConditionBranch(const CodeNode &condition, uint8_t opcode, CodeLabel &label) {

@@ -24,6 +24,10 @@ void Report(VMState *state, const char *format, va_list args) {
     if (VM_CaptureErrors) {
         // Abandon the run, pending script frames included; the debugger reads the flag.
         if (state != nullptr) {
+            if (state->stopKind == VMStopKind::None) {
+                state->stopKind = VMStopKind::Error;
+                state->stopPc = state->pc;
+            }
             state->pc = state->codeSize;
             state->callDepth = 0;
         }

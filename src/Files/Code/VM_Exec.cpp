@@ -131,6 +131,10 @@ void ShowOverflow(const char *name) {
 void Overflow(Run &run) {
     ShowOverflow(run.state->name);
     run.overflowed = true;
+    if (run.state->stopKind == VMStopKind::None) {
+        run.state->stopKind = VMStopKind::Overflow;
+        run.state->stopPc = run.state->pc;
+    }
     run.state->pc = run.state->codeSize;
     run.state->callDepth = 0;
 }
@@ -542,8 +546,12 @@ void Jump(VMInstruction in, uint32_t position, VMState *s) {
 }
 
 uint8_t *DoBranch(VMInstruction in, uint8_t *sp, VMState *s) {
-    if (++VM_BranchCount % kBranchesPerPump == 0)
+    if (++VM_BranchCount % kBranchesPerPump == 0) {
         g_services->ProcessMessages();
+        // A stop the pump asked for (a captured error) wins over the jump.
+        if (s->stopKind != VMStopKind::None)
+            return sp;
+    }
     bool taken = true;
     if (in.Opcode() != VMOp_B) {
         if (!Holds(s, sp, VM_StackSlot))
@@ -784,17 +792,32 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
 
     uint8_t *sp = Loop(state);
 
-    // A run stopped by an error or an overflow still has its script frames: give every caller
-    // back its arguments and locals.
-    while (state.frameBase != Top(state))
+    // A run stopped by an error or an overflow still has its script frames: release what each
+    // level left on the value stack, and give every caller back its arguments and locals.
+    VMStopKind levelStop = state.stopKind;
+    uint32_t levelPc = state.stopPc;
+    for (;;) {
+        if (levelStop != VMStopKind::None)
+            VM_ReleaseStoppedEntries(state.codeData, state.codeSize, levelStop, levelPc, sp, state.frameBase);
+        if (state.frameBase == Top(state))
+            break;
         sp = LeaveFrame(state);
+        levelStop = levelStop != VMStopKind::None ? VMStopKind::Call : VMStopKind::None;
+        levelPc = state.pc;
+    }
     state.callDepth = 0;
     VM_ArgumentCount = argumentCount;
     // After a stopped run the top entry is whatever the failed instruction left: not a result.
+    // A run that ended while an error stopped a run inside it has its result dropped.
     const bool stopped = run.overflowed || (VM_CaptureErrors && Code_ErrorFlag != 0 && errorFlag == 0);
-    if (result != nullptr && sp < Top(state) && !stopped) {
-        ScriptValue_Free(result);
-        *result = VM_StackRead<ScriptValue>(sp);
+    if (sp < Top(state) && state.stopKind == VMStopKind::None) {
+        ScriptValue value = VM_StackRead<ScriptValue>(sp);
+        if (result != nullptr && !stopped) {
+            ScriptValue_Free(result);
+            *result = value;
+        } else {
+            ScriptValue_Free(&value);
+        }
     }
     state.locals->Clear();
     --VM_CallDepth;

@@ -76,6 +76,29 @@ constexpr uint32_t VM_TypeSize(uint32_t type) {
     }
 }
 
+// The type of the entry a two-operand instruction leaves, from its operand types (type 1 the
+// right operand, type 2 the left): a bool for comparisons, a variable when either operand is
+// one, a string beside a string operand (a join or repeat; a refused pair leaves an empty text),
+// a bool for two bools, else double over int64 over int. The handlers push exactly this type
+// and the code generator takes it as the operator's result, so the two cannot disagree.
+constexpr uint8_t VM_BinaryResultType(uint32_t opcode, uint32_t typeRight, uint32_t typeLeft) {
+    typeRight &= 0xF;
+    typeLeft &= 0xF;
+    if (opcode >= VMOp_Slt && opcode <= VMOp_Sgt)
+        return VMType_Bool;
+    if (typeLeft == VMType_Variable || typeRight == VMType_Variable)
+        return VMType_Variable;
+    if (typeLeft == VMType_String || typeRight == VMType_String)
+        return VMType_String;
+    if (typeLeft == VMType_Bool && typeRight == VMType_Bool)
+        return VMType_Bool;
+    if (typeLeft == VMType_Double || typeRight == VMType_Double)
+        return VMType_Double;
+    if (typeLeft == VMType_Int64 || typeRight == VMType_Int64)
+        return VMType_Int64;
+    return VMType_Int;
+}
+
 const char *VM_OpcodeName(uint32_t opcode); // "unknown" for a value not in the table
 const char *VM_TypeSuffix(uint32_t type);   // ".d" ... ".e", or "" for a type without a suffix
 

@@ -305,16 +305,10 @@ uint8_t *PushFastReal(const FastPair &pair, double v) {
     return PushResult(pair.base, MakeDouble(v), pair.asVariable);
 }
 
-// The code generator's width of a type, which decides the type it expects an operator to leave:
-// the immediate size, but 16 for a variable.
-uint32_t GeneratorWidth(uint8_t type) {
-    return type == VMType_Variable ? 16 : VM_TypeSize(type);
-}
-
 // What a failed operation leaves: zero of the type the code generator expects there.
-Result ZeroResult(uint8_t typeLeft, uint8_t typeRight) {
+Result ZeroResult(uint8_t opcode, uint8_t typeLeft, uint8_t typeRight) {
     Result r;
-    r.type = GeneratorWidth(typeRight) > GeneratorWidth(typeLeft) ? typeRight : typeLeft;
+    r.type = VM_BinaryResultType(opcode, typeRight, typeLeft);
     if (r.type == VMType_Variable)
         r.type = VMType_Double; // pushed as a variable holding real 0
     return r;
@@ -401,7 +395,7 @@ uint8_t *RunBinary(VMInstruction in, uint8_t *sp, VMState *state, const Names &n
     if (ok)
         ok = compute(left, right, result);
     if (!ok)
-        result = comparison ? MakeBool(false) : ZeroResult(typeLeft, typeRight);
+        result = comparison ? MakeBool(false) : ZeroResult(in.Opcode(), typeLeft, typeRight);
     ReleasePair(left, right);
     return PushResult(base, result, left.isVariable || right.isVariable);
 }

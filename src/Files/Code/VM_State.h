@@ -1,6 +1,8 @@
 // The state of one run of the bytecode interpreter.
 #pragma once
 
+#include "Files/Code/VM_Unwind.h"
+
 #include <cstdint>
 
 class VMBuffer;
@@ -26,6 +28,8 @@ struct VMState {
     uint32_t pc;            // byte offset of the next word
     int32_t callDepth;      // script frames pushed in this run
     uint8_t *sp;
+    VMStopKind stopKind; // why the run stopped early, None while it runs
+    uint32_t stopPc;     // the pc when it stopped
 };
 
 extern VMState *VM_CurrentState; // the running state, or null
