@@ -1,4 +1,4 @@
-// The bytecode interpreter against Lua 5.4 on five programs: each side compiles once, then runs
+// The bytecode interpreter against Lua 5.4 on a set of programs: each side compiles once, then runs
 // the program in this process; prints both times and the ratio ours / Lua.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Compile.h"
@@ -19,8 +19,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,11 +68,35 @@ const std::vector<Program> kPrograms = {
      "for i = 0, 999 do local row = {} a[i] = row for j = 0, 99 do row[j] = i + j end end\n"
      "local s = 0 for i = 0, 999 do local row = a[i] for j = 0, 99 do s = s + row[j] end end\n"
      "return s end"},
+    {"nested arithmetic loop without mod, 10^7",
+     {},
+     "var i, j, s; s = 0;\n"
+     "for (i = 0; i < 1000; i += 1) for (j = 0; j < 10000; j += 1) s += i * j + 1;\n"
+     "return s;",
+     "return function() local s = 0\n"
+     "for i = 0, 999 do for j = 0, 9999 do s = s + i * j + 1 end end\n"
+     "return s end"},
+    {"append 10^5 elements to an array",
+     {},
+     "var a, i; for (i = 0; i < 100000; i += 1) a[i] = i; return a[99999];",
+     "return function() local a = {}\n"
+     "for i = 0, 99999 do a[i] = i end\n"
+     "return a[99999] end"},
+    {"recursion 1000 deep",
+     {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
+     "return depth(1000);",
+     "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "return function() return depth(1000) end"},
     {"recursion 5000 deep",
      {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
      "return depth(5000);",
      "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
      "return function() return depth(5000) end"},
+    {"recursion 10000 deep",
+     {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
+     "return depth(10000);",
+     "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "return function() return depth(10000) end"},
     {"10^6 script calls",
      {{"add1", "return argument0 + 1;"}},
      "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s = add1(s); return s;",
@@ -179,7 +206,9 @@ int main(int argc, char **argv) {
             filter = argv[i];
     }
     SetUpEngine();
-    std::printf("%-36s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
+    std::vector<double> ratios;
+    std::map<std::string, double> oursTimes;
+    std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
     for (const Program &program : kPrograms) {
         if (std::string(program.name).find(filter) == std::string::npos)
             continue;
@@ -187,11 +216,25 @@ int main(int argc, char **argv) {
         double oursTime = RunOurs(program, ours);
         double luaTime = oursOnly ? 1.0 : RunLua(program, lua);
         if (oursTime < 0 || luaTime < 0) {
-            std::printf("%-36s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
+            std::printf("%-40s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
             continue;
         }
-        std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
+        std::printf("%-40s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
                     oursTime / luaTime, ours.c_str(), lua.c_str());
+        ratios.push_back(oursTime / luaTime);
+        oursTimes[program.name] = oursTime;
+    }
+    // Deep recursion must cost linear time: twice the depth, at most 2.5 times the time.
+    if (oursTimes.count("recursion 5000 deep") != 0 && oursTimes.count("recursion 10000 deep") != 0)
+        std::printf("recursion 10000 / 5000 deep (ours): %.2f\n",
+                    oursTimes["recursion 10000 deep"] / oursTimes["recursion 5000 deep"]);
+    if (!ratios.empty() && !oursOnly) {
+        double logSum = 0, worst = 0;
+        for (double ratio : ratios) {
+            logSum += std::log(ratio);
+            worst = std::max(worst, ratio);
+        }
+        std::printf("geomean ours/Lua: %.2f, worst: %.2f\n", std::exp(logSum / double(ratios.size())), worst);
     }
     return 0;
 }
