@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,13 @@ constexpr uint32_t kBranchesPerPump = 4096;
 constexpr size_t kMaxSpareBlocks = 16;
 
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
-// header is read and written apart from the argument slots, which move with one copy each way.
+// caller's argument slots follow the header, only as many as hold anything but real 0 (the
+// slots past them are all zero bits), so a call with one argument moves one slot each way.
 struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
-    uint32_t unused;
+    uint32_t savedSlots;       // argument slots kept after the header
     CInstance *self;
     CInstance *other;
     VMBuffer *code;
@@ -58,13 +60,22 @@ struct VMFrameHeader {
     const char *name;
     CVariableList *locals;
 };
-struct VMFrame {
-    VMFrameHeader header;
-    ScriptValue arguments[kArgumentSlotCount]; // the caller's argument slots, moved here whole
-};
-static_assert(sizeof(VMFrame) % VM_StackSlot == 0);
-static_assert(offsetof(VMFrame, arguments) == sizeof(VMFrameHeader));
-static_assert(sizeof(ArgumentSlots) == sizeof(VMFrame::arguments));
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
+constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
+
+// Slots up to the last one that holds anything but all zero bits (the real 0).
+uint32_t UsedArgumentSlots() {
+    uint32_t used = kArgumentSlotCount;
+    while (used > 0) {
+        const ScriptValue &slot = ArgumentSlots[used - 1];
+        uint64_t realBits;
+        std::memcpy(&realBits, &slot.real, sizeof realBits);
+        if (slot.kind != 0 || slot.string != nullptr || realBits != 0)
+            break;
+        --used;
+    }
+    return used;
+}
 
 // Releases what a value holds; a real holds nothing, and reals are what most values are.
 inline void Release(ScriptValue &value) {
@@ -144,7 +155,7 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
     uint64_t size = s.stackSize;
     while (size - used < bytes)
-        size += kVMStackGrowth;
+        size *= 2;
     if (run == nullptr || size > kVMStackLimit) {
         if (run != nullptr)
             Overflow(*run);
@@ -166,8 +177,8 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
 
 // Operands that a bytecode word asks for but the current frame does not hold are refused, so
 // malformed code cannot read its caller's entries or the frame below them.
-bool Holds(VMState *s, const uint8_t *sp, uint64_t bytes) {
-    if (uint64_t(s->frameBase - sp) >= bytes)
+[[gnu::always_inline]] inline bool Holds(VMState *s, const uint8_t *sp, uint64_t bytes) {
+    if (uint64_t(s->frameBase - sp) >= bytes) [[likely]]
         return true;
     VM_ErrorWithFrame(s, "VM :: Execution Error - Stack underflow");
     return false;
@@ -293,13 +304,13 @@ uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMStat
     const VariableAddress a = ReadAddress(in, vw, sp);
     sp += addressBytes;
 
-    // A failed read leaves real 0 on the stack.
-    ScriptValue value;
+    // Read straight into the new entry; a failed read leaves real 0 there.
+    sp -= VM_VariableEntrySize;
+    auto *value = new (sp) ScriptValue{};
     IndexFailure.flag = 0;
     const bool known = IsKnownVariable(a.id);
-    const bool ok = known && ReadVariable(s, a, &value);
-    sp = PushValue(sp, value);
-    if (ok)
+    const bool ok = known && ReadVariable(s, a, value);
+    if (ok) [[likely]]
         return sp;
     if (!known)
         VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
@@ -403,11 +414,12 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
+    const uint32_t saved = UsedArgumentSlots();
     const VMFrameHeader header{
         .returnPc = s->pc,
         .argumentCount = VM_ArgumentCount,
         .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
-        .unused = 0,
+        .savedSlots = saved,
         .self = s->self,
         .other = s->other,
         .code = s->code,
@@ -426,14 +438,15 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     sp += uint64_t(argc) * VM_VariableEntrySize;
 
     // The loop's reserve, checked before the call, holds a frame.
-    static_assert(sizeof(VMFrame) < kVMStackReserve);
-    sp -= sizeof(VMFrame);
+    static_assert(kMaxFrameSize < kVMStackReserve);
+    sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
     std::memcpy(sp, &header, sizeof header);
-    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots), sizeof ArgumentSlots);
+    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots),
+                size_t(saved) * sizeof(ScriptValue));
     std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
-    // All bits zero is the real 0.
-    std::memset(static_cast<void *>(ArgumentSlots + kept), 0,
-                (kArgumentSlotCount - kept) * sizeof(ScriptValue));
+    // All bits zero is the real 0; the slots past `saved` are zero already.
+    if (saved > kept)
+        std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
     s->frameBase = sp;
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
@@ -452,14 +465,20 @@ uint8_t *LeaveFrame(VMState &s) {
     --VM_CallDepth;
     s.locals = frame.locals;
     VM_ArgumentCount = frame.argumentCount;
-    for (ScriptValue &slot : ArgumentSlots)
-        Release(slot);
-    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame, sizeof ArgumentSlots);
+    // The callee's slots go; the caller's come back, and the rest are real 0 again.
+    const uint32_t used = UsedArgumentSlots();
+    for (uint32_t i = 0; i < used; ++i)
+        Release(ArgumentSlots[i]);
+    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame,
+                size_t(frame.savedSlots) * sizeof(ScriptValue));
+    if (used > frame.savedSlots)
+        std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
+                    (used - frame.savedSlots) * sizeof(ScriptValue));
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
     s.pc = frame.returnPc;
-    uint8_t *end = s.frameBase + sizeof(VMFrame);
+    uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
     --s.callDepth;
     return end;
@@ -705,11 +724,11 @@ uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
 
 // Moves the pc past the word just read and its immediate; false, after the report, when the
 // immediate is cut off by the end of the code.
-bool PassImmediate(VMInstruction in, VMState *state) {
+[[gnu::always_inline]] inline bool PassImmediate(VMInstruction in, VMState *state) {
     state->immediateSize = in.ImmediateSize();
     if (state->immediateSize == 0)
         return true;
-    if (state->codeSize - state->pc < state->immediateSize) {
+    if (state->codeSize - state->pc < state->immediateSize) [[unlikely]] {
         VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
         return false;
     }
@@ -717,35 +736,34 @@ bool PassImmediate(VMInstruction in, VMState *state) {
     return true;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The common
+// instruction costs one test of the code's end and one of the stack's reserve; VM_CurrentState
+// is set by VM_Execute for the whole run, and a nested run puts it back when it ends.
 uint8_t *Loop(VMState &s) {
     uint8_t *sp = s.sp;
     for (;;) {
-        if (s.pc >= s.codeSize) {
-            if (s.callDepth <= 0)
-                break;
-            sp = PushValue(LeaveFrame(s), ScriptValue{});
+        if (s.codeSize - s.pc < 4) [[unlikely]] {
+            if (s.pc >= s.codeSize) {
+                if (s.callDepth <= 0)
+                    break;
+                sp = PushValue(LeaveFrame(s), ScriptValue{});
+                continue;
+            }
+            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
             continue;
         }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
+        if (uint32_t(sp - s.stackBase) < kVMStackReserve) [[unlikely]] {
             uint8_t *moved = Reserve(s, sp, kVMStackReserve);
             if (moved == nullptr)
                 break;
             sp = moved;
         }
-        if (s.codeSize - s.pc < 4) {
-            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
-        }
         const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
         s.pc += 4;
         const uint8_t *next = s.codeData + s.pc;
-        if (!PassImmediate(in, &s))
+        if (!PassImmediate(in, &s)) [[unlikely]]
             continue;
-        s.sp = sp;
-        VM_CurrentState = &s;
         sp = Dispatch(in, sp, next, &s);
-        VM_CurrentState = &s; // a nested run put back its caller's
     }
     return sp;
 }
