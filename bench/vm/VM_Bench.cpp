@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Disassemble.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Runner/Form_Main.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -164,6 +166,8 @@ double RunOurs(const Program &program, std::string &result) {
         result = std::string("compile failed: ") + (Code_ErrorText != nullptr ? Code_ErrorText : "");
         return -1;
     }
+    if (std::getenv("VM_BENCH_DISASSEMBLE") != nullptr)
+        Console_SetQuiet(false), VM_DisassembleBlock(code.Code(), &DebugConsole), Console_SetQuiet(true);
     ScriptValue value{};
     auto start = std::chrono::steady_clock::now();
     VM_Execute(code.Name(), nullptr, nullptr, code.Code(), &value, code.Debug(), code.DebugSource());
@@ -195,7 +199,7 @@ double RunLua(const Program &program, std::string &result) {
 } // namespace
 
 // Arguments, for profiling one program under callgrind: "--ours" skips Lua, any other argument
-// runs only the programs whose name contains it.
+// runs only the programs whose name contains it. VM_BENCH_DISASSEMBLE prints the main code.
 int main(int argc, char **argv) {
     bool oursOnly = false;
     std::string filter;
@@ -209,7 +213,11 @@ int main(int argc, char **argv) {
     std::vector<double> ratios;
     std::map<std::string, double> oursTimes;
     std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
-    for (const Program &program : kPrograms) {
+    std::vector<Program> programs = kPrograms;
+    // VM_BENCH_MAIN runs one program of the caller's instead, for callgrind on a smaller load.
+    if (const char *main = std::getenv("VM_BENCH_MAIN"))
+        programs = {{"VM_BENCH_MAIN", {}, main, "return function() return 0 end"}};
+    for (const Program &program : programs) {
         if (std::string(program.name).find(filter) == std::string::npos)
             continue;
         std::string ours, lua = "-";

@@ -297,7 +297,21 @@ bool WriteVariable(VMState *s, const VariableAddress &a, const ScriptValue *valu
     }
 }
 
+// A local variable named in the word, without an index: what most script code reads and writes.
+ScriptValue *PlainLocal(VMInstruction in, VMVariableWord vw, const VMState *s) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || s->locals == nullptr)
+        return nullptr;
+    return s->locals->Lookup(vw.Id());
+}
+
 uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
+    // A local that holds a real (without flags) is copied as the store would copy it; anything
+    // else takes the general path.
+    if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+        IndexFailure.flag = 0;
+        return PushValue(sp, RealValue(local->real));
+    }
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, addressBytes))
         return sp;
@@ -375,6 +389,35 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         return sp;
     }
     const VMVariableWord vw{VM_ReadWord(immediate)};
+    // A real into a local that holds a real: the store's own fast case, without its calls.
+    if (type != VMType_String && form == VMType_Variable && Holds(s, sp, valueBytes)) {
+        if (ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+            double real;
+            bool plain = true;
+            switch (type) {
+            case VMType_Double:
+                real = VM_StackRead<double>(sp);
+                break;
+            case VMType_Int:
+                real = VM_StackRead<int32_t>(sp);
+                break;
+            case VMType_Variable: {
+                const ScriptValue value = VM_StackRead<ScriptValue>(sp);
+                real = value.real;
+                plain = value.kind == kKindReal;
+                break;
+            }
+            default:
+                plain = false;
+                break;
+            }
+            if (plain) {
+                IndexFailure.flag = 0;
+                local->real = real;
+                return sp + valueBytes;
+            }
+        }
+    }
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, valueBytes + addressBytes))
         return sp;
