@@ -100,7 +100,7 @@ template <bool Deep> void CopyValue(ScriptValue *dest, const ScriptValue *source
             if (MemoryManager::GetSize(block) >= n)
                 dest->string = nullptr; // reused: keep it out of the drop below
             else
-                block = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, true));
+                block = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
             std::memmove(block, source->string, n);
             result.string = block;
         }

@@ -389,9 +389,30 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         return sp;
     }
     const VMVariableWord vw{VM_ReadWord(immediate)};
-    // A real into a local that holds a real: the store's own fast case, without its calls.
-    if (type != VMType_String && form == VMType_Variable && Holds(s, sp, valueBytes)) {
-        if (ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+    // A real into a local that holds a real: the store's own fast case, without its calls. A
+    // text into a local that holds no array moves there instead of being copied and freed.
+    if (form == VMType_Variable && Holds(s, sp, valueBytes)) {
+        ScriptValue *local = PlainLocal(in, vw, s);
+        if (local != nullptr && local->kind <= kKindString) {
+            char *text = nullptr;
+            bool isText = type == VMType_String;
+            if (isText) {
+                text = VM_StackRead<char *>(sp);
+            } else if (type == VMType_Variable) {
+                const ScriptValue value = VM_StackRead<ScriptValue>(sp);
+                isText = value.kind == kKindString;
+                text = value.string;
+            }
+            if (isText) {
+                IndexFailure.flag = 0;
+                ScriptValue_Free(local);
+                local->kind = kKindString;
+                local->string = text;
+                local->real = 0.0;
+                return sp + valueBytes;
+            }
+        }
+        if (local != nullptr && local->kind == kKindReal) {
             double real;
             bool plain = true;
             switch (type) {
