@@ -20,6 +20,8 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -305,13 +307,18 @@ ScriptValue *PlainLocal(VMInstruction in, VMVariableWord vw, const VMState *s) {
     return s->locals->Lookup(vw.Id());
 }
 
-uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
-    // A local that holds a real (without flags) is copied as the store would copy it; anything
-    // else takes the general path.
-    if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
-        IndexFailure.flag = 0;
-        return PushValue(sp, RealValue(local->real));
-    }
+// Writes a real value entry below sp, field by field (no temporary to copy through).
+inline uint8_t *PushReal(uint8_t *sp, double real) {
+    sp -= VM_VariableEntrySize;
+    auto *value = reinterpret_cast<ScriptValue *>(sp);
+    value->kind = kKindReal;
+    value->string = nullptr;
+    value->real = real;
+    return sp;
+}
+
+// The general variable read; kept out of line so that the fast paths need no saved registers.
+[[gnu::noinline]] uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, addressBytes))
         return sp;
@@ -339,6 +346,13 @@ uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMStat
     return sp;
 }
 
+[[gnu::noinline]] uint8_t *PushString(uint8_t *sp, const uint8_t *immediate) {
+    // The immediate is an index into the string table; one past it pushes a null text.
+    sp -= VM_StackSlot;
+    VM_StackWrite(sp, VM_StrDup(VM_GetString(VM_ReadWord(immediate))));
+    return sp;
+}
+
 uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
     switch (in.Type1()) {
     case VMType_Double:
@@ -354,17 +368,22 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         std::memcpy(sp, immediate, 4);
         return sp;
     case VMType_String:
-        // The immediate is an index into the string table; one past it pushes a null text.
-        sp -= VM_StackSlot;
-        VM_StackWrite(sp, VM_StrDup(VM_GetString(VM_ReadWord(immediate))));
-        return sp;
+        return PushString(sp, immediate);
     case VMType_ShortConst:
         sp -= VM_StackSlot;
         VM_StackWrite(sp, uint64_t(0));
         VM_StackWrite(sp, in.Operand());
         return sp;
-    case VMType_Variable:
-        return DoPushVariable(in, sp, VMVariableWord{VM_ReadWord(immediate)}, s);
+    case VMType_Variable: {
+        // A local that holds a real (without flags) is copied as the store would copy it;
+        // anything else takes the general path.
+        const VMVariableWord vw{VM_ReadWord(immediate)};
+        if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+            IndexFailure.flag = 0;
+            return PushReal(sp, local->real);
+        }
+        return DoPushVariable(in, sp, vw, s);
+    }
     default:
         return sp;
     }
@@ -372,7 +391,8 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
 
 // Decided here: the pop form with a short-constant first type (a stack swap that the code
 // generator never writes) does not exist; it is refused like any other first type.
-uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
+// Every pop but the fast cases of DoPop, with the checks in their order.
+[[gnu::noinline]] uint8_t *PopGeneral(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
     const uint8_t form = in.Type1();
     const uint8_t type = in.Type2();
     if (form != VMType_Int && form != VMType_Variable) {
@@ -389,9 +409,44 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         return sp;
     }
     const VMVariableWord vw{VM_ReadWord(immediate)};
+    const uint32_t addressBytes = AddressBytes(vw);
+    if (!Holds(s, sp, valueBytes + addressBytes))
+        return sp;
+
+    // pop.v: index and target on top, the value below; pop.i: the value on top.
+    const uint8_t *addressAt = form == VMType_Variable ? sp : sp + valueBytes;
+    const uint8_t *valueAt = form == VMType_Variable ? sp + addressBytes : sp;
+    const VariableAddress a = ReadAddress(in, vw, addressAt);
+    ScriptValue value = TakeValue(valueAt, type);
+    sp += valueBytes + addressBytes;
+
+    if (!IsKnownVariable(a.id)) {
+        Release(value);
+        VM_ErrorWithFrame(s, "Pop :: Execution Error - Unknown variable id %d", a.id);
+        return sp;
+    }
+    IndexFailure.flag = 0;
+    const bool ok = WriteVariable(s, a, &value);
+    Release(value); // the stores keep copies
+    if (IndexFailure.flag != 0)
+        VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable index out of range %s",
+                          Variable_GetName(a.id));
+    else if (!ok)
+        VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                          Variable_GetName(a.id));
+    return sp;
+}
+
+uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
+    const uint8_t form = in.Type1();
+    const uint8_t type = in.Type2();
+    const uint32_t valueBytes = VM_TypeStackSize(type);
     // A real into a local that holds a real: the store's own fast case, without its calls. A
     // text into a local that holds no array moves there instead of being copied and freed.
-    if (form == VMType_Variable && Holds(s, sp, valueBytes)) {
+    // (The frame check reports nothing here: the general path reports what fails.)
+    if (form == VMType_Variable && type != VMType_Float && valueBytes != 0 &&
+        uint64_t(s->frameBase - sp) >= valueBytes) {
+        const VMVariableWord vw{VM_ReadWord(immediate)};
         ScriptValue *local = PlainLocal(in, vw, s);
         if (local != nullptr && local->kind <= kKindString) {
             char *text = nullptr;
@@ -439,32 +494,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
             }
         }
     }
-    const uint32_t addressBytes = AddressBytes(vw);
-    if (!Holds(s, sp, valueBytes + addressBytes))
-        return sp;
-
-    // pop.v: index and target on top, the value below; pop.i: the value on top.
-    const uint8_t *addressAt = form == VMType_Variable ? sp : sp + valueBytes;
-    const uint8_t *valueAt = form == VMType_Variable ? sp + addressBytes : sp;
-    const VariableAddress a = ReadAddress(in, vw, addressAt);
-    ScriptValue value = TakeValue(valueAt, type);
-    sp += valueBytes + addressBytes;
-
-    if (!IsKnownVariable(a.id)) {
-        Release(value);
-        VM_ErrorWithFrame(s, "Pop :: Execution Error - Unknown variable id %d", a.id);
-        return sp;
-    }
-    IndexFailure.flag = 0;
-    const bool ok = WriteVariable(s, a, &value);
-    Release(value); // the stores keep copies
-    if (IndexFailure.flag != 0)
-        VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable index out of range %s",
-                          Variable_GetName(a.id));
-    else if (!ok)
-        VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                          Variable_GetName(a.id));
-    return sp;
+    return PopGeneral(in, sp, immediate, s);
 }
 
 uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
@@ -698,98 +728,92 @@ uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     return sp;
 }
 
-// Runs one instruction whose word and immediate the pc has passed already. The loop inlines it,
-// so that an instruction costs no call of its own.
-[[gnu::always_inline]] inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next,
-                                                VMState *state) {
-    const uint8_t t1 = in.Type1();
-    const uint8_t t2 = in.Type2();
-    switch (in.Opcode()) {
-    case VMOp_Conv:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoConv(in, sp, state) : sp;
-    case VMOp_Neg:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoNeg(in, sp, state) : sp;
-    case VMOp_Not:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoNot(in, sp, state) : sp;
-    case VMOp_Mul:
-    case VMOp_Div:
-    case VMOp_Rem:
-    case VMOp_Mod:
-    case VMOp_Add:
-    case VMOp_Sub:
-    case VMOp_And:
-    case VMOp_Or:
-    case VMOp_Xor:
-    case VMOp_Shl:
-    case VMOp_Shr:
-    case VMOp_Slt:
-    case VMOp_Sle:
-    case VMOp_Seq:
-    case VMOp_Sne:
-    case VMOp_Sge:
-    case VMOp_Sgt: {
-        if (!Holds(state, sp, uint64_t(VM_TypeStackSize(t1)) + VM_TypeStackSize(t2)))
-            return sp;
-        switch (in.Opcode()) {
-        case VMOp_Mul:
-            return DoMul(in, sp, state);
-        case VMOp_Div:
-            return DoDiv(in, sp, state);
-        case VMOp_Rem:
-            return DoRem(in, sp, state);
-        case VMOp_Mod:
-            return DoMod(in, sp, state);
-        case VMOp_Add:
-            return DoAdd(in, sp, state);
-        case VMOp_Sub:
-            return DoSub(in, sp, state);
-        case VMOp_And:
-            return DoAnd(in, sp, state);
-        case VMOp_Or:
-            return DoOr(in, sp, state);
-        case VMOp_Xor:
-            return DoXor(in, sp, state);
-        case VMOp_Shl:
-            return DoShl(in, sp, state);
-        case VMOp_Shr:
-            return DoShr(in, sp, state);
-        default:
-            return DoSet(in, sp, state);
-        }
-    }
-    case VMOp_Pop:
-        return DoPop(in, sp, next, state);
-    case VMOp_Push:
-        return DoPush(in, sp, next, state);
-    case VMOp_Call:
-        return DoCall(in, sp, next, state);
-    case VMOp_Dup:
-        return DoDup(in, sp, state);
-    case VMOp_Ret:
-        return DoRet(in, sp, state);
-    case VMOp_Exit:
-        return DoExit(sp, state);
-    case VMOp_Popz:
-        return DoPopz(in, sp, state);
-    case VMOp_B:
-    case VMOp_Bt:
-    case VMOp_Bf:
-        return DoBranch(in, sp, state);
-    case VMOp_PushEnv:
-        return DoPushEnv(in, sp, state);
-    case VMOp_PopEnv:
-        return DoPopEnv(in, sp, state);
-    case VMOp_Break:
-        return DoBreak(in, sp, state);
-    default:
-        return sp; // not in the table: nothing, its immediate skipped
-    }
+// One handler per opcode byte, so that an instruction costs one indirect call: each checks
+// that the frame holds its operands and runs the instruction whose word and immediate the pc
+// has passed already.
+using Handler = uint8_t *(*)(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state);
+using Operation = uint8_t *(*)(VMInstruction in, uint8_t *sp, VMState *state);
+
+template <Operation Run> uint8_t *OneOperand(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    return Holds(state, sp, VM_TypeStackSize(in.Type1())) ? Run(in, sp, state) : sp;
+}
+
+template <Operation Run>
+uint8_t *TwoOperands(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    const uint64_t bytes = uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2());
+    return Holds(state, sp, bytes) ? Run(in, sp, state) : sp;
+}
+
+template <Operation Run>
+uint8_t *NoImmediate(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    return Run(in, sp, state);
+}
+
+uint8_t *ExitHandler(VMInstruction, uint8_t *sp, const uint8_t *, VMState *state) {
+    return DoExit(sp, state);
+}
+
+uint8_t *NoHandler(VMInstruction, uint8_t *sp, const uint8_t *, VMState *) {
+    return sp; // not in the table: nothing, its immediate skipped
+}
+
+constexpr std::array<Handler, 256> kHandlers = [] {
+    std::array<Handler, 256> table{};
+    table.fill(NoHandler);
+    table[VMOp_Conv] = OneOperand<DoConv>;
+    table[VMOp_Neg] = OneOperand<DoNeg>;
+    table[VMOp_Not] = OneOperand<DoNot>;
+    table[VMOp_Mul] = TwoOperands<DoMul>;
+    table[VMOp_Div] = TwoOperands<DoDiv>;
+    table[VMOp_Rem] = TwoOperands<DoRem>;
+    table[VMOp_Mod] = TwoOperands<DoMod>;
+    table[VMOp_Add] = TwoOperands<DoAdd>;
+    table[VMOp_Sub] = TwoOperands<DoSub>;
+    table[VMOp_And] = TwoOperands<DoAnd>;
+    table[VMOp_Or] = TwoOperands<DoOr>;
+    table[VMOp_Xor] = TwoOperands<DoXor>;
+    table[VMOp_Shl] = TwoOperands<DoShl>;
+    table[VMOp_Shr] = TwoOperands<DoShr>;
+    for (uint8_t op : {VMOp_Slt, VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt})
+        table[op] = TwoOperands<DoSet>;
+    table[VMOp_Pop] = DoPop;
+    table[VMOp_Push] = DoPush;
+    table[VMOp_Call] = DoCall;
+    table[VMOp_Dup] = NoImmediate<DoDup>;
+    table[VMOp_Ret] = NoImmediate<DoRet>;
+    table[VMOp_Exit] = ExitHandler;
+    table[VMOp_Popz] = NoImmediate<DoPopz>;
+    for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
+        table[op] = NoImmediate<DoBranch>;
+    table[VMOp_PushEnv] = NoImmediate<DoPushEnv>;
+    table[VMOp_PopEnv] = NoImmediate<DoPopEnv>;
+    table[VMOp_Break] = NoImmediate<DoBreak>;
+    return table;
+}();
+
+inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
+    return kHandlers[in.Opcode()](in, sp, next, state);
+}
+
+// The immediate size of a word, by its immediate bit and first type.
+constexpr std::array<uint8_t, 32> kImmediateSizes = [] {
+    std::array<uint8_t, 32> sizes{};
+    for (uint32_t type = 0; type < 16; ++type)
+        sizes[16 + type] = uint8_t(VM_TypeSize(type));
+    return sizes;
+}();
+
+inline uint32_t ImmediateSize(VMInstruction in) {
+    static_assert(VMOp_ImmediateBit == 0x40); // bit 30 of the word
+    const uint32_t size = kImmediateSizes[((in.word >> 26) & 0x10) | in.Type1()];
+    assert(size == in.ImmediateSize());
+    return size;
 }
 
 // Moves the pc past the word just read and its immediate; false, after the report, when the
 // immediate is cut off by the end of the code.
 [[gnu::always_inline]] inline bool PassImmediate(VMInstruction in, VMState *state) {
-    state->immediateSize = in.ImmediateSize();
+    state->immediateSize = ImmediateSize(in);
     if (state->immediateSize == 0)
         return true;
     if (state->codeSize - state->pc < state->immediateSize) [[unlikely]] {
