@@ -90,6 +90,13 @@ ScriptArray *CloneRows(const ScriptArray *source, ScriptValue *owner) {
 template <bool Deep> void CopyValue(ScriptValue *dest, const ScriptValue *source) {
     if (dest == source)
         return;
+    // Most copies are of a real over a real: nothing to allocate or release.
+    if (ScriptValue_Kind(*source) == kKindReal && ScriptValue_Kind(*dest) == kKindReal) {
+        dest->kind = source->kind;
+        dest->string = nullptr;
+        dest->real = source->real;
+        return;
+    }
     ScriptValue result;
     result.kind = source->kind;
     switch (ScriptValue_Kind(*source)) {
