@@ -66,6 +66,14 @@ static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
 // Slots up to the last one that holds anything but all zero bits (the real 0).
+// Moves whole values between argument slots, the stack and frames; counts are small, so one
+// fixed-size copy per value beats a variable-length memcpy (a rep movs).
+inline void CopyValues(void *to, const void *from, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
+                    static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
+}
+
 uint32_t UsedArgumentSlots() {
     uint32_t used = kArgumentSlotCount;
     while (used > 0) {
@@ -527,7 +535,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     // code that does has the rest released. They are set aside first: the frame covers them.
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
     alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
-    std::memcpy(arguments, sp, size_t(kept) * sizeof(ScriptValue));
+    CopyValues(arguments, sp, kept);
     DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
     sp += uint64_t(argc) * VM_VariableEntrySize;
 
@@ -535,9 +543,8 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     static_assert(kMaxFrameSize < kVMStackReserve);
     sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
     std::memcpy(sp, &header, sizeof header);
-    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots),
-                size_t(saved) * sizeof(ScriptValue));
-    std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
+    CopyValues(sp + sizeof header, ArgumentSlots, saved);
+    CopyValues(ArgumentSlots, arguments, kept);
     // All bits zero is the real 0; the slots past `saved` are zero already.
     if (saved > kept)
         std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
@@ -563,8 +570,7 @@ uint8_t *LeaveFrame(VMState &s) {
     const uint32_t used = UsedArgumentSlots();
     for (uint32_t i = 0; i < used; ++i)
         Release(ArgumentSlots[i]);
-    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame,
-                size_t(frame.savedSlots) * sizeof(ScriptValue));
+    CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
     if (used > frame.savedSlots)
         std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
                     (used - frame.savedSlots) * sizeof(ScriptValue));
