@@ -214,9 +214,18 @@ int main(int argc, char **argv) {
     std::map<std::string, double> oursTimes;
     std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
     std::vector<Program> programs = kPrograms;
-    // VM_BENCH_MAIN runs one program of the caller's instead, for callgrind on a smaller load.
-    if (const char *main = std::getenv("VM_BENCH_MAIN"))
-        programs = {{"VM_BENCH_MAIN", {}, main, "return function() return 0 end"}};
+    // VM_BENCH_MAIN runs one program of the caller's instead, for callgrind on a smaller load,
+    // with the scripts of the first program whose name contains the filter argument.
+    if (const char *main = std::getenv("VM_BENCH_MAIN")) {
+        Program mine{"VM_BENCH_MAIN", {}, main, "return function() return 0 end"};
+        for (const Program &program : kPrograms)
+            if (!filter.empty() && std::string(program.name).find(filter) != std::string::npos) {
+                mine.scripts = program.scripts;
+                break;
+            }
+        programs = {mine};
+        filter.clear();
+    }
     for (const Program &program : programs) {
         if (std::string(program.name).find(filter) == std::string::npos)
             continue;
