@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -147,8 +148,11 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs)
-            for (const auto &[name, counter] : run.counters)
-                phases[run.benchmark_name()][name] = counter.value;
+            for (const auto &[name, counter] : run.counters) {
+                auto [it, fresh] = phases[run.benchmark_name()].emplace(name, counter.value);
+                if (!fresh)
+                    it->second = std::min(it->second, double(counter.value));
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -173,7 +177,8 @@ constexpr Case kCases[] = {
 };
 
 void PrintRatios(RatioReporter &reporter) {
-    std::printf("\nratio ds_map / std::unordered_map<std::string,double> (1e6 keys; above 1 is slower)\n");
+    std::printf("\nratio ds_map / std::unordered_map<std::string,double> (1e6 keys, best of two runs; above "
+                "1 is slower)\n");
     std::printf("%-26s %8s %8s %8s %8s\n", "", "insert", "find", "delete", "total");
     for (const Case &c : kCases) {
         if (c.buckets < 0)
@@ -197,10 +202,17 @@ int main(int argc, char **argv) {
     DS_RegisterBuiltins();
     KeysOf(Keys::String); // built before any timing
     benchmark::Initialize(&argc, argv);
-    for (const Case &c : kCases) {
+    // Every case runs twice, in the listed order and then in the reverse one, and the ratios
+    // take each phase's better time: a warm heap or cache favours neither side.
+    std::vector<const Case *> order;
+    for (const Case &c : kCases)
+        order.push_back(&c);
+    for (auto it = std::rbegin(kCases); it != std::rend(kCases); ++it)
+        order.push_back(&*it);
+    for (const Case *c : order) {
         benchmark::internal::Benchmark *b =
-            c.buckets < 0 ? benchmark::RegisterBenchmark(c.name, Reference, c.keys)
-                          : benchmark::RegisterBenchmark(c.name, DsMap, c.keys, c.buckets);
+            c->buckets < 0 ? benchmark::RegisterBenchmark(c->name, Reference, c->keys)
+                           : benchmark::RegisterBenchmark(c->name, DsMap, c->keys, c->buckets);
         b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     RatioReporter reporter;

@@ -1,4 +1,4 @@
-// The bytecode interpreter against Lua 5.4 on five programs: each side compiles once, then runs
+// The bytecode interpreter against Lua 5.4 on a set of programs: each side compiles once, then runs
 // the program in this process; prints both times and the ratio ours / Lua.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Compile.h"
@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Disassemble.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Runner/Form_Main.h"
@@ -19,8 +20,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,11 +70,35 @@ const std::vector<Program> kPrograms = {
      "for i = 0, 999 do local row = {} a[i] = row for j = 0, 99 do row[j] = i + j end end\n"
      "local s = 0 for i = 0, 999 do local row = a[i] for j = 0, 99 do s = s + row[j] end end\n"
      "return s end"},
+    {"nested arithmetic loop without mod, 10^7",
+     {},
+     "var i, j, s; s = 0;\n"
+     "for (i = 0; i < 1000; i += 1) for (j = 0; j < 10000; j += 1) s += i * j + 1;\n"
+     "return s;",
+     "return function() local s = 0\n"
+     "for i = 0, 999 do for j = 0, 9999 do s = s + i * j + 1 end end\n"
+     "return s end"},
+    {"append 10^5 elements to an array",
+     {},
+     "var a, i; for (i = 0; i < 100000; i += 1) a[i] = i; return a[99999];",
+     "return function() local a = {}\n"
+     "for i = 0, 99999 do a[i] = i end\n"
+     "return a[99999] end"},
+    {"recursion 1000 deep",
+     {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
+     "return depth(1000);",
+     "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "return function() return depth(1000) end"},
     {"recursion 5000 deep",
      {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
      "return depth(5000);",
      "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
      "return function() return depth(5000) end"},
+    {"recursion 10000 deep",
+     {{"depth", "if (argument0 <= 0) return 0; return depth(argument0 - 1) + 1;"}},
+     "return depth(10000);",
+     "local function depth(n) if n <= 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "return function() return depth(10000) end"},
     {"10^6 script calls",
      {{"add1", "return argument0 + 1;"}},
      "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s = add1(s); return s;",
@@ -137,6 +166,8 @@ double RunOurs(const Program &program, std::string &result) {
         result = std::string("compile failed: ") + (Code_ErrorText != nullptr ? Code_ErrorText : "");
         return -1;
     }
+    if (std::getenv("VM_BENCH_DISASSEMBLE") != nullptr)
+        Console_SetQuiet(false), VM_DisassembleBlock(code.Code(), &DebugConsole), Console_SetQuiet(true);
     ScriptValue value{};
     auto start = std::chrono::steady_clock::now();
     VM_Execute(code.Name(), nullptr, nullptr, code.Code(), &value, code.Debug(), code.DebugSource());
@@ -168,7 +199,7 @@ double RunLua(const Program &program, std::string &result) {
 } // namespace
 
 // Arguments, for profiling one program under callgrind: "--ours" skips Lua, any other argument
-// runs only the programs whose name contains it.
+// runs only the programs whose name contains it. VM_BENCH_DISASSEMBLE prints the main code.
 int main(int argc, char **argv) {
     bool oursOnly = false;
     std::string filter;
@@ -179,19 +210,48 @@ int main(int argc, char **argv) {
             filter = argv[i];
     }
     SetUpEngine();
-    std::printf("%-36s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
-    for (const Program &program : kPrograms) {
+    std::vector<double> ratios;
+    std::map<std::string, double> oursTimes;
+    std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
+    std::vector<Program> programs = kPrograms;
+    // VM_BENCH_MAIN runs one program of the caller's instead, for callgrind on a smaller load,
+    // with the scripts of the first program whose name contains the filter argument.
+    if (const char *main = std::getenv("VM_BENCH_MAIN")) {
+        Program mine{"VM_BENCH_MAIN", {}, main, "return function() return 0 end"};
+        for (const Program &program : kPrograms)
+            if (!filter.empty() && std::string(program.name).find(filter) != std::string::npos) {
+                mine.scripts = program.scripts;
+                break;
+            }
+        programs = {mine};
+        filter.clear();
+    }
+    for (const Program &program : programs) {
         if (std::string(program.name).find(filter) == std::string::npos)
             continue;
         std::string ours, lua = "-";
         double oursTime = RunOurs(program, ours);
         double luaTime = oursOnly ? 1.0 : RunLua(program, lua);
         if (oursTime < 0 || luaTime < 0) {
-            std::printf("%-36s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
+            std::printf("%-40s failed: %s | %s\n", program.name, ours.c_str(), lua.c_str());
             continue;
         }
-        std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
+        std::printf("%-40s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
                     oursTime / luaTime, ours.c_str(), lua.c_str());
+        ratios.push_back(oursTime / luaTime);
+        oursTimes[program.name] = oursTime;
+    }
+    // Deep recursion must cost linear time: twice the depth, at most 2.5 times the time.
+    if (oursTimes.count("recursion 5000 deep") != 0 && oursTimes.count("recursion 10000 deep") != 0)
+        std::printf("recursion 10000 / 5000 deep (ours): %.2f\n",
+                    oursTimes["recursion 10000 deep"] / oursTimes["recursion 5000 deep"]);
+    if (!ratios.empty() && !oursOnly) {
+        double logSum = 0, worst = 0;
+        for (double ratio : ratios) {
+            logSum += std::log(ratio);
+            worst = std::max(worst, ratio);
+        }
+        std::printf("geomean ours/Lua: %.2f, worst: %.2f\n", std::exp(logSum / double(ratios.size())), worst);
     }
     return 0;
 }

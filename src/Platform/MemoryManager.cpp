@@ -117,10 +117,17 @@ void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
         size_t old = GetSize(p);
         if (old >= size)
             return p; // blocks never shrink
-        void *q = Alloc(size, file, line, false);
-        std::memcpy(q, p, old);
-        std::memset(static_cast<uint8_t *>(q) + old, 0, size - old);
-        Free(p);
+        if (size > 0x7FFFFFFFu)
+            OutOfMemory_Handle();
+        // The C heap grows the block in place when it can; growing arrays and texts by steps
+        // then copies nothing.
+        auto *h = static_cast<Header *>(std::realloc(HeaderOf(p), size + kHeader));
+        if (h == nullptr)
+            OutOfMemory_Handle();
+        h->size = static_cast<uint32_t>(size);
+        g_bytesInUse.fetch_add(static_cast<uint32_t>(size - old), std::memory_order_relaxed);
+        auto *q = reinterpret_cast<uint8_t *>(h + 1);
+        std::memset(q + old, 0, size - old);
         return q;
     }
     if (IsOffsetForm(p))

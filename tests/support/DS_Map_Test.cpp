@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -261,3 +262,20 @@ TEST_F(DS_Map, StoresKeysAndValuesAsCopies) {
 }
 
 } // namespace
+
+// Deletes leave room in the lookup index that later inserts reuse; keys must never be lost or
+// found twice however the deletes and inserts interleave.
+TEST_F(DS_Map, LongChurnOfAddsAndDeletesKeepsEveryKey) {
+    std::set<int> present;
+    for (int round = 0; round < 60; ++round) {
+        for (int k = round * 7; k < round * 7 + 40; ++k)
+            EXPECT_EQ(Real("ds_map_add", {map, double(k), double(k)}), present.insert(k).second ? 1 : 0);
+        for (int k = round * 7; k < round * 7 + 20; k += 2) {
+            Call("ds_map_delete", {map, double(k)});
+            present.erase(k);
+        }
+    }
+    EXPECT_EQ(Real("ds_map_size", {map}), double(present.size()));
+    for (int k = 0; k < 60 * 7 + 40; ++k)
+        EXPECT_EQ(Real("ds_map_find_value", {map, double(k)}), present.count(k) != 0 ? k : 0) << k;
+}

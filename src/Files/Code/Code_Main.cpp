@@ -90,6 +90,13 @@ ScriptArray *CloneRows(const ScriptArray *source, ScriptValue *owner) {
 template <bool Deep> void CopyValue(ScriptValue *dest, const ScriptValue *source) {
     if (dest == source)
         return;
+    // Most copies are of a real over a real: nothing to allocate or release.
+    if (ScriptValue_Kind(*source) == kKindReal && ScriptValue_Kind(*dest) == kKindReal) {
+        dest->kind = source->kind;
+        dest->string = nullptr;
+        dest->real = source->real;
+        return;
+    }
     ScriptValue result;
     result.kind = source->kind;
     switch (ScriptValue_Kind(*source)) {
@@ -100,7 +107,7 @@ template <bool Deep> void CopyValue(ScriptValue *dest, const ScriptValue *source
             if (MemoryManager::GetSize(block) >= n)
                 dest->string = nullptr; // reused: keep it out of the drop below
             else
-                block = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, true));
+                block = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
             std::memmove(block, source->string, n);
             result.string = block;
         }
@@ -144,20 +151,32 @@ void RecordFailure(const ScriptArray *a, ElementPosition at) {
 
 // Makes row and column exist (new rows empty, new items real 0). A negative column still
 // grows the rows up to its row; the result is null for a negative row or column.
+// Makes room for `count` records in a block whose capacity is its MemoryManager size: the
+// capacity at least doubles, so that filling an array upward costs linear time. Records past
+// `used` up to `count` are zeroed (real 0, empty row), whatever an earlier shrink left there.
+template <typename T> T *GrowBlock(T *block, int32_t used, int32_t count) {
+    const size_t capacity = MemoryManager::GetSize(block) / sizeof(T);
+    if (size_t(count) > capacity) {
+        const size_t wanted = std::max<size_t>(size_t(count), capacity * 2);
+        block = static_cast<T *>(MEM_REALLOC(block, std::max<size_t>(wanted, 4) * sizeof(T)));
+    }
+    if (count > used)
+        std::memset(static_cast<void *>(block + used), 0, size_t(count - used) * sizeof(T));
+    return block;
+}
+
 ScriptValue *GrowTo(ScriptArray *a, ElementPosition at) {
     if (at.row < 0)
         return nullptr;
     if (at.row >= a->rowCount) {
-        a->rows = static_cast<ScriptArrayRow *>(
-            MEM_REALLOC(a->rows, static_cast<size_t>(at.row + 1) * sizeof(ScriptArrayRow)));
+        a->rows = GrowBlock(a->rows, a->rowCount, at.row + 1);
         a->rowCount = at.row + 1;
     }
     if (at.column < 0)
         return nullptr;
     ScriptArrayRow &row = a->rows[at.row];
     if (at.column >= row.length) {
-        row.items = static_cast<ScriptValue *>(
-            MEM_REALLOC(row.items, static_cast<size_t>(at.column + 1) * sizeof(ScriptValue)));
+        row.items = GrowBlock(row.items, row.length, at.column + 1);
         row.length = at.column + 1;
     }
     return &row.items[at.column];

@@ -3,6 +3,7 @@
 
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -74,7 +75,10 @@ void CodeNode_Copy(CodeNode *dest, const CodeNode *source) {
 
 CodeNode *CodeNode_AddChild(CodeNode *node, int32_t position) {
     size_t count = static_cast<size_t>(node->childCount) + 1;
-    node->children = static_cast<CodeNode *>(MEM_REALLOC(node->children, count * sizeof(CodeNode)));
+    // The block's size is the capacity; doubling keeps a long statement list linear to build.
+    if (count * sizeof(CodeNode) > MemoryManager::GetSize(node->children))
+        node->children = static_cast<CodeNode *>(
+            MEM_REALLOC(node->children, std::max<size_t>(count * 2, 4) * sizeof(CodeNode)));
     CodeNode *child = new (&node->children[node->childCount]) CodeNode{};
     node->childCount = static_cast<int32_t>(count);
     child->kind = Node_Empty;

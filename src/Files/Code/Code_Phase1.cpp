@@ -3,12 +3,13 @@
 #include "Files/Code/Code_Phase.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr int32_t kTokenGrowth = 3;
+constexpr int32_t kTokenGrowth = 64;     // the first capacity; it doubles from there
 constexpr const char kPadding[] = "   "; // lets every look-ahead read past the text safely
 constexpr int32_t kPaddingLength = 3;
 
@@ -271,7 +272,7 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
     LoadText(code.source);
     for (;;) {
         if (tokens->count >= tokens->capacity) {
-            tokens->capacity += kTokenGrowth;
+            tokens->capacity = std::max(tokens->capacity * 2, kTokenGrowth);
             tokens->tokens = static_cast<SourceToken *>(
                 MEM_REALLOC(tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken)));
         }

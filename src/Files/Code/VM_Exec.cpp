@@ -20,9 +20,12 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,12 +47,13 @@ constexpr uint32_t kBranchesPerPump = 4096;
 constexpr size_t kMaxSpareBlocks = 16;
 
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
-// header is read and written apart from the argument slots, which move with one copy each way.
+// caller's argument slots follow the header, only as many as hold anything but real 0 (the
+// slots past them are all zero bits), so a call with one argument moves one slot each way.
 struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
-    uint32_t unused;
+    uint32_t savedSlots;       // argument slots kept after the header
     CInstance *self;
     CInstance *other;
     VMBuffer *code;
@@ -58,13 +62,30 @@ struct VMFrameHeader {
     const char *name;
     CVariableList *locals;
 };
-struct VMFrame {
-    VMFrameHeader header;
-    ScriptValue arguments[kArgumentSlotCount]; // the caller's argument slots, moved here whole
-};
-static_assert(sizeof(VMFrame) % VM_StackSlot == 0);
-static_assert(offsetof(VMFrame, arguments) == sizeof(VMFrameHeader));
-static_assert(sizeof(ArgumentSlots) == sizeof(VMFrame::arguments));
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
+constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
+
+// Slots up to the last one that holds anything but all zero bits (the real 0).
+// Moves whole values between argument slots, the stack and frames; counts are small, so one
+// fixed-size copy per value beats a variable-length memcpy (a rep movs).
+inline void CopyValues(void *to, const void *from, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
+                    static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
+}
+
+uint32_t UsedArgumentSlots() {
+    uint32_t used = kArgumentSlotCount;
+    while (used > 0) {
+        const ScriptValue &slot = ArgumentSlots[used - 1];
+        uint64_t realBits;
+        std::memcpy(&realBits, &slot.real, sizeof realBits);
+        if (slot.kind != 0 || slot.string != nullptr || realBits != 0)
+            break;
+        --used;
+    }
+    return used;
+}
 
 // Releases what a value holds; a real holds nothing, and reals are what most values are.
 inline void Release(ScriptValue &value) {
@@ -148,7 +169,7 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
     uint64_t size = s.stackSize;
     while (size - used < bytes)
-        size += kVMStackGrowth;
+        size *= 2;
     if (run == nullptr || size > kVMStackLimit) {
         if (run != nullptr)
             Overflow(*run);
@@ -170,8 +191,8 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
 
 // Operands that a bytecode word asks for but the current frame does not hold are refused, so
 // malformed code cannot read its caller's entries or the frame below them.
-bool Holds(VMState *s, const uint8_t *sp, uint64_t bytes) {
-    if (uint64_t(s->frameBase - sp) >= bytes)
+[[gnu::always_inline]] inline bool Holds(VMState *s, const uint8_t *sp, uint64_t bytes) {
+    if (uint64_t(s->frameBase - sp) >= bytes) [[likely]]
         return true;
     VM_ErrorWithFrame(s, "VM :: Execution Error - Stack underflow");
     return false;
@@ -290,20 +311,39 @@ bool WriteVariable(VMState *s, const VariableAddress &a, const ScriptValue *valu
     }
 }
 
-uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
+// A local variable named in the word, without an index: what most script code reads and writes.
+ScriptValue *PlainLocal(VMInstruction in, VMVariableWord vw, const VMState *s) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || s->locals == nullptr)
+        return nullptr;
+    return s->locals->Lookup(vw.Id());
+}
+
+// Writes a real value entry below sp, field by field (no temporary to copy through).
+inline uint8_t *PushReal(uint8_t *sp, double real) {
+    sp -= VM_VariableEntrySize;
+    auto *value = reinterpret_cast<ScriptValue *>(sp);
+    value->kind = kKindReal;
+    value->string = nullptr;
+    value->real = real;
+    return sp;
+}
+
+// The general variable read; kept out of line so that the fast paths need no saved registers.
+[[gnu::noinline]] uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, addressBytes))
         return sp;
     const VariableAddress a = ReadAddress(in, vw, sp);
     sp += addressBytes;
 
-    // A failed read leaves real 0 on the stack.
-    ScriptValue value;
+    // Read straight into the new entry; a failed read leaves real 0 there.
+    sp -= VM_VariableEntrySize;
+    auto *value = new (sp) ScriptValue{};
     IndexFailure.flag = 0;
     const bool known = IsKnownVariable(a.id);
-    const bool ok = known && ReadVariable(s, a, &value);
-    sp = PushValue(sp, value);
-    if (ok)
+    const bool ok = known && ReadVariable(s, a, value);
+    if (ok) [[likely]]
         return sp;
     if (!known)
         VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
@@ -315,6 +355,13 @@ uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMStat
     else
         VM_ErrorWithFrame(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.target,
                           Variable_GetName(a.id), a.id, a.index);
+    return sp;
+}
+
+[[gnu::noinline]] uint8_t *PushString(uint8_t *sp, const uint8_t *immediate) {
+    // The immediate is an index into the string table; one past it pushes a null text.
+    sp -= VM_StackSlot;
+    VM_StackWrite(sp, VM_StrDup(VM_GetString(VM_ReadWord(immediate))));
     return sp;
 }
 
@@ -333,17 +380,22 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         std::memcpy(sp, immediate, 4);
         return sp;
     case VMType_String:
-        // The immediate is an index into the string table; one past it pushes a null text.
-        sp -= VM_StackSlot;
-        VM_StackWrite(sp, VM_StrDup(VM_GetString(VM_ReadWord(immediate))));
-        return sp;
+        return PushString(sp, immediate);
     case VMType_ShortConst:
         sp -= VM_StackSlot;
         VM_StackWrite(sp, uint64_t(0));
         VM_StackWrite(sp, in.Operand());
         return sp;
-    case VMType_Variable:
-        return DoPushVariable(in, sp, VMVariableWord{VM_ReadWord(immediate)}, s);
+    case VMType_Variable: {
+        // A local that holds a real (without flags) is copied as the store would copy it;
+        // anything else takes the general path.
+        const VMVariableWord vw{VM_ReadWord(immediate)};
+        if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+            IndexFailure.flag = 0;
+            return PushReal(sp, local->real);
+        }
+        return DoPushVariable(in, sp, vw, s);
+    }
     default:
         return sp;
     }
@@ -351,7 +403,8 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
 
 // Decided here: the pop form with a short-constant first type (a stack swap that the code
 // generator never writes) does not exist; it is refused like any other first type.
-uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
+// Every pop but the fast cases of DoPop, with the checks in their order.
+[[gnu::noinline]] uint8_t *PopGeneral(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
     const uint8_t form = in.Type1();
     const uint8_t type = in.Type2();
     if (form != VMType_Int && form != VMType_Variable) {
@@ -396,6 +449,66 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     return sp;
 }
 
+uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
+    const uint8_t form = in.Type1();
+    const uint8_t type = in.Type2();
+    const uint32_t valueBytes = VM_TypeStackSize(type);
+    // A real into a local that holds a real: the store's own fast case, without its calls. A
+    // text into a local that holds no array moves there instead of being copied and freed.
+    // (The frame check reports nothing here: the general path reports what fails.)
+    if (form == VMType_Variable && type != VMType_Float && valueBytes != 0 &&
+        uint64_t(s->frameBase - sp) >= valueBytes) {
+        const VMVariableWord vw{VM_ReadWord(immediate)};
+        ScriptValue *local = PlainLocal(in, vw, s);
+        if (local != nullptr && local->kind <= kKindString) {
+            char *text = nullptr;
+            bool isText = type == VMType_String;
+            if (isText) {
+                text = VM_StackRead<char *>(sp);
+            } else if (type == VMType_Variable) {
+                const ScriptValue value = VM_StackRead<ScriptValue>(sp);
+                isText = value.kind == kKindString;
+                text = value.string;
+            }
+            if (isText) {
+                IndexFailure.flag = 0;
+                ScriptValue_Free(local);
+                local->kind = kKindString;
+                local->string = text;
+                local->real = 0.0;
+                return sp + valueBytes;
+            }
+        }
+        if (local != nullptr && local->kind == kKindReal) {
+            double real;
+            bool plain = true;
+            switch (type) {
+            case VMType_Double:
+                real = VM_StackRead<double>(sp);
+                break;
+            case VMType_Int:
+                real = VM_StackRead<int32_t>(sp);
+                break;
+            case VMType_Variable: {
+                const ScriptValue value = VM_StackRead<ScriptValue>(sp);
+                real = value.real;
+                plain = value.kind == kKindReal;
+                break;
+            }
+            default:
+                plain = false;
+                break;
+            }
+            if (plain) {
+                IndexFailure.flag = 0;
+                local->real = real;
+                return sp + valueBytes;
+            }
+        }
+    }
+    return PopGeneral(in, sp, immediate, s);
+}
+
 uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     auto *args = reinterpret_cast<ScriptValue *>(sp);
     for (uint32_t i = 0; i < argc; ++i)
@@ -407,11 +520,12 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
+    const uint32_t saved = UsedArgumentSlots();
     const VMFrameHeader header{
         .returnPc = s->pc,
         .argumentCount = VM_ArgumentCount,
         .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
-        .unused = 0,
+        .savedSlots = saved,
         .self = s->self,
         .other = s->other,
         .code = s->code,
@@ -425,19 +539,19 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     // code that does has the rest released. They are set aside first: the frame covers them.
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
     alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
-    std::memcpy(arguments, sp, size_t(kept) * sizeof(ScriptValue));
+    CopyValues(arguments, sp, kept);
     DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
     sp += uint64_t(argc) * VM_VariableEntrySize;
 
     // The loop's reserve, checked before the call, holds a frame.
-    static_assert(sizeof(VMFrame) < kVMStackReserve);
-    sp -= sizeof(VMFrame);
+    static_assert(kMaxFrameSize < kVMStackReserve);
+    sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
     std::memcpy(sp, &header, sizeof header);
-    std::memcpy(sp + sizeof header, static_cast<const void *>(ArgumentSlots), sizeof ArgumentSlots);
-    std::memcpy(static_cast<void *>(ArgumentSlots), arguments, size_t(kept) * sizeof(ScriptValue));
-    // All bits zero is the real 0.
-    std::memset(static_cast<void *>(ArgumentSlots + kept), 0,
-                (kArgumentSlotCount - kept) * sizeof(ScriptValue));
+    CopyValues(sp + sizeof header, ArgumentSlots, saved);
+    CopyValues(ArgumentSlots, arguments, kept);
+    // All bits zero is the real 0; the slots past `saved` are zero already.
+    if (saved > kept)
+        std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
     s->frameBase = sp;
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
@@ -456,14 +570,19 @@ uint8_t *LeaveFrame(VMState &s) {
     --VM_CallDepth;
     s.locals = frame.locals;
     VM_ArgumentCount = frame.argumentCount;
-    for (ScriptValue &slot : ArgumentSlots)
-        Release(slot);
-    std::memcpy(static_cast<void *>(ArgumentSlots), s.frameBase + sizeof frame, sizeof ArgumentSlots);
+    // The callee's slots go; the caller's come back, and the rest are real 0 again.
+    const uint32_t used = UsedArgumentSlots();
+    for (uint32_t i = 0; i < used; ++i)
+        Release(ArgumentSlots[i]);
+    CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
+    if (used > frame.savedSlots)
+        std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
+                    (used - frame.savedSlots) * sizeof(ScriptValue));
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
     s.pc = frame.returnPc;
-    uint8_t *end = s.frameBase + sizeof(VMFrame);
+    uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
     --s.callDepth;
     return end;
@@ -623,101 +742,95 @@ uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     return sp;
 }
 
-// Runs one instruction whose word and immediate the pc has passed already. The loop inlines it,
-// so that an instruction costs no call of its own.
-[[gnu::always_inline]] inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next,
-                                                VMState *state) {
-    const uint8_t t1 = in.Type1();
-    const uint8_t t2 = in.Type2();
-    switch (in.Opcode()) {
-    case VMOp_Conv:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoConv(in, sp, state) : sp;
-    case VMOp_Neg:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoNeg(in, sp, state) : sp;
-    case VMOp_Not:
-        return Holds(state, sp, VM_TypeStackSize(t1)) ? DoNot(in, sp, state) : sp;
-    case VMOp_Mul:
-    case VMOp_Div:
-    case VMOp_Rem:
-    case VMOp_Mod:
-    case VMOp_Add:
-    case VMOp_Sub:
-    case VMOp_And:
-    case VMOp_Or:
-    case VMOp_Xor:
-    case VMOp_Shl:
-    case VMOp_Shr:
-    case VMOp_Slt:
-    case VMOp_Sle:
-    case VMOp_Seq:
-    case VMOp_Sne:
-    case VMOp_Sge:
-    case VMOp_Sgt: {
-        if (!Holds(state, sp, uint64_t(VM_TypeStackSize(t1)) + VM_TypeStackSize(t2)))
-            return sp;
-        switch (in.Opcode()) {
-        case VMOp_Mul:
-            return DoMul(in, sp, state);
-        case VMOp_Div:
-            return DoDiv(in, sp, state);
-        case VMOp_Rem:
-            return DoRem(in, sp, state);
-        case VMOp_Mod:
-            return DoMod(in, sp, state);
-        case VMOp_Add:
-            return DoAdd(in, sp, state);
-        case VMOp_Sub:
-            return DoSub(in, sp, state);
-        case VMOp_And:
-            return DoAnd(in, sp, state);
-        case VMOp_Or:
-            return DoOr(in, sp, state);
-        case VMOp_Xor:
-            return DoXor(in, sp, state);
-        case VMOp_Shl:
-            return DoShl(in, sp, state);
-        case VMOp_Shr:
-            return DoShr(in, sp, state);
-        default:
-            return DoSet(in, sp, state);
-        }
-    }
-    case VMOp_Pop:
-        return DoPop(in, sp, next, state);
-    case VMOp_Push:
-        return DoPush(in, sp, next, state);
-    case VMOp_Call:
-        return DoCall(in, sp, next, state);
-    case VMOp_Dup:
-        return DoDup(in, sp, state);
-    case VMOp_Ret:
-        return DoRet(in, sp, state);
-    case VMOp_Exit:
-        return DoExit(sp, state);
-    case VMOp_Popz:
-        return DoPopz(in, sp, state);
-    case VMOp_B:
-    case VMOp_Bt:
-    case VMOp_Bf:
-        return DoBranch(in, sp, state);
-    case VMOp_PushEnv:
-        return DoPushEnv(in, sp, state);
-    case VMOp_PopEnv:
-        return DoPopEnv(in, sp, state);
-    case VMOp_Break:
-        return DoBreak(in, sp, state);
-    default:
-        return sp; // not in the table: nothing, its immediate skipped
-    }
+// One handler per opcode byte, so that an instruction costs one indirect call: each checks
+// that the frame holds its operands and runs the instruction whose word and immediate the pc
+// has passed already.
+using Handler = uint8_t *(*)(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state);
+using Operation = uint8_t *(*)(VMInstruction in, uint8_t *sp, VMState *state);
+
+template <Operation Run> uint8_t *OneOperand(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    return Holds(state, sp, VM_TypeStackSize(in.Type1())) ? Run(in, sp, state) : sp;
+}
+
+template <Operation Run>
+uint8_t *TwoOperands(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    const uint64_t bytes = uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2());
+    return Holds(state, sp, bytes) ? Run(in, sp, state) : sp;
+}
+
+template <Operation Run>
+uint8_t *NoImmediate(VMInstruction in, uint8_t *sp, const uint8_t *, VMState *state) {
+    return Run(in, sp, state);
+}
+
+uint8_t *ExitHandler(VMInstruction, uint8_t *sp, const uint8_t *, VMState *state) {
+    return DoExit(sp, state);
+}
+
+uint8_t *NoHandler(VMInstruction, uint8_t *sp, const uint8_t *, VMState *) {
+    return sp; // not in the table: nothing, its immediate skipped
+}
+
+constexpr std::array<Handler, 256> kHandlers = [] {
+    std::array<Handler, 256> table{};
+    table.fill(NoHandler);
+    table[VMOp_Conv] = OneOperand<DoConv>;
+    table[VMOp_Neg] = OneOperand<DoNeg>;
+    table[VMOp_Not] = OneOperand<DoNot>;
+    table[VMOp_Mul] = TwoOperands<DoMul>;
+    table[VMOp_Div] = TwoOperands<DoDiv>;
+    table[VMOp_Rem] = TwoOperands<DoRem>;
+    table[VMOp_Mod] = TwoOperands<DoMod>;
+    table[VMOp_Add] = TwoOperands<DoAdd>;
+    table[VMOp_Sub] = TwoOperands<DoSub>;
+    table[VMOp_And] = TwoOperands<DoAnd>;
+    table[VMOp_Or] = TwoOperands<DoOr>;
+    table[VMOp_Xor] = TwoOperands<DoXor>;
+    table[VMOp_Shl] = TwoOperands<DoShl>;
+    table[VMOp_Shr] = TwoOperands<DoShr>;
+    for (uint8_t op : {VMOp_Slt, VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt})
+        table[op] = TwoOperands<DoSet>;
+    table[VMOp_Pop] = DoPop;
+    table[VMOp_Push] = DoPush;
+    table[VMOp_Call] = DoCall;
+    table[VMOp_Dup] = NoImmediate<DoDup>;
+    table[VMOp_Ret] = NoImmediate<DoRet>;
+    table[VMOp_Exit] = ExitHandler;
+    table[VMOp_Popz] = NoImmediate<DoPopz>;
+    for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
+        table[op] = NoImmediate<DoBranch>;
+    table[VMOp_PushEnv] = NoImmediate<DoPushEnv>;
+    table[VMOp_PopEnv] = NoImmediate<DoPopEnv>;
+    table[VMOp_Break] = NoImmediate<DoBreak>;
+    return table;
+}();
+
+inline uint8_t *Dispatch(VMInstruction in, uint8_t *sp, const uint8_t *next, VMState *state) {
+    return kHandlers[in.Opcode()](in, sp, next, state);
+}
+
+// The immediate size of a word, by its immediate bit and first type.
+constexpr std::array<uint8_t, 32> kImmediateSizes = [] {
+    std::array<uint8_t, 32> sizes{};
+    for (uint32_t type = 0; type < 16; ++type)
+        sizes[16 + type] = uint8_t(VM_TypeSize(type));
+    return sizes;
+}();
+
+inline uint32_t ImmediateSize(VMInstruction in) {
+    static_assert(VMOp_ImmediateBit == 0x40); // bit 30 of the word
+    const uint32_t size = kImmediateSizes[((in.word >> 26) & 0x10) | in.Type1()];
+    assert(size == in.ImmediateSize());
+    return size;
 }
 
 // Moves the pc past the word just read and its immediate; false, after the report, when the
 // immediate is cut off by the end of the code.
-bool PassImmediate(VMInstruction in, VMState *state) {
-    state->immediateSize = in.ImmediateSize();
+[[gnu::always_inline]] inline bool PassImmediate(VMInstruction in, VMState *state) {
+    state->immediateSize = ImmediateSize(in);
     if (state->immediateSize == 0)
         return true;
-    if (state->codeSize - state->pc < state->immediateSize) {
+    if (state->codeSize - state->pc < state->immediateSize) [[unlikely]] {
         VM_ErrorWithFrame(state, "VM :: Execution Error - Instruction cut off by the end of the code");
         return false;
     }
@@ -725,35 +838,34 @@ bool PassImmediate(VMInstruction in, VMState *state) {
     return true;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0.
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The common
+// instruction costs one test of the code's end and one of the stack's reserve; VM_CurrentState
+// is set by VM_Execute for the whole run, and a nested run puts it back when it ends.
 uint8_t *Loop(VMState &s) {
     uint8_t *sp = s.sp;
     for (;;) {
-        if (s.pc >= s.codeSize) {
-            if (s.callDepth <= 0)
-                break;
-            sp = PushValue(LeaveFrame(s), ScriptValue{});
+        if (s.codeSize - s.pc < 4) [[unlikely]] {
+            if (s.pc >= s.codeSize) {
+                if (s.callDepth <= 0)
+                    break;
+                sp = PushValue(LeaveFrame(s), ScriptValue{});
+                continue;
+            }
+            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
             continue;
         }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) {
+        if (uint32_t(sp - s.stackBase) < kVMStackReserve) [[unlikely]] {
             uint8_t *moved = Reserve(s, sp, kVMStackReserve);
             if (moved == nullptr)
                 break;
             sp = moved;
         }
-        if (s.codeSize - s.pc < 4) {
-            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
-        }
         const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
         s.pc += 4;
         const uint8_t *next = s.codeData + s.pc;
-        if (!PassImmediate(in, &s))
+        if (!PassImmediate(in, &s)) [[unlikely]]
             continue;
-        s.sp = sp;
-        VM_CurrentState = &s;
         sp = Dispatch(in, sp, next, &s);
-        VM_CurrentState = &s; // a nested run put back its caller's
     }
     return sp;
 }

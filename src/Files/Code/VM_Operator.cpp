@@ -452,7 +452,10 @@ uint8_t *DoAdd(VMInstruction in, uint8_t *sp, VMState *state) {
         if (BothNumbers(left, right))
             out = Arithmetic(Arith::Add, left, right);
         else if (left.type == VMType_String && right.type == VMType_String)
-            out = MakeString(VM_StrConcat(left.s, right.s));
+            // The left text is the stack's own (RunBinary's operand, which it then no longer
+            // frees): it grows in place, unless the right text is the same block.
+            out = MakeString(left.s != right.s ? VM_StrAppend(TakeText(const_cast<Operand &>(left)), right.s)
+                                               : VM_StrConcat(left.s, right.s));
         else
             return Fail(state, names.execution);
         return true;

@@ -40,6 +40,22 @@ char *VM_StrConcat(const char *a, const char *b) {
     return text;
 }
 
+char *VM_StrAppend(char *owned, const char *b) {
+    if (owned == nullptr || !MemoryManager::IsManaged(owned)) {
+        char *text = VM_StrConcat(owned, b);
+        MemoryManager::Free(owned);
+        return text;
+    }
+    size_t lengthA = std::strlen(owned);
+    size_t lengthB = b != nullptr ? std::strlen(b) : 0;
+    auto *text =
+        static_cast<char *>(MemoryManager::Realloc(owned, lengthA + lengthB + 1, __FILE__, __LINE__));
+    if (lengthB != 0)
+        std::memcpy(text + lengthA, b, lengthB);
+    text[lengthA + lengthB] = '\0';
+    return text;
+}
+
 char *VM_StrRepeat(const char *text, int64_t count) {
     uint64_t length = text != nullptr ? std::strlen(text) : 0;
     uint64_t times = count > 0 ? static_cast<uint64_t>(count) : 0;

@@ -7,6 +7,9 @@
 char *VM_StrDup(const char *text);
 // A new MemoryManager block holding a then b (a null text counts as empty); the inputs stay.
 char *VM_StrConcat(const char *a, const char *b);
+// The same text as VM_StrConcat, made by growing `owned` (a MemoryManager block that the caller
+// gives up; null is "") in place when the heap allows, so that `s += t` does not copy s again.
+char *VM_StrAppend(char *owned, const char *b);
 // A new block holding text repeated count times ("" for a count below 1, a null text counting as
 // empty); null when the result would not fit in one MemoryManager block, which the callers
 // report as an error instead of overflowing the size.

@@ -4,22 +4,28 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
-// One allocation per entry.
 struct DS_MapEntry {
     ScriptValue key; // kept without flags; a key is a string key when its kind, flags aside, is 1
     ScriptValue value;
 };
 
-// Iteration goes bucket by bucket (bucket = hash & mask), each bucket in insertion order.
-// Keys are told apart by their content, not by the hash alone: two keys whose CRC-32 agree are
-// two entries (strings compare byte for byte, every other key by the 8 bytes of its real).
+// An entry with its bucket links. Nodes come from slabs the map keeps, so an insert allocates
+// nothing but the copy of a string key.
+struct DS_MapNode {
+    DS_MapNode *previous; // in the bucket
+    DS_MapNode *next;
+    uint32_t key;       // the key's hash
+    DS_MapEntry *value; // the entry below
+    DS_MapEntry entry;
+};
+
 class CDS_Map {
 public:
     static constexpr uint32_t kDefaultBuckets = 4096;
@@ -45,8 +51,8 @@ public:
     void ClearNested();                      // destroys what marked values name, then Clear
     void ReleaseEntries(DS_RefList *marked); // Clear, noting what marked values name
 
-    int32_t Size() const { return m_hash->Count(); }
-    uint32_t BucketCount() const { return m_hash->BucketCount(); }
+    int32_t Size() const { return m_count; }
+    uint32_t BucketCount() const { return m_mask + 1; }
     static uint32_t KeyHash(const ScriptValue &key);
 
     // Support_Data_Structures_Text.cpp
@@ -57,24 +63,37 @@ public:
     bool ReadFromString(const char *text); // false, and nothing changed, unless the text is valid
 
 private:
-    using Node = CHashNode<DS_MapEntry>;
+    using Node = DS_MapNode;
+    struct Bucket {
+        Node *head;
+        Node *tail;
+    };
     Node *FindNode(const ScriptValue &key) const;
+    Node *FindNode(const ScriptValue &key, uint32_t hash) const;
     Node *FindNodeExact(const ScriptValue &key) const; // the lookup of FindNext and FindPrevious
     Node *NextNode(const Node *node) const;            // in iteration order; null at the end
     Node *PreviousNode(const Node *node) const;
     Node *FirstNodeFrom(uint32_t bucket) const;  // the head of the first non-empty bucket from there on
     Node *LastNodeBefore(uint32_t bucket) const; // the tail of the last non-empty bucket below
+    Node *Insert(const ScriptValue &key, const ScriptValue &value, uint32_t hash); // the key is absent
+    void Unlink(Node *node);
 
-    // A crowded map (more than kIndexLoad entries per bucket: the bucket count is fixed at
-    // creation) also indexes its nodes by key hash, so lookups stop walking long chains. The
-    // buckets, and so the iteration order, stay as they are.
-    static constexpr int32_t kIndexLoad = 4;
-    void IndexAdd(Node *node);
-    void IndexRemove(Node *node);
+    // The buckets decide the iteration order; lookups go through an open-addressing index of
+    // the nodes by hash instead (one hash per operation, no chain walks however crowded the
+    // fixed buckets get). Removed nodes leave a tombstone until the index is rebuilt.
+    Node **Slot(const ScriptValue &key, uint32_t hash, Node ***firstFree) const;
+    void IndexInsert(Node *node);
+    void GrowIndex();
+    Node *TakeNode();
 
-    std::unique_ptr<CHash<DS_MapEntry>> m_hash;
-    std::unordered_multimap<uint32_t, Node *> m_index; // empty until the map is crowded
-    bool m_indexed = false;
+    std::unique_ptr<Bucket[]> m_buckets;
+    uint32_t m_mask;
+    int32_t m_count = 0;
+    std::unique_ptr<Node *[]> m_index; // null until the first insert
+    uint32_t m_indexMask = 0;
+    uint32_t m_indexUsed = 0; // nodes and tombstones
+    std::vector<std::unique_ptr<Node[]>> m_slabs;
+    Node *m_freeNodes = nullptr; // linked through next
 };
 
 // Asynchronous results. Main thread only, like every table here: a worker thread hands its

@@ -58,6 +58,13 @@ public:
     bool Load(IBuffer &buffer);
     void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
+    // The stored value of a variable, or null; for the interpreter's fast paths.
+    ScriptValue *Lookup(int id) const {
+        for (VariableNode *node = m_buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
+            if (node->id == id)
+                return &node->value;
+        return nullptr;
+    }
 
     // Every variable, bucket by bucket and each bucket newest first: the saved, dumped and
     // debugger order.
