@@ -299,9 +299,11 @@ void F_FileBinSize(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
         ScriptValue_SetReal(result, f->memory->size);
         return;
     }
-    std::fflush(f->stream);
-    struct stat st;
-    ScriptValue_SetReal(result, fstat(fileno(f->stream), &st) == 0 ? static_cast<double>(st.st_size) : 0.0);
+    long position = std::ftell(f->stream);
+    std::fseek(f->stream, 0, SEEK_END);
+    long size = std::ftell(f->stream);
+    std::fseek(f->stream, position, SEEK_SET);
+    ScriptValue_SetReal(result, static_cast<double>(size));
 }
 
 void F_FileBinPosition(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
