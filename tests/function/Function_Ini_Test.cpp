@@ -157,6 +157,7 @@ TEST_F(Registry, KeepsTextUnderCaseBlindKeys) {
         {"registry_read_string", {"c"}, "", 0},
         {"registry_exists", {"C"}, nullptr, 1},
         {"registry_exists", {"d"}, nullptr, 0},
+        {"registry_exists", {Arg::Rows({{1}})}, nullptr, 0},
         {"registry_read_string", {"d"}, "", 0},
         {"registry_read_real", {"d"}, nullptr, 0},
         {"registry_exists_ext", {"root", "a"}, nullptr, 0},

@@ -112,6 +112,7 @@ TEST_F(Filename, TakesNamesApart) {
         {"filename_change_ext", {"save", ""}, ""},
         {"filename_change_ext", {1, ".bak"}, ""},
         {"filename_name", {7}, ""},
+        {"filename_change_ext", {Arg::Rows({{1, 2}}), "x"}, ""}, // an array is no text
     };
     for (const Case &c : cases)
         EXPECT_EQ(Call(c.name, c.args).Text(), c.expected) << test::Describe(c.name, c.args);

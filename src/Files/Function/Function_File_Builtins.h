@@ -3,10 +3,16 @@
 #pragma once
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 
 #include <type_traits>
 
 using FileBuiltin = std::remove_pointer_t<BuiltinRoutine>;
+
+// A string argument's text; "" for any other kind, whose payload is no text.
+inline const char *File_ArgText(const ScriptValue &v) {
+    return ScriptValue_Kind(v) == kKindString ? ScriptValue_Chars(v) : "";
+}
 
 // Function_File.cpp: binary files
 FileBuiltin F_FileBinOpen, F_FileBinRewrite, F_FileBinClose, F_FileBinSize, F_FileBinPosition;
