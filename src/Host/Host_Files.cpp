@@ -89,6 +89,35 @@ bool Host_IsReadableFile(const std::string &path) {
     return regular;
 }
 
+bool Host_IsReadOnly(const std::string &path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::string Host_ResolveLinks(const std::string &path) {
+    if (path.empty() || path[0] != '/')
+        return {};
+    // Walk up to the longest part that exists; nothing below it can be a link yet.
+    std::string head = WithoutTrailingSlashes(path);
+    std::string tail;
+    struct stat st;
+    while (lstat(head.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return {};
+        size_t cut = head.find_last_of('/');
+        tail = head.substr(cut + 1) + (tail.empty() ? "" : "/" + tail);
+        head = cut == 0 ? std::string("/") : head.substr(0, cut);
+    }
+    char *real = realpath(head.c_str(), nullptr);
+    if (real == nullptr)
+        return {};
+    std::string result = real;
+    std::free(real);
+    if (!tail.empty())
+        result += (result == "/" ? "" : "/") + tail;
+    return result;
+}
+
 bool Host_MakeDirectory(const std::string &path) {
     if (path.empty())
         return false;

@@ -5,6 +5,7 @@
 #include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -20,13 +21,7 @@ bool IsSpace(uint8_t byte) {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-} // namespace
-
-MemFile *MemFile_Open(const char *name, const char *mode) {
-    int32_t size = 0;
-    uint8_t *data = LoadSave_LoadBundleFile(name, &size);
-    if (data == nullptr)
-        data = LoadSave_LoadSaveFile(name, &size);
+MemFile *Wrap(uint8_t *data, int32_t size, const char *mode) {
     if (data == nullptr)
         return nullptr;
     auto *file = new MemFile{data, size, 0};
@@ -34,6 +29,32 @@ MemFile *MemFile_Open(const char *name, const char *mode) {
     if (text && size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         file->position = 3;
     return file;
+}
+
+} // namespace
+
+MemFile *MemFile_Open(const char *name, const char *mode) {
+    int32_t size = 0;
+    uint8_t *data = LoadSave_LoadBundleFile(name, &size);
+    if (data == nullptr)
+        data = LoadSave_LoadSaveFile(name, &size);
+    return Wrap(data, size, mode);
+}
+
+MemFile *MemFile_OpenPath(const char *path, const char *mode) {
+    int32_t size = 0;
+    uint8_t *data = LoadSave_LoadFile(path, &size);
+    return Wrap(data, size, mode);
+}
+
+MemFile *MemFile_FromText(const char *text, size_t length) {
+    if (length >= INT32_MAX)
+        return nullptr;
+    auto *data = static_cast<uint8_t *>(MEM_ALLOC(length + 1));
+    if (length > 0)
+        std::memcpy(data, text, length);
+    data[length] = 0;
+    return new MemFile{data, static_cast<int32_t>(length), 0};
 }
 
 void MemFile_Close(MemFile *file) {

@@ -10,8 +10,10 @@ struct MemFile {
     int64_t position; // may stand outside the data after a seek; reads there give nothing
 };
 
-MemFile *MemFile_Open(const char *name, const char *mode); // the bundle's file, else the save area's
-void MemFile_Close(MemFile *file);                         // null is ignored
+MemFile *MemFile_Open(const char *name, const char *mode);     // the bundle's file, else the save area's
+MemFile *MemFile_OpenPath(const char *path, const char *mode); // a full path, already resolved
+MemFile *MemFile_FromText(const char *text, size_t length);    // a copy of the bytes
+void MemFile_Close(MemFile *file);                             // null is ignored
 int64_t MemFile_Tell(const MemFile *file);
 bool MemFile_Eof(const MemFile *file);                        // position at or past the size
 void MemFile_Seek(MemFile *file, int64_t offset, int origin); // 0 start, 1 current, 2 size - offset
