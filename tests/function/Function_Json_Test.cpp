@@ -1,4 +1,5 @@
 // json_encode and json_decode through the builtin table, on ds_map trees made in place.
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -20,7 +21,7 @@ using test::ErrorWatch;
 test::Value Call(const char *name, const std::vector<Arg> &args) {
     int id;
     if (!Function_FindId("json_encode", &id))
-        Json_RegisterBuiltins();
+        File_RegisterBuiltins();
     return test::Call(name, args);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Table.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Http.h"
 #include "Files/IO/IO_HttpScript.h"
 #include "function/FunctionCall.h"
@@ -24,7 +25,7 @@ protected:
         HttpTest::SetUp();
         int id;
         if (!Function_FindId("http_get", &id))
-            Http_RegisterBuiltins();
+            File_RegisterBuiltins();
     }
     void TearDown() override {
         HttpTest::TearDown();

@@ -9,11 +9,6 @@
 
 using FileBuiltin = std::remove_pointer_t<BuiltinRoutine>;
 
-// A string argument's text; "" for any other kind, whose payload is no text.
-inline const char *File_ArgText(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindString ? ScriptValue_Chars(v) : "";
-}
-
 // Function_File.cpp: binary files
 FileBuiltin F_FileBinOpen, F_FileBinRewrite, F_FileBinClose, F_FileBinSize, F_FileBinPosition;
 FileBuiltin F_FileBinSeek, F_FileBinReadByte, F_FileBinWriteByte;
@@ -35,6 +30,8 @@ FileBuiltin F_IniSectionDelete;
 FileBuiltin F_RegistryWriteString, F_RegistryWriteReal, F_RegistryReadString, F_RegistryReadReal;
 FileBuiltin F_RegistryExists, F_RegistryReadStringExt, F_RegistryReadRealExt, F_RegistryExistsExt;
 FileBuiltin F_RegistryWriteStringExt, F_RegistryWriteRealExt, F_RegistrySetRoot;
+FileBuiltin F_HttpGet, F_HttpPostString, F_HttpRequest; // Function_Http.cpp
+FileBuiltin F_JsonEncode, F_JsonDecode;                 // Function_Json.cpp
 
 // Function_System.cpp
 FileBuiltin F_FileFindFirst, F_FileFindNext, F_FileFindClose, F_FileAttributes;

@@ -66,8 +66,11 @@ constexpr BuiltinSpec kBuiltins[] = {
     {"registry_write_string_ext", F_RegistryWriteStringExt, 3},
     {"registry_write_real_ext", F_RegistryWriteRealExt, 3},
     {"registry_set_root", F_RegistrySetRoot, 1},
-    // The five http_* and json_* builtins of this family join here, between the registry and
-    // the file-system rows, when their part of the family is built; the count then becomes 80.
+    {"http_get", F_HttpGet, 1},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
     {"file_find_first", F_FileFindFirst, 2},
     {"file_find_next", F_FileFindNext, 0},
     {"file_find_close", F_FileFindClose, 0},
@@ -86,7 +89,7 @@ constexpr BuiltinSpec kBuiltins[] = {
     {"parameter_string", F_ParameterString, 1},
     {"environment_get_variable", F_EnvironmentGetVariable, 1},
 };
-static_assert(std::size(kBuiltins) == 75);
+static_assert(std::size(kBuiltins) == 80, "the file family registers 80 builtins");
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The http_* builtins: what each takes from its arguments and hands to the script side of the
 // request layer, which checks the url, numbers the request and builds the result map.
 #include "Files/Function/Function_Http.h"
+#include "Files/Function/Function_File_Builtins.h"
 
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -11,14 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace {
-
-// A string argument's text; any other kind has none (an array's payload is no text).
-const char *Text(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindString ? ScriptValue_Chars(v) : "";
-}
 
 // Decided: a header map given as anything but a real names no map, so no header goes out.
 int32_t HeaderMap(const ScriptValue &v) {
@@ -34,19 +29,22 @@ size_t BufferBodyLength(const IBuffer &buffer) {
     return nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(nul) - buffer.Data()) : limit;
 }
 
+} // namespace
+
 void F_HttpGet(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, HttpScript_Get(Text(args[0])));
+    ScriptValue_SetReal(result, HttpScript_Get(ScriptValue_Chars(args[0])));
 }
 
 void F_HttpPostString(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, HttpScript_PostString(Text(args[0]), Text(args[1])));
+    ScriptValue_SetReal(result,
+                        HttpScript_PostString(ScriptValue_Chars(args[0]), ScriptValue_Chars(args[1])));
 }
 
 // http_request(url, method, header_map, body). A real body names a buffer: one with its
 // position past 0 is sent; one at position 0 receives the answer instead.
 void F_HttpRequest(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    const char *url = Text(args[0]);
-    const char *method = Text(args[1]);
+    const char *url = ScriptValue_Chars(args[0]);
+    const char *method = ScriptValue_Chars(args[1]);
     int32_t headers = HeaderMap(args[2]);
     const ScriptValue &body = args[3];
     int32_t id = -1;
@@ -65,17 +63,4 @@ void F_HttpRequest(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
     }
     // Any other body (an array) starts nothing and answers -1, not an id that no event follows.
     ScriptValue_SetReal(result, id);
-}
-
-constexpr BuiltinSpec kBuiltins[] = {
-    {"http_get", F_HttpGet, 1},
-    {"http_post_string", F_HttpPostString, 2},
-    {"http_request", F_HttpRequest, 4},
-};
-static_assert(std::size(kBuiltins) == 3, "the HTTP family registers 3 builtins");
-
-} // namespace
-
-void Http_RegisterBuiltins() {
-    Function_AddTable(kBuiltins);
 }

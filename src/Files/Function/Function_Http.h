@@ -1,4 +1,4 @@
 // The http_* builtins: asynchronous requests whose answers reach scripts as the HTTP event.
 #pragma once
 
-void Http_RegisterBuiltins(); // http_get, http_post_string, http_request, in that order
+// They register with the file family (Function_File_Register.cpp).

@@ -89,7 +89,7 @@ bool SameKey(const std::string &a, const char *b) {
 }
 
 RegistryEntry *FindEntry(const ScriptValue &key) {
-    const char *name = File_ArgText(key);
+    const char *name = ScriptValue_Chars(key);
     for (RegistryEntry &e : g_registry)
         if (SameKey(e.key, name))
             return &e;
@@ -100,7 +100,7 @@ void RegistryWrite(const ScriptValue &key, std::string value) {
     if (RegistryEntry *e = FindEntry(key))
         e->value = std::move(value);
     else
-        g_registry.push_back({File_ArgText(key), std::move(value)});
+        g_registry.push_back({ScriptValue_Chars(key), std::move(value)});
 }
 
 } // namespace
@@ -143,7 +143,7 @@ void F_IniOpen(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptVa
 void F_IniOpenFromString(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     CloseIni();
     g_ini = std::make_unique<IniFile>();
-    g_ini->ParseText(File_ArgText(args[0]));
+    g_ini->ParseText(ScriptValue_Chars(args[0]));
     ScriptValue_SetReal(result, 0);
 }
 
@@ -199,28 +199,29 @@ void F_IniWriteReal(ScriptValue &, CInstance *, CInstance *, int argc, ScriptVal
 
 void F_IniKeyExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (IniFile *ini = ReadableIni())
-        ScriptValue_SetReal(result, ini->FindKey(File_ArgText(args[0]), File_ArgText(args[1])) ? 1 : 0);
+        ScriptValue_SetReal(result,
+                            ini->FindKey(ScriptValue_Chars(args[0]), ScriptValue_Chars(args[1])) ? 1 : 0);
 }
 
 void F_IniSectionExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (IniFile *ini = ReadableIni())
-        ScriptValue_SetReal(result, ini->FindSection(File_ArgText(args[0])) ? 1 : 0);
+        ScriptValue_SetReal(result, ini->FindSection(ScriptValue_Chars(args[0])) ? 1 : 0);
 }
 
 void F_IniKeyDelete(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
     if (IniFile *ini = ChangeableIni())
-        ini->DeleteKey(File_ArgText(args[0]), File_ArgText(args[1]));
+        ini->DeleteKey(ScriptValue_Chars(args[0]), ScriptValue_Chars(args[1]));
 }
 
 void F_IniSectionDelete(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
     if (IniFile *ini = ChangeableIni())
-        ini->DeleteSection(File_ArgText(args[0]));
+        ini->DeleteSection(ScriptValue_Chars(args[0]));
 }
 
 // Registry builtins
 
 void F_RegistryWriteString(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
-    RegistryWrite(args[0], File_ArgText(args[1]));
+    RegistryWrite(args[0], ScriptValue_Chars(args[1]));
 }
 
 void F_RegistryWriteReal(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {

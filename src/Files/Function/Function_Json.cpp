@@ -1,6 +1,7 @@
 // The json_* builtins on json-c: a ds_map tree (maps and lists named by marked reals) becomes
 // a JSON object, and JSON text becomes new maps and lists.
 #include "Files/Function/Function_Json.h"
+#include "Files/Function/Function_File_Builtins.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
@@ -14,7 +15,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <unordered_set>
 
@@ -217,6 +217,8 @@ std::string AsString(const char *text) {
     return std::string("{ \"default\" : \"") + text + "\" }";
 }
 
+} // namespace
+
 void F_JsonEncode(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     std::string text;
     if (ScriptValue_Kind(args[0]) == kKindReal)
@@ -240,14 +242,6 @@ void F_JsonDecode(ScriptValue &result, CInstance *, CInstance *, int, ScriptValu
     // Decided: an array is no text and decodes to nothing.
     ScriptValue_SetReal(result, index);
 }
-
-constexpr BuiltinSpec kBuiltins[] = {
-    {"json_encode", F_JsonEncode, 1},
-    {"json_decode", F_JsonDecode, 1},
-};
-static_assert(std::size(kBuiltins) == 2, "the JSON family registers 2 builtins");
-
-} // namespace
 
 bool Json_Encode(int32_t map, std::string &text) {
     text.clear();
@@ -293,8 +287,4 @@ int32_t Json_Decode(const char *text) {
         return -1;
     }
     return DecodeObject(object.get());
-}
-
-void Json_RegisterBuiltins() {
-    Function_AddTable(kBuiltins);
 }

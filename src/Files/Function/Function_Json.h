@@ -9,8 +9,6 @@
 // this (a gigabyte of buckets at most, more than the 32-bit original could ever hold).
 constexpr int kJsonMaxDecodedMaps = 16384;
 
-void Json_RegisterBuiltins(); // json_encode, json_decode, in that order
-
 // The JSON text of the ds_map with that index into text. False, text empty, when there is no
 // such map, or (reported as a runtime error) when the tree holds itself or nests too deeply.
 bool Json_Encode(int32_t map, std::string &text);

@@ -267,38 +267,38 @@ void F_FileAttributes(ScriptValue &result, CInstance *, CInstance *, int, Script
 
 void F_FilenameName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     std::string before, after;
-    SplitAtSeparator(File_ArgText(args[0]), &before, &after);
+    SplitAtSeparator(ScriptValue_Chars(args[0]), &before, &after);
     ReturnText(result, after);
 }
 
 void F_FilenamePath(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     std::string before, after;
-    SplitAtSeparator(File_ArgText(args[0]), &before, &after);
+    SplitAtSeparator(ScriptValue_Chars(args[0]), &before, &after);
     ReturnText(result, before);
 }
 
 void F_FilenameDir(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     std::string before, after;
-    SplitAtSeparator(File_ArgText(args[0]), &before, &after);
+    SplitAtSeparator(ScriptValue_Chars(args[0]), &before, &after);
     if (!before.empty() && (before.back() == '\\' || before.back() == '/'))
         before.pop_back();
     ReturnText(result, before);
 }
 
 void F_FilenameDrive(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    std::string name = File_ArgText(args[0]);
+    std::string name = ScriptValue_Chars(args[0]);
     ReturnText(result, name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : std::string());
 }
 
 void F_FilenameExt(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    std::string name = File_ArgText(args[0]);
+    std::string name = ScriptValue_Chars(args[0]);
     size_t dot = name.rfind('.');
     ReturnText(result, dot != std::string::npos && dot >= NameStart(name) ? name.substr(dot) : std::string());
 }
 
 void F_FilenameChangeExt(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    std::string name = File_ArgText(args[0]);
-    std::string ext = File_ArgText(args[1]);
+    std::string name = ScriptValue_Chars(args[0]);
+    std::string ext = ScriptValue_Chars(args[1]);
     if (name.empty() || ext.empty()) {
         ScriptValue_SetString(result, "");
         return;
@@ -327,8 +327,8 @@ void F_DirectoryCreate(ScriptValue &result, CInstance *, CInstance *, int, Scrip
 // hands over can become a command of its own.
 
 void F_ExecuteProgram(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    const char *program = File_ArgText(args[0]);
-    std::vector<std::string> argv = File_SplitCommandLine(File_ArgText(args[1]));
+    const char *program = ScriptValue_Chars(args[0]);
+    std::vector<std::string> argv = File_SplitCommandLine(ScriptValue_Chars(args[1]));
     argv.insert(argv.begin(), ProgramPath(program));
     int64_t pid = 0;
     if (!Start(std::move(argv), &pid)) {
@@ -349,12 +349,12 @@ void F_ExecuteProgram(ScriptValue &result, CInstance *, CInstance *, int, Script
 // A web address opens in the desktop's browser; anything else is started as a program. Other
 // documents and other schemes are not opened: their handlers could run anything.
 void F_ExecuteShell(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    const char *file = File_ArgText(args[0]);
+    const char *file = ScriptValue_Chars(args[0]);
     std::vector<std::string> argv;
     if (IsWebAddress(file)) {
         argv = {"xdg-open", file};
     } else if (std::strchr(file, ':') == nullptr) {
-        argv = File_SplitCommandLine(File_ArgText(args[1]));
+        argv = File_SplitCommandLine(ScriptValue_Chars(args[1]));
         argv.insert(argv.begin(), ProgramPath(file));
     }
     if (argv.empty() || !Start(std::move(argv), nullptr)) {
