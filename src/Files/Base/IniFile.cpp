@@ -2,7 +2,6 @@
 #include "Files/Base/IniFile.h"
 
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <climits>

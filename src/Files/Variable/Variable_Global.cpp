@@ -1,5 +1,4 @@
 // The global variables and the flags of user names declared global.
-#include "Files/Buffer/Buffer_VariableStream.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Variable/Variable_Stream.h"
@@ -125,15 +124,4 @@ bool Variable_LoadGlobals(IVariableReader &reader) {
     if (count > 0)
         std::memcpy(GlobalDeclarations.flags, flags.data(), flags.size());
     return true;
-}
-
-bool Variable_SaveGlobals(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    Variable_SaveGlobals(static_cast<IVariableWriter &>(stream));
-    return !stream.WriteFailed();
-}
-
-bool Variable_LoadGlobals(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    return Variable_LoadGlobals(static_cast<IVariableReader &>(stream));
 }

@@ -1,6 +1,5 @@
 // CVariableList: variables by id in 64 buckets, with the process-wide free-node list.
 #include "Files/Base/Console.h"
-#include "Files/Buffer/Buffer_VariableStream.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Variable/Variable_Stream.h"
 #include "Platform/MemoryManager.h"
@@ -161,17 +160,6 @@ bool CVariableList::Load(IVariableReader &reader) {
             return false;
     }
     return true;
-}
-
-bool CVariableList::Save(IBuffer &buffer) const {
-    CBufferVariableStream stream(buffer);
-    Save(static_cast<IVariableWriter &>(stream));
-    return !stream.WriteFailed();
-}
-
-bool CVariableList::Load(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    return Load(static_cast<IVariableReader &>(stream));
 }
 
 void CVariableList::Dump(tagIConsole &console) const {

@@ -54,7 +54,9 @@ public:
     void Assign(const CVariableList &other);  // deep copies of the other's variables
     void Save(IVariableWriter &writer) const; // count, then name and value per variable
     bool Load(IVariableReader &reader);       // matched by name; false for truncated data
-    bool Save(IBuffer &buffer) const;         // the saved form in a buffer; false once a write fails
+    // The saved form in a buffer; false once a write fails. These two and the globals' buffer
+    // forms below are defined with the buffers (Buffer_VariableStream.cpp).
+    bool Save(IBuffer &buffer) const;
     bool Load(IBuffer &buffer);
     void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
