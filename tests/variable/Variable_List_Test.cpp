@@ -23,7 +23,7 @@ TEST_F(CVariableList_Test, UnsetVariableReadsZeroOrTheMarkerWhenTheOptionAsksFor
     for (Case c : {Case{0, true, 0.0}, Case{1, false, kUnsetVariableMarker}}) {
         Variable_UnsetIsError = c.option;
         CVariableList list;
-        ScriptValue out = String("held before");
+        ScriptValue out = ScriptValue_MakeString("held before");
         EXPECT_EQ(list.GetVar(100000, kWholeValue, &out), c.result);
         EXPECT_EQ(out.kind, kKindReal);
         EXPECT_EQ(out.string, nullptr);
@@ -33,8 +33,8 @@ TEST_F(CVariableList_Test, UnsetVariableReadsZeroOrTheMarkerWhenTheOptionAsksFor
 
 TEST_F(CVariableList_Test, IdsSharingABucketStayApart) {
     CVariableList list;
-    ScriptValue five = Real(5);
-    ScriptValue word = String("sixty-nine");
+    ScriptValue five = ScriptValue_MakeReal(5);
+    ScriptValue word = ScriptValue_MakeString("sixty-nine");
     list.SetVar(5, kWholeValue, &five);
     list.SetVar(69, kWholeValue, &word);
     list.SetVar(133, kWholeValue, &five);
@@ -56,7 +56,7 @@ TEST_F(CVariableList_Test, IdsSharingABucketStayApart) {
 
 TEST_F(CVariableList_Test, ElementAccessGrowsArraysAndReportsRangeFailures) {
     CVariableList list;
-    ScriptValue v = Real(7);
+    ScriptValue v = ScriptValue_MakeReal(7);
     list.SetVar(100001, 1 * kArrayRowStride + 2, &v);
 
     ScriptValue out;
@@ -77,7 +77,7 @@ TEST_F(CVariableList_Test, ElementAccessGrowsArraysAndReportsRangeFailures) {
 
 TEST_F(CVariableList_Test, CreateAddsZeroOnlyWhenMissing) {
     CVariableList list;
-    ScriptValue v = Real(3);
+    ScriptValue v = ScriptValue_MakeReal(3);
     list.SetVar(100002, kWholeValue, &v);
     list.Create(100002);
     list.Create(100003);
@@ -92,16 +92,16 @@ TEST_F(CVariableList_Test, CreateAddsZeroOnlyWhenMissing) {
 
 TEST_F(CVariableList_Test, AssignDeepCopiesAndKeepsAListAssignedToItself) {
     CVariableList source;
-    ScriptValue v = Real(1);
+    ScriptValue v = ScriptValue_MakeReal(1);
     source.SetVar(100010, 0, &v);
-    ScriptValue word = String("text");
+    ScriptValue word = ScriptValue_MakeString("text");
     source.SetVar(100011, kWholeValue, &word);
 
     CVariableList copy;
     copy.SetVar(100099, kWholeValue, &v); // cleared by the assignment
     copy.Assign(source);
     EXPECT_EQ(copy.Count(), 2);
-    ScriptValue changed = Real(2);
+    ScriptValue changed = ScriptValue_MakeReal(2);
     copy.SetVar(100010, 0, &changed);
 
     ScriptValue out;
@@ -121,7 +121,7 @@ TEST_F(CVariableList_Test, AssignDeepCopiesAndKeepsAListAssignedToItself) {
 TEST_F(CVariableList_Test, ClearReleasesValuesAndNodesComeBackForReuse) {
     CVariableList list;
     for (int i = 0; i < 100; ++i) {
-        ScriptValue word = String("a string that takes a block");
+        ScriptValue word = ScriptValue_MakeString("a string that takes a block");
         list.SetVar(100000 + i, kWholeValue, &word);
         ScriptValue_Free(&word);
     }
@@ -136,9 +136,9 @@ TEST_F(CVariableList_Test, ClearReleasesValuesAndNodesComeBackForReuse) {
 TEST_F(CVariableList_Test, DumpWritesNameIdAndValueText) {
     int id = Variable_FindOrAddUser("score_text");
     CVariableList list;
-    ScriptValue word = String("hi");
+    ScriptValue word = ScriptValue_MakeString("hi");
     list.SetVar(id, kWholeValue, &word);
-    ScriptValue v = Real(2.5);
+    ScriptValue v = ScriptValue_MakeReal(2.5);
     list.SetVar(10001, 1, &v);
 
     struct Lines : tagIConsole {

@@ -9,7 +9,6 @@
 // At least `capacity` slots, the new ones real 0. A size beyond what the memory manager can
 // give ends in its out-of-memory path before any field is changed.
 ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity);
-void DS_ReleaseValue(ScriptValue &v); // payload freed, the slot real 0
 void DS_ReleaseValues(ScriptValue *items, int32_t count);
 ScriptValue DS_OwnedCopy(const ScriptValue &v); // made before a grow, so v may live in the array
 // Releases dest's `live` values and fills it with copies of source's first `count`, its block

@@ -98,13 +98,6 @@ void DS_CopyOut(ScriptValue &result, const ScriptValue &item) {
     result.kind &= kKindMask;
 }
 
-void DS_SetReal(ScriptValue &result, double real) {
-    ScriptValue_Free(&result);
-    result.kind = kKindReal;
-    result.string = nullptr;
-    result.real = real;
-}
-
 void DS_ReportMissing() {
     Error_Runtime(kDSMissingMessage, false);
 }
@@ -185,14 +178,9 @@ ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity) {
         items, static_cast<size_t>(capacity) * sizeof(ScriptValue), __FILE__, __LINE__));
 }
 
-void DS_ReleaseValue(ScriptValue &v) {
-    ScriptValue_Free(&v);
-    v = ScriptValue{};
-}
-
 void DS_ReleaseValues(ScriptValue *items, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
-        DS_ReleaseValue(items[i]);
+        ScriptValue_Release(items[i]);
 }
 
 ScriptValue DS_OwnedCopy(const ScriptValue &v) {

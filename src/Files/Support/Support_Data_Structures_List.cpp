@@ -57,7 +57,7 @@ bool CDS_List::Set(int32_t position, const ScriptValue &v, ScriptValue *previous
     ScriptValue &item = m_items[position];
     if (previous != nullptr)
         DS_CopyOut(*previous, item);
-    DS_ReleaseValue(item);
+    ScriptValue_Release(item);
     item = copy;
     return true;
 }
@@ -65,7 +65,7 @@ bool CDS_List::Set(int32_t position, const ScriptValue &v, ScriptValue *previous
 bool CDS_List::Delete(int32_t position) {
     if (position < 0 || position >= m_size)
         return false;
-    DS_ReleaseValue(m_items[position]);
+    ScriptValue_Release(m_items[position]);
     std::memmove(static_cast<void *>(m_items + position), m_items + position + 1,
                  static_cast<size_t>(m_size - position - 1) * sizeof(ScriptValue));
     m_items[--m_size] = ScriptValue{};
@@ -133,7 +133,7 @@ void CDS_List::ReleaseItems(DS_RefList *marked) {
         if (marked != nullptr)
             DS_CollectMark(m_items[i], *marked);
         m_items[i].kind &= kKindMask;
-        DS_ReleaseValue(m_items[i]);
+        ScriptValue_Release(m_items[i]);
     }
     m_size = 0;
 }

@@ -50,7 +50,7 @@ bool CDS_Priority::DeleteValue(const ScriptValue &value) {
         return false;
     ScriptValue discarded;
     TakeAt(i, discarded);
-    DS_ReleaseValue(discarded);
+    ScriptValue_Release(discarded);
     return true;
 }
 
@@ -79,8 +79,8 @@ void CDS_Priority::TakeAt(int32_t position, ScriptValue &result) {
     if (position < 0 || position >= m_size)
         return;
     DS_CopyOut(result, m_values[position]);
-    DS_ReleaseValue(m_values[position]);
-    DS_ReleaseValue(m_priorities[position]);
+    ScriptValue_Release(m_values[position]);
+    ScriptValue_Release(m_priorities[position]);
     int32_t last = --m_size;
     if (position != last) {
         m_values[position] = m_values[last];

@@ -32,7 +32,7 @@ bool CDS_Queue::Dequeue(ScriptValue &result) {
         return false;
     ScriptValue &first = m_items[m_head++];
     DS_CopyOut(result, first);
-    DS_ReleaseValue(first);
+    ScriptValue_Release(first);
     if (m_head >= kCompactHead && m_head > m_end / 2) {
         int32_t live = m_end - m_head;
         std::memmove(static_cast<void *>(m_items), m_items + m_head,

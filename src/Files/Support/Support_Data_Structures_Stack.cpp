@@ -21,7 +21,7 @@ bool CDS_Stack::Pop(ScriptValue &result) {
         return false;
     ScriptValue &top = m_items[--m_size];
     DS_CopyOut(result, top);
-    DS_ReleaseValue(top);
+    ScriptValue_Release(top);
     return true;
 }
 

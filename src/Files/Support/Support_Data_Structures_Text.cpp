@@ -279,8 +279,8 @@ struct MapEntryText {
 
 void ReleaseParsed(std::vector<MapEntryText> &entries) {
     for (MapEntryText &e : entries) {
-        DS_ReleaseValue(e.key);
-        DS_ReleaseValue(e.value);
+        ScriptValue_Release(e.key);
+        ScriptValue_Release(e.value);
     }
     entries.clear();
 }
