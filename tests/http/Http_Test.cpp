@@ -42,7 +42,7 @@ Entries CopyMap(int32_t index) {
         value.isString = ScriptValue_Kind(v) == kKindString;
         value.real = v.real;
         value.text = value.isString && v.string != nullptr ? v.string : "";
-        entries[key->string != nullptr ? key->string : ""] = value;
+        entries[ScriptValue_Chars(*key)] = value;
     }
     return entries;
 }

@@ -75,6 +75,36 @@ TEST_F(CVariableList_Test, ElementAccessGrowsArraysAndReportsRangeFailures) {
     EXPECT_EQ(IndexFailure.flag, 0);
 }
 
+// A whole string moves in without a copy; an element, a real or an array is stored as SetVar
+// stores it. Either way the handed-over value is real 0 afterwards.
+TEST_F(CVariableList_Test, TakeVarMovesAWholeStringAndEmptiesTheValueGiven) {
+    CVariableList list;
+    ScriptValue old = ScriptValue_MakeString("replaced");
+    list.SetVar(100002, kWholeValue, &old);
+    ScriptValue_Free(&old);
+
+    ScriptValue word = ScriptValue_MakeString("moved");
+    const char *block = word.string;
+    list.TakeVar(100002, kWholeValue, &word);
+    EXPECT_EQ(word.kind, kKindReal);
+    EXPECT_EQ(word.string, nullptr);
+    ScriptValue out;
+    ASSERT_TRUE(list.GetVar(100002, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "moved");
+    ScriptValue_Free(&out);
+    ScriptValue element = ScriptValue_MakeString("element");
+    list.TakeVar(100003, 1, &element); // an element: copied, as SetVar does
+    EXPECT_EQ(element.kind, kKindReal);
+    ASSERT_TRUE(list.GetVar(100003, 1, &out));
+    EXPECT_EQ(Text(out), "element");
+    ScriptValue_Free(&out);
+
+    // The block itself is what the store holds now.
+    int32_t found = 0;
+    list.ForEach([&](int id, const ScriptValue &value) { found += id == 100002 && value.string == block; });
+    EXPECT_EQ(found, 1);
+}
+
 TEST_F(CVariableList_Test, CreateAddsZeroOnlyWhenMissing) {
     CVariableList list;
     ScriptValue v = ScriptValue_MakeReal(3);

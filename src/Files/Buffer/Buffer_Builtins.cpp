@@ -12,51 +12,17 @@
 
 namespace {
 
-constexpr const char *kBadCount = "Illegal argument count";
-constexpr const char *kBadKind = "Illegal argument type";
 constexpr const char *kBadIndex = "Illegal Buffer Index";
 constexpr const char *kCannotLoad = "Cannot load buffer file";
-
-bool IsReal(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindReal;
-}
-
-bool IsString(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindString;
-}
 
 int32_t Int(const ScriptValue &v) {
     return Real_TruncInt32(v.real);
 }
 
-const char *Text(const ScriptValue &v) {
-    return v.string != nullptr ? v.string : "";
-}
-
-// The checks every builtin makes first, in order: the count, then the kinds ('r' a real, 's' a
-// string, '.' anything). Each failure is reported and leaves the default result.
-struct Messages {
-    const char *count = kBadCount;
-    const char *kind = kBadKind;
+// The argument checks (Function_CheckArguments) and the buffer index check, each with its report.
+struct Messages : ArgumentMessages {
     const char *index = kBadIndex;
 };
-
-bool CheckArguments(int argc, const ScriptValue *args, const char *kinds, const Messages &messages = {}) {
-    int expected = 0;
-    while (kinds[expected] != '\0')
-        ++expected;
-    if (argc != expected) {
-        Error_Runtime(messages.count, false);
-        return false;
-    }
-    for (int i = 0; i < expected; ++i) {
-        if ((kinds[i] == 'r' && !IsReal(args[i])) || (kinds[i] == 's' && !IsString(args[i]))) {
-            Error_Runtime(messages.kind, false);
-            return false;
-        }
-    }
-    return true;
-}
 
 IBuffer *CheckBuffer(const ScriptValue &arg, const Messages &messages = {}) {
     IBuffer *buffer = Buffer_Get(Int(arg));
@@ -67,13 +33,14 @@ IBuffer *CheckBuffer(const ScriptValue &arg, const Messages &messages = {}) {
 
 // Both checks for the common case of a buffer in the first argument.
 IBuffer *Begin(int argc, const ScriptValue *args, const char *kinds) {
-    return CheckArguments(argc, args, kinds) ? CheckBuffer(args[0]) : nullptr;
+    return Function_CheckArguments(argc, args, kinds) ? CheckBuffer(args[0]) : nullptr;
 }
 
 void F_BufferCreate(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    const Messages messages{"buffer_create: Illegal argument count", "buffer_create: Illegal argument type"};
-    if (!CheckArguments(argc, args, "rrr", messages))
+    const Messages messages{
+        {"buffer_create: Illegal argument count", "buffer_create: Illegal argument type"}};
+    if (!Function_CheckArguments(argc, args, "rrr", messages))
         return;
     // Checked as reals before truncation, so a size of 1.5 gives 1. A size beyond what a
     // buffer can hold (or NaN) is refused as well rather than truncated to nonsense.
@@ -92,7 +59,7 @@ void F_BufferCreate(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
 
 void F_BufferDelete(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
-    if (CheckArguments(argc, args, "r"))
+    if (Function_CheckArguments(argc, args, "r"))
         Buffer_Delete(Int(args[0])); // an index naming nothing is ignored
 }
 
@@ -102,7 +69,7 @@ void F_BufferWrite(ScriptValue &result, CInstance *, CInstance *, int argc, Scri
     if (buffer == nullptr)
         return;
     int32_t type = Int(args[1]);
-    if (type == kBufferString ? !IsString(args[2]) : !IsReal(args[2])) {
+    if (ScriptValue_Kind(args[2]) != (type == kBufferString ? kKindString : kKindReal)) {
         Error_Runtime("Wrong vtl type for buffer type", false);
         return;
     }
@@ -138,13 +105,14 @@ void F_BufferSeek(ScriptValue &result, CInstance *, CInstance *, int argc, Scrip
 void F_BufferSave(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rs"))
-        ScriptValue_SetReal(result, buffer->Save(Text(args[1]), 0, -1) ? 0 : -1);
+        ScriptValue_SetReal(result, buffer->Save(ScriptValue_Chars(args[1]), 0, -1) ? 0 : -1);
 }
 
 void F_BufferSaveExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsrr"))
-        ScriptValue_SetReal(result, buffer->Save(Text(args[1]), Int(args[2]), Int(args[3])) ? 0 : -1);
+        ScriptValue_SetReal(result,
+                            buffer->Save(ScriptValue_Chars(args[1]), Int(args[2]), Int(args[3])) ? 0 : -1);
 }
 
 // A new empty grow buffer filled by `fill`; it takes a slot only when the fill succeeds.
@@ -160,21 +128,21 @@ template <typename Fill> void LoadNewBuffer(ScriptValue &result, Fill fill) {
 
 void F_BufferLoad(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (CheckArguments(argc, args, "s"))
-        LoadNewBuffer(result, [&](IBuffer &b) { return b.Load(Text(args[0]), 0, -1, 0); });
+    if (Function_CheckArguments(argc, args, "s"))
+        LoadNewBuffer(result, [&](IBuffer &b) { return b.Load(ScriptValue_Chars(args[0]), 0, -1, 0); });
 }
 
 void F_BufferLoadExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsr"))
-        buffer->Load(Text(args[1]), 0, -1, Int(args[2]));
+        buffer->Load(ScriptValue_Chars(args[1]), 0, -1, Int(args[2]));
 }
 
 void F_BufferCopy(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
-    if (!CheckArguments(argc, args, "rrrrr"))
+    if (!Function_CheckArguments(argc, args, "rrrrr"))
         return;
-    const Messages messages{kBadCount, kBadKind, "Illegal Source Buffer Index"};
+    const Messages messages{{}, "Illegal Source Buffer Index"};
     IBuffer *source = CheckBuffer(args[0], messages);
     if (source == nullptr)
         return;
@@ -238,29 +206,29 @@ void F_BufferBase64Encode(ScriptValue &result, CInstance *, CInstance *, int arg
 
 void F_BufferBase64Decode(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (CheckArguments(argc, args, "s"))
-        LoadNewBuffer(result, [&](IBuffer &b) { return b.Base64Decode(Text(args[0]), 0, -1); });
+    if (Function_CheckArguments(argc, args, "s"))
+        LoadNewBuffer(result, [&](IBuffer &b) { return b.Base64Decode(ScriptValue_Chars(args[0]), 0, -1); });
 }
 
 void F_BufferBase64DecodeExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsr"))
-        buffer->Base64Decode(Text(args[1]), Int(args[2]), -1);
+        buffer->Base64Decode(ScriptValue_Chars(args[1]), Int(args[2]), -1);
 }
 
 void F_BufferSizeof(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (CheckArguments(argc, args, "r"))
+    if (Function_CheckArguments(argc, args, "r"))
         ScriptValue_SetReal(result, Buffer_SizeOf(Int(args[0])));
 }
 
 // A handle from the address registry, never the address itself.
 void F_BufferGetAddress(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, 0);
-    const Messages messages{"buffer_get_address: Illegal argument count",
-                            "buffer_get_address: Illegal argument type",
-                            "buffer_get_address: Illegal Buffer Index"};
-    if (!CheckArguments(argc, args, "r", messages))
+    const Messages messages{
+        {"buffer_get_address: Illegal argument count", "buffer_get_address: Illegal argument type"},
+        "buffer_get_address: Illegal Buffer Index"};
+    if (!Function_CheckArguments(argc, args, "r", messages))
         return;
     if (IBuffer *buffer = CheckBuffer(args[0], messages))
         ScriptValue_SetReal(result, Buffer_GetAddressHandle(buffer));
@@ -268,13 +236,13 @@ void F_BufferGetAddress(ScriptValue &result, CInstance *, CInstance *, int argc,
 
 void F_BufferGetSurface(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (CheckArguments(argc, args, "....."))
+    if (Function_CheckArguments(argc, args, "....."))
         Error_Runtime("Error in buffer_get_surface(): Not yet implemented.", false);
 }
 
 void F_BufferSetSurface(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (CheckArguments(argc, args, "....."))
+    if (Function_CheckArguments(argc, args, "....."))
         Error_Runtime("Error in buffer_set_surface(): Not yet implemented.", false);
 }
 

@@ -38,8 +38,7 @@ bool Order(const ScriptValue *left, const ScriptValue *right, double &order) {
         return true;
     }
     if (IsString(left) && IsString(right)) {
-        order = Sign(std::strcmp(left->string != nullptr ? left->string : "",
-                                 right->string != nullptr ? right->string : ""));
+        order = Sign(std::strcmp(ScriptValue_Chars(*left), ScriptValue_Chars(*right)));
         return true;
     }
     return false;

@@ -224,7 +224,7 @@ void AppendHexByte(std::string &out, uint8_t byte) {
 
 void AppendMapPart(std::string &out, const ScriptValue &v) {
     if (ScriptValue_Kind(v) == kKindString) {
-        for (const char *p = v.string != nullptr ? v.string : ""; *p != '\0'; ++p)
+        for (const char *p = ScriptValue_Chars(v); *p != '\0'; ++p)
             AppendHexByte(out, static_cast<uint8_t>(*p));
         return;
     }

@@ -75,6 +75,10 @@ void Variable_SetGlobal(int id, int index, const ScriptValue *value) {
     Globals().SetVar(id, index, value);
 }
 
+void Variable_TakeGlobal(int id, int index, ScriptValue *value) {
+    Globals().TakeVar(id, index, value);
+}
+
 void Variable_DeclareGlobal(int id) {
     if (id < kFirstUserVariableId)
         return;

@@ -108,6 +108,23 @@ void CVariableList::SetVar(int id, int index, const ScriptValue *value) {
         ScriptValue_SetElement(&node->value, value, index);
 }
 
+void CVariableList::TakeVar(int id, int index, ScriptValue *value) {
+    if (index != kWholeValue || ScriptValue_Kind(*value) != kKindString) {
+        SetVar(id, index, value);
+        ScriptValue_Release(*value);
+        return;
+    }
+    IndexFailure.flag = 0;
+    VariableNode *node = Find(id);
+    if (node == nullptr)
+        node = Add(id);
+    ScriptValue_Free(&node->value);
+    node->value.kind = value->kind;
+    node->value.string = value->string;
+    node->value.real = 0.0;
+    *value = ScriptValue{};
+}
+
 void CVariableList::Create(int id) {
     if (Find(id) == nullptr)
         Add(id);

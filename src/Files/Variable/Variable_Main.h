@@ -50,6 +50,9 @@ public:
     // false when the element is out of range (IndexFailure tells which).
     bool GetVar(int id, int index, ScriptValue *out);
     void SetVar(int id, int index, const ScriptValue *value);
+    // SetVar with the value handed over: a string the caller popped moves into the store
+    // without a second copy. The value is real 0 afterwards.
+    void TakeVar(int id, int index, ScriptValue *value);
     void Create(int id);                      // real 0 unless the variable exists
     void Assign(const CVariableList &other);  // deep copies of the other's variables
     void Save(IVariableWriter &writer) const; // count, then name and value per variable
@@ -84,6 +87,7 @@ void Variable_Shutdown();          // frees the built-in names, the user names, 
 CVariableList *Variable_Globals(); // null before Variable_Init
 bool Variable_GetGlobal(int id, int index, ScriptValue *out);
 void Variable_SetGlobal(int id, int index, const ScriptValue *value);
+void Variable_TakeGlobal(int id, int index, ScriptValue *value); // the value handed over (TakeVar)
 void Variable_DeclareGlobal(int id); // user ids only: flags it and creates the global
 bool Variable_IsGlobalVar(int id);
 int Variable_GlobalFlagCount();
