@@ -9,6 +9,7 @@
 #include "Platform/RealConvert.h"
 
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -117,13 +118,12 @@ void F_BufferSaveExt(ScriptValue &result, CInstance *, CInstance *, int argc, Sc
 
 // A new empty grow buffer filled by `fill`; it takes a slot only when the fill succeeds.
 template <typename Fill> void LoadNewBuffer(ScriptValue &result, Fill fill) {
-    auto *buffer = new Buffer_Standard();
+    auto buffer = std::make_unique<Buffer_Standard>();
     if (!fill(*buffer)) {
-        delete buffer;
         Error_Runtime(kCannotLoad, false);
         return;
     }
-    ScriptValue_SetReal(result, Buffer_Add(buffer));
+    ScriptValue_SetReal(result, Buffer_Add(std::move(buffer)));
 }
 
 void F_BufferLoad(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
