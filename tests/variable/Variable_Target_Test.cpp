@@ -203,6 +203,28 @@ TEST_F(Variable_Target_Test, BuiltInVariablesGoThroughTheTableAndReportTheLastWr
     EXPECT_TRUE(Variable_SetByTarget(1, 1, 3, &v)); // nothing written
 }
 
+// A handed-over value ends real 0 on every road: into the instance's list, to a built-in's
+// setter, and to an instance without a list.
+TEST_F(Variable_Target_Test, TakeValueStoresAndEmptiesTheValueGiven) {
+    ScriptValue word = ScriptValue_MakeString("taken");
+    EXPECT_TRUE(Variable_TakeValue(AsInstance(first), kHp, kWholeValue, &word));
+    EXPECT_EQ(word.kind, kKindReal);
+    ScriptValue out;
+    ASSERT_TRUE(Variable_GetValue(AsInstance(first), kHp, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "taken");
+    ScriptValue_Free(&out);
+
+    Variable_RegisterBuiltin("fixed", ReadOnly, nullptr);
+    ScriptValue refused = ScriptValue_MakeString("refused");
+    EXPECT_FALSE(Variable_TakeValue(AsInstance(first), 0, kWholeValue, &refused)); // not settable
+    EXPECT_EQ(refused.kind, kKindReal);
+
+    world.slotsInstead = true;
+    ScriptValue dropped = ScriptValue_MakeString("dropped");
+    EXPECT_TRUE(Variable_TakeValue(AsInstance(first), kHp, kWholeValue, &dropped));
+    EXPECT_EQ(dropped.kind, kKindReal);
+}
+
 TEST_F(Variable_Target_Test, InstancesWithoutAListReadLikeUnsetVariables) {
     world.slotsInstead = true;
     ScriptValue v = ScriptValue_MakeReal(9);

@@ -107,6 +107,8 @@ void Variable_FreeNames(); // part of Variable_Shutdown
 // Variable_Target.cpp: variables of an instance and of a target.
 bool Variable_GetValue(CInstance *instance, int id, int index, ScriptValue *out);
 bool Variable_SetValue(CInstance *instance, int id, int index, const ScriptValue *value);
+// Variable_SetValue with the value handed over (TakeVar for stored variables); real 0 afterwards.
+bool Variable_TakeValue(CInstance *instance, int id, int index, ScriptValue *value);
 // Reads the first live instance the target names; false, out untouched, when there is none.
 bool Variable_GetByTarget(int target, int id, int index, ScriptValue *out);
 // Writes every live instance the target names: the last write's result, true when nothing was
