@@ -6,11 +6,9 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Operator.h"
 #include "Files/Function/Function_Math_Builtins.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
