@@ -16,12 +16,10 @@ struct Value {
     Value() = default;
     explicit Value(double real) { v.real = real; }
     explicit Value(const char *text) {
-        v.kind = kKindString;
-        if (text != nullptr) {
-            size_t n = std::strlen(text) + 1;
-            v.string = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
-            std::memcpy(v.string, text, n);
-        }
+        if (text != nullptr)
+            ScriptValue_SetString(v, text);
+        else
+            v.kind = kKindString; // a string value without a block
     }
     ~Value() { ScriptValue_Free(&v); }
     Value(const Value &) = delete;

@@ -18,10 +18,10 @@ TEST_F(CVariableList_SaveToBuffer, RoundTripMatchesByName) {
         saved.SetVar(Variable_FindOrAddUser(name), index, &value);
         ScriptValue_Free(&value);
     };
-    set("title", kWholeValue, String("hello"));
-    set("hp", kWholeValue, Real(-2.25));
-    set("row", 2, Real(7));
-    set("row", kArrayRowStride, String("b"));
+    set("title", kWholeValue, ScriptValue_MakeString("hello"));
+    set("hp", kWholeValue, ScriptValue_MakeReal(-2.25));
+    set("row", 2, ScriptValue_MakeReal(7));
+    set("row", kArrayRowStride, ScriptValue_MakeString("b"));
     int oldRow = Variable_FindUser("row");
 
     Buffer_Standard buffer(16, kBufferGrow, 4);
@@ -56,7 +56,7 @@ TEST_F(CVariableList_SaveToBuffer, UnknownNamesWarnAndShortDataFails) {
     int kept = Variable_FindOrAddUser("kept");
     int gone = Variable_FindOrAddUser("gone");
     CVariableList saved;
-    ScriptValue one = Real(1);
+    ScriptValue one = ScriptValue_MakeReal(1);
     saved.SetVar(kept, kWholeValue, &one);
     saved.SetVar(gone, kWholeValue, &one);
     Buffer_Standard buffer(1, kBufferGrow, 1);
@@ -79,7 +79,7 @@ TEST_F(CVariableList_SaveToBuffer, UnknownNamesWarnAndShortDataFails) {
 
 TEST_F(CVariableList_SaveToBuffer, FullBufferReportsTheFailedWrite) {
     CVariableList list;
-    ScriptValue one = Real(1);
+    ScriptValue one = ScriptValue_MakeReal(1);
     list.SetVar(Variable_FindOrAddUser("x"), kWholeValue, &one);
     Buffer_Standard small(8, kBufferFixed, 1);
     EXPECT_FALSE(list.Save(small));
@@ -90,7 +90,7 @@ using Variable_SaveGlobalsToBuffer = VariableTest;
 TEST_F(Variable_SaveGlobalsToBuffer, RoundTripKeepsGlobalsAndFlags) {
     int lives = Variable_FindOrAddUser("lives");
     Variable_DeclareGlobal(lives);
-    ScriptValue three = Real(3);
+    ScriptValue three = ScriptValue_MakeReal(3);
     Variable_SetGlobal(lives, kWholeValue, &three);
 
     Buffer_Standard buffer(1, kBufferGrow, 1);

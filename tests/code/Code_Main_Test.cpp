@@ -16,22 +16,6 @@
 
 namespace {
 
-ScriptValue Real(double r) {
-    ScriptValue v;
-    v.real = r;
-    return v;
-}
-
-// An owned string value, as scripts hold them.
-ScriptValue String(const char *s) {
-    ScriptValue literal;
-    literal.kind = kKindString;
-    literal.string = const_cast<char *>(s);
-    ScriptValue v;
-    ScriptValue_Copy(&v, &literal);
-    return v;
-}
-
 // Writes reals into a slot at packed indices, making it an array.
 struct Element {
     int32_t index;
@@ -40,7 +24,7 @@ struct Element {
 
 void FillArray(ScriptValue *slot, std::initializer_list<Element> elements) {
     for (const Element &e : elements) {
-        ScriptValue v = Real(e.value);
+        ScriptValue v = ScriptValue_MakeReal(e.value);
         ScriptValue_SetElement(slot, &v, e.index);
     }
 }
@@ -66,14 +50,14 @@ private:
 using ScriptValue_Copy_Test = ScriptValueTest;
 
 TEST_F(ScriptValue_Copy_Test, ReusesALargeEnoughStringBlockAndReplacesASmallOne) {
-    ScriptValue slot = String("a longer text than the next");
+    ScriptValue slot = ScriptValue_MakeString("a longer text than the next");
     char *block = slot.string;
-    ScriptValue shorter = String("short");
+    ScriptValue shorter = ScriptValue_MakeString("short");
     ScriptValue_Copy(&slot, &shorter);
     EXPECT_EQ(slot.string, block);
     EXPECT_STREQ(slot.string, "short");
 
-    ScriptValue longer = String("this one is longer than the block we have");
+    ScriptValue longer = ScriptValue_MakeString("this one is longer than the block we have");
     ScriptValue_Copy(&slot, &longer);
     EXPECT_STREQ(slot.string, "this one is longer than the block we have");
     EXPECT_GE(MemoryManager::GetSize(slot.string), std::strlen(slot.string) + 1);
@@ -89,8 +73,8 @@ TEST_F(ScriptValue_Copy_Test, ReusesALargeEnoughStringBlockAndReplacesASmallOne)
 }
 
 TEST_F(ScriptValue_Copy_Test, RealOverAStringReleasesTheBlockAndFlagsTravel) {
-    ScriptValue slot = String("gone");
-    ScriptValue marked = Real(4.0);
+    ScriptValue slot = ScriptValue_MakeString("gone");
+    ScriptValue marked = ScriptValue_MakeReal(4.0);
     marked.kind = 0x01000000u | kKindReal;
     ScriptValue_Copy(&slot, &marked);
     EXPECT_EQ(slot.kind, 0x01000000u);
@@ -121,7 +105,7 @@ using ScriptValue_Assign_Test = ScriptValueTest;
 
 TEST_F(ScriptValue_Assign_Test, DeepCopiesOneLevelAndLeavesTheSourceCount) {
     ScriptValue inner;
-    ScriptValue word = String("x");
+    ScriptValue word = ScriptValue_MakeString("x");
     ScriptValue_SetElement(&inner, &word, 0);
     ScriptValue outer;
     ScriptValue_SetElement(&outer, &inner, 1);
@@ -159,7 +143,7 @@ TEST_F(ScriptValue_GetElement_Test, OutOfRangeFillsIndexFailureAndYieldsRealZero
     };
     for (const Case &c : cases) {
         IndexFailure = {};
-        ScriptValue out = String("replaced");
+        ScriptValue out = ScriptValue_MakeString("replaced");
         EXPECT_FALSE(ScriptValue_GetElement(&out, &a, c.index)) << c.index;
         EXPECT_EQ(out.kind, kKindReal);
         EXPECT_EQ(out.string, nullptr);
@@ -196,7 +180,7 @@ TEST_F(ScriptValue_GetElement_Test, IndexingANonArrayRaisesTheHookAndYieldsTheWh
     static std::string raised;
     raised.clear();
     ScriptValue_SetErrorHook([](const char *message) { raised = message; });
-    ScriptValue text = String("abc");
+    ScriptValue text = ScriptValue_MakeString("abc");
     ScriptValue out;
     EXPECT_TRUE(ScriptValue_GetElement(&out, &text, kWholeValue));
     EXPECT_EQ(raised, "");
@@ -213,7 +197,7 @@ TEST_F(ScriptValue_GetElement_Test, IndexingANonArrayRaisesTheHookAndYieldsTheWh
 TEST(ScriptValue_GetElement, DefaultHookIsTheInterpretersError) {
     Code_ErrorFlag = 0;
     VM_CaptureErrors = true;
-    ScriptValue real = Real(2);
+    ScriptValue real = ScriptValue_MakeReal(2);
     ScriptValue out;
     EXPECT_TRUE(ScriptValue_GetElement(&out, &real, 1));
     VM_CaptureErrors = false;
@@ -235,8 +219,8 @@ TEST(ScriptValue_GetElement, DefaultHookIsTheInterpretersError) {
 using ScriptValue_SetElement_Test = ScriptValueTest;
 
 TEST_F(ScriptValue_SetElement_Test, Index32001MakesTwoRows) {
-    ScriptValue slot = String("was a string");
-    ScriptValue seven = Real(7);
+    ScriptValue slot = ScriptValue_MakeString("was a string");
+    ScriptValue seven = ScriptValue_MakeReal(7);
     ScriptValue_SetElement(&slot, &seven, 32001);
     ASSERT_EQ(slot.kind, kKindArray);
     ASSERT_EQ(slot.array->rowCount, 2);
@@ -258,7 +242,7 @@ TEST_F(ScriptValue_SetElement_Test, CopiesOnWriteUnlessTheSlotOwnsTheArray) {
     ScriptArray *shared = owner.array;
 
     // The holder does not own the shared array: its write goes to a copy of its own.
-    ScriptValue two = Real(2);
+    ScriptValue two = ScriptValue_MakeReal(2);
     ScriptValue_SetElement(&holder, &two, 0);
     EXPECT_NE(holder.array, shared);
     EXPECT_EQ(holder.array->owner, &holder);
@@ -268,7 +252,7 @@ TEST_F(ScriptValue_SetElement_Test, CopiesOnWriteUnlessTheSlotOwnsTheArray) {
     // The owner writes in place even while the array is shared.
     ScriptValue again;
     ScriptValue_Copy(&again, &owner);
-    ScriptValue three = Real(3);
+    ScriptValue three = ScriptValue_MakeReal(3);
     ScriptValue_SetElement(&owner, &three, 0);
     EXPECT_EQ(owner.array, shared);
     EXPECT_EQ(Item(again, 0, 0).real, 3.0);
@@ -280,7 +264,7 @@ TEST_F(ScriptValue_SetElement_Test, CopiesOnWriteUnlessTheSlotOwnsTheArray) {
 
 TEST_F(ScriptValue_SetElement_Test, NegativeIndexStoresNothingAndWholeIndexReplaces) {
     ScriptValue slot;
-    ScriptValue v = Real(9);
+    ScriptValue v = ScriptValue_MakeReal(9);
     IndexFailure = {};
     ScriptValue_SetElement(&slot, &v, -32001);
     EXPECT_EQ(slot.kind, kKindArray);
@@ -299,7 +283,7 @@ TEST_F(ScriptValue_SetElement_Test, NegativeIndexStoresNothingAndWholeIndexRepla
     EXPECT_EQ(IndexFailure.rowCount, 1);
     EXPECT_EQ(IndexFailure.rowLength, 0);
 
-    ScriptValue text = String("whole");
+    ScriptValue text = ScriptValue_MakeString("whole");
     ScriptValue_SetElement(&slot, &text, kWholeValue);
     EXPECT_EQ(slot.kind, kKindString);
     EXPECT_STREQ(slot.string, "whole");
@@ -332,7 +316,7 @@ TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
     EXPECT_EQ(ScriptValue_GetElementForWrite(&owner, -1 - kArrayRowStride), nullptr);
     EXPECT_EQ(IndexFailure.flag, 0);
 
-    ScriptValue real = Real(3);
+    ScriptValue real = ScriptValue_MakeReal(3);
     EXPECT_EQ(ScriptValue_GetElementForWrite(&real, -5), nullptr);
     ASSERT_EQ(real.kind, kKindArray);
     EXPECT_EQ(real.array->owner, &real);
@@ -359,7 +343,7 @@ TEST_F(ScriptValue_Free_Test, ReleasesALongChainOfNestedArrays) {
 }
 
 TEST(ScriptValue_ToString, RealsStringsAndArrays) {
-    ScriptValue marked = Real(1);
+    ScriptValue marked = ScriptValue_MakeReal(1);
     marked.kind = 0x02000000u;
     ScriptValue nullString;
     nullString.kind = kKindString;
@@ -369,15 +353,15 @@ TEST(ScriptValue_ToString, RealsStringsAndArrays) {
         ScriptValue value;
         const char *text;
     } cases[] = {
-        {Real(3), "3"},
-        {Real(2.5), "2.50"},
-        {Real(-0.5), "-0.50"},
-        {Real(-0.0), "0"},
-        {Real(2.675), "2.67"}, // the double just below 2.675
-        {Real(-2147483648.0), "-2147483648"},
-        {Real(1e10), "10000000000.00"},
-        {Real(std::nan("")), "NaN"},
-        {Real(std::numeric_limits<double>::infinity()), "inf"},
+        {ScriptValue_MakeReal(3), "3"},
+        {ScriptValue_MakeReal(2.5), "2.50"},
+        {ScriptValue_MakeReal(-0.5), "-0.50"},
+        {ScriptValue_MakeReal(-0.0), "0"},
+        {ScriptValue_MakeReal(2.675), "2.67"}, // the double just below 2.675
+        {ScriptValue_MakeReal(-2147483648.0), "-2147483648"},
+        {ScriptValue_MakeReal(1e10), "10000000000.00"},
+        {ScriptValue_MakeReal(std::nan("")), "NaN"},
+        {ScriptValue_MakeReal(std::numeric_limits<double>::infinity()), "inf"},
         {nullString, ""},
         {nullArray, "{  }"},
         {marked, ""},
@@ -386,10 +370,10 @@ TEST(ScriptValue_ToString, RealsStringsAndArrays) {
         EXPECT_EQ(Text(c.value), c.text);
 
     // A real's text holds at most 255 characters: the first ones of its "%.2f" text.
-    std::string huge = Text(Real(-1e300));
+    std::string huge = Text(ScriptValue_MakeReal(-1e300));
     EXPECT_EQ(huge.size(), 255u);
     EXPECT_EQ(huge.substr(0, 5), "-1000");
-    EXPECT_EQ(Text(Real(0x1p800)).size(), 244u); // 241 digits, the point and two decimals
+    EXPECT_EQ(Text(ScriptValue_MakeReal(0x1p800)).size(), 244u); // 241 digits, the point and two decimals
 }
 
 TEST(ScriptValue_ToString, ArraysRowAfterRowWithoutSeparatorBetweenRows) {
@@ -405,7 +389,7 @@ TEST(ScriptValue_ToString, ArraysRowAfterRowWithoutSeparatorBetweenRows) {
     ScriptValue_SetElement(&a, &word, 2);
     ScriptValue_SetElement(&a, &a, 3); // an array inside itself
     EXPECT_EQ(Text(a), "{ 1,2,hi,{ ... }3,4 }");
-    ScriptValue zero = Real(0);
+    ScriptValue zero = ScriptValue_MakeReal(0);
     ScriptValue_SetElement(&a, &zero, 3); // break the cycle so that the array can go
     ScriptValue_Free(&word);
     ScriptValue_Free(&a);
@@ -419,7 +403,7 @@ TEST(ScriptValue_ToString, IgnoresTheNumericLocale) {
             break;
     if (set == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    std::string text = Text(Real(2.5));
+    std::string text = Text(ScriptValue_MakeReal(2.5));
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(text, "2.50");
 }
@@ -441,7 +425,7 @@ TEST(Code_AppendText, GrowsToTwiceOrToWhatIsNeeded) {
 
 TEST(Code_ClearArguments, ReleasesEverySlot) {
     uint32_t blocks = MemoryManager::BlocksInUse();
-    ArgumentSlots[0] = String("first");
+    ArgumentSlots[0] = ScriptValue_MakeString("first");
     FillArray(&ArgumentSlots[15], {{4, 1}});
     Code_ClearArguments();
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);

@@ -45,7 +45,7 @@ std::string FunctionName(int id) {
 
 std::string ValueText(const ScriptValue &value) {
     if (ScriptValue_Kind(value) == kKindString)
-        return std::string("\"") + (value.string != nullptr ? value.string : "") + "\"";
+        return std::string("\"") + ScriptValue_Chars(value) + "\"";
     char buffer[64];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, value.real).ptr;
     return std::string(buffer, end);

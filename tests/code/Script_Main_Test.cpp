@@ -51,12 +51,6 @@ protected:
     }
     static ScriptFields Source(const char *name, const char *text) { return {name, 0, text}; }
 
-    static ScriptValue Real(double value) {
-        ScriptValue v{};
-        v.real = value;
-        return v;
-    }
-
 private:
     std::vector<uint8_t> m_bytes; // the loaded file lives as long as the test
 };
@@ -149,10 +143,10 @@ TEST_F(Script_PerformTest, SetsTheArgumentsAndTheirCountAndRestoresThem) {
                                      "string(argument1) + \",\" + string(argument2)")}));
     ASSERT_TRUE(Script_Prepare());
     for (int i = 0; i < kArgumentSlotCount; ++i)
-        ArgumentSlots[i] = Real(100 + i);
+        ArgumentSlots[i] = ScriptValue_MakeReal(100 + i);
     VM_ArgumentCount = 16;
 
-    ScriptValue args[2] = {Real(7), Real(8)};
+    ScriptValue args[2] = {ScriptValue_MakeReal(7), ScriptValue_MakeReal(8)};
     ScriptValue result{};
     EXPECT_TRUE(Script_Perform(0, self, other, 2, &result, args));
     EXPECT_EQ(ValueText(result), "\"2:7,8,0\"");
@@ -163,7 +157,7 @@ TEST_F(Script_PerformTest, SetsTheArgumentsAndTheirCountAndRestoresThem) {
         EXPECT_EQ(ArgumentSlots[i].real, 100 + i) << i;
 
     // More than 16 arguments pass the first 16.
-    std::vector<ScriptValue> many(20, Real(1));
+    std::vector<ScriptValue> many(20, ScriptValue_MakeReal(1));
     EXPECT_TRUE(Script_Perform(0, self, other, 20, &result, many.data()));
     EXPECT_EQ(ValueText(result), "\"16:1,1,1\"");
     ScriptValue_Free(&result);
@@ -190,7 +184,7 @@ TEST_F(Script_PerformTest, CallsANativeScriptWithTheSlots) {
     Code_SetIndexTables({table, 1, nullptr, 0});
     ASSERT_TRUE(Load({ScriptFields{"native", 0, std::nullopt}}));
     ASSERT_TRUE(Script_Prepare());
-    ScriptValue args[3] = {Real(5), Real(0), Real(0)};
+    ScriptValue args[3] = {ScriptValue_MakeReal(5), ScriptValue_MakeReal(0), ScriptValue_MakeReal(0)};
     ScriptValue result{};
     EXPECT_TRUE(Script_Perform(0, self, other, 3, &result, args));
     EXPECT_EQ(result.real, 15);

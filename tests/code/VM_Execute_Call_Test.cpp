@@ -69,8 +69,8 @@ TEST_F(VM_Execute_Call, ScriptCallsKeepTheCallersArgumentsAndLocals) {
     code.PushS(VM_AddString("arg")).Conv(VMType_String, VMType_Variable).Call(1, scr).PopV(VMTarget_Self, r);
     code.Call(0, 0).Popz(VMType_Variable).PushV(VMTarget_Local, local);
 
-    ArgumentSlots[0] = StringValue("keep");
-    ArgumentSlots[1] = RealValue(12);
+    ArgumentSlots[0] = ScriptValue_MakeString("keep");
+    ArgumentSlots[1] = ScriptValue_MakeReal(12);
     VM_ArgumentCount = 2;
     EXPECT_EQ(RunReal(code), 5.0);
     EXPECT_EQ(Read(self->variables, r), 0.0) << "a script without return gives 0";
@@ -119,7 +119,7 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
 
     Asm code;
     code.PushReal(5000).Call(1, scr);
-    ArgumentSlots[0] = RealValue(-3);
+    ArgumentSlots[0] = ScriptValue_MakeReal(-3);
     EXPECT_EQ(RunReal(code), 5000.0);
     EXPECT_EQ(ArgumentSlots[0].real, -3.0);
     EXPECT_TRUE(errors.empty());
@@ -133,9 +133,9 @@ TEST_F(VM_Execute_Call, RunawayRecursionIsReportedAndUnwound) {
     Asm code;
     code.PushS(text).Conv(VMType_String, VMType_Variable).Call(1, VM_ScriptIdBase);
 
-    ArgumentSlots[0] = RealValue(3);
+    ArgumentSlots[0] = ScriptValue_MakeReal(3);
     VM_ArgumentCount = 1;
-    ScriptValue result = RealValue(-1);
+    ScriptValue result = ScriptValue_MakeReal(-1);
     VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
     const auto &shown = Dialog_ScriptedBackend().History();
     ASSERT_EQ(shown.size(), 1u);
@@ -232,7 +232,7 @@ TEST_F(VM_Execute_Call, ErrorReportsShowTheFrameChain) {
 }
 
 void Mutate(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ScriptValue text = StringValue("changed");
+    ScriptValue text = ScriptValue_MakeString("changed");
     ScriptValue_Copy(&args[0], &text);
     ScriptValue_Free(&text);
     result.real = argc;
@@ -240,8 +240,8 @@ void Mutate(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue
 
 TEST_F(VM_Execute_Call, CallBuiltinByIndexPassesCopies) {
     Function_Add("mutate", Mutate, -1);
-    ScriptValue first = StringValue("mine");
-    ScriptValue second = RealValue(2);
+    ScriptValue first = ScriptValue_MakeString("mine");
+    ScriptValue second = ScriptValue_MakeReal(2);
     ScriptValue *args[] = {&first, &second};
     ScriptValue result;
     EXPECT_EQ(VM_CallBuiltinByIndex(0, AsInstance(self), AsInstance(other), &result, 2, args), &result);

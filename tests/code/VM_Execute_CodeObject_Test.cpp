@@ -64,7 +64,7 @@ TEST_F(Code_ExecuteCode_Test, NativeEntryRunsWithTheInstancesAndLeavesTheResult)
     Code_SetIndexTables({&native, 1, nullptr, 0});
     Code_NativeCode = 1;
     CCode code(0, false);
-    ScriptValue result = RealValue(3);
+    ScriptValue result = ScriptValue_MakeReal(3);
     EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), &code, &result));
     EXPECT_EQ(g_nativeSelf, AsInstance(self));
     EXPECT_EQ(g_nativeOther, AsInstance(other));
@@ -79,7 +79,7 @@ TEST_F(Code_ExecuteCode_Test, ConstantGivesACopyOnEitherSetting) {
     ASSERT_EQ(code.Kind(), kCodeKindConstant);
     for (uint8_t useVM : {1, 0}) {
         Code_UseVM = useVM;
-        ScriptValue result = StringValue("old");
+        ScriptValue result = ScriptValue_MakeString("old");
         EXPECT_TRUE(Code_ExecuteCode(nullptr, nullptr, &code, &result));
         EXPECT_EQ(ScriptValue_Kind(result), kKindReal);
         EXPECT_EQ(result.real, 7.0);
@@ -90,7 +90,7 @@ TEST_F(Code_ExecuteCode_Test, ConstantGivesACopyOnEitherSetting) {
 TEST_F(Code_ExecuteCode_Test, CodeWithoutAnythingToRunSucceeds) {
     Code_SetIndexTables({});
     CCode code(5, false); // an index past the tables: no code
-    ScriptValue result = RealValue(1);
+    ScriptValue result = ScriptValue_MakeReal(1);
     EXPECT_TRUE(Code_ExecuteCode(AsInstance(self), AsInstance(other), &code, &result));
     EXPECT_TRUE(Code_ExecuteCode(AsInstance(self), AsInstance(other), nullptr, &result));
     EXPECT_EQ(result.real, 1.0);

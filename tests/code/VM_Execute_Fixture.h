@@ -187,21 +187,6 @@ public:
     }
 };
 
-inline ScriptValue RealValue(double real) {
-    ScriptValue value;
-    value.real = real;
-    return value;
-}
-
-inline ScriptValue StringValue(const char *text) {
-    ScriptValue literal;
-    literal.kind = kKindString;
-    literal.string = const_cast<char *>(text);
-    ScriptValue value;
-    ScriptValue_Copy(&value, &literal);
-    return value;
-}
-
 // Every test runs with errors captured (listed in `errors`), fresh variable tables, self and
 // other instances (objects 0 and 1), no builtins but those it adds, and must give back every
 // block it took.

@@ -22,7 +22,7 @@ TEST_F(VM_Execute_Test, AddsTwoConstantsIntoAnInstanceVariable) {
 
 TEST_F(VM_Execute_Test, EmptyCodeLeavesTheResultUntouched) {
     Asm code;
-    ScriptValue result = RealValue(42);
+    ScriptValue result = ScriptValue_MakeReal(42);
     VM_Execute("empty", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
     VM_Execute("none", AsInstance(self), AsInstance(other), nullptr, &result, nullptr, nullptr);
     EXPECT_EQ(result.real, 42.0);
@@ -387,7 +387,7 @@ TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
         errors.clear();
         Asm code;
         c.write(code);
-        ScriptValue result = RealValue(-1);
+        ScriptValue result = ScriptValue_MakeReal(-1);
         VM_Execute("bad", AsInstance(self), AsInstance(other), &code.buffer, &result, nullptr, nullptr);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], c.message);

@@ -67,12 +67,9 @@ struct Arg {
             v.kind = 0x80000000u;
             v.real = real;
             break;
-        case Kind::Text: {
-            v.kind = kKindString;
-            v.string = static_cast<char *>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
-            std::memcpy(v.string, text.c_str(), text.size() + 1);
+        case Kind::Text:
+            ScriptValue_SetString(v, text.c_str(), text.size());
             break;
-        }
         case Kind::Array:
             for (size_t r = 0; r < rows.size(); ++r) {
                 for (size_t c = 0; c < rows[r].size(); ++c) {

@@ -135,6 +135,28 @@ TEST(Image_DecodePNG, HandsOutTheSameImageUntilFreed) {
     Image_FreePNG();
 }
 
+// The result owns its pixels: a second decode of other bytes is its own image, and a failure is
+// an empty result.
+TEST(Image_ReadPNG, EachCallDecodesItsOwnBytes) {
+    Bytes first = Fixture_WritePNG(Spec(2, PNG_COLOR_TYPE_GRAY, 8, {1, 2}));
+    Bytes second = Fixture_WritePNG(Spec(3, PNG_COLOR_TYPE_GRAY, 8, {3, 4, 5}));
+    DecodedImage a = Image_ReadPNG(first.data(), first.size());
+    DecodedImage b = Image_ReadPNG(second.data(), second.size());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.Width(), 2);
+    EXPECT_EQ(Words(b.Pixels(), 3, 1), (std::vector<uint32_t>{0xFF030303, 0xFF040404, 0xFF050505}));
+
+    DecodedImage moved = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(Words(moved.Pixels(), 2, 1), (std::vector<uint32_t>{0xFF010101, 0xFF020202}));
+
+    const char text[] = "not a png at all";
+    DecodedImage failed = Image_ReadPNG(text, sizeof text);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.Width(), -1);
+    EXPECT_EQ(failed.Height(), -1);
+}
+
 TEST(Image_DecodePNG, RejectsMalformedFilesWithoutLeaking) {
     PngSpec big;
     big.width = 64;

@@ -25,12 +25,7 @@ public:
     Val() = default;
     Val(double real) { v.real = real; } // implicit, so that calls read like scripts
     Val(int real) { v.real = real; }
-    Val(const char *text) {
-        v.kind = kKindString;
-        size_t n = std::strlen(text) + 1;
-        v.string = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
-        std::memcpy(v.string, text, n);
-    }
+    Val(const char *text) { ScriptValue_SetString(v, text); }
     Val(const Val &other) { ScriptValue_Copy(&v, &other.v); }
     Val &operator=(const Val &other) {
         ScriptValue_Copy(&v, &other.v);

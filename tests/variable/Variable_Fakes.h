@@ -14,22 +14,6 @@
 #include <string>
 #include <vector>
 
-inline ScriptValue Real(double r) {
-    ScriptValue v;
-    v.real = r;
-    return v;
-}
-
-// An owned string value.
-inline ScriptValue String(const char *s) {
-    ScriptValue literal;
-    literal.kind = kKindString;
-    literal.string = const_cast<char *>(s);
-    ScriptValue v;
-    ScriptValue_Copy(&v, &literal);
-    return v;
-}
-
 inline std::string Text(const ScriptValue &v) {
     return ScriptValue_Text(v);
 }

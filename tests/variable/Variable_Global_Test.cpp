@@ -40,7 +40,7 @@ TEST_F(Variable_DeclareGlobal_Test, IgnoresIdsBelowTheUserRange) {
 TEST_F(Variable_DeclareGlobal_Test, InitStartsOverWithEmptyGlobalsAndClearedFlags) {
     int id = Variable_FindOrAddUser("g");
     Variable_DeclareGlobal(id);
-    ScriptValue word = String("kept until init");
+    ScriptValue word = ScriptValue_MakeString("kept until init");
     Variable_SetGlobal(id, kWholeValue, &word);
     ScriptValue_Free(&word);
     Variable_DeclareGlobal(kFirstUserVariableId + 20000);

@@ -23,7 +23,7 @@ TEST_F(CVariableList_Test, UnsetVariableReadsZeroOrTheMarkerWhenTheOptionAsksFor
     for (Case c : {Case{0, true, 0.0}, Case{1, false, kUnsetVariableMarker}}) {
         Variable_UnsetIsError = c.option;
         CVariableList list;
-        ScriptValue out = String("held before");
+        ScriptValue out = ScriptValue_MakeString("held before");
         EXPECT_EQ(list.GetVar(100000, kWholeValue, &out), c.result);
         EXPECT_EQ(out.kind, kKindReal);
         EXPECT_EQ(out.string, nullptr);
@@ -33,8 +33,8 @@ TEST_F(CVariableList_Test, UnsetVariableReadsZeroOrTheMarkerWhenTheOptionAsksFor
 
 TEST_F(CVariableList_Test, IdsSharingABucketStayApart) {
     CVariableList list;
-    ScriptValue five = Real(5);
-    ScriptValue word = String("sixty-nine");
+    ScriptValue five = ScriptValue_MakeReal(5);
+    ScriptValue word = ScriptValue_MakeString("sixty-nine");
     list.SetVar(5, kWholeValue, &five);
     list.SetVar(69, kWholeValue, &word);
     list.SetVar(133, kWholeValue, &five);
@@ -56,7 +56,7 @@ TEST_F(CVariableList_Test, IdsSharingABucketStayApart) {
 
 TEST_F(CVariableList_Test, ElementAccessGrowsArraysAndReportsRangeFailures) {
     CVariableList list;
-    ScriptValue v = Real(7);
+    ScriptValue v = ScriptValue_MakeReal(7);
     list.SetVar(100001, 1 * kArrayRowStride + 2, &v);
 
     ScriptValue out;
@@ -75,9 +75,39 @@ TEST_F(CVariableList_Test, ElementAccessGrowsArraysAndReportsRangeFailures) {
     EXPECT_EQ(IndexFailure.flag, 0);
 }
 
+// A whole string moves in without a copy; an element, a real or an array is stored as SetVar
+// stores it. Either way the handed-over value is real 0 afterwards.
+TEST_F(CVariableList_Test, TakeVarMovesAWholeStringAndEmptiesTheValueGiven) {
+    CVariableList list;
+    ScriptValue old = ScriptValue_MakeString("replaced");
+    list.SetVar(100002, kWholeValue, &old);
+    ScriptValue_Free(&old);
+
+    ScriptValue word = ScriptValue_MakeString("moved");
+    const char *block = word.string;
+    list.TakeVar(100002, kWholeValue, &word);
+    EXPECT_EQ(word.kind, kKindReal);
+    EXPECT_EQ(word.string, nullptr);
+    ScriptValue out;
+    ASSERT_TRUE(list.GetVar(100002, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "moved");
+    ScriptValue_Free(&out);
+    ScriptValue element = ScriptValue_MakeString("element");
+    list.TakeVar(100003, 1, &element); // an element: copied, as SetVar does
+    EXPECT_EQ(element.kind, kKindReal);
+    ASSERT_TRUE(list.GetVar(100003, 1, &out));
+    EXPECT_EQ(Text(out), "element");
+    ScriptValue_Free(&out);
+
+    // The block itself is what the store holds now.
+    int32_t found = 0;
+    list.ForEach([&](int id, const ScriptValue &value) { found += id == 100002 && value.string == block; });
+    EXPECT_EQ(found, 1);
+}
+
 TEST_F(CVariableList_Test, CreateAddsZeroOnlyWhenMissing) {
     CVariableList list;
-    ScriptValue v = Real(3);
+    ScriptValue v = ScriptValue_MakeReal(3);
     list.SetVar(100002, kWholeValue, &v);
     list.Create(100002);
     list.Create(100003);
@@ -92,16 +122,16 @@ TEST_F(CVariableList_Test, CreateAddsZeroOnlyWhenMissing) {
 
 TEST_F(CVariableList_Test, AssignDeepCopiesAndKeepsAListAssignedToItself) {
     CVariableList source;
-    ScriptValue v = Real(1);
+    ScriptValue v = ScriptValue_MakeReal(1);
     source.SetVar(100010, 0, &v);
-    ScriptValue word = String("text");
+    ScriptValue word = ScriptValue_MakeString("text");
     source.SetVar(100011, kWholeValue, &word);
 
     CVariableList copy;
     copy.SetVar(100099, kWholeValue, &v); // cleared by the assignment
     copy.Assign(source);
     EXPECT_EQ(copy.Count(), 2);
-    ScriptValue changed = Real(2);
+    ScriptValue changed = ScriptValue_MakeReal(2);
     copy.SetVar(100010, 0, &changed);
 
     ScriptValue out;
@@ -121,7 +151,7 @@ TEST_F(CVariableList_Test, AssignDeepCopiesAndKeepsAListAssignedToItself) {
 TEST_F(CVariableList_Test, ClearReleasesValuesAndNodesComeBackForReuse) {
     CVariableList list;
     for (int i = 0; i < 100; ++i) {
-        ScriptValue word = String("a string that takes a block");
+        ScriptValue word = ScriptValue_MakeString("a string that takes a block");
         list.SetVar(100000 + i, kWholeValue, &word);
         ScriptValue_Free(&word);
     }
@@ -136,9 +166,9 @@ TEST_F(CVariableList_Test, ClearReleasesValuesAndNodesComeBackForReuse) {
 TEST_F(CVariableList_Test, DumpWritesNameIdAndValueText) {
     int id = Variable_FindOrAddUser("score_text");
     CVariableList list;
-    ScriptValue word = String("hi");
+    ScriptValue word = ScriptValue_MakeString("hi");
     list.SetVar(id, kWholeValue, &word);
-    ScriptValue v = Real(2.5);
+    ScriptValue v = ScriptValue_MakeReal(2.5);
     list.SetVar(10001, 1, &v);
 
     struct Lines : tagIConsole {

@@ -15,9 +15,9 @@ TEST_F(CVariableList_Save_Test, WritesTheCountThenNameAndValueInBucketOrder) {
     int a = Variable_FindOrAddUser("a"); // 100000, bucket 32
     int b = Variable_FindOrAddUser("b"); // 100001, bucket 33
     CVariableList list;
-    ScriptValue two = Real(2);
+    ScriptValue two = ScriptValue_MakeReal(2);
     list.SetVar(b, kWholeValue, &two);
-    ScriptValue one = Real(1);
+    ScriptValue one = ScriptValue_MakeReal(1);
     list.SetVar(a, kWholeValue, &one);
 
     RecordingStream stream;
@@ -36,20 +36,20 @@ TEST_F(CVariableList_Save_Test, RoundTripRestoresStringRealAndArrayByName) {
     int speed = Variable_FindOrAddUser("speed");
     int grid = Variable_FindOrAddUser("grid");
     CVariableList saved;
-    ScriptValue word = String("hello");
+    ScriptValue word = ScriptValue_MakeString("hello");
     saved.SetVar(name, kWholeValue, &word);
-    ScriptValue real = Real(4.5);
+    ScriptValue real = ScriptValue_MakeReal(4.5);
     saved.SetVar(speed, kWholeValue, &real);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
-            ScriptValue item = Real(row * 10 + column);
+            ScriptValue item = ScriptValue_MakeReal(row * 10 + column);
             saved.SetVar(grid, row * kArrayRowStride + column, &item);
         }
     RecordingStream stream;
     saved.Save(stream);
 
     CVariableList loaded;
-    ScriptValue stale = Real(99);
+    ScriptValue stale = ScriptValue_MakeReal(99);
     loaded.SetVar(Variable_FindOrAddUser("stale"), kWholeValue, &stale);
     ASSERT_TRUE(loaded.Load(stream));
     EXPECT_EQ(loaded.Count(), 3);
@@ -72,10 +72,10 @@ TEST_F(CVariableList_Save_Test, LoadWarnsOnceForAnUnknownNameAndKeepsTheRest) {
     RecordingStream stream;
     stream.WriteInt32(3);
     stream.WriteString("gone");
-    ScriptValue lost = String("thrown away");
+    ScriptValue lost = ScriptValue_MakeString("thrown away");
     stream.WriteValue(lost);
     stream.WriteString("kept");
-    ScriptValue value = Real(8);
+    ScriptValue value = ScriptValue_MakeReal(8);
     stream.WriteValue(value);
     stream.WriteString(nullptr); // the null-string marker names no variable either
     stream.WriteValue(value);
@@ -97,10 +97,10 @@ TEST_F(CVariableList_Save_Test, TruncatedOrRepeatedEntriesNeitherCrashNorDuplica
     RecordingStream stream;
     stream.WriteInt32(0x7FFFFFFF); // far more entries than the data holds
     stream.WriteString("x");
-    ScriptValue first = Real(1);
+    ScriptValue first = ScriptValue_MakeReal(1);
     stream.WriteValue(first);
     stream.WriteString("x");
-    ScriptValue second = Real(2);
+    ScriptValue second = ScriptValue_MakeReal(2);
     stream.WriteValue(second);
 
     CVariableList list;
@@ -120,7 +120,7 @@ using Variable_SaveGlobals_Test = VariableTest;
 TEST_F(Variable_SaveGlobals_Test, RoundTripKeepsGlobalsAndDeclarationFlags) {
     int lives = Variable_FindOrAddUser("lives");
     Variable_DeclareGlobal(lives);
-    ScriptValue three = Real(3);
+    ScriptValue three = ScriptValue_MakeReal(3);
     Variable_SetGlobal(lives, kWholeValue, &three);
     Variable_DeclareGlobal(kFirstUserVariableId + 10500);
 

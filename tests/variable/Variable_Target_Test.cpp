@@ -108,7 +108,7 @@ protected:
         asleep->deactivated = true;
         int n = 0;
         for (auto &fake : world.all) {
-            ScriptValue v = Real(++n);
+            ScriptValue v = ScriptValue_MakeReal(++n);
             fake->variables.SetVar(kHp, kWholeValue, &v);
         }
         Variable_SetInstances(&world);
@@ -137,7 +137,7 @@ TEST_F(Variable_Target_Test, GetReadsTheFirstLiveInstanceOfATarget) {
         {-2, false, -1},       {-4, false, -1},
     };
     for (const Case &c : cases) {
-        ScriptValue out = Real(-1);
+        ScriptValue out = ScriptValue_MakeReal(-1);
         EXPECT_EQ(Variable_GetByTarget(c.target, kHp, kWholeValue, &out), c.result) << c.target;
         EXPECT_EQ(out.real, c.hp) << c.target;
     }
@@ -150,7 +150,7 @@ TEST_F(Variable_Target_Test, GetReadsTheFirstLiveInstanceOfATarget) {
 }
 
 TEST_F(Variable_Target_Test, SetWritesEveryLiveInstanceATargetNames) {
-    ScriptValue v = Real(50);
+    ScriptValue v = ScriptValue_MakeReal(50);
     EXPECT_TRUE(Variable_SetByTarget(kTargetAll, kHp, kWholeValue, &v));
     EXPECT_EQ(Hp(dead), 1.0);
     EXPECT_EQ(Hp(asleep), 2.0);
@@ -158,7 +158,7 @@ TEST_F(Variable_Target_Test, SetWritesEveryLiveInstanceATargetNames) {
     EXPECT_EQ(Hp(second), 50.0);
     EXPECT_EQ(Hp(newTwo), 6.0);
 
-    ScriptValue w = Real(60);
+    ScriptValue w = ScriptValue_MakeReal(60);
     EXPECT_TRUE(Variable_SetByTarget(2, kHp, kWholeValue, &w));
     EXPECT_EQ(Hp(newTwo), 60.0);
     EXPECT_EQ(Hp(newOther), 5.0);
@@ -185,7 +185,7 @@ TEST_F(Variable_Target_Test, BuiltInVariablesGoThroughTheTableAndReportTheLastWr
     Variable_RegisterBuiltin("fixed", ReadOnly, nullptr);
     Variable_RegisterBuiltin("picky", ReadOnly, RefuseOdd);
     g_setterCalls.clear();
-    ScriptValue v = Real(1);
+    ScriptValue v = ScriptValue_MakeReal(1);
 
     ScriptValue out;
     ASSERT_TRUE(Variable_GetByTarget(100002, 0, kWholeValue, &out));
@@ -203,11 +203,33 @@ TEST_F(Variable_Target_Test, BuiltInVariablesGoThroughTheTableAndReportTheLastWr
     EXPECT_TRUE(Variable_SetByTarget(1, 1, 3, &v)); // nothing written
 }
 
+// A handed-over value ends real 0 on every road: into the instance's list, to a built-in's
+// setter, and to an instance without a list.
+TEST_F(Variable_Target_Test, TakeValueStoresAndEmptiesTheValueGiven) {
+    ScriptValue word = ScriptValue_MakeString("taken");
+    EXPECT_TRUE(Variable_TakeValue(AsInstance(first), kHp, kWholeValue, &word));
+    EXPECT_EQ(word.kind, kKindReal);
+    ScriptValue out;
+    ASSERT_TRUE(Variable_GetValue(AsInstance(first), kHp, kWholeValue, &out));
+    EXPECT_EQ(Text(out), "taken");
+    ScriptValue_Free(&out);
+
+    Variable_RegisterBuiltin("fixed", ReadOnly, nullptr);
+    ScriptValue refused = ScriptValue_MakeString("refused");
+    EXPECT_FALSE(Variable_TakeValue(AsInstance(first), 0, kWholeValue, &refused)); // not settable
+    EXPECT_EQ(refused.kind, kKindReal);
+
+    world.slotsInstead = true;
+    ScriptValue dropped = ScriptValue_MakeString("dropped");
+    EXPECT_TRUE(Variable_TakeValue(AsInstance(first), kHp, kWholeValue, &dropped));
+    EXPECT_EQ(dropped.kind, kKindReal);
+}
+
 TEST_F(Variable_Target_Test, InstancesWithoutAListReadLikeUnsetVariables) {
     world.slotsInstead = true;
-    ScriptValue v = Real(9);
+    ScriptValue v = ScriptValue_MakeReal(9);
     EXPECT_TRUE(Variable_SetValue(AsInstance(first), kHp, kWholeValue, &v));
-    ScriptValue out = Real(-1);
+    ScriptValue out = ScriptValue_MakeReal(-1);
     EXPECT_TRUE(Variable_GetValue(AsInstance(first), kHp, kWholeValue, &out));
     EXPECT_EQ(out.real, 0.0);
     Variable_UnsetIsError = 1;
@@ -217,13 +239,13 @@ TEST_F(Variable_Target_Test, InstancesWithoutAListReadLikeUnsetVariables) {
 
 TEST_F(Variable_Target_Test, SlotsFollowTheSameTargetsAndStayInsideTheArray) {
     world.slotsInstead = true;
-    ScriptValue v = Real(5);
+    ScriptValue v = ScriptValue_MakeReal(5);
     EXPECT_TRUE(Variable_SetSlotByTarget(kTargetAll, 2, kWholeValue, &v));
     EXPECT_EQ(first->slots[2].real, 5.0);
     EXPECT_EQ(second->slots[2].real, 5.0);
     EXPECT_EQ(asleep->slots[2].real, 0.0);
 
-    ScriptValue w = Real(6);
+    ScriptValue w = ScriptValue_MakeReal(6);
     EXPECT_TRUE(Variable_SetSlotByTarget(2, 1, kArrayRowStride + 1, &w));
     EXPECT_EQ(Text(newTwo->slots[1]), "{ 0,6 }");
     EXPECT_TRUE(Variable_SetSlotByTarget(100077, 1, kWholeValue, &w)); // nothing found: still true

@@ -2,8 +2,6 @@
 #include "Files/Base/IniFile.h"
 
 #include "Files/Base/Console.h"
-#include "Files/IO/IO_LoadSave.h"
-#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -143,19 +141,13 @@ int TextToInt(const char *text) {
     return static_cast<int>(std::clamp<long long>(result, INT_MIN, INT_MAX));
 }
 
-// The file from the save area when it is there, else from the bundle.
-bool ReadWholeFile(const char *name, std::string &text) {
-    int32_t size = 0;
-    uint8_t *data = LoadSave_SaveFileExists(name) ? LoadSave_LoadSaveFile(name, &size)
-                                                  : LoadSave_LoadBundleFile(name, &size);
-    if (data == nullptr)
-        return false;
-    text.assign(reinterpret_cast<const char *>(data), static_cast<size_t>(size));
-    MemoryManager::Free(data);
-    return true;
-}
+IniFileStorage g_storage; // empty until the file layer installs it
 
 } // namespace
+
+void IniFile_SetStorage(const IniFileStorage &storage) {
+    g_storage = storage;
+}
 
 bool IniFile::Load(const char *name, bool log) {
     Free();
@@ -163,7 +155,7 @@ bool IniFile::Load(const char *name, bool log) {
         return false;
     m_fileName = name;
     std::string text;
-    if (!ReadWholeFile(name, text))
+    if (g_storage.read == nullptr || !g_storage.read(name, text))
         return false;
     if (log)
         DebugConsole.Output("%s file contents: %s\n", name, text.c_str());
@@ -298,9 +290,8 @@ bool IniFile::Flush(std::string *text) {
             if (keysWritten.insert(entry->key).second)
                 out += entry->key + "=" + ValueText(entry->value) + "\r\n";
     }
-    // LoadSave_WriteFile makes the folders inside the save area itself.
-    bool written =
-        !m_dirty || m_fileName.empty() || LoadSave_WriteFile(m_fileName.c_str(), out.data(), out.size());
+    bool written = !m_dirty || m_fileName.empty() ||
+                   (g_storage.write != nullptr && g_storage.write(m_fileName.c_str(), out));
     if (written)
         m_dirty = false;
     if (text != nullptr)

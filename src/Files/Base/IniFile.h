@@ -17,6 +17,15 @@ struct IniSection {
     std::vector<IniKey> keys;
 };
 
+// Where named INI files are read and written: the save area first, then the bundle, for reads;
+// the save area, folders made, for writes. The file layer installs it (IO_LoadSave.cpp, as the
+// program starts); until then Load finds no file and a flush of a named file fails.
+struct IniFileStorage {
+    bool (*read)(const char *name, std::string &text) = nullptr;
+    bool (*write)(const char *name, const std::string &text) = nullptr;
+};
+void IniFile_SetStorage(const IniFileStorage &storage);
+
 class IniFile {
 public:
     IniFile() = default;

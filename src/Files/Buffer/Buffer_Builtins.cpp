@@ -9,60 +9,21 @@
 #include "Platform/RealConvert.h"
 
 #include <iterator>
+#include <memory>
 
 namespace {
 
-constexpr const char *kBadCount = "Illegal argument count";
-constexpr const char *kBadKind = "Illegal argument type";
 constexpr const char *kBadIndex = "Illegal Buffer Index";
 constexpr const char *kCannotLoad = "Cannot load buffer file";
-
-void ReturnReal(ScriptValue &result, double value) {
-    ScriptValue_Free(&result);
-    result = ScriptValue{};
-    result.real = value;
-}
-
-bool IsReal(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindReal;
-}
-
-bool IsString(const ScriptValue &v) {
-    return ScriptValue_Kind(v) == kKindString;
-}
 
 int32_t Int(const ScriptValue &v) {
     return Real_TruncInt32(v.real);
 }
 
-const char *Text(const ScriptValue &v) {
-    return v.string != nullptr ? v.string : "";
-}
-
-// The checks every builtin makes first, in order: the count, then the kinds ('r' a real, 's' a
-// string, '.' anything). Each failure is reported and leaves the default result.
-struct Messages {
-    const char *count = kBadCount;
-    const char *kind = kBadKind;
+// The argument checks (Function_CheckArguments) and the buffer index check, each with its report.
+struct Messages : ArgumentMessages {
     const char *index = kBadIndex;
 };
-
-bool CheckArguments(int argc, const ScriptValue *args, const char *kinds, const Messages &messages = {}) {
-    int expected = 0;
-    while (kinds[expected] != '\0')
-        ++expected;
-    if (argc != expected) {
-        Error_Runtime(messages.count, false);
-        return false;
-    }
-    for (int i = 0; i < expected; ++i) {
-        if ((kinds[i] == 'r' && !IsReal(args[i])) || (kinds[i] == 's' && !IsString(args[i]))) {
-            Error_Runtime(messages.kind, false);
-            return false;
-        }
-    }
-    return true;
-}
 
 IBuffer *CheckBuffer(const ScriptValue &arg, const Messages &messages = {}) {
     IBuffer *buffer = Buffer_Get(Int(arg));
@@ -73,13 +34,14 @@ IBuffer *CheckBuffer(const ScriptValue &arg, const Messages &messages = {}) {
 
 // Both checks for the common case of a buffer in the first argument.
 IBuffer *Begin(int argc, const ScriptValue *args, const char *kinds) {
-    return CheckArguments(argc, args, kinds) ? CheckBuffer(args[0]) : nullptr;
+    return Function_CheckArguments(argc, args, kinds) ? CheckBuffer(args[0]) : nullptr;
 }
 
 void F_BufferCreate(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    const Messages messages{"buffer_create: Illegal argument count", "buffer_create: Illegal argument type"};
-    if (!CheckArguments(argc, args, "rrr", messages))
+    ScriptValue_SetReal(result, -1);
+    const Messages messages{
+        {"buffer_create: Illegal argument count", "buffer_create: Illegal argument type"}};
+    if (!Function_CheckArguments(argc, args, "rrr", messages))
         return;
     // Checked as reals before truncation, so a size of 1.5 gives 1. A size beyond what a
     // buffer can hold (or NaN) is refused as well rather than truncated to nonsense.
@@ -93,94 +55,94 @@ void F_BufferCreate(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
         Error_Runtime("buffer_create: Illegal alignment size", false);
         return;
     }
-    ReturnReal(result, Buffer_Create(Int(args[0]), Int(args[1]), Int(args[2])));
+    ScriptValue_SetReal(result, Buffer_Create(Int(args[0]), Int(args[1]), Int(args[2])));
 }
 
 void F_BufferDelete(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
-    if (CheckArguments(argc, args, "r"))
+    ScriptValue_SetReal(result, 0);
+    if (Function_CheckArguments(argc, args, "r"))
         Buffer_Delete(Int(args[0])); // an index naming nothing is ignored
 }
 
 void F_BufferWrite(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     IBuffer *buffer = Begin(argc, args, "rr.");
     if (buffer == nullptr)
         return;
     int32_t type = Int(args[1]);
-    if (type == kBufferString ? !IsString(args[2]) : !IsReal(args[2])) {
+    if (ScriptValue_Kind(args[2]) != (type == kBufferString ? kKindString : kKindReal)) {
         Error_Runtime("Wrong vtl type for buffer type", false);
         return;
     }
-    ReturnReal(result, buffer->Write(type, args[2]));
+    ScriptValue_SetReal(result, buffer->Write(type, args[2]));
 }
 
 void F_BufferRead(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rr"))
         buffer->Read(Int(args[1]), result);
 }
 
 void F_BufferPoke(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rrrr"))
         buffer->Poke(Int(args[1]), Int(args[2]), args[3]);
 }
 
 void F_BufferPeek(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rrr"))
         buffer->Peek(Int(args[1]), Int(args[2]), result);
 }
 
 void F_BufferSeek(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     if (IBuffer *buffer = Begin(argc, args, "rrr"))
-        ReturnReal(result, buffer->Seek(Int(args[1]), Int(args[2])));
+        ScriptValue_SetReal(result, buffer->Seek(Int(args[1]), Int(args[2])));
 }
 
 // The saves answer 0 when written and -1 when the file could not be written, so that a
 // failure is not taken for success; they report nothing.
 void F_BufferSave(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rs"))
-        ReturnReal(result, buffer->Save(Text(args[1]), 0, -1) ? 0 : -1);
+        ScriptValue_SetReal(result, buffer->Save(ScriptValue_Chars(args[1]), 0, -1) ? 0 : -1);
 }
 
 void F_BufferSaveExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsrr"))
-        ReturnReal(result, buffer->Save(Text(args[1]), Int(args[2]), Int(args[3])) ? 0 : -1);
+        ScriptValue_SetReal(result,
+                            buffer->Save(ScriptValue_Chars(args[1]), Int(args[2]), Int(args[3])) ? 0 : -1);
 }
 
 // A new empty grow buffer filled by `fill`; it takes a slot only when the fill succeeds.
 template <typename Fill> void LoadNewBuffer(ScriptValue &result, Fill fill) {
-    auto *buffer = new Buffer_Standard();
+    auto buffer = std::make_unique<Buffer_Standard>();
     if (!fill(*buffer)) {
-        delete buffer;
         Error_Runtime(kCannotLoad, false);
         return;
     }
-    ReturnReal(result, Buffer_Add(buffer));
+    ScriptValue_SetReal(result, Buffer_Add(std::move(buffer)));
 }
 
 void F_BufferLoad(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    if (CheckArguments(argc, args, "s"))
-        LoadNewBuffer(result, [&](IBuffer &b) { return b.Load(Text(args[0]), 0, -1, 0); });
+    ScriptValue_SetReal(result, -1);
+    if (Function_CheckArguments(argc, args, "s"))
+        LoadNewBuffer(result, [&](IBuffer &b) { return b.Load(ScriptValue_Chars(args[0]), 0, -1, 0); });
 }
 
 void F_BufferLoadExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsr"))
-        buffer->Load(Text(args[1]), 0, -1, Int(args[2]));
+        buffer->Load(ScriptValue_Chars(args[1]), 0, -1, Int(args[2]));
 }
 
 void F_BufferCopy(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
-    if (!CheckArguments(argc, args, "rrrrr"))
+    ScriptValue_SetReal(result, 0);
+    if (!Function_CheckArguments(argc, args, "rrrrr"))
         return;
-    const Messages messages{kBadCount, kBadKind, "Illegal Source Buffer Index"};
+    const Messages messages{{}, "Illegal Source Buffer Index"};
     IBuffer *source = CheckBuffer(args[0], messages);
     if (source == nullptr)
         return;
@@ -195,32 +157,32 @@ void F_BufferCopy(ScriptValue &result, CInstance *, CInstance *, int argc, Scrip
 }
 
 void F_BufferFill(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rrrrr"))
         buffer->Fill(Int(args[1]), Int(args[4]), Int(args[2]), args[3], -1, true);
 }
 
 void F_BufferGetSize(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     if (IBuffer *buffer = Begin(argc, args, "r"))
-        ReturnReal(result, buffer->Size());
+        ScriptValue_SetReal(result, buffer->Size());
 }
 
 void F_BufferTell(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     if (IBuffer *buffer = Begin(argc, args, "r"))
-        ReturnReal(result, buffer->Position());
+        ScriptValue_SetReal(result, buffer->Position());
 }
 
 // A size outside what a buffer can hold leaves the buffer as it was.
 void F_BufferResize(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rr"))
         buffer->Resize(Int(args[1]));
 }
 
 void ReturnNoText(ScriptValue &result) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     result.kind = kKindString;
 }
 
@@ -237,50 +199,50 @@ void F_BufferSHA1(ScriptValue &result, CInstance *, CInstance *, int argc, Scrip
 }
 
 void F_BufferBase64Encode(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
+    ScriptValue_SetReal(result, -1);
     if (IBuffer *buffer = Begin(argc, args, "rrr"))
         buffer->Base64Encode(result, Int(args[1]), Int(args[2]));
 }
 
 void F_BufferBase64Decode(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    if (CheckArguments(argc, args, "s"))
-        LoadNewBuffer(result, [&](IBuffer &b) { return b.Base64Decode(Text(args[0]), 0, -1); });
+    ScriptValue_SetReal(result, -1);
+    if (Function_CheckArguments(argc, args, "s"))
+        LoadNewBuffer(result, [&](IBuffer &b) { return b.Base64Decode(ScriptValue_Chars(args[0]), 0, -1); });
 }
 
 void F_BufferBase64DecodeExt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (IBuffer *buffer = Begin(argc, args, "rsr"))
-        buffer->Base64Decode(Text(args[1]), Int(args[2]), -1);
+        buffer->Base64Decode(ScriptValue_Chars(args[1]), Int(args[2]), -1);
 }
 
 void F_BufferSizeof(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    if (CheckArguments(argc, args, "r"))
-        ReturnReal(result, Buffer_SizeOf(Int(args[0])));
+    ScriptValue_SetReal(result, -1);
+    if (Function_CheckArguments(argc, args, "r"))
+        ScriptValue_SetReal(result, Buffer_SizeOf(Int(args[0])));
 }
 
 // A handle from the address registry, never the address itself.
 void F_BufferGetAddress(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, 0);
-    const Messages messages{"buffer_get_address: Illegal argument count",
-                            "buffer_get_address: Illegal argument type",
-                            "buffer_get_address: Illegal Buffer Index"};
-    if (!CheckArguments(argc, args, "r", messages))
+    ScriptValue_SetReal(result, 0);
+    const Messages messages{
+        {"buffer_get_address: Illegal argument count", "buffer_get_address: Illegal argument type"},
+        "buffer_get_address: Illegal Buffer Index"};
+    if (!Function_CheckArguments(argc, args, "r", messages))
         return;
     if (IBuffer *buffer = CheckBuffer(args[0], messages))
-        ReturnReal(result, Buffer_GetAddressHandle(buffer));
+        ScriptValue_SetReal(result, Buffer_GetAddressHandle(buffer));
 }
 
 void F_BufferGetSurface(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    if (CheckArguments(argc, args, "....."))
+    ScriptValue_SetReal(result, -1);
+    if (Function_CheckArguments(argc, args, "....."))
         Error_Runtime("Error in buffer_get_surface(): Not yet implemented.", false);
 }
 
 void F_BufferSetSurface(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ReturnReal(result, -1);
-    if (CheckArguments(argc, args, "....."))
+    ScriptValue_SetReal(result, -1);
+    if (Function_CheckArguments(argc, args, "....."))
         Error_Runtime("Error in buffer_set_surface(): Not yet implemented.", false);
 }
 

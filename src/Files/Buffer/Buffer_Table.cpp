@@ -4,6 +4,7 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Platform/MemoryManager.h"
 
+#include <memory>
 #include <unordered_map>
 
 BufferTableRecord BufferTable{};
@@ -30,9 +31,9 @@ int32_t Buffer_FindFreeSlot() {
     return first;
 }
 
-int32_t Buffer_Add(IBuffer *buffer) {
+int32_t Buffer_Add(std::unique_ptr<IBuffer> buffer) {
     int32_t index = Buffer_FindFreeSlot();
-    BufferTable.slots[index] = buffer;
+    BufferTable.slots[index] = buffer.release();
     return index;
 }
 
@@ -40,12 +41,12 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
     if (size < 0 || size > kBufferMaxSize)
         return -1;
     if (type == kBufferFast)
-        return Buffer_Add(new Buffer_Fast(size, type, alignment));
-    return Buffer_Add(new Buffer_Standard(size, type, alignment));
+        return Buffer_Add(std::make_unique<Buffer_Fast>(size, type, alignment));
+    return Buffer_Add(std::make_unique<Buffer_Standard>(size, type, alignment));
 }
 
 int32_t Buffer_CreateFromMemory(uint8_t *data, int32_t size, bool ownsMemory) {
-    return Buffer_Add(new Buffer_Standard(data, size, kBufferFixed, 1, ownsMemory));
+    return Buffer_Add(std::make_unique<Buffer_Standard>(data, size, kBufferFixed, 1, ownsMemory));
 }
 
 IBuffer *Buffer_Get(int32_t index) {
@@ -58,8 +59,8 @@ void Buffer_Delete(int32_t index) {
     IBuffer *buffer = Buffer_Get(index);
     if (buffer == nullptr)
         return;
+    std::unique_ptr<IBuffer> owned(buffer); // the slot is emptied before the buffer goes
     BufferTable.slots[index] = nullptr;
-    delete buffer;
 }
 
 uint32_t Buffer_GetAddressHandle(IBuffer *buffer) {

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class IBuffer;
 
 // Slots are the indices; an empty slot is null and the lowest is reused first. The table
 // starts empty, takes 32 slots on first use and doubles when full.
 struct BufferTableRecord {
-    IBuffer **slots; // MemoryManager block
+    IBuffer **slots; // MemoryManager block; each buffer is owned by its slot
     int32_t size;    // number of slots
 };
 extern BufferTableRecord BufferTable;
@@ -19,9 +20,9 @@ int32_t Buffer_FindFreeSlot(); // the table grows when no slot is empty
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 // A fixed buffer of alignment 1 over the caller's memory (a MemoryManager block when owned).
 int32_t Buffer_CreateFromMemory(uint8_t *data, int32_t size, bool ownsMemory);
-int32_t Buffer_Add(IBuffer *buffer); // takes a buffer made elsewhere into the lowest free slot
-IBuffer *Buffer_Get(int32_t index);  // null for a bad index or an empty slot
-void Buffer_Delete(int32_t index);   // destroys the buffer there, if any
+int32_t Buffer_Add(std::unique_ptr<IBuffer> buffer); // a buffer made elsewhere, into the lowest free slot
+IBuffer *Buffer_Get(int32_t index);                  // null for a bad index or an empty slot
+void Buffer_Delete(int32_t index);                   // destroys the buffer there, if any
 
 // A buffer's address is never handed to scripts: they get a handle, checked on every use and
 // invalid once the buffer is destroyed. Handles count up from 1 and are not reused while the

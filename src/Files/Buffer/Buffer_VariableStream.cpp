@@ -3,6 +3,7 @@
 
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_ValueBuffer.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Platform/RealConvert.h"
 
 void CBufferVariableStream::WriteInt32(int32_t value) {
@@ -36,4 +37,27 @@ bool CBufferVariableStream::ReadString(char *&text) {
 
 bool CBufferVariableStream::ReadValue(ScriptValue &value) {
     return ScriptValue_ReadFromBuffer(&value, &m_buffer);
+}
+
+// The buffer forms of the variable stores: the stores know only the reader and writer.
+bool CVariableList::Save(IBuffer &buffer) const {
+    CBufferVariableStream stream(buffer);
+    Save(static_cast<IVariableWriter &>(stream));
+    return !stream.WriteFailed();
+}
+
+bool CVariableList::Load(IBuffer &buffer) {
+    CBufferVariableStream stream(buffer);
+    return Load(static_cast<IVariableReader &>(stream));
+}
+
+bool Variable_SaveGlobals(IBuffer &buffer) {
+    CBufferVariableStream stream(buffer);
+    Variable_SaveGlobals(static_cast<IVariableWriter &>(stream));
+    return !stream.WriteFailed();
+}
+
+bool Variable_LoadGlobals(IBuffer &buffer) {
+    CBufferVariableStream stream(buffer);
+    return Variable_LoadGlobals(static_cast<IVariableReader &>(stream));
 }

@@ -5,7 +5,6 @@
 #include "Files/Base/Dialog.h"
 #include "Files/Code/Code_ErrorServices.h"
 #include "Files/Code/Code_Object.h"
-#include "Files/Run/Run_Pending.h"
 #include "Platform/MemoryManager.h"
 
 #include <cctype>
@@ -26,6 +25,7 @@ namespace {
 
 IErrorServices g_defaultServices;
 IErrorServices *g_services = &g_defaultServices;
+void (*g_stopHook)() = nullptr;
 
 const std::string kDashRule(92, '-');
 const std::string kHashRule(92, '#');
@@ -98,6 +98,10 @@ void DumpScope(ErrorScope scope, const char *heading) {
 
 void Error_SetServices(IErrorServices *services) {
     g_services = services != nullptr ? services : &g_defaultServices;
+}
+
+void Error_SetStopHook(void (*stop)()) {
+    g_stopHook = stop;
 }
 
 IErrorServices &Error_Services() {
@@ -218,7 +222,8 @@ void Error_Message(const char *text, bool abort) {
 
     if (abort) {
         GameQuitting = 1;
-        Run_NewRoom = kRoomErrorStop;
+        if (g_stopHook != nullptr)
+            g_stopHook();
         services.PostQuit();
     }
 }

@@ -24,4 +24,7 @@ void Error_Compile(int codeKind, const char *source, int position, const char *m
 
 void Error_Runtime(const char *message, bool fatal); // the full report, then Error_Message
 void Error_Message(const char *text, bool abort);
+// What an aborting message does to the game loop: the runner installs it (Run_Pending.cpp, as
+// the program starts) to ask for the error stop. Null does nothing.
+void Error_SetStopHook(void (*stop)());
 bool Error_ShowBox(const char *text, bool canContinue); // true when the user chose to abort

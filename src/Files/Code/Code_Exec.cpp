@@ -10,13 +10,6 @@ namespace {
 
 using EventFunction = void (*)(CInstance *self, CInstance *other);
 
-void SetString(ScriptValue *value, const char *text) {
-    ScriptValue literal;
-    literal.kind = kKindString;
-    literal.string = const_cast<char *>(text);
-    ScriptValue_Copy(value, &literal);
-}
-
 } // namespace
 
 bool Code_ExecuteCode(CInstance *self, CInstance *other, CCode *code, ScriptValue *result) {
@@ -56,6 +49,6 @@ bool Code_ExecuteWithResult(CInstance *self, CInstance *other, CCode *code, Scri
     if (Code_ExecuteCode(self, other, code, result))
         return true;
     if (result != nullptr)
-        SetString(result, "ERROR");
+        ScriptValue_SetString(*result, "ERROR");
     return false;
 }

@@ -278,6 +278,12 @@ void ScriptValue_Free(ScriptValue *v) {
     }
 }
 
+ScriptValue ScriptValue_MakeString(const char *text) {
+    ScriptValue v;
+    ScriptValue_SetString(v, text);
+    return v;
+}
+
 void ScriptValue_SetReal(ScriptValue &v, double real) {
     ScriptValue_Free(&v);
     v.kind = kKindReal;

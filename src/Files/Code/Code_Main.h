@@ -69,7 +69,11 @@ inline ScriptValue ScriptValue_MakeReal(double real) {
     v.real = real;
     return v;
 }
+ScriptValue ScriptValue_MakeString(const char *text); // copied; null is ""
 void ScriptValue_SetReal(ScriptValue &v, double real);
+inline void ScriptValue_Release(ScriptValue &v) { // what it held freed; the value is real 0 again
+    ScriptValue_SetReal(v, 0.0);
+}
 void ScriptValue_SetString(ScriptValue &v, const char *text);                // copied; null is ""
 void ScriptValue_SetString(ScriptValue &v, const char *text, size_t length); // may hold NULs
 void ScriptValue_TakeString(ScriptValue &v, char *block);      // a MemoryManager block, now owned

@@ -9,11 +9,6 @@
 
 namespace {
 
-void ReleaseValue(ScriptValue *value) {
-    ScriptValue_Free(value);
-    *value = ScriptValue{};
-}
-
 // Releases every value below the node and then every children array, with a work list rather
 // than recursion so that no tree can exhaust the stack.
 void ReleaseChildren(CodeNode *node) {
@@ -25,7 +20,7 @@ void ReleaseChildren(CodeNode *node) {
         CodeNode *array = arrays[next];
         for (int32_t i = 0; i < counts[next]; ++i) {
             CodeNode &child = array[i];
-            ReleaseValue(&child.value);
+            ScriptValue_Release(child.value);
             if (child.children != nullptr) {
                 arrays.push_back(child.children);
                 counts.push_back(child.childCount);
@@ -50,7 +45,7 @@ void CodeNode_Free(CodeNode *node, bool deleteNode) {
     if (node == nullptr)
         return;
     ReleaseChildren(node);
-    ReleaseValue(&node->value);
+    ScriptValue_Release(node->value);
     if (deleteNode)
         delete node;
 }
@@ -95,7 +90,7 @@ void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value) {
     ScriptValue copy{};
     ScriptValue_Copy(&copy, &value);
     ReleaseChildren(node);
-    ReleaseValue(&node->value);
+    ScriptValue_Release(node->value);
     node->value = copy;
     node->kind = Node_Constant;
 }

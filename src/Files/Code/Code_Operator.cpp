@@ -27,20 +27,6 @@ bool Truth(double v) {
     return v >= 0.5;
 }
 
-void SetReal(ScriptValue *v, double real) {
-    ScriptValue_Free(v);
-    v->kind = kKindReal;
-    v->string = nullptr;
-    v->real = real;
-}
-
-void SetString(ScriptValue *v, char *text) {
-    ScriptValue_Free(v);
-    v->kind = kKindString;
-    v->string = text;
-    v->real = 0.0;
-}
-
 double Sign(double d) {
     return d < 0 ? -1.0 : d > 0 ? 1.0 : 0.0;
 }
@@ -52,8 +38,7 @@ bool Order(const ScriptValue *left, const ScriptValue *right, double &order) {
         return true;
     }
     if (IsString(left) && IsString(right)) {
-        order = Sign(std::strcmp(left->string != nullptr ? left->string : "",
-                                 right->string != nullptr ? right->string : ""));
+        order = Sign(std::strcmp(ScriptValue_Chars(*left), ScriptValue_Chars(*right)));
         return true;
     }
     return false;
@@ -145,12 +130,12 @@ bool Code_BinaryOp(const CodeOperatorSite &site, int32_t op, ScriptValue *left, 
         double order;
         if (!Order(left, right, order))
             return Report(site, "Cannot compare arguments.");
-        SetReal(left, Comparison(op, order) ? 1.0 : 0.0);
+        ScriptValue_SetReal(*left, Comparison(op, order) ? 1.0 : 0.0);
         return true;
     }
     case CodeToken_Plus:
         if (IsString(left) && IsString(right)) {
-            SetString(left, VM_StrConcat(left->string, right->string));
+            ScriptValue_TakeString(*left, VM_StrConcat(left->string, right->string));
             return true;
         }
         break;
@@ -159,7 +144,7 @@ bool Code_BinaryOp(const CodeOperatorSite &site, int32_t op, ScriptValue *left, 
             char *text = VM_StrRepeat(right->string, Real_RoundInt64(left->real));
             if (text == nullptr)
                 return Report(site, "String repetition is too long.");
-            SetString(left, text);
+            ScriptValue_TakeString(*left, text);
             return true;
         }
         break;

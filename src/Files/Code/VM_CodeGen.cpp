@@ -74,16 +74,11 @@ VMCodeGen::VMCodeGen() {
     m_types.reserve(kTypeStackSize);
 }
 
-VMCodeGen::~VMCodeGen() {
-    delete m_code;
-    delete m_debug;
-}
+VMCodeGen::~VMCodeGen() = default;
 
 void VMCodeGen::Begin(uint32_t codeSize, uint32_t debugSize) {
-    delete m_code;
-    delete m_debug;
-    m_code = new VMWriteBuffer(codeSize);
-    m_debug = new VMWriteBuffer(debugSize);
+    m_code = std::make_unique<VMWriteBuffer>(codeSize);
+    m_debug = std::make_unique<VMWriteBuffer>(debugSize);
     m_types.clear();
     m_continue = nullptr;
     m_break = nullptr;
@@ -92,10 +87,8 @@ void VMCodeGen::Begin(uint32_t codeSize, uint32_t debugSize) {
 }
 
 void VMCodeGen::Finish(VMBuffer *&code, VMBuffer *&debug) {
-    code = m_code;
-    debug = m_debug;
-    m_code = nullptr;
-    m_debug = nullptr;
+    code = m_code.release();
+    debug = m_debug.release();
 }
 
 void VMCodeGen::GenerateProgram(const CodeNode &root) {

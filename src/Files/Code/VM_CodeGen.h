@@ -7,6 +7,7 @@
 #include "Files/Code/VM_Format.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A branch destination. Labels live in the frame of the routine that generates their construct
@@ -32,7 +33,7 @@ public:
     void GenerateProgram(const CodeNode &root);        // a statement list; any other root gives nothing
     void GenerateExpression(const CodeNode &root);     // leaves one variable entry
     // Hands both buffers to the caller, sized to what was written; a later Begin starts afresh.
-    void Finish(VMBuffer *&code, VMBuffer *&debug);
+    void Finish(VMBuffer *&code, VMBuffer *&debug); // both handed to the caller, who deletes them
 
 private:
     class LoopLabels;
@@ -87,8 +88,8 @@ private:
     void GenerateReturn(const CodeNode &node);
     void GenerateGlobalVar(const CodeNode &node);
 
-    VMWriteBuffer *m_code = nullptr;
-    VMWriteBuffer *m_debug = nullptr;
+    std::unique_ptr<VMWriteBuffer> m_code;
+    std::unique_ptr<VMWriteBuffer> m_debug;
     // Decided here: the type stack starts with room for 1024 entries and grows when an
     // expression needs more, rather than failing; the parser's nesting limit bounds it anyway.
     std::vector<uint8_t> m_types;

@@ -204,25 +204,19 @@ uint8_t *PushValue(uint8_t *sp, const ScriptValue &value) {
     return sp;
 }
 
-ScriptValue RealValue(double real) {
-    ScriptValue value;
-    value.real = real;
-    return value;
-}
-
 // The value of an entry as a script value; the entry's payload now belongs to the result.
 ScriptValue TakeValue(const uint8_t *entry, uint8_t type) {
     switch (type) {
     case VMType_Double:
-        return RealValue(VM_StackRead<double>(entry));
+        return ScriptValue_MakeReal(VM_StackRead<double>(entry));
     case VMType_Float:
-        return RealValue(VM_StackRead<float>(entry));
+        return ScriptValue_MakeReal(VM_StackRead<float>(entry));
     case VMType_Int:
-        return RealValue(VM_StackRead<int32_t>(entry));
+        return ScriptValue_MakeReal(VM_StackRead<int32_t>(entry));
     case VMType_Int64:
-        return RealValue(static_cast<double>(VM_StackRead<int64_t>(entry)));
+        return ScriptValue_MakeReal(static_cast<double>(VM_StackRead<int64_t>(entry)));
     case VMType_Bool:
-        return RealValue(VM_StackReadBool(entry) ? 1.0 : 0.0);
+        return ScriptValue_MakeReal(VM_StackReadBool(entry) ? 1.0 : 0.0);
     case VMType_String: {
         ScriptValue value;
         value.kind = kKindString;

@@ -187,18 +187,6 @@ Result MakeBool(bool v) {
 Result MakeString(char *text) {
     return {.type = VMType_String, .s = text};
 }
-ScriptValue RealValue(double v) {
-    ScriptValue value{};
-    value.real = v;
-    return value;
-}
-ScriptValue StringValue(char *text) {
-    ScriptValue value{};
-    value.kind = kKindString;
-    value.string = text;
-    return value;
-}
-
 // An integer value of the numeric result type.
 Result MakeInteger(uint8_t type, int64_t v) {
     switch (type) {
@@ -227,7 +215,12 @@ double ResultAsDouble(const Result &r) {
 uint8_t *PushResult(uint8_t *sp, const Result &r, bool asVariable) {
     if (asVariable && r.type != VMType_Bool) {
         sp -= VM_VariableEntrySize;
-        VM_StackWrite(sp, r.type == VMType_String ? StringValue(r.s) : RealValue(ResultAsDouble(r)));
+        ScriptValue value = ScriptValue_MakeReal(0.0);
+        if (r.type == VMType_String)
+            ScriptValue_TakeString(value, r.s);
+        else
+            value.real = ResultAsDouble(r);
+        VM_StackWrite(sp, value);
         return sp;
     }
     if (VM_TypeStackSize(r.type) == 0)

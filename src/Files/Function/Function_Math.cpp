@@ -6,11 +6,9 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Operator.h"
 #include "Files/Function/Function_Math_Builtins.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -80,30 +78,6 @@ constexpr const char *kMaxError = "Error max(): illegal argument; strings not pe
 
 } // namespace
 
-void Math_ReturnReal(ScriptValue &result, double value) {
-    ScriptValue_Free(&result);
-    result.kind = kKindReal;
-    result.real = value;
-}
-
-void Math_ReturnString(ScriptValue &result, const char *text, size_t length) {
-    char *block = ScriptValue_Kind(result) == kKindString ? result.string : nullptr;
-    if (MemoryManager::GetSize(block) < length + 1) {
-        ScriptValue_Free(&result);
-        block = static_cast<char *>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-    }
-    if (length > 0)
-        std::memmove(block, text, length);
-    block[length] = '\0';
-    result.kind = kKindString;
-    result.string = block;
-    result.real = 0.0;
-}
-
-void Math_ReturnString(ScriptValue &result, const char *text) {
-    Math_ReturnString(result, text, std::strlen(text));
-}
-
 bool Math_IsReal(const ScriptValue &v) {
     return v.kind == kKindReal;
 }
@@ -119,20 +93,20 @@ const char *Math_Text(const ScriptValue &v) {
 // Kinds and arrays
 
 void F_IsReal(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].kind == kKindReal ? 1 : 0);
+    ScriptValue_SetReal(result, args[0].kind == kKindReal ? 1 : 0);
 }
 
 void F_IsString(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].kind == kKindString ? 1 : 0);
+    ScriptValue_SetReal(result, args[0].kind == kKindString ? 1 : 0);
 }
 
 void F_IsArray(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].kind == kKindArray ? 1 : 0);
+    ScriptValue_SetReal(result, args[0].kind == kKindArray ? 1 : 0);
 }
 
 void F_ArrayLength1d(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const ScriptArray *a = ArrayOf(args[0]);
-    Math_ReturnReal(result, a != nullptr && a->rowCount > 0 ? a->rows[0].length : 0);
+    ScriptValue_SetReal(result, a != nullptr && a->rowCount > 0 ? a->rows[0].length : 0);
 }
 
 // Decided here: a negative or out-of-range row index answers 0.
@@ -142,43 +116,43 @@ void F_ArrayLength2d(ScriptValue &result, CInstance *, CInstance *, int argc, Sc
     const ScriptArray *a = ArrayOf(args[0]);
     int32_t row = Real_TruncInt32(args[1].real);
     if (a != nullptr && row >= 0 && row < a->rowCount)
-        Math_ReturnReal(result, a->rows[row].length);
+        ScriptValue_SetReal(result, a->rows[row].length);
 }
 
 void F_ArrayHeight2d(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 1)
         return;
     const ScriptArray *a = ArrayOf(args[0]);
-    Math_ReturnReal(result, a != nullptr ? a->rowCount : 0);
+    ScriptValue_SetReal(result, a != nullptr ? a->rowCount : 0);
 }
 
 // Rounding and arithmetic
 
 void F_Abs(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::fabs(Narrow(args[0])));
+    ScriptValue_SetReal(result, std::fabs(Narrow(args[0])));
 }
 
 // Decided here: round, floor and ceil answer -2147483648 for whole numbers outside the signed
 // 32-bit range and for NaN, as the processor's own conversion does.
 void F_Round(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Real_RoundInt32(args[0].real));
+    ScriptValue_SetReal(result, Real_RoundInt32(args[0].real));
 }
 
 void F_Floor(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Real_RoundInt32(std::floor(args[0].real)));
+    ScriptValue_SetReal(result, Real_RoundInt32(std::floor(args[0].real)));
 }
 
 void F_Ceil(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Real_RoundInt32(std::ceil(args[0].real)));
+    ScriptValue_SetReal(result, Real_RoundInt32(std::ceil(args[0].real)));
 }
 
 void F_Sign(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Math_Sign(args[0].real));
+    ScriptValue_SetReal(result, Math_Sign(args[0].real));
 }
 
 void F_Frac(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     double x = args[0].real;
-    Math_ReturnReal(result, x - std::trunc(x));
+    ScriptValue_SetReal(result, x - std::trunc(x));
 }
 
 void F_Sqrt(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -187,43 +161,43 @@ void F_Sqrt(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *arg
         Error_Runtime("Cannot apply sqrt to negative number.", false);
         return;
     }
-    Math_ReturnReal(result, std::sqrt(x));
+    ScriptValue_SetReal(result, std::sqrt(x));
 }
 
 void F_Sqr(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].real * args[0].real);
+    ScriptValue_SetReal(result, args[0].real * args[0].real);
 }
 
 void F_Exp(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::exp(args[0].real));
+    ScriptValue_SetReal(result, std::exp(args[0].real));
 }
 
 void F_Ln(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::log(args[0].real));
+    ScriptValue_SetReal(result, std::log(args[0].real));
 }
 
 void F_Log2(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::log(args[0].real) / std::log(2.0));
+    ScriptValue_SetReal(result, std::log(args[0].real) / std::log(2.0));
 }
 
 void F_Log10(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::log10(args[0].real));
+    ScriptValue_SetReal(result, std::log10(args[0].real));
 }
 
 void F_Power(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::pow(args[0].real, args[1].real));
+    ScriptValue_SetReal(result, std::pow(args[0].real, args[1].real));
 }
 
 void F_Logn(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, std::log(args[1].real) / std::log(args[0].real));
+    ScriptValue_SetReal(result, std::log(args[1].real) / std::log(args[0].real));
 }
 
 void F_DegToRad(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].real * kPi / 180.0);
+    ScriptValue_SetReal(result, args[0].real * kPi / 180.0);
 }
 
 void F_RadToDeg(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].real * 180.0 / kPi);
+    ScriptValue_SetReal(result, args[0].real * 180.0 / kPi);
 }
 
 void F_Clamp(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -232,28 +206,28 @@ void F_Clamp(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *ar
         r = args[1].real;
     if (r > args[2].real)
         r = args[2].real;
-    Math_ReturnReal(result, r);
+    ScriptValue_SetReal(result, r);
 }
 
 void F_Lerp(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 3)
         return;
     double a = args[0].real;
-    Math_ReturnReal(result, a + (args[1].real - a) * args[2].real);
+    ScriptValue_SetReal(result, a + (args[1].real - a) * args[2].real);
 }
 
 // Trigonometry, in single precision
 
 void F_Sin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(Single(std::sin(double{Narrow(args[0])}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::sin(double{Narrow(args[0])}))));
 }
 
 void F_Cos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(Single(std::cos(double{Narrow(args[0])}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::cos(double{Narrow(args[0])}))));
 }
 
 void F_Tan(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(Single(std::tan(double{Narrow(args[0])}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::tan(double{Narrow(args[0])}))));
 }
 
 void F_ArcSin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -262,7 +236,7 @@ void F_ArcSin(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
         Error_Runtime("Error in function arcsin().", false);
         return;
     }
-    Math_ReturnReal(result, SnapTrig(Single(std::asin(double{x}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::asin(double{x}))));
 }
 
 void F_ArcCos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -271,15 +245,16 @@ void F_ArcCos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
         Error_Runtime("Error in function arccos().", false);
         return;
     }
-    Math_ReturnReal(result, SnapTrig(Single(std::acos(double{x}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::acos(double{x}))));
 }
 
 void F_ArcTan(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(Single(std::atan(double{Narrow(args[0])}))));
+    ScriptValue_SetReal(result, SnapTrig(Single(std::atan(double{Narrow(args[0])}))));
 }
 
 void F_ArcTan2(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, SnapTrig(Single(std::atan2(double{Narrow(args[0])}, double{Narrow(args[1])}))));
+    ScriptValue_SetReal(result,
+                        SnapTrig(Single(std::atan2(double{Narrow(args[0])}, double{Narrow(args[1])}))));
 }
 
 // Aggregates
@@ -306,7 +281,7 @@ void F_Mean(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue
     double sum = 0;
     for (int i = 0; i < argc; ++i)
         sum += args[i].real;
-    Math_ReturnReal(result, sum / argc);
+    ScriptValue_SetReal(result, sum / argc);
 }
 
 // The arguments are picked smallest first, the first of equal values winning, and the middle
@@ -327,7 +302,7 @@ void F_Median(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptVal
         taken[best] = true;
         middle = args[best].real;
     }
-    Math_ReturnReal(result, middle);
+    ScriptValue_SetReal(result, middle);
 }
 
 // Geometry
@@ -335,54 +310,54 @@ void F_Median(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptVal
 void F_PointDistance(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     float dx = Narrow(args[2]) - Narrow(args[0]);
     float dy = Narrow(args[3]) - Narrow(args[1]);
-    Math_ReturnReal(result, std::sqrt(dx * dx + dy * dy));
+    ScriptValue_SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
 
 void F_PointDistance3d(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     float dx = Narrow(args[3]) - Narrow(args[0]);
     float dy = Narrow(args[4]) - Narrow(args[1]);
     float dz = Narrow(args[5]) - Narrow(args[2]);
-    Math_ReturnReal(result, std::sqrt(dx * dx + dy * dy + dz * dz));
+    ScriptValue_SetReal(result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 void F_PointDirection(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result,
-                    Math_PointDirection(Narrow(args[0]), Narrow(args[1]), Narrow(args[2]), Narrow(args[3])));
+    ScriptValue_SetReal(
+        result, Math_PointDirection(Narrow(args[0]), Narrow(args[1]), Narrow(args[2]), Narrow(args[3])));
 }
 
 void F_LengthdirX(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Math_LengthdirX(Narrow(args[0]), Narrow(args[1])));
+    ScriptValue_SetReal(result, Math_LengthdirX(Narrow(args[0]), Narrow(args[1])));
 }
 
 void F_LengthdirY(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Math_LengthdirY(Narrow(args[0]), Narrow(args[1])));
+    ScriptValue_SetReal(result, Math_LengthdirY(Narrow(args[0]), Narrow(args[1])));
 }
 
 void F_DotProduct(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, args[0].real * args[2].real + args[1].real * args[3].real);
+    ScriptValue_SetReal(result, args[0].real * args[2].real + args[1].real * args[3].real);
 }
 
 void F_DotProduct3d(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result,
-                    args[0].real * args[3].real + args[1].real * args[4].real + args[2].real * args[5].real);
+    ScriptValue_SetReal(result, args[0].real * args[3].real + args[1].real * args[4].real +
+                                    args[2].real * args[5].real);
 }
 
 void F_DotProductNormalised(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     float x1 = Narrow(args[0]), y1 = Narrow(args[1]);
     float x2 = Narrow(args[2]), y2 = Narrow(args[3]);
     float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
-    Math_ReturnReal(result, (x1 * x2 + y1 * y2) / lengths);
+    ScriptValue_SetReal(result, (x1 * x2 + y1 * y2) / lengths);
 }
 
 void F_DotProduct3dNormalised(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     float x1 = Narrow(args[0]), y1 = Narrow(args[1]), z1 = Narrow(args[2]);
     float x2 = Narrow(args[3]), y2 = Narrow(args[4]), z2 = Narrow(args[5]);
     float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
-    Math_ReturnReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
+    ScriptValue_SetReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
 
 void F_MathSetEpsilon(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    Math_ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
     if (argc != 1 || !Math_IsReal(args[0]))
         return;
     double e = args[0].real;

@@ -10,9 +10,6 @@
 using Builtin = std::remove_pointer_t<BuiltinRoutine>;
 
 // Function_Math.cpp: results and arguments
-void Math_ReturnReal(ScriptValue &result, double value);
-void Math_ReturnString(ScriptValue &result, const char *text, size_t length); // text need not end in 0
-void Math_ReturnString(ScriptValue &result, const char *text);
 bool Math_IsReal(const ScriptValue &v);      // the whole kind word is 0
 bool Math_IsString(const ScriptValue &v);    // the whole kind word is 1
 const char *Math_Text(const ScriptValue &v); // "" for a string without text and for any other kind

@@ -34,7 +34,7 @@ int64_t WrapAdd(int64_t a, int64_t b) {
 } // namespace
 
 void F_Random(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, Math_Random(args[0].real));
+    ScriptValue_SetReal(result, Math_Random(args[0].real));
 }
 
 void F_RandomRange(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -42,14 +42,14 @@ void F_RandomRange(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
     double b = args[1].real;
     double low = a < b ? a : b;
     double high = a < b ? b : a;
-    Math_ReturnReal(result, low + Random_Real(1) * (high - low));
+    ScriptValue_SetReal(result, low + Random_Real(1) * (high - low));
 }
 
 void F_IRandom(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     double x = args[0].real;
     double s = 0 > x ? -1 : 1;
     int64_t m = Real_TruncInt64(x + s);
-    Math_ReturnReal(result, static_cast<double>(Reduce(Draw63(), m)));
+    ScriptValue_SetReal(result, static_cast<double>(Reduce(Draw63(), m)));
 }
 
 void F_IRandomRange(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -60,7 +60,7 @@ void F_IRandomRange(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     // The span is taken from the reals, not from the truncated bounds.
     int64_t m = Real_TruncInt64(high - low + 1);
     int64_t r = Reduce(Draw63(), m);
-    Math_ReturnReal(result, static_cast<double>(WrapAdd(Real_TruncInt64(low), r)));
+    ScriptValue_SetReal(result, static_cast<double>(WrapAdd(Real_TruncInt64(low), r)));
 }
 
 void F_Choose(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
@@ -71,11 +71,11 @@ void F_Choose(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptVal
 
 void F_RandomSetSeed(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     Random_SetSeed(static_cast<uint32_t>(Real_TruncInt64(args[0].real)));
-    Math_ReturnReal(result, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
 void F_RandomGetSeed(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *) {
-    Math_ReturnReal(result, static_cast<uint32_t>(Random_GetSeed()));
+    ScriptValue_SetReal(result, static_cast<uint32_t>(Random_GetSeed()));
 }
 
 void F_Randomize(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *) {
@@ -84,7 +84,7 @@ void F_Randomize(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue
     auto low = static_cast<uint32_t>(t);
     uint32_t seed = (high + low) ^ static_cast<uint32_t>((t >> 16) & 0xFFFF) ^ (low << 16);
     Random_SetSeed(seed);
-    Math_ReturnReal(result, static_cast<int32_t>(seed));
+    ScriptValue_SetReal(result, static_cast<int32_t>(seed));
 }
 
 double Math_Random(double x) {
@@ -98,7 +98,7 @@ int32_t Math_IRandom(int32_t n) {
 
 void Math_Choose(ScriptValue &result, int count, ScriptValue **args) {
     if (count < 1) {
-        Math_ReturnReal(result, 0);
+        ScriptValue_SetReal(result, 0);
         return;
     }
     ScriptValue_Copy(&result, args[Random_Int(count)]);

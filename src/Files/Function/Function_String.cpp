@@ -50,11 +50,7 @@ const char *FindChars(const char *s, const char *sub, int subLength, int *positi
 }
 
 void ReturnRange(ScriptValue &result, const char *from, const char *to) {
-    Math_ReturnString(result, from, static_cast<size_t>(to - from));
-}
-
-void ReturnText(ScriptValue &result, const std::string &text) {
-    Math_ReturnString(result, text.data(), text.size());
+    ScriptValue_SetString(result, from, static_cast<size_t>(to - from));
 }
 
 // Keeps the code points that pass, each with the bytes it was written in; `map` may change
@@ -72,7 +68,7 @@ void FilterChars(ScriptValue &result, const char *s, Keep keep, Map map) {
         else
             out.append(start, static_cast<size_t>(s - start));
     }
-    ReturnText(result, out);
+    ScriptValue_SetString(result, out.data(), out.size());
 }
 
 bool IsUpper(int c) {
@@ -138,7 +134,7 @@ double ReadNumber(const std::string &text) {
 void F_Real(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const ScriptValue &v = args[0];
     if (Math_IsReal(v)) {
-        Math_ReturnReal(result, v.real);
+        ScriptValue_SetReal(result, v.real);
         return;
     }
     std::string ascii;
@@ -150,7 +146,7 @@ void F_Real(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *arg
     auto visible = [](char c) { return static_cast<unsigned char>(c) >= 33; };
     auto first = std::find_if(ascii.begin(), ascii.end(), visible);
     auto last = std::find_if(ascii.rbegin(), ascii.rend(), visible).base();
-    Math_ReturnReal(result, first < last ? ReadNumber(std::string(first, last)) : 0);
+    ScriptValue_SetReal(result, first < last ? ReadNumber(std::string(first, last)) : 0);
 }
 
 void F_String(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -161,7 +157,7 @@ void F_String(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
     if (start != nullptr)
         ReturnRange(result, start, cursor);
     else
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
     MemoryManager::Free(start);
 }
 
@@ -169,7 +165,7 @@ void F_String(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *a
 void F_StringFormat(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const ScriptValue &v = args[0];
     if (Math_IsString(v)) {
-        Math_ReturnString(result, Math_Text(v));
+        ScriptValue_SetString(result, Math_Text(v));
         return;
     }
     int64_t total = Real_TruncInt32(args[1].real);
@@ -187,7 +183,7 @@ void F_StringFormat(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
         text.insert(width < 0 ? text.size() : 0, field - text.size(), ' ');
     if (text.size() > static_cast<size_t>(kMaxFormatField))
         text.resize(static_cast<size_t>(kMaxFormatField));
-    ReturnText(result, text);
+    ScriptValue_SetString(result, text.data(), text.size());
 }
 
 void F_Chr(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -197,35 +193,35 @@ void F_Chr(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args
     if (c < 0x80)
         *end++ = static_cast<char>(c & 0x7F); // negative values too
     else
-        UTF8_PutChar(&end, c);        // three bytes take bits 0 to 15 only
-    Math_ReturnString(result, bytes); // chr(0) stops at its own byte: ""
+        UTF8_PutChar(&end, c);            // three bytes take bits 0 to 15 only
+    ScriptValue_SetString(result, bytes); // chr(0) stops at its own byte: ""
 }
 
 void F_AnsiChar(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     char bytes[2] = {static_cast<char>(Real_RoundInt32(args[0].real) & 0xFF), '\0'};
-    Math_ReturnString(result, bytes);
+    ScriptValue_SetString(result, bytes);
 }
 
 void F_Ord(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const char *s = Math_Text(args[0]);
-    Math_ReturnReal(result, UTF8_GetChar(&s));
+    ScriptValue_SetReal(result, UTF8_GetChar(&s));
 }
 
 // Measuring and searching
 
 void F_StringLength(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, UTF8_Length(Math_Text(args[0])));
+    ScriptValue_SetReal(result, UTF8_Length(Math_Text(args[0])));
 }
 
 void F_StringByteLength(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    Math_ReturnReal(result, static_cast<double>(std::strlen(Math_Text(args[0]))));
+    ScriptValue_SetReal(result, static_cast<double>(std::strlen(Math_Text(args[0]))));
 }
 
 void F_StringPos(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const char *sub = Math_Text(args[0]);
     int position = 0;
     FindChars(Math_Text(args[1]), sub, UTF8_Length(sub), &position);
-    Math_ReturnReal(result, position);
+    ScriptValue_SetReal(result, position);
 }
 
 void F_StringCount(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -237,14 +233,14 @@ void F_StringCount(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
         for (const char *hit = std::strstr(s, sub); hit != nullptr; hit = std::strstr(hit + 1, sub))
             ++count;
     }
-    Math_ReturnReal(result, count);
+    ScriptValue_SetReal(result, count);
 }
 
 // Cutting and splicing
 
 void F_StringCopy(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 3 || !Math_IsString(args[0]) || !Math_IsReal(args[1]) || !Math_IsReal(args[2])) {
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     const char *s = Math_Text(args[0]);
@@ -259,7 +255,7 @@ void F_StringCopy(ScriptValue &result, CInstance *, CInstance *, int argc, Scrip
         std::string message = "string_copy(" + std::string(s) + ", " + std::to_string(givenPos) + ", " +
                               std::to_string(givenCount) + "): Index is out of bounds";
         Error_Runtime(message.c_str(), false);
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     const char *from = SkipChars(s, p - 1);
@@ -268,7 +264,7 @@ void F_StringCopy(ScriptValue &result, CInstance *, CInstance *, int argc, Scrip
 
 void F_StringCharAt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 2 || !Math_IsString(args[0]) || !Math_IsReal(args[1])) {
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     int64_t pos = std::max(Real_RoundInt32(args[1].real), 1);
@@ -283,11 +279,11 @@ void F_StringByteAt(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
     const char *s = Math_Text(args[0]);
     int64_t length = static_cast<int64_t>(std::strlen(s));
     if (length == 0) {
-        Math_ReturnReal(result, 0);
+        ScriptValue_SetReal(result, 0);
         return;
     }
     int64_t pos = std::clamp<int64_t>(Real_RoundInt32(args[1].real), 1, length);
-    Math_ReturnReal(result, static_cast<signed char>(s[pos - 1]));
+    ScriptValue_SetReal(result, static_cast<signed char>(s[pos - 1]));
 }
 
 void F_StringSetByteAt(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
@@ -300,7 +296,7 @@ void F_StringSetByteAt(ScriptValue &result, CInstance *, CInstance *, int argc, 
             Error_Runtime("string_set_byte_at : index beyond end of string", false);
     }
     // A byte set to 0 ends the text there, as it would in any string.
-    Math_ReturnString(result, text.c_str());
+    ScriptValue_SetString(result, text.c_str());
 }
 
 void F_StringDelete(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -309,14 +305,14 @@ void F_StringDelete(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     int64_t count = Real_RoundInt32(args[2].real);
     int64_t length = UTF8_Length(s);
     if (start < 0 || start >= length || count <= 0) {
-        Math_ReturnString(result, s);
+        ScriptValue_SetString(result, s);
         return;
     }
     const char *from = SkipChars(s, start);
     const char *to = SkipChars(from, std::min(count, length - start));
     std::string text(s, from);
     text += to;
-    ReturnText(result, text);
+    ScriptValue_SetString(result, text.data(), text.size());
 }
 
 // Inserting into an empty str gives substr: the empty str is not a reason for an empty result.
@@ -329,7 +325,7 @@ void F_StringInsert(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     std::string text(s, at);
     text += sub;
     text += at;
-    ReturnText(result, text);
+    ScriptValue_SetString(result, text.data(), text.size());
 }
 
 void F_StringRepeat(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -337,21 +333,21 @@ void F_StringRepeat(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     int32_t count = Real_RoundInt32(args[1].real);
     uint64_t length = std::strlen(s);
     if (length == 0 || count <= 0) {
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     // The product is checked before anything is made: a count beyond what a string can hold
     // is an error, not a wrapped size or a request that ends the program.
     if (length * static_cast<uint64_t>(count) > kMaxTextBytes) {
         Error_Runtime("string_repeat : result string too long", false);
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     std::string text;
     text.reserve(static_cast<size_t>(length) * static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         text.append(s, static_cast<size_t>(length));
-    ReturnText(result, text);
+    ScriptValue_SetString(result, text.data(), text.size());
 }
 
 namespace {
@@ -374,7 +370,7 @@ void Replace(ScriptValue &result, ScriptValue *args, bool all) {
             break;
     }
     text += rest;
-    ReturnText(result, text);
+    ScriptValue_SetString(result, text.data(), text.size());
 }
 
 } // namespace
@@ -391,7 +387,7 @@ void F_StringReplaceAll(ScriptValue &result, CInstance *, CInstance *, int, Scri
 
 void F_StringLower(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 1 || !Math_IsString(args[0])) {
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     FilterChars(result, Math_Text(args[0]), Any, [](int c) { return IsUpper(c) ? c - 'A' + 'a' : c; });
@@ -407,7 +403,7 @@ void F_StringLetters(ScriptValue &result, CInstance *, CInstance *, int, ScriptV
 
 void F_StringDigits(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     if (argc != 1 || !Math_IsString(args[0])) {
-        Math_ReturnString(result, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     FilterChars(result, Math_Text(args[0]), IsDigit, Same);

@@ -65,15 +65,15 @@ bool ReadExtension(GifFileType *gif, int *transparent) {
 // The logical screen becomes the picture; the first image is placed at its offset and
 // pixels that it does not cover stay transparent black. An image reaching past the screen
 // widens the picture. The image's local colour map takes the place of the screen's.
-uint8_t *ReadFirstImage(GifFileType *gif, int transparent, int32_t *width, int32_t *height) {
+DecodedImage ReadFirstImage(GifFileType *gif, int transparent) {
     const GifImageDesc &desc = gif->Image;
     const ColorMapObject *map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr || desc.Left < 0 || desc.Top < 0)
-        return nullptr;
+        return {};
     int64_t w = std::max<int64_t>(gif->SWidth, int64_t{desc.Left} + desc.Width);
     int64_t h = std::max<int64_t>(gif->SHeight, int64_t{desc.Top} + desc.Height);
     if (!TBitmap::SizeAllowed(desc.Width, desc.Height) || !TBitmap::SizeAllowed(w, h))
-        return nullptr;
+        return {};
 
     Block line = AllocBlock(static_cast<size_t>(desc.Width));
     Block pixels = AllocBlock(4 * static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -85,7 +85,7 @@ uint8_t *ReadFirstImage(GifFileType *gif, int transparent, int32_t *width, int32
         int step = desc.Interlace ? kPassStep[pass] : 1;
         for (int y = start; y < desc.Height; y += step) {
             if (DGifGetLine(gif, line.get(), desc.Width) == GIF_ERROR)
-                return nullptr;
+                return {};
             uint8_t *out = pixels.get() + 4 * (static_cast<size_t>(desc.Top + y) * w + desc.Left);
             for (int x = 0; x < desc.Width; x++, out += 4) {
                 int index = line.get()[x];
@@ -100,39 +100,35 @@ uint8_t *ReadFirstImage(GifFileType *gif, int transparent, int32_t *width, int32
             }
         }
     }
-    *width = static_cast<int32_t>(w);
-    *height = static_cast<int32_t>(h);
-    return pixels.release();
+    return DecodedImage(pixels.release(), static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 } // namespace
 
-uint8_t *Image_DecodeGIF(const void *data, size_t size, int32_t *width, int32_t *height) {
-    *width = -1;
-    *height = -1;
+DecodedImage Image_ReadGIF(const void *data, size_t size) {
     if (data == nullptr)
-        return nullptr;
+        return {};
     GIFSource source{static_cast<const uint8_t *>(data), size, 0};
     int error;
     GIFFile gif(DGifOpen(&source, GIFReadData, &error));
     if (!gif)
-        return nullptr;
+        return {};
     // Only the records up to the first image are read: later frames are neither needed nor
     // allowed to cost memory.
     int transparent = -1;
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
-            return nullptr;
+            return {};
         if (type == EXTENSION_RECORD_TYPE) {
             if (!ReadExtension(gif.get(), &transparent))
-                return nullptr;
+                return {};
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-                return nullptr;
-            return ReadFirstImage(gif.get(), transparent, width, height);
+                return {};
+            return ReadFirstImage(gif.get(), transparent);
         } else {
-            return nullptr; // the file ends without an image
+            return {}; // the file ends without an image
         }
     }
 }

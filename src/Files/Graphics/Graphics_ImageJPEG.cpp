@@ -169,11 +169,9 @@ bool DecodeJPEG(JPEGDecode *d, const void *data, size_t size) {
 
 } // namespace
 
-uint8_t *Image_DecodeJPEG(const void *data, size_t size, int32_t *width, int32_t *height) {
-    *width = -1;
-    *height = -1;
+DecodedImage Image_ReadJPEG(const void *data, size_t size) {
     if (data == nullptr || size == 0)
-        return nullptr;
+        return {};
     auto d = std::make_unique<JPEGDecode>();
     bool ok = DecodeJPEG(d.get(), data, size);
     if (d->created)
@@ -181,9 +179,7 @@ uint8_t *Image_DecodeJPEG(const void *data, size_t size, int32_t *width, int32_t
     MemoryManager::Free(d->row);
     if (!ok) {
         MemoryManager::Free(d->pixels);
-        return nullptr;
+        return {};
     }
-    *width = d->width;
-    *height = d->height;
-    return d->pixels;
+    return DecodedImage(d->pixels, d->width, d->height);
 }

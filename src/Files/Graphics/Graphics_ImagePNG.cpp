@@ -1,4 +1,4 @@
-// PNG decoding from memory through libpng, into the one decode context.
+// PNG decoding from memory through libpng.
 #include "Files/Graphics/Graphics_Image.h"
 
 #include "Files/Base/Console.h"
@@ -27,8 +27,6 @@ struct PNGDecodeContext {
     uint8_t *pixels = nullptr; // row bytes x height, MemoryManager
     png_bytep *rows = nullptr; // one pointer a row into pixels, MemoryManager
 };
-
-PNGDecodeContext *g_png = nullptr;
 
 // libpng must not return from its error callback: jump back into ReadPNG.
 [[noreturn]] void OnPNGError(png_structp png, png_const_charp message) {
@@ -117,31 +115,19 @@ bool ReadPNG(PNGDecodeContext *context) {
 
 } // namespace
 
-uint8_t *Image_DecodePNG(const void *data, size_t size, int32_t *width, int32_t *height, bool /*reduce*/) {
-    if (g_png == nullptr) {
-        g_png = new PNGDecodeContext;
-        g_png->data = static_cast<const uint8_t *>(data);
-        g_png->size = data != nullptr ? size : 0;
-        if (!ReadPNG(g_png)) {
-            DebugConsole.Output("ReadPNG :: a PNG error occured\n");
-            Image_FreePNG();
-            *width = -1;
-            *height = -1;
-            return nullptr;
-        }
+DecodedImage Image_ReadPNG(const void *data, size_t size) {
+    PNGDecodeContext context;
+    context.data = static_cast<const uint8_t *>(data);
+    context.size = data != nullptr ? size : 0;
+    bool ok = ReadPNG(&context);
+    if (!ok)
+        DebugConsole.Output("ReadPNG :: a PNG error occured\n");
+    if (context.png != nullptr)
+        png_destroy_read_struct(&context.png, &context.info, &context.endInfo);
+    MemoryManager::Free(context.rows);
+    if (!ok) {
+        MemoryManager::Free(context.pixels);
+        return {};
     }
-    *width = g_png->width / kDecodeDivisor;
-    *height = g_png->height / kDecodeDivisor;
-    return g_png->pixels;
-}
-
-void Image_FreePNG() {
-    if (g_png == nullptr)
-        return;
-    if (g_png->png != nullptr)
-        png_destroy_read_struct(&g_png->png, &g_png->info, &g_png->endInfo);
-    MemoryManager::Free(g_png->pixels);
-    MemoryManager::Free(g_png->rows);
-    delete g_png;
-    g_png = nullptr;
+    return DecodedImage(context.pixels, context.width / kDecodeDivisor, context.height / kDecodeDivisor);
 }

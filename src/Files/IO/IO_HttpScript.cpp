@@ -46,7 +46,7 @@ int CompleteIntoBuffer(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map) 
 // Decided: a key or value that is neither a string nor a real (an array) leaves its entry out.
 bool AsText(const ScriptValue &v, std::string &out) {
     if (ScriptValue_Kind(v) == kKindString) {
-        out = v.string != nullptr ? v.string : "";
+        out = ScriptValue_Chars(v);
         return true;
     }
     if (ScriptValue_Kind(v) != kKindReal)

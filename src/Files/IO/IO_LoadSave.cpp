@@ -2,6 +2,7 @@
 #include "Files/IO/IO_LoadSave.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Support/Support_File.h"
 #include "Host/Host_Files.h"
 #include "Platform/MemoryManager.h"
@@ -183,6 +184,26 @@ Resolved Resolve(const char *name, const std::string &target) {
     resolved.rest = rest.value_or(std::string());
     return resolved;
 }
+
+// INI files: the save area's copy when there is one, else the bundle's.
+bool ReadIniText(const char *name, std::string &text) {
+    int32_t size = 0;
+    uint8_t *data = LoadSave_SaveFileExists(name) ? LoadSave_LoadSaveFile(name, &size)
+                                                  : LoadSave_LoadBundleFile(name, &size);
+    if (data == nullptr)
+        return false;
+    text.assign(reinterpret_cast<const char *>(data), static_cast<size_t>(size));
+    MemoryManager::Free(data);
+    return true;
+}
+
+// LoadSave_WriteFile makes the folders inside the save area itself.
+bool WriteIniText(const char *name, const std::string &text) {
+    return LoadSave_WriteFile(name, text.data(), text.size());
+}
+
+// Installed with this file: whoever uses the save area reads INI files through it.
+[[maybe_unused]] const bool g_iniStorageInstalled = (IniFile_SetStorage({ReadIniText, WriteIniText}), true);
 
 } // namespace
 

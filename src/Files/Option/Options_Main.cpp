@@ -2,7 +2,7 @@
 #include "Files/Option/Options_Main.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Runner/Form_Header.h"
+#include "Files/Runner/Form_View.h"
 
 #include <climits>
 #include <cstdlib>
@@ -69,10 +69,10 @@ void Options_Reset() {
     Error_ShowErrors = 1;
 }
 
-bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk) {
+bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk, uint8_t dataVersion) {
     CFormView payload = file.Payload(chunk);
     for (int word = 0; word < OPTION_WORD_COUNT; word++)
-        if (IsReadFromChunk(word, Form_Header.dataVersion))
+        if (IsReadFromChunk(word, dataVersion))
             OptionsRecord[word] = payload.U32(chunk.offset + 4 * uint64_t(word));
     if (Run_InAWindow)
         OptionsRecord[OPTION_FULLSCREEN] = 0;

@@ -2,14 +2,14 @@
 // they share with the command line.
 #pragma once
 
-#include "Files/Runner/Form_View.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CFormView;
 class IniFile;
+struct FormChunk;
 
 // The words of the options record, by position in the OPTN chunk. Booleans are non-zero for on.
 // Words without a name here are kept and read by nothing.
@@ -64,7 +64,8 @@ struct OptionsHooks {
 };
 extern OptionsHooks Options_Hooks;
 
-void Options_Reset();                                                  // the defaults, before each walk
-bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk); // OPTN; true
-void Options_LoadIni(IniFile &ini);                                    // section "DEFAULT"
+void Options_Reset(); // the defaults, before each walk
+// OPTN, read after the header; true
+bool Options_LoadChunk(const CFormView &file, const FormChunk &chunk, uint8_t dataVersion);
+void Options_LoadIni(IniFile &ini); // section "DEFAULT"
 void Options_SetDebugMode(bool on); // as "-debug": overlay mode 2 and the physics assertion handler

@@ -1,7 +1,6 @@
 // TBitmap, its BMP reader, and BitmapLoader.
 #include "Files/Platform/Platform_Bitmap.h"
 
-#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -277,16 +276,20 @@ const uint8_t *TBitmap::GetBlock(size_t *size) const {
     return m_block;
 }
 
-bool TBitmap::Load(CStream &stream) {
+bool TBitmap::LoadAt(const uint8_t *data, int64_t size, int64_t &position) {
     Free();
-    int64_t start = stream.GetPosition();
-    if (start < 0 || start >= stream.GetSize())
+    int64_t start = position;
+    if (data == nullptr || start < 0 || start >= size)
         return false;
-    uint8_t magic[2] = {};
-    if (stream.Read(magic, 2) != 2 || magic[0] != 'B' || magic[1] != 'M')
+    if (size - start < 2) {
+        position = size; // a short read still moves the position to the end
         return false;
-    stream.SetPosition(stream.GetSize());
-    return LoadBmp(stream.GetData() + start, static_cast<size_t>(stream.GetSize() - start));
+    }
+    position = start + 2;
+    if (data[start] != 'B' || data[start + 1] != 'M')
+        return false;
+    position = size;
+    return LoadBmp(data + start, static_cast<size_t>(size - start));
 }
 
 bool TBitmap::LoadBmp(const uint8_t *data, size_t size) {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-class CStream;
-
 // Pixel formats, numbered as GetFormat answers them; the comment gives the bits per pixel.
 constexpr int32_t kBitmapFormat1 = 1;  // 1, palette
 constexpr int32_t kBitmapFormat4 = 2;  // 4, palette
@@ -30,7 +28,9 @@ constexpr int64_t kBitmapMaxPixels = int64_t{1} << 26;
 class IBitmap {
 public:
     virtual ~IBitmap() = default;
-    virtual bool Load(CStream &stream) = 0; // a BMP file from the stream's position to its end
+    // A BMP file from data[position] to data[size]; position moves to size once the "BM" magic
+    // was read. (Streams reach it through Load below, which knows nothing of their type.)
+    virtual bool LoadAt(const uint8_t *data, int64_t size, int64_t &position) = 0;
     virtual void SetWidth(int32_t width) = 0;
     virtual int32_t GetWidth() const = 0;
     virtual void SetHeight(int32_t height) = 0;
@@ -59,7 +59,14 @@ public:
     // position to its end, into a top-down block; palette images come out as 32-bit opaque
     // pixels. False, and no block, for anything else; the stream is left at its end once
     // the "BM" magic was read.
-    bool Load(CStream &stream) override;
+    // Any stream with CStream's accessors: the bitmap sits below the streams' layer.
+    template <typename Stream> bool Load(Stream &stream) {
+        int64_t position = stream.GetPosition();
+        bool loaded = LoadAt(stream.GetData(), stream.GetSize(), position);
+        stream.SetPosition(position);
+        return loaded;
+    }
+    bool LoadAt(const uint8_t *data, int64_t size, int64_t &position) override;
     void SetWidth(int32_t width) override;
     int32_t GetWidth() const override { return m_width; }
     void SetHeight(int32_t height) override;

@@ -186,7 +186,7 @@ bool SecondPassChunk(const CFormView &file, const FormChunk &chunk) {
         Form_ReadHeader(file, chunk);
         break;
     case Form_Tag("OPTN"):
-        Options_LoadChunk(file, chunk);
+        Options_LoadChunk(file, chunk, Form_Header.dataVersion);
         break;
     case Form_Tag("TPAG"):
         g_loader.texturePages = list;

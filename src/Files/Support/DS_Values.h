@@ -9,10 +9,28 @@
 // At least `capacity` slots, the new ones real 0. A size beyond what the memory manager can
 // give ends in its out-of-memory path before any field is changed.
 ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity);
-void DS_ReleaseValue(ScriptValue &v); // payload freed, the slot real 0
 void DS_ReleaseValues(ScriptValue *items, int32_t count);
 ScriptValue DS_OwnedCopy(const ScriptValue &v); // made before a grow, so v may live in the array
-// Releases dest's `live` values and fills it with copies of source's first `count`, its block
-// made at least `capacity` long; returns the block.
-ScriptValue *DS_CopyArray(ScriptValue *dest, int32_t live, const ScriptValue *source, int32_t count,
-                          int32_t capacity);
+
+// The value array a structure owns: its block and its capacity. Slots past the live ones are
+// real 0, so releasing or copying every slot releases or copies exactly the live ones.
+class DS_ValueArray {
+public:
+    DS_ValueArray() = default;
+    ~DS_ValueArray() { Clear(); }
+    DS_ValueArray(const DS_ValueArray &) = delete;
+    DS_ValueArray &operator=(const DS_ValueArray &) = delete;
+
+    ScriptValue *Data() const { return m_items; }
+    int32_t Capacity() const { return m_capacity; }
+    ScriptValue &operator[](int64_t index) const { return m_items[index]; }
+
+    void Grow(int64_t capacity);                      // to `capacity` slots, the new ones real 0
+    void Clear();                                     // every value released, the block freed
+    void CopyFrom(const DS_ValueArray &source);       // copies of every slot, at the source's capacity
+    void Adopt(ScriptValue *block, int32_t capacity); // Clear, then own a DS_GrowValues block
+
+private:
+    ScriptValue *m_items = nullptr; // MemoryManager block
+    int32_t m_capacity = 0;
+};

@@ -98,13 +98,6 @@ void DS_CopyOut(ScriptValue &result, const ScriptValue &item) {
     result.kind &= kKindMask;
 }
 
-void DS_SetReal(ScriptValue &result, double real) {
-    ScriptValue_Free(&result);
-    result.kind = kKindReal;
-    result.string = nullptr;
-    result.real = real;
-}
-
 void DS_ReportMissing() {
     Error_Runtime(kDSMissingMessage, false);
 }
@@ -185,14 +178,9 @@ ScriptValue *DS_GrowValues(ScriptValue *items, int64_t capacity) {
         items, static_cast<size_t>(capacity) * sizeof(ScriptValue), __FILE__, __LINE__));
 }
 
-void DS_ReleaseValue(ScriptValue &v) {
-    ScriptValue_Free(&v);
-    v = ScriptValue{};
-}
-
 void DS_ReleaseValues(ScriptValue *items, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
-        DS_ReleaseValue(items[i]);
+        ScriptValue_Release(items[i]);
 }
 
 ScriptValue DS_OwnedCopy(const ScriptValue &v) {
@@ -201,11 +189,31 @@ ScriptValue DS_OwnedCopy(const ScriptValue &v) {
     return copy;
 }
 
-ScriptValue *DS_CopyArray(ScriptValue *dest, int32_t live, const ScriptValue *source, int32_t count,
-                          int32_t capacity) {
-    DS_ReleaseValues(dest, live);
-    dest = DS_GrowValues(dest, capacity);
-    for (int32_t i = 0; i < count; ++i)
-        ScriptValue_Copy(&dest[i], &source[i]);
-    return dest;
+void DS_ValueArray::Grow(int64_t capacity) {
+    m_items = DS_GrowValues(m_items, capacity);
+    m_capacity = static_cast<int32_t>(capacity);
+}
+
+void DS_ValueArray::Clear() {
+    DS_ReleaseValues(m_items, m_capacity);
+    MemoryManager::Free(m_items);
+    m_items = nullptr;
+    m_capacity = 0;
+}
+
+void DS_ValueArray::CopyFrom(const DS_ValueArray &source) {
+    if (&source == this)
+        return;
+    Clear();
+    if (source.m_capacity <= 0)
+        return;
+    Grow(source.m_capacity);
+    for (int32_t i = 0; i < m_capacity; ++i)
+        ScriptValue_Copy(&m_items[i], &source.m_items[i]);
+}
+
+void DS_ValueArray::Adopt(ScriptValue *block, int32_t capacity) {
+    Clear();
+    m_items = block;
+    m_capacity = capacity;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Support/DS_Values.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdint>
@@ -33,12 +34,11 @@ uint32_t DS_ValueMark(const ScriptValue &v); // its mark bits; none unless the k
 // Appends what a marked value names; a value carrying both marks names a map and a list.
 void DS_CollectMark(const ScriptValue &v, DS_RefList &refs);
 void DS_CopyOut(ScriptValue &result, const ScriptValue &item); // the copy scripts get: marks cleared
-void DS_SetReal(ScriptValue &result, double real);
-void DS_ReportMissing();                  // kDSMissingMessage, not fatal
-bool DS_Exists(int kind, int index);      // false for an unknown kind
-void DS_Destroy(DS_Kind kind, int index); // lists and maps take what they mark with them
-void DS_DestroyAll(DS_RefList &refs);     // empties refs; each structure is freed once at most
-void DS_FreeAll();                        // every structure of every kind (shutdown, tests)
+void DS_ReportMissing();                                       // kDSMissingMessage, not fatal
+bool DS_Exists(int kind, int index);                           // false for an unknown kind
+void DS_Destroy(DS_Kind kind, int index);                      // lists and maps take what they mark with them
+void DS_DestroyAll(DS_RefList &refs); // empties refs; each structure is freed once at most
+void DS_FreeAll();                    // every structure of every kind (shutdown, tests)
 
 // A table of structures of one kind, indexed by the number scripts hold. The array is a
 // MemoryManager block grown 16 slots at a time; destroying leaves a null slot and the count
@@ -140,8 +140,8 @@ public:
     void Copy(const CDS_Stack &source); // size, capacity and copies of the items
 
     int32_t Size() const { return m_size; }
-    int32_t Capacity() const { return m_capacity; }
-    const ScriptValue *Items() const { return m_items; } // bottom first
+    int32_t Capacity() const { return m_items.Capacity(); }
+    const ScriptValue *Items() const { return m_items.Data(); } // bottom first
 
     // Support_Data_Structures_Text.cpp
     bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
@@ -149,8 +149,7 @@ public:
 
 private:
     int32_t m_size = 0;
-    int32_t m_capacity = 0;
-    ScriptValue *m_items = nullptr; // MemoryManager block
+    DS_ValueArray m_items;
 };
 
 // Support_Data_Structures_Queue.cpp
@@ -171,8 +170,8 @@ public:
     int32_t Size() const { return m_end - m_head; }
     int32_t End() const { return m_end; }
     int32_t HeadIndex() const { return m_head; }
-    int32_t Capacity() const { return m_capacity; }
-    const ScriptValue *Items() const { return m_items; } // every slot; live ones are head .. end - 1
+    int32_t Capacity() const { return m_items.Capacity(); }
+    const ScriptValue *Items() const { return m_items.Data(); } // every slot; live ones are head .. end - 1
 
     // Support_Data_Structures_Text.cpp
     bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
@@ -181,8 +180,7 @@ public:
 private:
     int32_t m_end = 0;
     int32_t m_head = 0;
-    int32_t m_capacity = 0;
-    ScriptValue *m_items = nullptr; // MemoryManager block
+    DS_ValueArray m_items;
 };
 
 // Support_Data_Structures_List.cpp
@@ -208,8 +206,8 @@ public:
     void ReleaseItems(DS_RefList *marked); // empties the list, noting what marked items name
 
     int32_t Size() const { return m_size; }
-    int32_t Capacity() const { return m_capacity; }
-    const ScriptValue *Items() const { return m_items; }
+    int32_t Capacity() const { return m_items.Capacity(); }
+    const ScriptValue *Items() const { return m_items.Data(); }
 
     // Support_Data_Structures_Text.cpp
     bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
@@ -219,8 +217,7 @@ private:
     void Grow(int64_t capacity);
 
     int32_t m_size = 0;
-    int32_t m_capacity = 0;
-    ScriptValue *m_items = nullptr; // MemoryManager block
+    DS_ValueArray m_items;
 };
 
 // Support_Data_Structures_Priority.cpp
@@ -242,8 +239,8 @@ public:
     void Copy(const CDS_Priority &source);
 
     int32_t Size() const { return m_size; }
-    const ScriptValue *Values() const { return m_values; }
-    const ScriptValue *Priorities() const { return m_priorities; } // value i has priority i
+    const ScriptValue *Values() const { return m_values.Data(); }
+    const ScriptValue *Priorities() const { return m_priorities.Data(); } // value i has priority i
 
     // Support_Data_Structures_Text.cpp
     bool WriteToStream(CStream &stream) const; // the record form; false when it outgrew the stream
@@ -254,10 +251,8 @@ private:
     int32_t FindExtreme(int sign) const;
 
     int32_t m_size = 0;
-    int32_t m_valueCapacity = 0;
-    ScriptValue *m_values = nullptr; // MemoryManager block
-    int32_t m_priorityCapacity = 0;
-    ScriptValue *m_priorities = nullptr; // MemoryManager block
+    DS_ValueArray m_values;
+    DS_ValueArray m_priorities;
 };
 
 // Native callers that hold a queue by index (invalid indexes report as the builtins do).

@@ -11,19 +11,13 @@ ScriptValue Borrowed(const char *text) {
     return v;
 }
 
-ScriptValue Real(double real) {
-    ScriptValue v;
-    v.real = real;
-    return v;
-}
-
 } // namespace
 
 int DS_Map_CreateAsync(int n, const DS_AsyncEntry *entries) {
     auto *map = new CDS_Map();
     for (int i = 0; entries != nullptr && i < n; ++i) {
         const DS_AsyncEntry &e = entries[i];
-        map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : Real(e.real));
+        map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : ScriptValue_MakeReal(e.real));
     }
     return DS_GetMapTable().Add(map);
 }
@@ -31,7 +25,7 @@ int DS_Map_CreateAsync(int n, const DS_AsyncEntry *entries) {
 // The callers pass a map they have just made; an index that names none is refused anyway.
 bool DS_Map_AddReal(int map, const char *key, double real) {
     CDS_Map *target = DS_GetMapTable().Get(map);
-    return target != nullptr && target->Add(Borrowed(key), Real(real));
+    return target != nullptr && target->Add(Borrowed(key), ScriptValue_MakeReal(real));
 }
 
 bool DS_Map_AddString(int map, const char *key, const char *text) {

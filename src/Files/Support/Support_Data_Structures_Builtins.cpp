@@ -34,15 +34,15 @@ void Give(ScriptValue &result, const ScriptValue *item) {
     if (item != nullptr)
         DS_CopyOut(result, *item);
     else
-        DS_SetReal(result, 0.0);
+        ScriptValue_SetReal(result, 0.0);
 }
 
 void GiveFlag(ScriptValue &result, bool flag) {
-    DS_SetReal(result, flag ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, flag ? 1.0 : 0.0);
 }
 
 template <typename T> void Create(ScriptValue &result, CDS_Table<T> &table) {
-    DS_SetReal(result, table.Add(new T()));
+    ScriptValue_SetReal(result, table.Add(new T()));
 }
 
 template <typename T> void Destroy(DS_Kind kind, CDS_Table<T> &table, const ScriptValue &index) {
@@ -61,7 +61,7 @@ void Copy(CDS_Table<T> &table, const ScriptValue &destination, const ScriptValue
 
 template <typename T> void Size(ScriptValue &result, CDS_Table<T> &table, const ScriptValue &index) {
     if (T *item = Lookup(table, index))
-        DS_SetReal(result, item->Size());
+        ScriptValue_SetReal(result, item->Size());
 }
 
 template <typename T> void Empty(ScriptValue &result, CDS_Table<T> &table, const ScriptValue &index) {
@@ -69,19 +69,11 @@ template <typename T> void Empty(ScriptValue &result, CDS_Table<T> &table, const
         GiveFlag(result, item->Size() == 0);
 }
 
-// A new string value holding a MemoryManager text; null is the empty string.
-void GiveText(ScriptValue &result, char *text) {
-    ScriptValue_Free(&result);
-    result.kind = kKindString;
-    result.string = text;
-    result.real = 0.0;
-}
-
 // Decided: a text too long for a string comes back as the empty string (which reads back as
 // nothing) rather than ending the game in the memory manager.
 template <typename T> void WriteText(ScriptValue &result, CDS_Table<T> &table, const ScriptValue &index) {
     if (T *item = Lookup(table, index))
-        GiveText(result, DS_WriteText(*item));
+        ScriptValue_TakeString(result, DS_WriteText(*item));
 }
 
 // Decided: every reader, like the list reader, does nothing when the text argument is not a
@@ -139,7 +131,7 @@ void ds_stack_push(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *ar
 void ds_stack_pop(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     CDS_Stack *stack = Lookup(Stacks(), args[0]);
     if (stack != nullptr && !stack->Pop(result))
-        DS_SetReal(result, 0.0);
+        ScriptValue_SetReal(result, 0.0);
 }
 
 void ds_stack_top(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -194,7 +186,7 @@ void ds_queue_enqueue(ScriptValue &, CInstance *, CInstance *, int, ScriptValue 
 void ds_queue_dequeue(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     CDS_Queue *queue = Lookup(Queues(), args[0]);
     if (queue != nullptr && !queue->Dequeue(result))
-        DS_SetReal(result, 0.0);
+        ScriptValue_SetReal(result, 0.0);
 }
 
 void ds_queue_head(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -280,7 +272,7 @@ void ds_list_delete(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *a
 
 void ds_list_find_index(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (CDS_List *list = Lookup(Lists(), args[0]))
-        DS_SetReal(result, list->FindIndex(args[1]));
+        ScriptValue_SetReal(result, list->FindIndex(args[1]));
 }
 
 void ds_list_find_value(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -380,7 +372,7 @@ void DeleteExtreme(ScriptValue &result, const ScriptValue &index, bool max) {
         if (at >= 0)
             queue->TakeAt(at, result);
         else
-            DS_SetReal(result, 0.0);
+            ScriptValue_SetReal(result, 0.0);
     }
 }
 
@@ -531,7 +523,7 @@ void ds_map_find_previous(ScriptValue &result, CInstance *, CInstance *, int, Sc
 
 void ds_map_write(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (CDS_Map *map = Lookup(Maps(), args[0]))
-        GiveText(result, map->WriteToString());
+        ScriptValue_TakeString(result, map->WriteToString());
 }
 
 void ds_map_read(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -547,7 +539,7 @@ CDS_Table<CDS_Grid> &Grids() {
 }
 
 void ds_grid_create(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    DS_SetReal(result, Grids().Add(new CDS_Grid(Whole(args[0]), Whole(args[1]))));
+    ScriptValue_SetReal(result, Grids().Add(new CDS_Grid(Whole(args[0]), Whole(args[1]))));
 }
 
 void ds_grid_destroy(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -566,12 +558,12 @@ void ds_grid_resize(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *a
 
 void ds_grid_width(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (CDS_Grid *grid = Lookup(Grids(), args[0]))
-        DS_SetReal(result, grid->Width());
+        ScriptValue_SetReal(result, grid->Width());
 }
 
 void ds_grid_height(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     if (CDS_Grid *grid = Lookup(Grids(), args[0]))
-        DS_SetReal(result, grid->Height());
+        ScriptValue_SetReal(result, grid->Height());
 }
 
 void ds_grid_clear(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -713,10 +705,10 @@ void Statistic(ScriptValue &result, ScriptValue *args, GridStatistic what, bool 
     DS_GridArea area = AreaOf(*grid, args + 1, disk);
     switch (what) {
     case GridStatistic::Sum:
-        DS_SetReal(result, grid->Sum(area));
+        ScriptValue_SetReal(result, grid->Sum(area));
         break;
     case GridStatistic::Mean:
-        DS_SetReal(result, grid->Mean(area));
+        ScriptValue_SetReal(result, grid->Mean(area));
         break;
     case GridStatistic::Max:
         Give(result, grid->Max(area));
@@ -769,7 +761,7 @@ void FindValue(ScriptValue &result, ScriptValue *args, GridFind what, bool disk)
     int32_t x = 0;
     int32_t y = 0;
     bool found = grid->Find(args[disk ? 4 : 5], AreaOf(*grid, args + 1, disk), &x, &y);
-    DS_SetReal(result, what == GridFind::Exists ? (found ? 1 : 0) : (what == GridFind::X ? x : y));
+    ScriptValue_SetReal(result, what == GridFind::Exists ? (found ? 1 : 0) : (what == GridFind::X ? x : y));
 }
 
 void ds_grid_value_exists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -832,7 +824,7 @@ void ds_map_create(ScriptValue &result, CInstance *, CInstance *, int argc, Scri
     int32_t buckets = argc >= 1 ? Whole(args[0]) : static_cast<int32_t>(CDS_Map::kDefaultBuckets);
     if (buckets < 1)
         buckets = 1;
-    DS_SetReal(result, Maps().Add(new CDS_Map(static_cast<uint32_t>(buckets))));
+    ScriptValue_SetReal(result, Maps().Add(new CDS_Map(static_cast<uint32_t>(buckets))));
 }
 
 void ds_map_clear(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {

@@ -214,7 +214,7 @@ void CDS_Grid::Apply(DS_GridOp op, const DS_GridArea &area, const ScriptValue &v
         for (int32_t y = area.y0; y <= area.y1; ++y)
             if (area.Contains(x, y))
                 DS_ApplyOp(op, Cell(x, y), held);
-    DS_ReleaseValue(held);
+    ScriptValue_Release(held);
 }
 
 void CDS_Grid::ApplyGrid(DS_GridOp op, const CDS_Grid &source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

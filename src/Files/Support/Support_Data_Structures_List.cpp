@@ -9,18 +9,16 @@
 
 CDS_List::~CDS_List() {
     ReleaseItems(nullptr);
-    MemoryManager::Free(m_items);
 }
 
 void CDS_List::Grow(int64_t capacity) {
-    m_items = DS_GrowValues(m_items, capacity);
-    m_capacity = static_cast<int32_t>(capacity);
+    m_items.Grow(capacity);
 }
 
 void CDS_List::Add(const ScriptValue &v) {
     ScriptValue copy = DS_OwnedCopy(v);
-    if (m_size >= m_capacity)
-        Grow(static_cast<int64_t>(m_capacity) + std::max(m_capacity / 8, 16));
+    if (m_size >= m_items.Capacity())
+        Grow(static_cast<int64_t>(m_items.Capacity()) + std::max(m_items.Capacity() / 8, 16));
     m_items[m_size++] = copy;
 }
 
@@ -28,9 +26,9 @@ bool CDS_List::Insert(int32_t position, const ScriptValue &v) {
     if (position < 0 || position > m_size)
         return false;
     ScriptValue copy = DS_OwnedCopy(v);
-    if (m_size >= m_capacity)
-        Grow(static_cast<int64_t>(m_capacity) + std::max(m_capacity / 8, 16));
-    std::memmove(static_cast<void *>(m_items + position + 1), m_items + position,
+    if (m_size >= m_items.Capacity())
+        Grow(static_cast<int64_t>(m_items.Capacity()) + std::max(m_items.Capacity() / 8, 16));
+    std::memmove(static_cast<void *>(m_items.Data() + position + 1), m_items.Data() + position,
                  static_cast<size_t>(m_size - position) * sizeof(ScriptValue));
     m_items[position] = copy;
     ++m_size;
@@ -50,14 +48,14 @@ bool CDS_List::Set(int32_t position, const ScriptValue &v, ScriptValue *previous
     ScriptValue copy = DS_OwnedCopy(v);
     if (position >= m_size) {
         int64_t size = static_cast<int64_t>(position) + 1;
-        if (size > m_capacity)
+        if (size > m_items.Capacity())
             Grow(size + 16);
         m_size = static_cast<int32_t>(size); // the new items are the real 0 already
     }
     ScriptValue &item = m_items[position];
     if (previous != nullptr)
         DS_CopyOut(*previous, item);
-    DS_ReleaseValue(item);
+    ScriptValue_Release(item);
     item = copy;
     return true;
 }
@@ -65,8 +63,8 @@ bool CDS_List::Set(int32_t position, const ScriptValue &v, ScriptValue *previous
 bool CDS_List::Delete(int32_t position) {
     if (position < 0 || position >= m_size)
         return false;
-    DS_ReleaseValue(m_items[position]);
-    std::memmove(static_cast<void *>(m_items + position), m_items + position + 1,
+    ScriptValue_Release(m_items[position]);
+    std::memmove(static_cast<void *>(m_items.Data() + position), m_items.Data() + position + 1,
                  static_cast<size_t>(m_size - position - 1) * sizeof(ScriptValue));
     m_items[--m_size] = ScriptValue{};
     return true;
@@ -116,9 +114,8 @@ void CDS_List::Shuffle() {
 void CDS_List::Copy(const CDS_List &source) {
     if (&source == this)
         return;
-    m_items = DS_CopyArray(m_items, m_size, source.m_items, source.m_size, source.m_capacity);
+    m_items.CopyFrom(source.m_items);
     m_size = source.m_size;
-    m_capacity = source.m_capacity;
 }
 
 // The list is emptied before anything it names is destroyed: it may name itself.
@@ -133,7 +130,7 @@ void CDS_List::ReleaseItems(DS_RefList *marked) {
         if (marked != nullptr)
             DS_CollectMark(m_items[i], *marked);
         m_items[i].kind &= kKindMask;
-        DS_ReleaseValue(m_items[i]);
+        ScriptValue_Release(m_items[i]);
     }
     m_size = 0;
 }

@@ -35,8 +35,8 @@ bool ExactKey(const ScriptValue &a, const ScriptValue &b) {
 }
 
 void ReleaseEntry(DS_MapEntry *entry) {
-    DS_ReleaseValue(entry->key);
-    DS_ReleaseValue(entry->value);
+    ScriptValue_Release(entry->key);
+    ScriptValue_Release(entry->value);
 }
 
 } // namespace

@@ -9,16 +9,10 @@ CDS_Priority::~CDS_Priority() {
 void CDS_Priority::Add(const ScriptValue &value, const ScriptValue &priority) {
     ScriptValue valueCopy = DS_OwnedCopy(value);
     ScriptValue priorityCopy = DS_OwnedCopy(priority);
-    if (m_size >= m_valueCapacity) {
-        int64_t capacity = static_cast<int64_t>(m_valueCapacity) + 16;
-        m_values = DS_GrowValues(m_values, capacity);
-        m_valueCapacity = static_cast<int32_t>(capacity);
-    }
-    if (m_size >= m_priorityCapacity) {
-        int64_t capacity = static_cast<int64_t>(m_priorityCapacity) + 16;
-        m_priorities = DS_GrowValues(m_priorities, capacity);
-        m_priorityCapacity = static_cast<int32_t>(capacity);
-    }
+    if (m_size >= m_values.Capacity())
+        m_values.Grow(static_cast<int64_t>(m_values.Capacity()) + 16);
+    if (m_size >= m_priorities.Capacity())
+        m_priorities.Grow(static_cast<int64_t>(m_priorities.Capacity()) + 16);
     m_values[m_size] = valueCopy;
     m_priorities[m_size] = priorityCopy;
     ++m_size;
@@ -50,7 +44,7 @@ bool CDS_Priority::DeleteValue(const ScriptValue &value) {
         return false;
     ScriptValue discarded;
     TakeAt(i, discarded);
-    DS_ReleaseValue(discarded);
+    ScriptValue_Release(discarded);
     return true;
 }
 
@@ -79,8 +73,8 @@ void CDS_Priority::TakeAt(int32_t position, ScriptValue &result) {
     if (position < 0 || position >= m_size)
         return;
     DS_CopyOut(result, m_values[position]);
-    DS_ReleaseValue(m_values[position]);
-    DS_ReleaseValue(m_priorities[position]);
+    ScriptValue_Release(m_values[position]);
+    ScriptValue_Release(m_priorities[position]);
     int32_t last = --m_size;
     if (position != last) {
         m_values[position] = m_values[last];
@@ -91,24 +85,15 @@ void CDS_Priority::TakeAt(int32_t position, ScriptValue &result) {
 }
 
 void CDS_Priority::Clear() {
-    DS_ReleaseValues(m_values, m_size);
-    DS_ReleaseValues(m_priorities, m_size);
-    MemoryManager::Free(m_values);
-    MemoryManager::Free(m_priorities);
-    m_values = nullptr;
-    m_priorities = nullptr;
+    m_values.Clear();
+    m_priorities.Clear();
     m_size = 0;
-    m_valueCapacity = 0;
-    m_priorityCapacity = 0;
 }
 
 void CDS_Priority::Copy(const CDS_Priority &source) {
     if (&source == this)
         return;
-    m_values = DS_CopyArray(m_values, m_size, source.m_values, source.m_size, source.m_valueCapacity);
-    m_priorities =
-        DS_CopyArray(m_priorities, m_size, source.m_priorities, source.m_size, source.m_priorityCapacity);
+    m_values.CopyFrom(source.m_values);
+    m_priorities.CopyFrom(source.m_priorities);
     m_size = source.m_size;
-    m_valueCapacity = source.m_valueCapacity;
-    m_priorityCapacity = source.m_priorityCapacity;
 }

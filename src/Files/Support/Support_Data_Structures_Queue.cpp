@@ -19,11 +19,8 @@ CDS_Queue::~CDS_Queue() {
 
 void CDS_Queue::Enqueue(const ScriptValue &v) {
     ScriptValue copy = DS_OwnedCopy(v);
-    if (m_end == m_capacity) {
-        int64_t capacity = static_cast<int64_t>(m_end) + 16;
-        m_items = DS_GrowValues(m_items, capacity);
-        m_capacity = static_cast<int32_t>(capacity);
-    }
+    if (m_end == m_items.Capacity())
+        m_items.Grow(static_cast<int64_t>(m_end) + 16);
     m_items[m_end++] = copy;
 }
 
@@ -32,13 +29,13 @@ bool CDS_Queue::Dequeue(ScriptValue &result) {
         return false;
     ScriptValue &first = m_items[m_head++];
     DS_CopyOut(result, first);
-    DS_ReleaseValue(first);
+    ScriptValue_Release(first);
     if (m_head >= kCompactHead && m_head > m_end / 2) {
         int32_t live = m_end - m_head;
-        std::memmove(static_cast<void *>(m_items), m_items + m_head,
+        std::memmove(static_cast<void *>(m_items.Data()), m_items.Data() + m_head,
                      static_cast<size_t>(live) * sizeof(ScriptValue));
         // The moved-from slots past the new end must read as released.
-        std::memset(static_cast<void *>(m_items + live), 0,
+        std::memset(static_cast<void *>(m_items.Data() + live), 0,
                     static_cast<size_t>(m_head) * sizeof(ScriptValue));
         m_end = live;
         m_head = 0;
@@ -55,21 +52,17 @@ const ScriptValue *CDS_Queue::Tail() const {
 }
 
 void CDS_Queue::Clear() {
-    DS_ReleaseValues(m_items, m_end);
-    MemoryManager::Free(m_items);
-    m_items = nullptr;
+    m_items.Clear();
     m_end = 0;
     m_head = 0;
-    m_capacity = 0;
 }
 
 void CDS_Queue::Copy(const CDS_Queue &source) {
     if (&source == this)
         return;
-    m_items = DS_CopyArray(m_items, m_end, source.m_items, source.m_end, source.m_capacity);
+    m_items.CopyFrom(source.m_items);
     m_end = source.m_end;
     m_head = source.m_head;
-    m_capacity = source.m_capacity;
 }
 
 bool DS_QueueDequeue(int index, ScriptValue &result) {

@@ -8,11 +8,8 @@ CDS_Stack::~CDS_Stack() {
 
 void CDS_Stack::Push(const ScriptValue &v) {
     ScriptValue copy = DS_OwnedCopy(v);
-    if (m_size == m_capacity) {
-        int64_t capacity = static_cast<int64_t>(m_size) + 16;
-        m_items = DS_GrowValues(m_items, capacity);
-        m_capacity = static_cast<int32_t>(capacity);
-    }
+    if (m_size == m_items.Capacity())
+        m_items.Grow(static_cast<int64_t>(m_size) + 16);
     m_items[m_size++] = copy;
 }
 
@@ -21,7 +18,7 @@ bool CDS_Stack::Pop(ScriptValue &result) {
         return false;
     ScriptValue &top = m_items[--m_size];
     DS_CopyOut(result, top);
-    DS_ReleaseValue(top);
+    ScriptValue_Release(top);
     return true;
 }
 
@@ -30,17 +27,13 @@ const ScriptValue *CDS_Stack::Top() const {
 }
 
 void CDS_Stack::Clear() {
-    DS_ReleaseValues(m_items, m_size);
-    MemoryManager::Free(m_items);
-    m_items = nullptr;
+    m_items.Clear();
     m_size = 0;
-    m_capacity = 0;
 }
 
 void CDS_Stack::Copy(const CDS_Stack &source) {
     if (&source == this)
         return;
-    m_items = DS_CopyArray(m_items, m_size, source.m_items, source.m_size, source.m_capacity);
+    m_items.CopyFrom(source.m_items);
     m_size = source.m_size;
-    m_capacity = source.m_capacity;
 }

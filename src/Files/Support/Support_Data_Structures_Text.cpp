@@ -224,7 +224,7 @@ void AppendHexByte(std::string &out, uint8_t byte) {
 
 void AppendMapPart(std::string &out, const ScriptValue &v) {
     if (ScriptValue_Kind(v) == kKindString) {
-        for (const char *p = v.string != nullptr ? v.string : ""; *p != '\0'; ++p)
+        for (const char *p = ScriptValue_Chars(v); *p != '\0'; ++p)
             AppendHexByte(out, static_cast<uint8_t>(*p));
         return;
     }
@@ -279,8 +279,8 @@ struct MapEntryText {
 
 void ReleaseParsed(std::vector<MapEntryText> &entries) {
     for (MapEntryText &e : entries) {
-        DS_ReleaseValue(e.key);
-        DS_ReleaseValue(e.value);
+        ScriptValue_Release(e.key);
+        ScriptValue_Release(e.value);
     }
     entries.clear();
 }
@@ -336,7 +336,8 @@ char *DS_StreamToHex(CStream &stream) {
 }
 
 bool CDS_Stack::WriteToStream(CStream &stream) const {
-    return PutInteger(stream, kStackId) && PutInteger(stream, m_size) && PutValues(stream, m_items, m_size);
+    return PutInteger(stream, kStackId) && PutInteger(stream, m_size) &&
+           PutValues(stream, m_items.Data(), m_size);
 }
 
 bool CDS_Stack::ReadFromStream(CStream &stream) {
@@ -346,15 +347,14 @@ bool CDS_Stack::ReadFromStream(CStream &stream) {
     if (!in.Id(kStackId) || !in.Count(size) || !in.Block(size, items))
         return false;
     Clear();
-    m_items = items;
+    m_items.Adopt(items, size);
     m_size = size;
-    m_capacity = size;
     return true;
 }
 
 bool CDS_Queue::WriteToStream(CStream &stream) const {
     return PutInteger(stream, kQueueId) && PutInteger(stream, m_end) && PutInteger(stream, m_head) &&
-           PutInteger(stream, m_capacity) && PutValues(stream, m_items, m_capacity);
+           PutInteger(stream, m_items.Capacity()) && PutValues(stream, m_items.Data(), m_items.Capacity());
 }
 
 bool CDS_Queue::ReadFromStream(CStream &stream) {
@@ -371,15 +371,15 @@ bool CDS_Queue::ReadFromStream(CStream &stream) {
     DS_ReleaseValues(items, head);
     DS_ReleaseValues(items + end, capacity - end);
     Clear();
-    m_items = items;
+    m_items.Adopt(items, capacity);
     m_end = end;
     m_head = head;
-    m_capacity = capacity;
     return true;
 }
 
 bool CDS_List::WriteToStream(CStream &stream) const {
-    return PutInteger(stream, kListId) && PutInteger(stream, m_size) && PutValues(stream, m_items, m_size);
+    return PutInteger(stream, kListId) && PutInteger(stream, m_size) &&
+           PutValues(stream, m_items.Data(), m_size);
 }
 
 bool CDS_List::ReadFromStream(CStream &stream) {
@@ -390,16 +390,14 @@ bool CDS_List::ReadFromStream(CStream &stream) {
         return false;
     // The old items go as ds_list_read always let them go: what they mark is left alone.
     ReleaseItems(nullptr);
-    MemoryManager::Free(m_items);
-    m_items = items;
+    m_items.Adopt(items, size);
     m_size = size;
-    m_capacity = size;
     return true;
 }
 
 bool CDS_Priority::WriteToStream(CStream &stream) const {
     return PutInteger(stream, kPriorityId) && PutInteger(stream, m_size) &&
-           PutValues(stream, m_priorities, m_size) && PutValues(stream, m_values, m_size);
+           PutValues(stream, m_priorities.Data(), m_size) && PutValues(stream, m_values.Data(), m_size);
 }
 
 bool CDS_Priority::ReadFromStream(CStream &stream) {
@@ -414,11 +412,9 @@ bool CDS_Priority::ReadFromStream(CStream &stream) {
         return false;
     }
     Clear();
-    m_priorities = priorities;
-    m_values = values;
+    m_priorities.Adopt(priorities, size);
+    m_values.Adopt(values, size);
     m_size = size;
-    m_priorityCapacity = size;
-    m_valueCapacity = size;
     return true;
 }
 

@@ -35,7 +35,8 @@ public:
     // n = 0 appends the whole source; n > 0 appends (or, borrowing, views) n bytes at the source's
     // position and advances it. A stream never copies from itself.
     void CopyFrom(CStream &source, int64_t n, bool borrow);
-    void LoadFile(const char *name, int64_t skip); // save area first, then the bundle; position kept
+    // Save area first, then the bundle; position kept. Defined with the file layer (IO_Stream.cpp).
+    void LoadFile(const char *name, int64_t skip);
 
 private:
     bool Grow(int64_t needed); // to at least needed bytes; a borrowed stream takes a copy first

@@ -1,5 +1,4 @@
 // The global variables and the flags of user names declared global.
-#include "Files/Buffer/Buffer_VariableStream.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Variable/Variable_Stream.h"
@@ -76,6 +75,10 @@ void Variable_SetGlobal(int id, int index, const ScriptValue *value) {
     Globals().SetVar(id, index, value);
 }
 
+void Variable_TakeGlobal(int id, int index, ScriptValue *value) {
+    Globals().TakeVar(id, index, value);
+}
+
 void Variable_DeclareGlobal(int id) {
     if (id < kFirstUserVariableId)
         return;
@@ -125,15 +128,4 @@ bool Variable_LoadGlobals(IVariableReader &reader) {
     if (count > 0)
         std::memcpy(GlobalDeclarations.flags, flags.data(), flags.size());
     return true;
-}
-
-bool Variable_SaveGlobals(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    Variable_SaveGlobals(static_cast<IVariableWriter &>(stream));
-    return !stream.WriteFailed();
-}
-
-bool Variable_LoadGlobals(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    return Variable_LoadGlobals(static_cast<IVariableReader &>(stream));
 }

@@ -1,6 +1,5 @@
 // CVariableList: variables by id in 64 buckets, with the process-wide free-node list.
 #include "Files/Base/Console.h"
-#include "Files/Buffer/Buffer_VariableStream.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Variable/Variable_Stream.h"
 #include "Platform/MemoryManager.h"
@@ -109,6 +108,23 @@ void CVariableList::SetVar(int id, int index, const ScriptValue *value) {
         ScriptValue_SetElement(&node->value, value, index);
 }
 
+void CVariableList::TakeVar(int id, int index, ScriptValue *value) {
+    if (index != kWholeValue || ScriptValue_Kind(*value) != kKindString) {
+        SetVar(id, index, value);
+        ScriptValue_Release(*value);
+        return;
+    }
+    IndexFailure.flag = 0;
+    VariableNode *node = Find(id);
+    if (node == nullptr)
+        node = Add(id);
+    ScriptValue_Free(&node->value);
+    node->value.kind = value->kind;
+    node->value.string = value->string;
+    node->value.real = 0.0;
+    *value = ScriptValue{};
+}
+
 void CVariableList::Create(int id) {
     if (Find(id) == nullptr)
         Add(id);
@@ -161,17 +177,6 @@ bool CVariableList::Load(IVariableReader &reader) {
             return false;
     }
     return true;
-}
-
-bool CVariableList::Save(IBuffer &buffer) const {
-    CBufferVariableStream stream(buffer);
-    Save(static_cast<IVariableWriter &>(stream));
-    return !stream.WriteFailed();
-}
-
-bool CVariableList::Load(IBuffer &buffer) {
-    CBufferVariableStream stream(buffer);
-    return Load(static_cast<IVariableReader &>(stream));
 }
 
 void CVariableList::Dump(tagIConsole &console) const {

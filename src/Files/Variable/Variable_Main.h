@@ -50,11 +50,16 @@ public:
     // false when the element is out of range (IndexFailure tells which).
     bool GetVar(int id, int index, ScriptValue *out);
     void SetVar(int id, int index, const ScriptValue *value);
+    // SetVar with the value handed over: a string the caller popped moves into the store
+    // without a second copy. The value is real 0 afterwards.
+    void TakeVar(int id, int index, ScriptValue *value);
     void Create(int id);                      // real 0 unless the variable exists
     void Assign(const CVariableList &other);  // deep copies of the other's variables
     void Save(IVariableWriter &writer) const; // count, then name and value per variable
     bool Load(IVariableReader &reader);       // matched by name; false for truncated data
-    bool Save(IBuffer &buffer) const;         // the saved form in a buffer; false once a write fails
+    // The saved form in a buffer; false once a write fails. These two and the globals' buffer
+    // forms below are defined with the buffers (Buffer_VariableStream.cpp).
+    bool Save(IBuffer &buffer) const;
     bool Load(IBuffer &buffer);
     void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
@@ -89,6 +94,7 @@ void Variable_Shutdown();          // frees the built-in names, the user names, 
 CVariableList *Variable_Globals(); // null before Variable_Init
 bool Variable_GetGlobal(int id, int index, ScriptValue *out);
 void Variable_SetGlobal(int id, int index, const ScriptValue *value);
+void Variable_TakeGlobal(int id, int index, ScriptValue *value); // the value handed over (TakeVar)
 void Variable_DeclareGlobal(int id); // user ids only: flags it and creates the global
 bool Variable_IsGlobalVar(int id);
 int Variable_GlobalFlagCount();
@@ -108,6 +114,8 @@ void Variable_FreeNames(); // part of Variable_Shutdown
 // Variable_Target.cpp: variables of an instance and of a target.
 bool Variable_GetValue(CInstance *instance, int id, int index, ScriptValue *out);
 bool Variable_SetValue(CInstance *instance, int id, int index, const ScriptValue *value);
+// Variable_SetValue with the value handed over (TakeVar for stored variables); real 0 afterwards.
+bool Variable_TakeValue(CInstance *instance, int id, int index, ScriptValue *value);
 // Reads the first live instance the target names; false, out untouched, when there is none.
 bool Variable_GetByTarget(int target, int id, int index, ScriptValue *out);
 // Writes every live instance the target names: the last write's result, true when nothing was

@@ -136,6 +136,20 @@ bool Variable_SetValue(CInstance *instance, int id, int index, const ScriptValue
     return entry->setter(instance, index, *value);
 }
 
+bool Variable_TakeValue(CInstance *instance, int id, int index, ScriptValue *value) {
+    if (id < kFirstStoredVariableId) {
+        bool set = Variable_SetValue(instance, id, index, value);
+        ScriptValue_Release(*value);
+        return set;
+    }
+    IndexFailure.flag = 0;
+    if (CVariableList *list = instance != nullptr ? g_instances->Variables(instance) : nullptr)
+        list->TakeVar(id, index, value);
+    else
+        ScriptValue_Release(*value);
+    return true;
+}
+
 bool Variable_GetByTarget(int target, int id, int index, ScriptValue *out) {
     CInstance *instance = ReadTarget(target);
     return instance != nullptr && Variable_GetValue(instance, id, index, out);

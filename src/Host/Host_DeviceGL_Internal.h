@@ -1,0 +1,366 @@
+// The OpenGL device's private parts, shared by its part files: the object records, the
+// conversions between the platform's codes and GL's, and the device class itself.
+//   Host_DeviceGL.cpp            creation, reset, scenes and presenting
+//   Host_DeviceGL_States.cpp     render, sampler and stage states, transforms, lights
+//   Host_DeviceGL_Resources.cpp  textures, surfaces, vertex buffers and declarations
+//   Host_DeviceGL_Draw.cpp       clearing, vertex inputs and draw calls
+//   Host_DeviceGL_Programs.cpp   the fixed-function and shader programs and their constants
+#pragma once
+
+#include "Host/Host_Device.h"
+#include "Host/Host_DeviceGL_Shaders.h"
+#include "Host/Host_GL.h"
+#include "Host/Host_Window.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace HostGL {
+
+constexpr uint32_t MaxStages = 16;
+constexpr uint32_t MaxTargets = 4;
+constexpr uint32_t MaxLights = 8;
+constexpr uint32_t MaxAttributes = 16;
+
+template <typename T> class CObjectTable {
+public:
+    uint32_t Add(std::unique_ptr<T> object) {
+        uint32_t id = ++m_next;
+        m_objects.emplace(id, std::move(object));
+        return id;
+    }
+    T *Find(uint32_t id) {
+        auto it = m_objects.find(id);
+        return it == m_objects.end() ? nullptr : it->second.get();
+    }
+    std::unique_ptr<T> Take(uint32_t id) {
+        auto it = m_objects.find(id);
+        if (it == m_objects.end())
+            return nullptr;
+        std::unique_ptr<T> object = std::move(it->second);
+        m_objects.erase(it);
+        return object;
+    }
+    template <typename F> void ForEach(F f) {
+        for (auto &entry : m_objects)
+            f(*entry.second);
+    }
+
+private:
+    std::unordered_map<uint32_t, std::unique_ptr<T>> m_objects;
+    uint32_t m_next = 0;
+};
+
+struct TextureObject {
+    int refs = 1;
+    GLuint name = 0; // 0 for the system-memory pool, whose pixels live in system
+    uint32_t width = 0, height = 0;
+    PixelFormat format = PixelFormat::Unknown;
+    MemoryPool pool = MemoryPool::Default;
+    uint32_t usage = 0;
+    uint32_t priority = 0;
+    std::vector<uint8_t> system;
+    bool locked = false;
+    DeviceRect lockRect{};
+    std::vector<uint8_t> staging;
+    uint32_t levelSurface = 0; // the surface handed out for level 0, while it lives
+};
+
+struct SurfaceObject {
+    enum class Kind { TextureLevel, Colour, DepthStencil };
+    int refs = 1;
+    Kind kind = Kind::Colour;
+    uint32_t texture = 0; // TextureLevel: its texture, on which it holds a reference
+    GLuint renderbuffer = 0;
+    uint32_t width = 0, height = 0;
+    PixelFormat format = PixelFormat::Unknown;
+    uint32_t samples = 0;
+    bool locked = false;
+    DeviceRect lockRect{};
+    std::vector<uint8_t> staging;
+};
+
+struct BufferObject {
+    int refs = 1;
+    GLuint name = 0;
+    uint32_t bytes = 0, usage = 0, fvf = 0;
+    bool locked = false;
+};
+
+struct DeclObject {
+    int refs = 1;
+    std::vector<VertexElement> elements;
+};
+
+// How a uniform's GL type takes values.
+struct UniformShape {
+    ConstantType type;
+    uint32_t components; // per row
+    uint32_t rows;       // 1, or the rows of a matrix
+};
+
+struct UniformSlot {
+    ShaderConstant constant;
+    GLint location;
+    UniformShape shape;
+};
+
+struct ProgramObject {
+    int refs = 1;
+    GLuint name = 0;
+    std::vector<UniformSlot> uniforms;
+    GLint pixelShift = -1, alphaFunc = -1, alphaRef = -1;
+};
+
+// Uniform locations of the fixed-function program.
+struct FixedUniforms {
+    GLint worldView, projection, normalMatrix, pretransformed, viewport, lighting, normalizeNormals,
+        vertexColour, globalAmbient, materialDiffuse, materialAmbient, materialEmissive, lightType,
+        lightDiffuse, lightAmbient, lightPosition, lightToward, lightRangeAtten, vertexFog, rangeFog,
+        fogParams, texture, hasTexture, flat, colourCombine, alphaCombine, fogOn, tableFog, wFog, fogColour;
+};
+
+struct AttributeFormat {
+    bool enabled = false;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalised = GL_FALSE;
+    uint32_t offset = 0;
+};
+
+using Matrix = std::array<float, 16>;
+
+constexpr Matrix Identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+inline Matrix Multiply(const Matrix &a, const Matrix &b) {
+    Matrix out{};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++)
+                sum += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = sum;
+        }
+    return out;
+}
+
+// Row-vector normal transform: the inverse transpose of the upper 3 × 3 (identity if singular).
+std::array<float, 9> NormalMatrix(const Matrix &m);
+
+inline float FloatBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+inline uint32_t Bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+inline ColourValue Argb(uint32_t argb) {
+    return {((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
+            (argb >> 24) / 255.0f};
+}
+
+// Host_DeviceGL_States.cpp
+GLenum CompareGL(uint32_t func);
+GLenum StencilOpGL(uint32_t op);
+GLenum BlendGL(uint32_t factor);
+GLenum BlendOpGL(uint32_t op);
+void DefaultRenderStates(std::array<uint32_t, RenderStateLimit> &rs, bool autoDepth);
+bool IsKnownRenderState(uint32_t state);
+
+// Host_DeviceGL_Draw.cpp
+GLenum PrimitiveGL(PrimitiveType type);
+
+// Host_DeviceGL_Resources.cpp
+// Colour formats as GL stores and transfers them: the platform's A8R8G8B8 is B, G, R, A bytes.
+struct ColourFormatGL {
+    GLenum internal, format, type;
+};
+bool ColourFormat(PixelFormat format, ColourFormatGL &out);
+
+// Host_DeviceGL_Programs.cpp
+bool UniformShapeOf(GLenum type, UniformShape &shape);
+bool MentionsWord(const std::string &text, const std::string &word);
+
+namespace Dirty {
+constexpr uint32_t Framebuffer = 1 << 0;
+constexpr uint32_t Viewport = 1 << 1;
+constexpr uint32_t Blend = 1 << 2;
+constexpr uint32_t Depth = 1 << 3;
+constexpr uint32_t Stencil = 1 << 4;
+constexpr uint32_t Raster = 1 << 5;
+constexpr uint32_t Fixed = 1 << 6; // the fixed-function program's uniforms
+constexpr uint32_t All = 0x7F;
+} // namespace Dirty
+
+class CGLDevice final : public IHostDevice {
+public:
+    CGLDevice(CHostWindow &window) : m_window(window) {}
+    ~CGLDevice() override;
+
+    DeviceResult Init(const PresentParams &params, std::string &error);
+
+    void GetCaps(DeviceCaps &caps) override;
+    DeviceResult TestCooperativeLevel() override { return DeviceResult::Ok; }
+    DeviceResult Reset(const PresentParams &params) override;
+    DeviceResult BeginScene() override;
+    DeviceResult EndScene() override;
+    DeviceResult Present() override;
+    DeviceResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+
+    DeviceResult SetRenderState(RenderState state, uint32_t value) override;
+    DeviceResult SetSamplerState(uint32_t stage, SamplerState state, uint32_t value) override;
+    DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+    DeviceResult SetTexture(uint32_t stage, HostTexture texture) override;
+    DeviceResult SetTransform(TransformKind kind, const float matrix[16]) override;
+    DeviceResult SetViewport(const Viewport &viewport) override;
+    DeviceResult GetViewport(Viewport &viewport) override;
+    DeviceResult SetLight(uint32_t index, const LightDesc &light) override;
+    DeviceResult LightEnable(uint32_t index, bool enable) override;
+    DeviceResult SetMaterial(const MaterialDesc &material) override;
+
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               PixelFormat format, MemoryPool pool, HostTexture &texture) override;
+    DeviceResult GetSurfaceLevel(HostTexture texture, uint32_t level, HostSurface &surface) override;
+    DeviceResult LockRect(HostTexture texture, uint32_t level, const DeviceRect *rect, uint32_t flags,
+                          LockedRect &locked) override;
+    DeviceResult UnlockRect(HostTexture texture, uint32_t level) override;
+    DeviceResult AddDirtyRect(HostTexture texture, const DeviceRect *rect) override;
+    DeviceResult UpdateTexture(HostTexture source, HostTexture destination) override;
+    void PreLoad(HostTexture) override {}
+    uint32_t SetPriority(HostTexture texture, uint32_t priority) override;
+    DeviceResult CreateRenderTarget(uint32_t width, uint32_t height, PixelFormat format, uint32_t samples,
+                                    bool lockable, HostSurface &surface) override;
+    DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, PixelFormat format,
+                                           uint32_t samples, bool discard, HostSurface &surface) override;
+    DeviceResult LockSurface(HostSurface surface, const DeviceRect *rect, uint32_t flags,
+                             LockedRect &locked) override;
+    DeviceResult UnlockSurface(HostSurface surface) override;
+    DeviceResult StretchRect(HostSurface source, const DeviceRect *sourceRect, HostSurface destination,
+                             const DeviceRect *destinationRect, TextureFilter filter) override;
+    DeviceResult GetRenderTarget(uint32_t index, HostSurface &surface) override;
+    DeviceResult SetRenderTarget(uint32_t index, HostSurface surface) override;
+    DeviceResult GetDepthStencilSurface(HostSurface &surface) override;
+    DeviceResult SetDepthStencilSurface(HostSurface surface) override;
+    DeviceResult GetBackBuffer(HostSurface &surface) override;
+
+    DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, MemoryPool pool,
+                                    HostVertexBuffer &buffer) override;
+    DeviceResult LockVertexBuffer(HostVertexBuffer buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                                  void *&data) override;
+    DeviceResult UnlockVertexBuffer(HostVertexBuffer buffer) override;
+    DeviceResult CreateVertexDeclaration(const VertexElement *elements, HostVertexDecl &declaration) override;
+    DeviceResult SetVertexDeclaration(HostVertexDecl declaration) override;
+    DeviceResult SetFVF(uint32_t fvf) override;
+    DeviceResult SetStreamSource(uint32_t stream, HostVertexBuffer buffer, uint32_t offset,
+                                 uint32_t stride) override;
+    DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                 uint32_t stride) override;
+
+    DeviceResult CreateProgram(const char *vertexText, const char *fragmentText,
+                               const std::vector<AttributeBinding> &attributes, ProgramBuild &build) override;
+    DeviceResult SetProgram(HostProgram program) override;
+    DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t reg, const float *data,
+                                    uint32_t count) override;
+    DeviceResult SetShaderConstantI(ShaderStage stage, uint32_t reg, const int32_t *data,
+                                    uint32_t count) override;
+    DeviceResult SetShaderConstantB(ShaderStage stage, uint32_t reg, const int32_t *data,
+                                    uint32_t count) override;
+
+    void Release(HostTexture texture) override { ReleaseTexture(static_cast<uint32_t>(texture)); }
+    void Release(HostSurface surface) override { ReleaseSurface(static_cast<uint32_t>(surface)); }
+    void Release(HostVertexBuffer buffer) override;
+    void Release(HostVertexDecl declaration) override;
+    void Release(HostProgram program) override;
+
+private:
+    void ReleaseTexture(uint32_t id);
+    void ReleaseSurface(uint32_t id);
+    void AddRefSurface(uint32_t id);
+    void AddRefTexture(uint32_t id);
+    void ResetState();
+    bool MakeBackBuffer(const PresentParams &params);
+    void AllocateRenderbuffer(SurfaceObject &surface);
+    DeviceResult CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
+                                           PixelFormat format, uint32_t samples, HostSurface &surface);
+    void Attach(GLenum target, GLenum attachment, SurfaceObject *surface);
+    void AttachDepth(GLenum target, SurfaceObject *surface);
+    void BindReadSurface(SurfaceObject &surface);
+    bool ReadSurfaceRect(SurfaceObject &surface, const DeviceRect &rect, void *out);
+    void ApplyState();
+    void ApplyFixedUniforms();
+    struct FixedVariant;
+    FixedVariant *FixedProgram(uint32_t features, std::string *error);
+    uint32_t FixedFeatures() const;
+    void ApplyProgramUniforms(ProgramObject &program);
+    bool SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buffer, size_t baseOffset,
+                         uint32_t stride);
+    DeviceResult DrawArrays(PrimitiveType type, uint32_t primitiveCount);
+    DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
+    bool RectInside(const DeviceRect *rect, uint32_t width, uint32_t height, DeviceRect &out);
+    uint32_t Rs(RenderState s) const { return m_rs[static_cast<uint32_t>(s)]; }
+
+    CHostWindow &m_window;
+    void *m_context = nullptr;
+    HostGLTable m_gl;
+    bool m_hasResourceQuery = false;
+    DeviceCaps m_caps{};
+    GLint m_maxSamples = 0;
+
+    CObjectTable<TextureObject> m_textures;
+    CObjectTable<SurfaceObject> m_surfaces;
+    CObjectTable<BufferObject> m_buffers;
+    CObjectTable<DeclObject> m_decls;
+    CObjectTable<ProgramObject> m_programs;
+
+    PresentParams m_params;
+    uint32_t m_backBuffer = 0, m_autoDepth = 0; // surfaces owned by the device
+    GLuint m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_resolveRbo = 0;
+    uint32_t m_resolveWidth = 0, m_resolveHeight = 0;
+    GLuint m_vao = 0, m_upBuffer = 0;
+    std::array<GLuint, MaxStages> m_samplerObjects{};
+    struct FixedVariant {
+        ProgramObject program;
+        FixedUniforms u;
+    };
+    std::array<std::unique_ptr<FixedVariant>, FixedFeature::Count> m_variants;
+    FixedVariant *m_fixed = nullptr; // the variant the current state asks for
+
+    // Device state (the platform's).
+    std::array<uint32_t, RenderStateLimit> m_rs{};
+    std::array<std::array<uint32_t, 4>, MaxStages> m_samplerStates{}; // address u, v, mag, min
+    std::array<std::array<uint32_t, 7>, 8> m_stageStates{};
+    std::array<uint32_t, MaxStages> m_stageTextures{};
+    std::array<uint32_t, MaxTargets> m_targets{};
+    uint32_t m_depth = 0;
+    Viewport m_viewport{};
+    Matrix m_world = Identity(), m_view = Identity(), m_projection = Identity();
+    std::array<LightDesc, MaxLights> m_lights{};
+    std::array<bool, MaxLights> m_lightOn{};
+    MaterialDesc m_material{};
+    uint32_t m_fvf = 0, m_decl = 0;
+    bool m_useDecl = false;
+    uint32_t m_streamBuffer = 0, m_streamOffset = 0, m_streamStride = 0;
+    uint32_t m_program = 0;
+    bool m_inScene = false;
+
+    // What GL has been told.
+    uint32_t m_dirty = Dirty::All;
+    uint32_t m_dirtyTextures = 0xFFFF;
+    bool m_vertexColour = false, m_pretransformed = false;
+    uint32_t m_enabledAttributes = 0;
+    GLuint m_boundProgram = 0;
+};
+
+} // namespace HostGL
