@@ -1,5 +1,6 @@
 // Instances: motion, the bounding box and collisions, paths, the carry copy, object changes,
 // physics bodies, the id table and the depth-ordered active list.
+#include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -756,6 +757,110 @@ TEST_F(InstanceTest, Instance_Init_RoutesVariableTargets) {
     ASSERT_TRUE(Variable_GetByTarget(object, 100004, -1, &out));
     EXPECT_EQ(out.real, 5);
     EXPECT_FALSE(Variable_GetByTarget(a->id, 100004, -1, &out));
+}
+
+} // namespace
+
+// --- Saved games
+
+namespace {
+
+class InstanceSaveTest : public InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        Variable_Init();
+    }
+    void TearDown() override {
+        InstanceTest::TearDown();
+        Variable_Shutdown();
+    }
+};
+
+TEST_F(InstanceSaveTest, CInstance_WriteSavedReadsBackWithSlots) {
+    Instance_SlotCount = 3;
+    int object = MakeObject(4, 0);
+    CInstance source(12.5f, 7, 100009, object, true);
+    source.SetImageXScale(-1);
+    source.SetSpeed(2);
+    source.SetDirection(45);
+    source.alarm[11] = 9;
+    source.pathStartX = 3;
+    source.timelineLoop = 1;
+    ScriptValue_SetString(source.slots[2], "kept");
+    IBuffer buffer(16, kBufferGrow, 1);
+    ASSERT_TRUE(source.WriteSaved(buffer));
+    // Word 28 on is the box, as left, right, top, bottom.
+    buffer.Seek(kSeekStart, 4 * 27);
+    ScriptValue word;
+    buffer.Read(kBufferS32, word);
+    EXPECT_EQ(word.real, source.bboxLeft);
+    buffer.Read(kBufferS32, word);
+    EXPECT_EQ(word.real, source.bboxRight);
+
+    buffer.Seek(kSeekStart, 0);
+    CInstance read(0, 0, 0, 0, false);
+    ASSERT_TRUE(read.ReadSaved(buffer));
+    EXPECT_EQ(read.id, 100009);
+    EXPECT_EQ(read.object, Object_Data(object));
+    EXPECT_EQ(Object_Data(object)->Instances().Count(), 2); // linked: not deactivated
+    EXPECT_EQ(read.x, 12.5f);
+    EXPECT_EQ(read.imageXScale, -1);
+    EXPECT_EQ(read.direction, 45);
+    EXPECT_EQ(read.hspeed, source.hspeed);
+    EXPECT_EQ(read.bboxLeft, source.bboxLeft);
+    EXPECT_EQ(read.alarm[11], 9);
+    EXPECT_EQ(read.pathStartX, 3);
+    EXPECT_EQ(read.timelineLoop, 1);
+    EXPECT_EQ(std::string(ScriptValue_Chars(read.slots[2])), "kept");
+
+    // Cut anywhere, the read fails instead of running past the end.
+    int32_t whole = 0;
+    {
+        IBuffer again(16, kBufferGrow, 1);
+        source.WriteSaved(again);
+        whole = again.Position();
+    }
+    for (int32_t cut : {0, 5, 40, whole - 1}) {
+        IBuffer again(16, kBufferGrow, 1);
+        source.WriteSaved(again);
+        again.Resize(cut);
+        again.Seek(kSeekStart, 0);
+        CInstance partial(0, 0, 0, 0, false);
+        EXPECT_FALSE(partial.ReadSaved(again)) << cut;
+    }
+}
+
+TEST_F(InstanceSaveTest, CInstance_ReadSavedWithAnotherSlotCountWarnsAndKeepsInStep) {
+    Instance_SlotCount = 3;
+    CInstance three(0, 0, 1, -1, false);
+    three.slots[2] = ScriptValue_MakeReal(5);
+    IBuffer buffer(16, kBufferGrow, 1);
+    three.WriteSaved(buffer);
+    three.WriteSaved(buffer);
+    buffer.Seek(kSeekStart, 0);
+    Instance_SlotCount = 2;
+    CInstance two(0, 0, 0, 0, false), next(0, 0, 0, 0, false);
+    EXPECT_TRUE(two.ReadSaved(buffer));
+    EXPECT_TRUE(next.ReadSaved(buffer)); // the third value was read past, not left in the way
+    EXPECT_EQ(next.id, 1);
+}
+
+TEST_F(InstanceSaveTest, CInstance_WriteSavedCarriesTheVariableList) {
+    CInstance source(0, 0, 5, -1, false);
+    int id = Variable_FindOrAddUser("hp");
+    ScriptValue v = ScriptValue_MakeReal(42);
+    source.variables->SetVar(id, -1, &v);
+    source.deactivated = 1;
+    IBuffer buffer(16, kBufferGrow, 1);
+    ASSERT_TRUE(source.WriteSaved(buffer));
+    buffer.Seek(kSeekStart, 0);
+    CInstance read(0, 0, 0, 0, false);
+    ASSERT_TRUE(read.ReadSaved(buffer));
+    EXPECT_EQ(read.deactivated, 1);
+    ScriptValue out;
+    ASSERT_TRUE(read.variables->GetVar(id, -1, &out));
+    EXPECT_EQ(out.real, 42);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CCode;
+class IBuffer;
 class CVariableList;
 struct CActiveList;
 struct ScriptValue;
@@ -71,6 +72,10 @@ public:
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionInstance(CInstance *other, bool precise);
+
+    // Instance_Save.cpp: the saved-game record; a read is false for data that runs out.
+    bool WriteSaved(IBuffer &buffer);
+    bool ReadSaved(IBuffer &buffer);
 
     // Instance_Physics.cpp
     void CreatePhysicsBody(CPhysicsWorld *world); // nothing without a world
