@@ -103,7 +103,8 @@ public:
     // Instances made from this object; the all-instances list also holds those of descendants.
     void AddInstance(CInstance *instance);
     void RemoveInstance(CInstance *instance);
-    // As AddInstance, appending the nodes it made to `links`.
+    // As AddInstance, appending the nodes it made to `links`. Instances join this way
+    // (CInstance::LinkToObject) and leave through their links, never through RemoveInstance.
     void AddInstance(CInstance *instance, std::vector<ObjectLink> &links);
     SLinkedList<CInstance> &Instances() { return m_instances; }
     SLinkedList<CInstance> &AllInstances() { return m_allInstances; }
