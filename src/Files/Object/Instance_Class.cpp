@@ -93,8 +93,10 @@ void CInstance::SetObjectIndex(int index, bool link) {
 }
 
 void CInstance::LinkToObject() {
-    if (object != nullptr)
-        object->AddInstance(this, objectLinks);
+    if (object == nullptr)
+        return;
+    objectLinks.reserve(4); // its own list and a few all-instances lists, in one allocation
+    object->AddInstance(this, objectLinks);
 }
 
 void CInstance::UnlinkFromObject() {
