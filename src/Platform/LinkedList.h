@@ -21,9 +21,10 @@ public:
     SLinkedList(const SLinkedList &) = delete;
     SLinkedList &operator=(const SLinkedList &) = delete;
 
-    void Add(T *value);
-    bool Remove(const T *value); // the first node holding it; false when there is none
-    void Clear();                // every node freed; the values are untouched
+    SLinkedListNode<T> *Add(T *value);         // the new node, valid until it is removed
+    bool Remove(const T *value);               // the first node holding it; false when there is none
+    void RemoveNode(SLinkedListNode<T> *node); // a node of this list, in constant time
+    void Clear();                              // every node freed; the values are untouched
     // Hands each value to `release` (which may free it), then frees every node.
     template <typename Release> void Clear(Release release);
 
@@ -37,7 +38,7 @@ private:
     int32_t m_count = 0;
 };
 
-template <typename T> void SLinkedList<T>::Add(T *value) {
+template <typename T> SLinkedListNode<T> *SLinkedList<T>::Add(T *value) {
     auto *node = static_cast<SLinkedListNode<T> *>(MEM_ALLOC(sizeof(SLinkedListNode<T>)));
     node->next = nullptr;
     node->prev = m_tail;
@@ -48,6 +49,7 @@ template <typename T> void SLinkedList<T>::Add(T *value) {
         m_head = node;
     m_tail = node;
     ++m_count;
+    return node;
 }
 
 template <typename T> bool SLinkedList<T>::Remove(const T *value) {
@@ -61,6 +63,13 @@ template <typename T> bool SLinkedList<T>::Remove(const T *value) {
         return true;
     }
     return false;
+}
+
+template <typename T> void SLinkedList<T>::RemoveNode(SLinkedListNode<T> *node) {
+    (node->prev != nullptr ? node->prev->next : m_head) = node->next;
+    (node->next != nullptr ? node->next->prev : m_tail) = node->prev;
+    MemoryManager::Free(node);
+    --m_count;
 }
 
 template <typename T> void SLinkedList<T>::Clear() {

@@ -152,6 +152,13 @@ void CObject::AddInstance(CInstance *instance) {
         object->m_allInstances.Add(instance);
 }
 
+void CObject::AddInstance(CInstance *instance, std::vector<ObjectLink> &links) {
+    links.push_back({&m_instances, m_instances.Add(instance)});
+    int steps = 0;
+    for (CObject *object = this; object != nullptr && steps++ <= Object_Count; object = object->m_parent)
+        links.push_back({&object->m_allInstances, object->m_allInstances.Add(instance)});
+}
+
 void CObject::RemoveInstance(CInstance *instance) {
     m_instances.Remove(instance);
     int steps = 0;

@@ -68,6 +68,13 @@ struct ObjectPhysics {
     std::vector<float> points; // x, y pairs
 };
 
+// One node of an instance in an object's list, kept by the instance so that it leaves the lists
+// in constant time and leaves exactly the lists it joined.
+struct ObjectLink {
+    SLinkedList<CInstance> *list;
+    SLinkedListNode<CInstance> *node;
+};
+
 class CObject {
 public:
     explicit CObject(int index);
@@ -96,6 +103,9 @@ public:
     // Instances made from this object; the all-instances list also holds those of descendants.
     void AddInstance(CInstance *instance);
     void RemoveInstance(CInstance *instance);
+    // As AddInstance, appending the nodes it made to `links`. Instances join this way
+    // (CInstance::LinkToObject) and leave through their links, never through RemoveInstance.
+    void AddInstance(CInstance *instance, std::vector<ObjectLink> &links);
     SLinkedList<CInstance> &Instances() { return m_instances; }
     SLinkedList<CInstance> &AllInstances() { return m_allInstances; }
 
@@ -123,6 +133,7 @@ public:
     void SetMaskIndex(int index) { m_maskIndex = index; }
     void SetParentIndex(int index) { m_parentIndex = index; }
     void SetParent(CObject *parent) { m_parent = parent; }
+    void SetPhysics(const ObjectPhysics &physics) { m_physics = physics; }
 
 private:
     // Events of one type, sorted by number: files name a handful of numbers per type, some of
