@@ -58,6 +58,7 @@ public:
     bool Load(IBuffer &buffer);
     void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
+    bool Has(int id) const { return Find(id) != nullptr; } // set, whatever the unset option says
 
     // Every variable, bucket by bucket and each bucket newest first: the saved, dumped and
     // debugger order.
