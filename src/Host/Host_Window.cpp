@@ -96,6 +96,10 @@ void CHostWindow::SetCaption(const char *utf8) {
     SDL_SetWindowTitle(Sdl(m_window), utf8 ? utf8 : "");
 }
 
+std::string CHostWindow::Caption() {
+    return SDL_GetWindowTitle(Sdl(m_window));
+}
+
 void CHostWindow::Show() {
     SDL_ShowWindow(Sdl(m_window));
 }

@@ -42,6 +42,7 @@ public:
     CHostWindow &operator=(const CHostWindow &) = delete;
 
     void SetCaption(const char *utf8);
+    std::string Caption();
     void Show();
     void Move(int x, int y);                               // top-left of the frame, size kept
     void GetRect(int &x, int &y, int &width, int &height); // frame rectangle on the desktop

@@ -63,6 +63,7 @@ public:
     bool Load(IBuffer &buffer);
     void Dump(tagIConsole &console) const; // "name(id) = value" lines for error reports
     int Count() const { return m_count; }
+    bool Has(int id) const { return Find(id) != nullptr; } // set, whatever the unset option says
     // The stored value of a variable, or null; for the interpreter's fast paths.
     ScriptValue *Lookup(int id) const {
         for (VariableNode *node = m_buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
