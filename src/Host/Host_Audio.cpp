@@ -270,6 +270,42 @@ HostBufferInfo HostAudio_GetBufferInfo(uint32_t buffer) {
     return info;
 }
 
+uint32_t HostAudio_NewBuffer(int *error) {
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    int code = int(alGetError());
+    if (error)
+        *error = code;
+    return code == AL_NO_ERROR ? buffer : 0;
+}
+
+int HostAudio_FillBuffer(uint32_t buffer, const void *pcm, int bytes, int channels, int rate) {
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm, bytes, rate);
+    return int(alGetError());
+}
+
+void HostAudio_QueueBuffers(uint32_t source, int count, const uint32_t *buffers) {
+    alSourceQueueBuffers(source, count, buffers);
+}
+
+uint32_t HostAudio_UnqueueBuffer(uint32_t source) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(source, 1, &buffer);
+    return alGetError() == AL_NO_ERROR ? buffer : 0;
+}
+
+int HostAudio_BuffersProcessed(uint32_t source) {
+    ALint count = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &count);
+    return count;
+}
+
+int HostAudio_BuffersQueued(uint32_t source) {
+    ALint count = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &count);
+    return count;
+}
+
 // The decoder reads through the state, which forwards to the caller's callbacks: Tremor's
 // offsets are its own 64-bit type.
 struct CHostVorbisFile::State {
@@ -339,4 +375,8 @@ long CHostVorbisFile::Read(void *destination, int length) {
         return -1;
     int section = 0;
     return ov_read(&m_state->file, static_cast<char *>(destination), length, &section);
+}
+
+int CHostVorbisFile::RawSeek(int64_t position) {
+    return m_state->open ? ov_raw_seek(&m_state->file, ogg_int64_t(position)) : OV_EINVAL;
 }
