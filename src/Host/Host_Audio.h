@@ -87,7 +87,15 @@ struct HostPcm {
 
 // A sound-file image in memory (WAV, or another format freealut knows) decoded to PCM without
 // touching the device; false with freealut's error text.
-bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error);
+// `code` receives freealut's error code.
+bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error,
+                                int *code = nullptr);
+
+// freealut for the legacy layer: started without a context of its own (the device is ours),
+// its pending error with its text (0 for none), and its end.
+bool HostAudio_AlutStart();
+int HostAudio_AlutError(std::string *text);
+void HostAudio_AlutExit();
 
 // Buffers: 0 on failure, with OpenAL's error code in *error.
 uint32_t HostAudio_CreateBuffer(const HostPcm &pcm, int *error = nullptr);
