@@ -45,15 +45,21 @@ constexpr ALenum kDistanceModels[] = {
 };
 static_assert(std::size(kDistanceModels) == size_t(HostDistanceModel::ExponentClamped) + 1);
 
+bool g_alutReady = false;
+
 // freealut is used only for its decoders, so it runs without a context of its own.
-bool AlutReady(std::string *error) {
-    static bool ready = false;
-    if (!ready) {
-        ready = alutInitWithoutContext(nullptr, nullptr) == AL_TRUE;
-        if (!ready && error)
-            *error = alutGetErrorString(alutGetError());
+bool AlutReady(std::string *error, int *code = nullptr) {
+    if (!g_alutReady) {
+        g_alutReady = alutInitWithoutContext(nullptr, nullptr) == AL_TRUE;
+        if (!g_alutReady) {
+            ALenum pending = alutGetError();
+            if (error)
+                *error = alutGetErrorString(pending);
+            if (code)
+                *code = int(pending);
+        }
     }
-    return ready;
+    return g_alutReady;
 }
 
 } // namespace
@@ -204,8 +210,27 @@ HostDistanceModel HostAudio_GetDistanceModel() {
     return HostDistanceModel::None;
 }
 
-bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error) {
-    if (!AlutReady(error))
+bool HostAudio_AlutStart() {
+    return AlutReady(nullptr);
+}
+
+int HostAudio_AlutError(std::string *text) {
+    if (!g_alutReady)
+        return 0;
+    ALenum code = alutGetError();
+    if (code != ALUT_ERROR_NO_ERROR && text)
+        *text = alutGetErrorString(code);
+    return int(code);
+}
+
+void HostAudio_AlutExit() {
+    if (g_alutReady)
+        alutExit();
+    g_alutReady = false;
+}
+
+bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error, int *code) {
+    if (!AlutReady(error, code))
         return false;
     if (size > size_t(INT_MAX)) {
         if (error)
@@ -217,8 +242,11 @@ bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std
     ALfloat frequency = 0.0f;
     void *pcm = alutLoadMemoryFromFileImage(data, ALsizei(size), &format, &bytes, &frequency);
     if (pcm == nullptr) {
+        ALenum pending = alutGetError();
         if (error)
-            *error = alutGetErrorString(alutGetError());
+            *error = alutGetErrorString(pending);
+        if (code)
+            *code = int(pending);
         return false;
     }
     out.channels = (format == AL_FORMAT_STEREO8 || format == AL_FORMAT_STEREO16) ? 2 : 1;
@@ -268,6 +296,42 @@ HostBufferInfo HostAudio_GetBufferInfo(uint32_t buffer) {
     alGetBufferi(buffer, AL_CHANNELS, &info.channels);
     alGetBufferi(buffer, AL_FREQUENCY, &info.frequency);
     return info;
+}
+
+uint32_t HostAudio_NewBuffer(int *error) {
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    int code = int(alGetError());
+    if (error)
+        *error = code;
+    return code == AL_NO_ERROR ? buffer : 0;
+}
+
+int HostAudio_FillBuffer(uint32_t buffer, const void *pcm, int bytes, int channels, int rate) {
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm, bytes, rate);
+    return int(alGetError());
+}
+
+void HostAudio_QueueBuffers(uint32_t source, int count, const uint32_t *buffers) {
+    alSourceQueueBuffers(source, count, buffers);
+}
+
+uint32_t HostAudio_UnqueueBuffer(uint32_t source) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(source, 1, &buffer);
+    return alGetError() == AL_NO_ERROR ? buffer : 0;
+}
+
+int HostAudio_BuffersProcessed(uint32_t source) {
+    ALint count = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &count);
+    return count;
+}
+
+int HostAudio_BuffersQueued(uint32_t source) {
+    ALint count = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &count);
+    return count;
 }
 
 // The decoder reads through the state, which forwards to the caller's callbacks: Tremor's
@@ -339,4 +403,8 @@ long CHostVorbisFile::Read(void *destination, int length) {
         return -1;
     int section = 0;
     return ov_read(&m_state->file, static_cast<char *>(destination), length, &section);
+}
+
+int CHostVorbisFile::RawSeek(int64_t position) {
+    return m_state->open ? ov_raw_seek(&m_state->file, ogg_int64_t(position)) : OV_EINVAL;
 }

@@ -87,7 +87,15 @@ struct HostPcm {
 
 // A sound-file image in memory (WAV, or another format freealut knows) decoded to PCM without
 // touching the device; false with freealut's error text.
-bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error);
+// `code` receives freealut's error code.
+bool HostAudio_DecodeSoundImage(const void *data, size_t size, HostPcm &out, std::string *error,
+                                int *code = nullptr);
+
+// freealut for the legacy layer: started without a context of its own (the device is ours),
+// its pending error with its text (0 for none), and its end.
+bool HostAudio_AlutStart();
+int HostAudio_AlutError(std::string *text);
+void HostAudio_AlutExit();
 
 // Buffers: 0 on failure, with OpenAL's error code in *error.
 uint32_t HostAudio_CreateBuffer(const HostPcm &pcm, int *error = nullptr);
@@ -100,6 +108,16 @@ struct HostBufferInfo {
     int frequency = 0;
 };
 HostBufferInfo HostAudio_GetBufferInfo(uint32_t buffer);
+
+// Streaming: empty buffers refilled in turn and queued on a source. These are safe from any
+// thread while the context is current (OpenAL serialises them).
+uint32_t HostAudio_NewBuffer(int *error = nullptr); // an empty buffer, 0 on failure
+// 16-bit PCM into an existing buffer; 0, or OpenAL's error code.
+int HostAudio_FillBuffer(uint32_t buffer, const void *pcm, int bytes, int channels, int rate);
+void HostAudio_QueueBuffers(uint32_t source, int count, const uint32_t *buffers);
+uint32_t HostAudio_UnqueueBuffer(uint32_t source); // 0 when none could be taken
+int HostAudio_BuffersProcessed(uint32_t source);
+int HostAudio_BuffersQueued(uint32_t source);
 
 // Ogg Vorbis through Tremor's vorbisfile interface, reading through the caller's callbacks
 // (the stdio shape: seek origins are SEEK_SET, SEEK_CUR and SEEK_END).
@@ -123,6 +141,7 @@ public:
     int64_t PcmTotal(); // frames of the whole stream, negative when unknown
     // Up to `length` bytes of 16-bit signed little-endian samples; 0 at the end, negative on error.
     long Read(void *destination, int length);
+    int RawSeek(int64_t position); // 0, or the decoder's error code
 
 private:
     struct State;

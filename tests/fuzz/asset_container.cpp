@@ -1,6 +1,6 @@
 // Fuzzes the asset file walks: the bytes as a whole file, as the payloads of the header,
 // options and resource chunks inside a well-formed container, and as the sound and audio chunks
-// of a file that turns audio on.
+// of a file that turns audio on and of one that leaves it off.
 #include "Files/Base/Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -9,6 +9,7 @@
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 
 #include "assetfile/Header.h"
@@ -85,14 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);
     }
 
-    // The bytes as the sound and audio chunks of a file whose options turn the audio system on.
-    assetfile::CAssetFile audio;
-    assetfile::OptionsFields options;
-    options.words[OPTION_NEW_AUDIO] = 1;
-    assetfile::WriteOptions(audio.Chunk("OPTN"), options);
-    audio.Chunk("SOND").Bytes(data, size);
-    audio.Chunk("AUDO").Bytes(data, size);
-    Walk(audio.Build());
-    Audio_ClearAssets();
+    // The bytes as the sound and audio chunks of a file whose options turn the audio system on,
+    // then off (the legacy sound list reads them).
+    for (int newAudio : {1, 0}) {
+        assetfile::CAssetFile audio;
+        assetfile::OptionsFields options;
+        options.words[OPTION_NEW_AUDIO] = newAudio;
+        assetfile::WriteOptions(audio.Chunk("OPTN"), options);
+        audio.Chunk("SOND").Bytes(data, size);
+        audio.Chunk("AUDO").Bytes(data, size);
+        Walk(audio.Build());
+        Sound_PrepareAll(); // without a device: table entries, no samples
+        Audio_ClearAssets();
+        Sound_Free();
+    }
     return 0;
 }

@@ -141,14 +141,16 @@ TEST_F(Audio_StartVoiceTest, AStreamedSoundFindsItsFileInTheBundleAtItsFirstPlay
     ASSERT_TRUE(Load({Sound("music.ogg", 100, -1), Sound("gone.ogg", 100, -1)}, {}));
     EXPECT_FALSE(Audio_GetAsset(0)->path);
 
-    // Until the stream channels exist a stream does not start, but its file is found.
     int32_t id = Audio_PlaySimpleSound(0, 1.0, 0);
     EXPECT_GE(id, kAudioFirstPlayId);
-    EXPECT_FALSE(Audio_IsPlaying(id));
     ASSERT_TRUE(Audio_GetAsset(0)->path);
     EXPECT_EQ(std::filesystem::path(*Audio_GetAsset(0)->path), std::filesystem::path(bundle) / "music.ogg");
-    Audio_PlaySimpleSound(1, 1.0, 0);
+    // A file missing from the bundle answers a play id and plays nothing.
+    int32_t gone = Audio_PlaySimpleSound(1, 1.0, 0);
+    EXPECT_GE(gone, kAudioFirstPlayId);
+    EXPECT_FALSE(Audio_IsPlaying(gone));
     EXPECT_FALSE(Audio_GetAsset(1)->path);
+    EXPECT_TRUE(log.Has("COggAudio::PlaySound- could not find audio file for sound gone.ogg\n"));
     LoadSave_SetBundleDirectory(before.c_str());
 }
 

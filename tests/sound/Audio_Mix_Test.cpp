@@ -53,7 +53,9 @@ bool ReadWav(const std::string &path, WavFile &wav) {
 
 // In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
 // writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
-std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath) {
+// With `stream`, the sound is the 1 s Ogg tone kept compressed and streamed by a channel thread.
+std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath,
+                                     bool stream = false) {
     {
         std::ofstream conf(confPath);
         conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
@@ -72,9 +74,14 @@ std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::stri
     assetfile::OptionsFields options;
     options.words[OPTION_NEW_AUDIO] = 1;
     assetfile::WriteOptions(file.Chunk("OPTN"), options);
-    assetfile::WriteSounds(file.Chunk("SOND"), {Sound("tone.wav", 0, 0)});
-    assetfile::WriteAudio(file.Chunk("AUDO"),
-                          {assetfile::WavImage(ToneSamples(440.0, 0.5, kRate), 1, kRate)});
+    if (stream) {
+        assetfile::WriteSounds(file.Chunk("SOND"), {Sound("tone.ogg", 102, 0)});
+        assetfile::WriteAudio(file.Chunk("AUDO"), {ReadFixture("tone440.ogg")});
+    } else {
+        assetfile::WriteSounds(file.Chunk("SOND"), {Sound("tone.wav", 0, 0)});
+        assetfile::WriteAudio(file.Chunk("AUDO"),
+                              {assetfile::WavImage(ToneSamples(440.0, 0.5, kRate), 1, kRate)});
+    }
     std::vector<uint8_t> bytes = file.Build();
     if (!Form_ProcessChunks(bytes.data(), bytes.size()))
         std::exit(3);
@@ -96,6 +103,20 @@ void RecordToneThenStop(const std::string &wavPath, const std::string &confPath)
     if (id != kAudioFirstPlayId) // the process's first play
         std::exit(5);
     Sleep(400);
+    Audio_StopSound(id);
+    Sleep(400);
+    Audio_Quit();
+    std::exit(0);
+}
+
+// A looping stream for 1.6 s: past the end of its data once, through many refills.
+void RecordStreamLoop(const std::string &wavPath, const std::string &confPath) {
+    std::vector<uint8_t> file = StartWaveDevice(wavPath, confPath, true);
+    Sleep(100);
+    int32_t id = Audio_PlaySimpleSound(0, 1.0, 1);
+    if (!Audio_IsPlaying(id))
+        std::exit(4);
+    Sleep(1600);
     Audio_StopSound(id);
     Sleep(400);
     Audio_Quit();
@@ -186,6 +207,31 @@ TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) 
 }
 
 // Runs of sound separated by at least 20 ms of silence: [first, last] sample indices.
+std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s);
+
+TEST(COggAudio_Play, StreamsALoopWithoutAGapAtItsFrequency) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string wavPath = ::testing::TempDir() + "audio_mix_stream.wav";
+    std::string confPath = ::testing::TempDir() + "audio_mix_stream.conf";
+    std::remove(wavPath.c_str());
+    EXPECT_EXIT(RecordStreamLoop(wavPath, confPath), ::testing::ExitedWithCode(0), "");
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    const std::vector<int16_t> &s = wav.samples;
+    std::vector<std::pair<size_t, size_t>> runs = Segments(s);
+    ASSERT_EQ(runs.size(), 1u) << "the stream broke off or went on after its stop";
+    double heard = double(runs[0].second - runs[0].first) / kRate;
+    EXPECT_GT(heard, 1.4);
+    EXPECT_LT(heard, 1.9);
+    size_t from = runs[0].first + kRate / 20, to = runs[0].second - kRate / 20;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; i++)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            crossings++;
+    EXPECT_NEAR(crossings / 2.0 / (double(to - from) / kRate), 440.0, 5.0);
+}
+
 std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s) {
     std::vector<std::pair<size_t, size_t>> runs;
     const size_t gap = kRate / 50;

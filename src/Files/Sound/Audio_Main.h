@@ -99,12 +99,8 @@ struct AudioListener {
 // What the audio system needs of areas built elsewhere; an empty entry is skipped.
 struct AudioHooks {
     int (*roomSpeed)() = nullptr;         // the current room's speed; 30 is used without one
-    void (*legacyTick)() = nullptr;       // the legacy layer's per-frame work, while it exists
     void (*legacyPauseMusic)() = nullptr; // the legacy MP3 player, while the audio system is off
     void (*legacyResumeMusic)() = nullptr;
-    // The legacy readers of the SOND and AUDO chunks, used while the audio system is off.
-    void (*legacySoundChunk)(const CFormView &file, const FormChunk &chunk) = nullptr;
-    void (*legacyAudioChunk)(const CFormView &file, const FormChunk &chunk) = nullptr;
 };
 extern AudioHooks Audio_Hooks;
 
@@ -112,6 +108,7 @@ extern AudioHooks Audio_Hooks;
 // How the options reach the system: the new-audio option word turns it on unless the
 // "-noaudio" switch was given; the start-up sets the switch before the chunk walk.
 void Audio_SetNoAudioSwitch(bool on);
+bool Audio_NoAudioSwitch();
 bool Audio_Wanted(); // the option word is set and "-noaudio" is not: the chunk walk reads with us
 void Audio_Init(SoundHardware *legacy); // opens the output device when none is current
 void Audio_CreateSources(int count);

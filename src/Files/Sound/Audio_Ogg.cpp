@@ -1,5 +1,4 @@
-// Ogg Vorbis in memory: the reader over an asset's sample data, decoding at load, and the stream
-// channels' interface to the voices.
+// Ogg Vorbis in memory: the reader over an asset's sample data and decoding at load.
 #include "Files/Sound/Audio_Ogg.h"
 
 #include "Files/Base/Console.h"
@@ -139,33 +138,4 @@ uint32_t COggAudio::Decompress(AudioAsset *asset) {
     if (code != 0)
         DebugConsole.Output("OpenAL error: %d (%s)\n", code, "DecompressOgg: alBufferData");
     return buffer;
-}
-
-void COggAudio::Init(int managerCount, int channelCount, int musicSource) {
-    m_managerCount = managerCount;
-    m_channelSlots = (channelCount + managerCount - 1) / managerCount * managerCount;
-    m_musicSource = musicSource;
-}
-
-void COggAudio::Shutdown() {
-    m_managerCount = 0;
-    m_channelSlots = 0;
-}
-
-bool COggAudio::Play(int, AudioAsset *asset, bool) {
-    DebugConsole.Output("Ogg stream channels are not available: %s does not play\n", NameOf(*asset));
-    return false;
-}
-
-void COggAudio::Stop(int) {}
-void COggAudio::Pause(int) {}
-void COggAudio::Resume(int) {}
-
-void COggAudio::Tick(CArray<AudioVoice> &voices, AudioVoice *music) {
-    // No channel is ever active, so every stream voice is released.
-    for (int i = 0; i < voices.Length(); i++)
-        if (voices[i]->inUse && voices[i]->streamVoice)
-            Audio_ReleaseVoice(voices[i]);
-    if (music && music->inUse && music->streamVoice)
-        Audio_ReleaseVoice(music);
 }

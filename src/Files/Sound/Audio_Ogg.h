@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class AudioAsset;
@@ -35,21 +36,42 @@ struct AudioOggDecode {
 };
 AudioOggDecode Audio_DecodeOgg(const AudioAsset &asset);
 
-// The stream channels. Until they are built here, a stream cannot start (Play answers false)
-// and the tick releases every stream voice.
+class OggStreamManager;
+
+// The stream channels: every source of the pool is served by one channel of one of the
+// managers, each manager with a worker thread that decodes and queues while its sounds play.
+// The main thread only posts commands, reads the channels' active flags and prints the errors
+// the threads collected.
 class COggAudio {
 public:
+    COggAudio();
+    ~COggAudio();
+    COggAudio(const COggAudio &) = delete;
+    COggAudio &operator=(const COggAudio &) = delete;
+
     void Init(int managerCount, int channelCount, int musicSource);
-    void Shutdown();
+    void Shutdown(); // ends every thread; each wakes for its quit at once
     bool Play(int sourceIndex, AudioAsset *asset, bool loop);
     void Stop(int sourceIndex);
+    // Pause and resume act on the source directly. Asked for before the thread has started the
+    // stream (the source neither plays nor is paused) they do nothing: the stream starts
+    // playing, as the caller's voice then says it does.
     void Pause(int sourceIndex);
     void Resume(int sourceIndex);
     void Tick(CArray<AudioVoice> &voices, AudioVoice *music);
 
     static uint32_t Decompress(AudioAsset *asset); // an OpenAL buffer, 0 on failure
 
+#ifdef RUNNER_TESTING
+    bool TestChannelActive(int sourceIndex);
+    uint32_t TestChannelBuffer(int sourceIndex, int which); // the channel's own buffer, 0 or 1
+    bool TestManagerStarted(int manager) const;
+#endif
+
 private:
+    OggStreamManager *GetChannel(int sourceIndex, int *channel); // null when it cannot start
+
+    std::unique_ptr<std::unique_ptr<OggStreamManager>[]> m_managers;
     int m_managerCount = 0;
     int m_channelSlots = 0;
     int m_musicSource = -1;

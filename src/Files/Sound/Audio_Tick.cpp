@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Platform/Array.h"
 #include "Files/Sound/Audio_State.h"
+#include "Files/Sound/Sound_Main.h"
 
 #include <iterator>
 
@@ -101,8 +102,7 @@ void AudioListener::Apply() const {
 }
 
 void Sound_Update() {
-    if (Audio_Hooks.legacyTick)
-        Audio_Hooks.legacyTick();
+    Sound_HardwareTick();
     Audio_Tick();
 }
 

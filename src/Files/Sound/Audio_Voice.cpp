@@ -72,6 +72,10 @@ void Audio_SetNoAudioSwitch(bool on) {
     g_Audio.noAudioSwitch = on;
 }
 
+bool Audio_NoAudioSwitch() {
+    return g_Audio.noAudioSwitch;
+}
+
 bool Audio_Wanted() {
     return Options_IsOn(OPTION_NEW_AUDIO) && !g_Audio.noAudioSwitch;
 }

@@ -2,12 +2,14 @@
 // the audio system is off. Also registers both sound chunk readers with the loader.
 #include "Files/Runner/Form_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 
 namespace {
 
 // Before each walk: the next SOND chunk builds the list afresh.
 void ResetSounds() {
     Audio_ClearAssets();
+    Sound_Reset();
 }
 
 } // namespace
@@ -21,6 +23,6 @@ void Sound_RegisterChunks() {
 void Sound_ReadSoundChunk(const CFormView &file, const FormChunk &chunk) {
     if (Audio_Wanted())
         Audio_Load(file, chunk);
-    else if (Audio_Hooks.legacySoundChunk)
-        Audio_Hooks.legacySoundChunk(file, chunk);
+    else
+        Sound_Init(file, chunk);
 }

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the audio fuzz targets: fuzz_audio_data gets a WAV tone, the Ogg
-// test tone and cut copies of both; fuzz_asset_container gets a whole file with sounds.
+// test tone and cut copies of both; fuzz_asset_container gets whole files with sounds.
 // Usage: audio_seeds <corpus folder> <Ogg tone file>
 #include "assetfile/Header.h"
 #include "assetfile/Sound.h"
@@ -23,11 +23,13 @@ std::vector<uint8_t> Cut(const std::vector<uint8_t> &bytes, size_t length) {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(std::min(length, bytes.size())));
 }
 
-// A whole asset file that turns audio on, with a WAV sound, an empty slot and an Ogg sound.
-std::vector<uint8_t> AssetFileSeed(const std::vector<uint8_t> &wav, const std::vector<uint8_t> &ogg) {
+// A whole asset file with a WAV sound, an empty slot and an Ogg sound, read by the audio system
+// or (newAudio 0) by the legacy sound list.
+std::vector<uint8_t> AssetFileSeed(const std::vector<uint8_t> &wav, const std::vector<uint8_t> &ogg,
+                                   int newAudio) {
     assetfile::CAssetFile file;
     assetfile::OptionsFields options;
-    options.words[2] = 1; // the new audio system
+    options.words[2] = newAudio; // the new audio system
     assetfile::WriteOptions(file.Chunk("OPTN"), options);
     assetfile::SoundFields wavSound;
     wavSound.fileName = "tone.wav";
@@ -64,6 +66,7 @@ int main(int argc, char **argv) {
     const std::filesystem::path containerFolder = folder.parent_path() / "asset_container";
     std::filesystem::create_directories(containerFolder);
     const std::string container = containerFolder.string() + "/";
-    Write(container + "audio_file", AssetFileSeed(wav, Cut(ogg, 600)));
+    Write(container + "audio_file", AssetFileSeed(wav, Cut(ogg, 600), 1));
+    Write(container + "legacy_sound_file", AssetFileSeed(wav, Cut(ogg, 600), 0));
     return ogg.empty() ? 1 : 0;
 }
