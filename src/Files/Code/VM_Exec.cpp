@@ -12,6 +12,7 @@
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_ExecWith.h"
 #include "Files/Code/VM_Operator.h"
+#include "Files/Code/VM_OperatorFast.h"
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
@@ -838,34 +839,236 @@ inline uint32_t ImmediateSize(VMInstruction in) {
     return true;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The common
-// instruction costs one test of the code's end and one of the stack's reserve; VM_CurrentState
-// is set by VM_Execute for the whole run, and a nested run puts it back when it ends.
+// The instructions that programs run most are done in the loop itself when they cannot fail: a
+// constant pushed, a real local read or written, an operator on a fast pair, a branch that
+// needs no message pump. Each does what its handler would, and anything else goes to the
+// handler. The opcode picks its case through a dense table, so the switch is one jump.
+enum InlineKind : uint8_t {
+    kByHandler,
+    kInlinePush,
+    kInlinePop,
+    kInlineAdd,
+    kInlineSub,
+    kInlineMul,
+    kInlineDiv,
+    kInlineMod,
+    kInlineCompare,
+    kInlineBranch,
+};
+
+constexpr std::array<uint8_t, 256> kInlineKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    kinds[VMOp_Push] = kInlinePush;
+    kinds[VMOp_Pop] = kInlinePop;
+    kinds[VMOp_Add] = kInlineAdd;
+    kinds[VMOp_Sub] = kInlineSub;
+    kinds[VMOp_Mul] = kInlineMul;
+    kinds[VMOp_Div] = kInlineDiv;
+    kinds[VMOp_Mod] = kInlineMod;
+    for (uint8_t op : {VMOp_Slt, VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt})
+        kinds[op] = kInlineCompare;
+    for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
+        kinds[op] = kInlineBranch;
+    return kinds;
+}();
+
+// Only push and pop of these have an immediate: operators and branches carry none.
+static_assert((VMOp_Push & VMOp_ImmediateBit) != 0 && (VMOp_Pop & VMOp_ImmediateBit) != 0);
+static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt | VMOp_Sle | VMOp_Seq |
+                VMOp_Sne | VMOp_Sge | VMOp_Sgt | VMOp_B | VMOp_Bt | VMOp_Bf) &
+               VMOp_ImmediateBit) == 0);
+
+// A local variable's value that a plain push.v or pop.v names, when it holds a real.
+[[gnu::always_inline]] inline ScriptValue *RealLocal(VMInstruction in, const uint8_t *immediate,
+                                                     CVariableList *locals) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || locals == nullptr)
+        return nullptr;
+    ScriptValue *local = locals->Lookup(vw.Id());
+    return local != nullptr && local->kind == kKindReal ? local : nullptr;
+}
+
+// An operator on a fast pair in the frame: the operands' frame check and the computation. The
+// case's own opcode, a constant, is written into the word so that the computation is chosen at
+// compile time; a comparison (opcode 0 here) keeps its own.
+template <uint8_t Opcode>
+[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp, const uint8_t *frameBase) {
+    if (uint64_t(frameBase - sp) < uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()))
+        return false;
+    if constexpr (Opcode != 0)
+        in.word = (in.word & 0x00FFFFFFu) | (uint32_t(Opcode) << 24);
+    return VM_FastBinary(in, sp);
+}
+
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The pc, the
+// code, the frame and the locals live in registers while the inline instructions run; the state
+// gets the pc before a handler runs and gives them all back after it. VM_CurrentState is set by
+// VM_Execute for the whole run, and a nested run puts it back when it ends.
 uint8_t *Loop(VMState &s) {
     uint8_t *sp = s.sp;
+    uint32_t pc = s.pc;
+    const uint8_t *code = s.codeData;
+    uint32_t codeSize = s.codeSize;
+    const uint8_t *frameBase = s.frameBase;
+    const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
+    CVariableList *locals = s.locals;
     for (;;) {
-        if (s.codeSize - s.pc < 4) [[unlikely]] {
-            if (s.pc >= s.codeSize) {
+        if (codeSize - pc < 4) [[unlikely]] {
+            s.pc = pc;
+            if (pc >= codeSize) {
                 if (s.callDepth <= 0)
                     break;
                 sp = PushValue(LeaveFrame(s), ScriptValue{});
-                continue;
+            } else {
+                VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
             }
-            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
+            goto reload;
         }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) [[unlikely]] {
+        if (sp < stackReserve) [[unlikely]] {
+            s.pc = pc;
             uint8_t *moved = Reserve(s, sp, kVMStackReserve);
             if (moved == nullptr)
                 break;
             sp = moved;
+            stackReserve = s.stackBase + kVMStackReserve;
+            frameBase = s.frameBase;
         }
-        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
-        s.pc += 4;
-        const uint8_t *next = s.codeData + s.pc;
-        if (!PassImmediate(in, &s)) [[unlikely]]
-            continue;
-        sp = Dispatch(in, sp, next, &s);
+        {
+            const VMInstruction in{VM_ReadWord(code + pc)};
+            const uint8_t *next = code + pc + 4;
+            const uint32_t following = codeSize - pc - 4; // bytes after the word
+            switch (kInlineKinds[in.Opcode()]) {
+            case kInlinePush:
+                switch (in.Type1()) {
+                case VMType_Double:
+                case VMType_Int64:
+                    if (following < 8)
+                        break;
+                    sp -= VM_StackSlot;
+                    std::memcpy(sp, next, 8);
+                    pc += 4 + 8;
+                    continue;
+                case VMType_Float:
+                case VMType_Int:
+                case VMType_Bool:
+                    if (following < 4)
+                        break;
+                    sp -= VM_StackSlot;
+                    VM_StackWrite(sp, uint64_t(0));
+                    std::memcpy(sp, next, 4);
+                    pc += 4 + 4;
+                    continue;
+                case VMType_ShortConst:
+                    static_assert(VM_TypeSize(VMType_ShortConst) == 0);
+                    sp -= VM_StackSlot;
+                    VM_StackWrite(sp, uint64_t(0));
+                    VM_StackWrite(sp, in.Operand());
+                    pc += 4;
+                    continue;
+                case VMType_Variable:
+                    if (following < 4)
+                        break;
+                    if (const ScriptValue *local = RealLocal(in, next, locals)) {
+                        IndexFailure.flag = 0;
+                        sp = PushReal(sp, local->real);
+                        pc += 4 + 4;
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+                }
+                break;
+            case kInlinePop: {
+                // A real into a local that holds a real, as DoPop's own fast case.
+                const uint8_t type = in.Type2();
+                if (in.Type1() != VMType_Variable || following < 4 ||
+                    uint64_t(frameBase - sp) < VM_TypeStackSize(type))
+                    break;
+                double real;
+                if (type == VMType_Variable) {
+                    const auto *value = reinterpret_cast<const ScriptValue *>(sp);
+                    if (value->kind != kKindReal)
+                        break;
+                    real = value->real;
+                } else if (type == VMType_Double) {
+                    real = VM_StackRead<double>(sp);
+                } else if (type == VMType_Int) {
+                    real = VM_StackRead<int32_t>(sp);
+                } else {
+                    break;
+                }
+                ScriptValue *local = RealLocal(in, next, locals);
+                if (local == nullptr)
+                    break;
+                IndexFailure.flag = 0;
+                local->real = real;
+                sp += VM_TypeStackSize(type);
+                pc += 4 + 4;
+                continue;
+            }
+            case kInlineAdd:
+                if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineSub:
+                if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineMul:
+                if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineDiv:
+                if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineMod:
+                if (!InlineBinary<VMOp_Mod>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineCompare:
+                if (!InlineBinary<0>(in, sp, frameBase))
+                    break;
+                pc += 4;
+                continue;
+            case kInlineBranch: {
+                // Every 4096th branch pumps messages: the handler does that one.
+                if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
+                    break;
+                bool taken = true;
+                uint32_t popped = 0;
+                if (in.Opcode() != VMOp_B) {
+                    if (uint64_t(frameBase - sp) < VM_StackSlot)
+                        break;
+                    taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
+                    popped = VM_StackSlot;
+                }
+                const int64_t target = in.BranchTarget(pc);
+                if (taken && (target < 0 || target > int64_t(codeSize)))
+                    break; // to the handler's report
+                ++VM_BranchCount;
+                sp += popped;
+                pc = taken ? uint32_t(target) : pc + 4;
+                continue;
+            }
+            default:
+                break;
+            }
+            s.pc = pc + 4;
+            if (PassImmediate(in, &s)) [[likely]]
+                sp = Dispatch(in, sp, next, &s);
+        }
+    reload:
+        pc = s.pc, code = s.codeData, codeSize = s.codeSize;
+        frameBase = s.frameBase, locals = s.locals;
+        stackReserve = s.stackBase + kVMStackReserve;
     }
     return sp;
 }
