@@ -889,16 +889,13 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
-// An operator on a fast pair in the frame: the operands' frame check and the computation. The
-// case's own opcode, a constant, is written into the word so that the computation is chosen at
-// compile time; a comparison (opcode 0 here) keeps its own.
+// An operator on a fast pair in the frame: the operands' frame check and the computation, with
+// the case's own opcode known when compiled (0 for the comparisons, which read theirs).
 template <uint8_t Opcode>
 [[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp, const uint8_t *frameBase) {
     if (uint64_t(frameBase - sp) < uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()))
         return false;
-    if constexpr (Opcode != 0)
-        in.word = (in.word & 0x00FFFFFFu) | (uint32_t(Opcode) << 24);
-    return VM_FastBinary(in, sp);
+    return VM_FastBinary<Opcode>(in, sp);
 }
 
 // Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The pc, the

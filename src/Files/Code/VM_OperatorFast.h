@@ -76,19 +76,18 @@ constexpr double VM_DivideEpsilon = 1e-10;
     }
 }
 
-// add, sub, mul, div, mod and slt ... sgt of a fast pair: replaces both operands (the right one
-// on top, the frame known to hold both) with the result, of the type the shared result-type rule
-// gives. False, with nothing done, for any other instruction or pair.
-[[gnu::always_inline]] inline bool VM_FastBinary(VMInstruction in, uint8_t *&sp) {
-    const uint8_t typeRight = in.Type1(), typeLeft = in.Type2();
+// One operator on one pair of operand types, both known when compiled, so that every switch on
+// them folds away; the opcode too unless it is 0 (then `opcode` says which).
+template <uint8_t Opcode, uint8_t typeRight, uint8_t typeLeft>
+[[gnu::always_inline]] inline bool VM_FastBinaryTyped(uint8_t runOpcode, uint8_t *&sp) {
     double left, right;
     int32_t leftInt = 0, rightInt = 0;
-    const uint32_t sizeRight = VM_TypeStackSize(typeRight);
+    constexpr uint32_t sizeRight = VM_TypeStackSize(typeRight);
     if (!VM_ReadFastNumber(sp, typeRight, right, rightInt) ||
         !VM_ReadFastNumber(sp + sizeRight, typeLeft, left, leftInt))
         return false;
-    const bool ints = typeLeft == VMType_Int && typeRight == VMType_Int;
-    const uint8_t opcode = in.Opcode();
+    constexpr bool ints = typeLeft == VMType_Int && typeRight == VMType_Int;
+    const uint8_t opcode = Opcode != 0 ? Opcode : runOpcode;
     // Two ints wrap in 32 bits; their quotient and remainder are taken in 64 (the smallest int
     // over -1 wraps back to itself as it does in 32).
     const auto l = static_cast<uint32_t>(leftInt), r = static_cast<uint32_t>(rightInt);
@@ -153,5 +152,39 @@ constexpr double VM_DivideEpsilon = 1e-10;
         VM_StackWrite(sp, uint64_t(0)); // no stale bytes beside a 4-byte value
         VM_StackWrite(sp, n);
         return true;
+    }
+}
+
+// add, sub, mul, div, mod and slt ... sgt of a fast pair (each operand an int, a double or a
+// variable holding a real): replaces both operands (the right one on top, the frame known to
+// hold both) with the result, of the type the shared result-type rule gives. False, with
+// nothing done, for any other instruction or pair. Opcode: the instruction's, when the caller
+// knows it (0: read from the word; comparisons always read it).
+template <uint8_t Opcode = 0>
+[[gnu::always_inline]] inline bool VM_FastBinary(VMInstruction in, uint8_t *&sp) {
+    constexpr uint8_t D = VMType_Double, I = VMType_Int, V = VMType_Variable;
+    const uint8_t opcode = in.Opcode();
+    // The pair as one byte: the left operand's type above the right one's.
+    switch ((in.word >> 16) & 0xFF) {
+    case V << 4 | V:
+        return VM_FastBinaryTyped<Opcode, V, V>(opcode, sp);
+    case V << 4 | I:
+        return VM_FastBinaryTyped<Opcode, I, V>(opcode, sp);
+    case I << 4 | V:
+        return VM_FastBinaryTyped<Opcode, V, I>(opcode, sp);
+    case V << 4 | D:
+        return VM_FastBinaryTyped<Opcode, D, V>(opcode, sp);
+    case D << 4 | V:
+        return VM_FastBinaryTyped<Opcode, V, D>(opcode, sp);
+    case I << 4 | I:
+        return VM_FastBinaryTyped<Opcode, I, I>(opcode, sp);
+    case I << 4 | D:
+        return VM_FastBinaryTyped<Opcode, D, I>(opcode, sp);
+    case D << 4 | I:
+        return VM_FastBinaryTyped<Opcode, I, D>(opcode, sp);
+    case D << 4 | D:
+        return VM_FastBinaryTyped<Opcode, D, D>(opcode, sp);
+    default:
+        return false;
     }
 }
