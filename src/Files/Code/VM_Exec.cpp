@@ -900,9 +900,16 @@ template <uint8_t Opcode>
 
 // Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The pc, the
 // code, the frame and the locals live in registers while the inline instructions run; the state
-// gets the pc before a handler runs and gives them all back after it. VM_CurrentState is set by
-// VM_Execute for the whole run, and a nested run puts it back when it ends.
+// gets the pc before a handler runs and gives them all back after it. Every case ends with its
+// own fetch and jump to the next case (one indirect jump per instruction, predicted per case).
+// VM_CurrentState is set by VM_Execute for the whole run, and a nested run puts it back when it
+// ends.
 uint8_t *Loop(VMState &s) {
+    static const void *const kCases[] = {
+        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch,
+    };
+    static_assert(std::size(kCases) == kInlineBranch + 1);
+
     uint8_t *sp = s.sp;
     uint32_t pc = s.pc;
     const uint8_t *code = s.codeData;
@@ -910,164 +917,172 @@ uint8_t *Loop(VMState &s) {
     const uint8_t *frameBase = s.frameBase;
     const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
     CVariableList *locals = s.locals;
-    for (;;) {
-        if (codeSize - pc < 4) [[unlikely]] {
-            s.pc = pc;
-            if (pc >= codeSize) {
-                if (s.callDepth <= 0)
-                    break;
-                sp = PushValue(LeaveFrame(s), ScriptValue{});
-            } else {
-                VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            }
-            goto reload;
+    VMInstruction in{};
+    const uint8_t *next = nullptr;
+    uint32_t following = 0; // bytes after the word
+
+// The next word and its case; the end of the code and a stack short of its reserve go the long way.
+#define VM_NEXT()                                                                                            \
+    do {                                                                                                     \
+        if (codeSize - pc < 4 || sp < stackReserve) [[unlikely]]                                             \
+            goto edge;                                                                                       \
+        in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
+        next = code + pc + 4;                                                                                \
+        following = codeSize - pc - 4;                                                                       \
+        goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+    } while (false)
+
+    VM_NEXT();
+
+edge:
+    s.pc = pc;
+    if (codeSize - pc < 4) {
+        if (pc >= codeSize) {
+            if (s.callDepth <= 0)
+                return sp;
+            sp = PushValue(LeaveFrame(s), ScriptValue{});
+        } else {
+            VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
         }
-        if (sp < stackReserve) [[unlikely]] {
-            s.pc = pc;
-            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
-            if (moved == nullptr)
-                break;
-            sp = moved;
-            stackReserve = s.stackBase + kVMStackReserve;
-            frameBase = s.frameBase;
-        }
-        {
-            const VMInstruction in{VM_ReadWord(code + pc)};
-            const uint8_t *next = code + pc + 4;
-            const uint32_t following = codeSize - pc - 4; // bytes after the word
-            switch (kInlineKinds[in.Opcode()]) {
-            case kInlinePush:
-                switch (in.Type1()) {
-                case VMType_Double:
-                case VMType_Int64:
-                    if (following < 8)
-                        break;
-                    sp -= VM_StackSlot;
-                    std::memcpy(sp, next, 8);
-                    pc += 4 + 8;
-                    continue;
-                case VMType_Float:
-                case VMType_Int:
-                case VMType_Bool:
-                    if (following < 4)
-                        break;
-                    sp -= VM_StackSlot;
-                    VM_StackWrite(sp, uint64_t(0));
-                    std::memcpy(sp, next, 4);
-                    pc += 4 + 4;
-                    continue;
-                case VMType_ShortConst:
-                    static_assert(VM_TypeSize(VMType_ShortConst) == 0);
-                    sp -= VM_StackSlot;
-                    VM_StackWrite(sp, uint64_t(0));
-                    VM_StackWrite(sp, in.Operand());
-                    pc += 4;
-                    continue;
-                case VMType_Variable:
-                    if (following < 4)
-                        break;
-                    if (const ScriptValue *local = RealLocal(in, next, locals)) {
-                        IndexFailure.flag = 0;
-                        sp = PushReal(sp, local->real);
-                        pc += 4 + 4;
-                        continue;
-                    }
-                    break;
-                default:
-                    break;
-                }
-                break;
-            case kInlinePop: {
-                // A real into a local that holds a real, as DoPop's own fast case.
-                const uint8_t type = in.Type2();
-                if (in.Type1() != VMType_Variable || following < 4 ||
-                    uint64_t(frameBase - sp) < VM_TypeStackSize(type))
-                    break;
-                double real;
-                if (type == VMType_Variable) {
-                    const auto *value = reinterpret_cast<const ScriptValue *>(sp);
-                    if (value->kind != kKindReal)
-                        break;
-                    real = value->real;
-                } else if (type == VMType_Double) {
-                    real = VM_StackRead<double>(sp);
-                } else if (type == VMType_Int) {
-                    real = VM_StackRead<int32_t>(sp);
-                } else {
-                    break;
-                }
-                ScriptValue *local = RealLocal(in, next, locals);
-                if (local == nullptr)
-                    break;
-                IndexFailure.flag = 0;
-                local->real = real;
-                sp += VM_TypeStackSize(type);
-                pc += 4 + 4;
-                continue;
-            }
-            case kInlineAdd:
-                if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineSub:
-                if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineMul:
-                if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineDiv:
-                if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineMod:
-                if (!InlineBinary<VMOp_Mod>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineCompare:
-                if (!InlineBinary<0>(in, sp, frameBase))
-                    break;
-                pc += 4;
-                continue;
-            case kInlineBranch: {
-                // Every 4096th branch pumps messages: the handler does that one.
-                if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
-                    break;
-                bool taken = true;
-                uint32_t popped = 0;
-                if (in.Opcode() != VMOp_B) {
-                    if (uint64_t(frameBase - sp) < VM_StackSlot)
-                        break;
-                    taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
-                    popped = VM_StackSlot;
-                }
-                const int64_t target = in.BranchTarget(pc);
-                if (taken && (target < 0 || target > int64_t(codeSize)))
-                    break; // to the handler's report
-                ++VM_BranchCount;
-                sp += popped;
-                pc = taken ? uint32_t(target) : pc + 4;
-                continue;
-            }
-            default:
-                break;
-            }
-            s.pc = pc + 4;
-            if (PassImmediate(in, &s)) [[likely]]
-                sp = Dispatch(in, sp, next, &s);
-        }
-    reload:
-        pc = s.pc, code = s.codeData, codeSize = s.codeSize;
-        frameBase = s.frameBase, locals = s.locals;
-        stackReserve = s.stackBase + kVMStackReserve;
+        goto reload;
     }
-    return sp;
+    if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
+        sp = moved;
+    else
+        return sp;
+    goto reload;
+
+byHandler:
+    s.pc = pc + 4;
+    if (PassImmediate(in, &s)) [[likely]]
+        sp = Dispatch(in, sp, next, &s);
+reload:
+    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
+    frameBase = s.frameBase, locals = s.locals;
+    stackReserve = s.stackBase + kVMStackReserve;
+    VM_NEXT();
+
+push:
+    switch (in.Type1()) {
+    case VMType_Double:
+    case VMType_Int64:
+        if (following < 8)
+            goto byHandler;
+        sp -= VM_StackSlot;
+        std::memcpy(sp, next, 8);
+        pc += 4 + 8;
+        VM_NEXT();
+    case VMType_Float:
+    case VMType_Int:
+    case VMType_Bool:
+        if (following < 4)
+            goto byHandler;
+        sp -= VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        std::memcpy(sp, next, 4);
+        pc += 4 + 4;
+        VM_NEXT();
+    case VMType_ShortConst:
+        static_assert(VM_TypeSize(VMType_ShortConst) == 0);
+        sp -= VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        VM_StackWrite(sp, in.Operand());
+        pc += 4;
+        VM_NEXT();
+    case VMType_Variable:
+        if (following < 4)
+            goto byHandler;
+        if (const ScriptValue *local = RealLocal(in, next, locals)) {
+            IndexFailure.flag = 0;
+            sp = PushReal(sp, local->real);
+            pc += 4 + 4;
+            VM_NEXT();
+        }
+        goto byHandler;
+    default:
+        goto byHandler;
+    }
+
+pop : {
+    // A real into a local that holds a real, as DoPop's own fast case.
+    const uint8_t type = in.Type2();
+    if (in.Type1() != VMType_Variable || following < 4 || uint64_t(frameBase - sp) < VM_TypeStackSize(type))
+        goto byHandler;
+    double real;
+    if (type == VMType_Variable) {
+        const auto *value = reinterpret_cast<const ScriptValue *>(sp);
+        if (value->kind != kKindReal)
+            goto byHandler;
+        real = value->real;
+    } else if (type == VMType_Double) {
+        real = VM_StackRead<double>(sp);
+    } else if (type == VMType_Int) {
+        real = VM_StackRead<int32_t>(sp);
+    } else {
+        goto byHandler;
+    }
+    ScriptValue *local = RealLocal(in, next, locals);
+    if (local == nullptr)
+        goto byHandler;
+    IndexFailure.flag = 0;
+    local->real = real;
+    sp += VM_TypeStackSize(type);
+    pc += 4 + 4;
+    VM_NEXT();
+}
+
+add:
+    if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+sub:
+    if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+mul:
+    if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+div:
+    if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+mod:
+    if (!InlineBinary<VMOp_Mod>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+compare:
+    if (!InlineBinary<0>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+
+branch : {
+    // Every 4096th branch pumps messages: the handler does that one.
+    if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
+        goto byHandler;
+    bool taken = true;
+    uint32_t popped = 0;
+    if (in.Opcode() != VMOp_B) {
+        if (uint64_t(frameBase - sp) < VM_StackSlot)
+            goto byHandler;
+        taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
+        popped = VM_StackSlot;
+    }
+    const int64_t target = in.BranchTarget(pc);
+    if (taken && (target < 0 || target > int64_t(codeSize)))
+        goto byHandler; // to the handler's report
+    ++VM_BranchCount;
+    sp += popped;
+    pc = taken ? uint32_t(target) : pc + 4;
+    VM_NEXT();
+}
+#undef VM_NEXT
 }
 
 } // namespace
