@@ -842,7 +842,7 @@ inline uint32_t ImmediateSize(VMInstruction in) {
 // The instructions that programs run most are done in the loop itself when they cannot fail: a
 // constant pushed, a real local read or written, an operator on a fast pair, a branch that
 // needs no message pump. Each does what its handler would, and anything else goes to the
-// handler. The opcode picks its case through a dense table, so the switch is one jump.
+// handler. The opcode's byte picks its kind here, and the kind Loop's case label.
 enum InlineKind : uint8_t {
     kByHandler,
     kInlinePush,
