@@ -313,6 +313,33 @@ TEST_F(VM_Execute_Test, InlineOperatorsKeepTheirHandlersResults) {
     }
 }
 
+// The loop converts a real variable to an int and an int or a double to a variable itself.
+TEST_F(VM_Execute_Test, InlineConversionsKeepTheirHandlersResults) {
+    struct ConversionCase {
+        uint8_t from, to;
+        double value, result;
+    };
+    constexpr uint8_t kI = VMType_Int, kD = VMType_Double, kV = VMType_Variable;
+    const ConversionCase cases[] = {
+        {kV, kI, 2.9, 2}, {kV, kI, -2.9, -2}, {kV, kI, 3e9, -2147483648.0},
+        {kI, kV, -7, -7}, {kD, kV, 0.5, 0.5}, {kD, kI, 2.9, 2},
+    };
+    const int x = Id("x");
+    for (const ConversionCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << int(c.to) << " " << c.value);
+        Asm code;
+        if (c.from == kV)
+            code.PushD(c.value).Conv(kD, kV).PopV(VMTarget_Local, x).PushV(VMTarget_Local, x);
+        else if (c.from == kI)
+            code.PushI(int32_t(c.value));
+        else
+            code.PushD(c.value);
+        code.Conv(c.from, c.to).Op(VMOp_Ret, c.to);
+        EXPECT_EQ(RunReal(code), c.result);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
     Asm code;
     for (int k = 0; k < 4095; ++k)

@@ -19,6 +19,7 @@
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/RealConvert.h"
 
 #include <algorithm>
 #include <array>
@@ -854,6 +855,7 @@ enum InlineKind : uint8_t {
     kInlineMod,
     kInlineCompare,
     kInlineBranch,
+    kInlineConv,
 };
 
 constexpr std::array<uint8_t, 256> kInlineKinds = [] {
@@ -869,13 +871,14 @@ constexpr std::array<uint8_t, 256> kInlineKinds = [] {
         kinds[op] = kInlineCompare;
     for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
         kinds[op] = kInlineBranch;
+    kinds[VMOp_Conv] = kInlineConv;
     return kinds;
 }();
 
 // Only push and pop of these have an immediate: operators and branches carry none.
 static_assert((VMOp_Push & VMOp_ImmediateBit) != 0 && (VMOp_Pop & VMOp_ImmediateBit) != 0);
 static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt | VMOp_Sle | VMOp_Seq |
-                VMOp_Sne | VMOp_Sge | VMOp_Sgt | VMOp_B | VMOp_Bt | VMOp_Bf) &
+                VMOp_Sne | VMOp_Sge | VMOp_Sgt | VMOp_B | VMOp_Bt | VMOp_Bf | VMOp_Conv) &
                VMOp_ImmediateBit) == 0);
 
 // A local variable's value that a plain push.v or pop.v names, when it holds a real.
@@ -906,9 +909,9 @@ template <uint8_t Opcode>
 // ends.
 uint8_t *Loop(VMState &s) {
     static const void *const kCases[] = {
-        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch,
+        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch, &&conv,
     };
-    static_assert(std::size(kCases) == kInlineBranch + 1);
+    static_assert(std::size(kCases) == kInlineConv + 1);
 
     uint8_t *sp = s.sp;
     uint32_t pc = s.pc;
@@ -1080,6 +1083,29 @@ branch : {
     ++VM_BranchCount;
     sp += popped;
     pc = taken ? uint32_t(target) : pc + 4;
+    VM_NEXT();
+}
+
+conv : {
+    // A real variable to an int (an array index), an int or a double to a variable, as DoConv.
+    const uint8_t from = in.Type1(), to = in.Type2();
+    if (uint64_t(frameBase - sp) < VM_TypeStackSize(from))
+        goto byHandler;
+    if (from == VMType_Variable && to == VMType_Int) {
+        const auto *value = reinterpret_cast<const ScriptValue *>(sp);
+        if (ScriptValue_Kind(*value) != kKindReal)
+            goto byHandler;
+        const int32_t n = Real_TruncInt32(value->real);
+        sp += VM_VariableEntrySize - VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        VM_StackWrite(sp, n);
+    } else if ((from == VMType_Int || from == VMType_Double) && to == VMType_Variable) {
+        const double real = from == VMType_Int ? VM_StackRead<int32_t>(sp) : VM_StackRead<double>(sp);
+        sp = PushReal(sp + VM_StackSlot, real);
+    } else {
+        goto byHandler;
+    }
+    pc += 4;
     VM_NEXT();
 }
 #undef VM_NEXT
