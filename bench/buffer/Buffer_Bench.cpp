@@ -1,11 +1,13 @@
-// Typed writes and reads of ten million values on a grow buffer, against the same loop over a
-// plain byte vector with memcpy; prints the buffer's time as a ratio of the vector's.
+// Typed writes and reads of ten million values on a grow buffer, against the same values memcpy'd
+// into and out of a plain block; prints the buffer's time as a ratio of memcpy's (target: 1.2).
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Main.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -48,72 +50,82 @@ void BufferLoop(benchmark::State &state, int32_t type) {
     }
 }
 
-// The same values through a byte vector that doubles like the grow buffer.
-void Append(std::vector<uint8_t> &bytes, size_t &at, const void *data, size_t n) {
-    if (at + n > bytes.size())
-        bytes.resize(std::max(bytes.size() * 2, at + n));
-    std::memcpy(bytes.data() + at, data, n);
+// The peer: the same values memcpy'd into and out of a plain block that doubles like the grow
+// buffer. A string read makes a new block as a buffer read makes a new string value.
+void Append(uint8_t *&bytes, size_t &size, size_t &at, const void *data, size_t n) {
+    if (at + n > size) {
+        size = std::max(size * 2, at + n);
+        bytes = static_cast<uint8_t *>(std::realloc(bytes, size));
+    }
+    std::memcpy(bytes + at, data, n);
     at += n;
 }
 
-void VectorLoop(benchmark::State &state, int32_t type) {
+void MemcpyLoop(benchmark::State &state, int32_t type) {
     for (auto _ : state) {
-        std::vector<uint8_t> bytes(kStartSize);
-        size_t at = 0;
+        size_t size = kStartSize, at = 0;
+        auto *bytes = static_cast<uint8_t *>(std::calloc(size, 1));
         for (int i = 0; i < kCount; ++i) {
             switch (type) {
             case kBufferU8: {
                 auto v = static_cast<uint8_t>(i);
-                Append(bytes, at, &v, 1);
+                Append(bytes, size, at, &v, 1);
                 break;
             }
             case kBufferS32: {
                 auto v = static_cast<int32_t>(i);
-                Append(bytes, at, &v, 4);
+                Append(bytes, size, at, &v, 4);
                 break;
             }
             case kBufferF64: {
                 auto v = static_cast<double>(i);
-                Append(bytes, at, &v, 8);
+                Append(bytes, size, at, &v, 8);
                 break;
             }
             default:
-                Append(bytes, at, kText, sizeof kText);
+                Append(bytes, size, at, kText, std::strlen(kText) + 1);
                 break;
             }
         }
         at = 0;
         double sum = 0;
-        std::string text;
         for (int i = 0; i < kCount; ++i) {
             switch (type) {
-            case kBufferU8:
-                sum += bytes[at++];
+            case kBufferU8: {
+                uint8_t v;
+                std::memcpy(&v, bytes + at, 1);
+                at += 1;
+                sum += v;
                 break;
+            }
             case kBufferS32: {
                 int32_t v;
-                std::memcpy(&v, bytes.data() + at, 4);
+                std::memcpy(&v, bytes + at, 4);
                 at += 4;
                 sum += v;
                 break;
             }
             case kBufferF64: {
                 double v;
-                std::memcpy(&v, bytes.data() + at, 8);
+                std::memcpy(&v, bytes + at, 8);
                 at += 8;
                 sum += v;
                 break;
             }
             default: {
-                const char *s = reinterpret_cast<const char *>(bytes.data() + at);
+                const char *s = reinterpret_cast<const char *>(bytes + at);
                 size_t n = std::strlen(s);
-                text.assign(s, n);
+                auto *text = static_cast<char *>(std::malloc(n + 1));
+                std::memcpy(text, s, n + 1);
+                benchmark::DoNotOptimize(text);
                 at += n + 1;
                 sum += text[0];
+                std::free(text);
                 break;
             }
             }
         }
+        std::free(bytes);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -141,9 +153,9 @@ int main(int argc, char **argv) {
                                                                                        benchmark::State &s) {
             BufferLoop(s, type);
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Vector/") + kind.name).c_str(), [type](
+        benchmark::RegisterBenchmark((std::string("Memcpy/") + kind.name).c_str(), [type](
                                                                                        benchmark::State &s) {
-            VectorLoop(s, type);
+            MemcpyLoop(s, type);
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
@@ -154,10 +166,10 @@ int main(int argc, char **argv) {
                 kStartSize);
     for (const Kind &kind : kKinds) {
         double buffer = reporter.seconds[std::string("Buffer/") + kind.name];
-        double vector = reporter.seconds[std::string("Vector/") + kind.name];
-        if (buffer > 0 && vector > 0)
-            std::printf("  %-6s buffer %8.1f ms  vector %8.1f ms  ratio %.2f\n", kind.name, buffer * 1e3,
-                        vector * 1e3, buffer / vector);
+        double memcpy = reporter.seconds[std::string("Memcpy/") + kind.name];
+        if (buffer > 0 && memcpy > 0)
+            std::printf("  %-6s buffer %8.1f ms  memcpy %8.1f ms  buffer/memcpy %.2f\n", kind.name,
+                        buffer * 1e3, memcpy * 1e3, buffer / memcpy);
     }
     benchmark::Shutdown();
     return 0;

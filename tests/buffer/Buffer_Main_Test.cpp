@@ -363,6 +363,17 @@ TEST(IBuffer_Resize, KeepsTheBytesThatFitAndResetsAPositionBeyond) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Data()) % 4, 0u);
 }
 
+TEST(IBuffer_Resize, UnalignedGrowthKeepsTheBytesAndZeroesTheRest) {
+    Buffer_Standard b(4, kBufferGrow, 1);
+    Put(b, {1, 2, 3, 4});
+    ASSERT_TRUE(b.Resize(9));
+    EXPECT_EQ(Bytes(b), (ByteList{1, 2, 3, 4, 0, 0, 0, 0, 0}));
+    // Bytes cut off by a shrink do not come back with the next growth.
+    ASSERT_TRUE(b.Resize(2));
+    ASSERT_TRUE(b.Resize(5));
+    EXPECT_EQ(Bytes(b), (ByteList{1, 2, 0, 0, 0}));
+}
+
 TEST(IBuffer_Resize, RefusesSizesNoBlockCanHold) {
     Buffer_Standard b(4, kBufferFixed, 1);
     EXPECT_FALSE(b.Resize(-1));

@@ -243,6 +243,103 @@ TEST_F(VM_Execute_Test, BranchesLoopAndCount) {
     EXPECT_TRUE(errors.empty());
 }
 
+// An operand of the operator table: an int or a double entry, or a local holding a real.
+struct InlineOperand {
+    uint8_t type;
+    double value;
+};
+
+struct InlineOperatorCase {
+    uint8_t opcode;
+    InlineOperand left, right;
+    double result;
+};
+
+// The loop runs these operators itself for int, double and real-variable pairs: every pair
+// gives the result and type (seen through int wrapping and int division) its handler gives.
+TEST_F(VM_Execute_Test, InlineOperatorsKeepTheirHandlersResults) {
+    constexpr uint8_t kI = VMType_Int, kD = VMType_Double, kV = VMType_Variable;
+    constexpr double kMin = -2147483648.0, kMax = 2147483647.0;
+    const InlineOperatorCase cases[] = {
+        {VMOp_Add, {kI, 7}, {kI, 2}, 9},
+        {VMOp_Add, {kI, kMax}, {kI, 1}, kMin},
+        {VMOp_Add, {kD, 0.5}, {kI, 1}, 1.5},
+        {VMOp_Add, {kV, 1.5}, {kI, 2}, 3.5},
+        {VMOp_Add, {kI, 2}, {kV, 1.5}, 3.5},
+        // An int 0 reads like a variable of kind real: a pair taken for the wrong one shows.
+        {VMOp_Add, {kV, 1.5}, {kI, 0}, 1.5},
+        {VMOp_Sub, {kI, 0}, {kV, 1.5}, -1.5},
+        {VMOp_Sub, {kD, 0}, {kV, 1.5}, -1.5},
+        {VMOp_Sub, {kV, 1.5}, {kD, 0}, 1.5},
+        {VMOp_Sub, {kI, 2}, {kV, 0.5}, 1.5},
+        {VMOp_Sub, {kV, 2}, {kD, 0.5}, 1.5},
+        {VMOp_Sub, {kD, 2}, {kV, 0.5}, 1.5},
+        {VMOp_Mul, {kI, 65536}, {kI, 65536}, 0},
+        {VMOp_Mul, {kI, 65536}, {kD, 65536}, 4294967296.0},
+        {VMOp_Div, {kI, 7}, {kI, 2}, 3},
+        {VMOp_Div, {kI, kMin}, {kI, -1}, kMin},
+        {VMOp_Div, {kV, 7}, {kD, 2}, 3.5},
+        {VMOp_Div, {kV, 7}, {kV, 2}, 3.5},
+        {VMOp_Mod, {kI, -7}, {kI, 2}, -1},
+        {VMOp_Mod, {kI, kMin}, {kI, -1}, 0},
+        {VMOp_Mod, {kV, 7.5}, {kI, 2}, 1.5},
+        {VMOp_Mod, {kD, 7.5}, {kD, 2}, 1.5},
+        {VMOp_Slt, {kV, 1}, {kI, 2}, 1},
+        {VMOp_Sle, {kI, kMin}, {kI, kMax}, 1},
+        {VMOp_Seq, {kD, 0.1 + 0.2}, {kD, 0.3}, 1},
+        {VMOp_Sne, {kV, 1}, {kV, 1}, 0},
+        {VMOp_Sge, {kI, 2}, {kD, 2.5}, 0},
+        {VMOp_Sgt, {kI, 3}, {kI, 2}, 1},
+    };
+    const int left = Id("left"), right = Id("right");
+    for (const InlineOperatorCase &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << VM_OpcodeName(c.opcode) << " " << c.left.value << " " << c.right.value);
+        Asm code;
+        code.PushD(c.left.value).Conv(kD, kV).PopV(VMTarget_Local, left);
+        code.PushD(c.right.value).Conv(kD, kV).PopV(VMTarget_Local, right);
+        for (const auto &[operand, id] : {std::pair{c.left, left}, std::pair{c.right, right}}) {
+            if (operand.type == kI)
+                code.PushI(int32_t(operand.value));
+            else if (operand.type == kD)
+                code.PushD(operand.value);
+            else
+                code.PushV(VMTarget_Local, id);
+        }
+        code.Op(c.opcode, c.right.type, c.left.type);
+        code.Op(VMOp_Ret, VM_BinaryResultType(c.opcode, c.right.type, c.left.type));
+        EXPECT_EQ(RunReal(code), c.result);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// The loop converts a real variable to an int and an int or a double to a variable itself.
+TEST_F(VM_Execute_Test, InlineConversionsKeepTheirHandlersResults) {
+    struct ConversionCase {
+        uint8_t from, to;
+        double value, result;
+    };
+    constexpr uint8_t kI = VMType_Int, kD = VMType_Double, kV = VMType_Variable;
+    const ConversionCase cases[] = {
+        {kV, kI, 2.9, 2}, {kV, kI, -2.9, -2}, {kV, kI, 3e9, -2147483648.0},
+        {kI, kV, -7, -7}, {kD, kV, 0.5, 0.5}, {kD, kI, 2.9, 2},
+    };
+    const int x = Id("x");
+    for (const ConversionCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << int(c.to) << " " << c.value);
+        Asm code;
+        if (c.from == kV)
+            code.PushD(c.value).Conv(kD, kV).PopV(VMTarget_Local, x).PushV(VMTarget_Local, x);
+        else if (c.from == kI)
+            code.PushI(int32_t(c.value));
+        else
+            code.PushD(c.value);
+        code.Conv(c.from, c.to).Op(VMOp_Ret, c.to);
+        EXPECT_EQ(RunReal(code), c.result);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
     Asm code;
     for (int k = 0; k < 4095; ++k)

@@ -4,7 +4,7 @@
 #include "Files/Buffer/Buffer_Internal.h"
 #include "Platform/RealConvert.h"
 
-int32_t Buffer_Fast::Write(int32_t type, const ScriptValue &value) {
+int32_t Buffer_Fast::WriteOther(int32_t type, const ScriptValue &value) {
     if (type != kBufferU8)
         return kBufferFastOnlyBytes;
     if (m_position >= m_size)
@@ -13,7 +13,7 @@ int32_t Buffer_Fast::Write(int32_t type, const ScriptValue &value) {
     return kBufferOk;
 }
 
-int32_t Buffer_Fast::Read(int32_t type, ScriptValue &out) {
+int32_t Buffer_Fast::ReadOther(int32_t type, ScriptValue &out) {
     Buffer_SetReal(out, 0.0);
     if (type != kBufferU8)
         return kBufferFastOnlyBytes;

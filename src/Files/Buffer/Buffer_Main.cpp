@@ -217,7 +217,8 @@ void IBuffer::WrapTo(int64_t place) {
         Buffer_Modulo(m_wrapOffset + Buffer_Modulo(laps, m_alignment) * (m_size % m_alignment), m_alignment));
 }
 
-int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
+// The numbers that fit come inline (Buffer_Main.h); this is every other write.
+int32_t IBuffer::WriteOther(int32_t type, const ScriptValue &value) {
     if (m_type == kBufferWrap && m_size == 0)
         return kBufferNoRoom;
     AlignPosition();
@@ -300,7 +301,7 @@ int32_t IBuffer::ReadValue(int32_t type, ScriptValue &out, bool &complete) {
     return kBufferOk;
 }
 
-int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
+int32_t IBuffer::ReadOther(int32_t type, ScriptValue &out) {
     bool complete;
     return ReadValue(type, out, complete);
 }
@@ -377,6 +378,19 @@ bool IBuffer::Resize(int32_t size) {
     if (size < 0 || size > kBufferMaxSize)
         return false;
     int32_t rawSize = size + m_alignment;
+    // Growing an unaligned block of our own: the heap grows it in place or moves it without
+    // the zeroed copy (realloc zeroes the new tail; the old spare byte is cleared here).
+    if (size > m_size && m_alignment == 1 && m_ownsMemory && MemoryManager::IsManaged(m_rawBlock) &&
+        m_data == m_rawBlock && MemoryManager::GetSize(m_rawBlock) == static_cast<size_t>(m_rawSize)) {
+        auto *raw = static_cast<uint8_t *>(
+            MemoryManager::Realloc(m_rawBlock, static_cast<size_t>(rawSize), __FILE__, __LINE__));
+        std::memset(raw + m_size, 0, static_cast<size_t>(m_rawSize - m_size));
+        m_rawBlock = raw;
+        m_rawSize = rawSize;
+        m_data = raw;
+        m_size = size;
+        return true;
+    }
     auto *raw =
         static_cast<uint8_t *>(MemoryManager::Alloc(static_cast<size_t>(rawSize), __FILE__, __LINE__, true));
     uint8_t *data = AlignUp(raw, m_alignment);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "Files/Code/Code_Main.h"
+#include "Platform/RealConvert.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Buffer types. Any other number given at creation is kept and behaves as fixed.
 constexpr int32_t kBufferFixed = 0; // a write that does not fit fails
@@ -58,8 +60,10 @@ public:
     IBuffer(const IBuffer &) = delete;
     IBuffer &operator=(const IBuffer &) = delete;
 
-    virtual int32_t Write(int32_t type, const ScriptValue &value);     // 0, -1 or -2
-    virtual int32_t Read(int32_t type, ScriptValue &out);              // 0 or -1; out -3 past the end
+    // A number wholly inside an unaligned buffer that neither wraps nor is of the fast type is
+    // written or read inline (below); every other case by WriteOther / ReadOther.
+    int32_t Write(int32_t type, const ScriptValue &value);             // 0, -1 or -2
+    int32_t Read(int32_t type, ScriptValue &out);                      // 0 or -1; out -3 past the end
     virtual int32_t Seek(int32_t base, int32_t offset);                // the new position
     virtual void Peek(int32_t offset, int32_t type, ScriptValue &out); // real 0 when nothing read
     virtual void Poke(int32_t offset, int32_t type, const ScriptValue &value);
@@ -102,6 +106,10 @@ public:
     void SetAddressHandle(uint32_t handle) { m_addressHandle = handle; }
 
 protected:
+    virtual int32_t WriteOther(int32_t type, const ScriptValue &value);
+    virtual int32_t ReadOther(int32_t type, ScriptValue &out);
+    bool Inline() const { return m_alignment == 1 && m_type != kBufferWrap && m_type != kBufferFast; }
+
     void AlignPosition();       // and, for a wrap buffer, brings it below the size
     void WrapTo(int64_t place); // a wrap buffer's position from a place along its stream
     int32_t ReadValue(int32_t type, ScriptValue &out, bool &complete);
@@ -130,11 +138,13 @@ public:
 class Buffer_Fast : public IBuffer {
 public:
     using IBuffer::IBuffer;
-    int32_t Write(int32_t type, const ScriptValue &value) override;
-    int32_t Read(int32_t type, ScriptValue &out) override;
     void Peek(int32_t offset, int32_t type, ScriptValue &out) override;
     void Poke(int32_t offset, int32_t type, const ScriptValue &value) override;
     bool TryRead(int32_t type, ScriptValue &out) override;
+
+protected:
+    int32_t WriteOther(int32_t type, const ScriptValue &value) override;
+    int32_t ReadOther(int32_t type, ScriptValue &out) override;
 };
 
 int32_t Buffer_SizeOf(int32_t type);              // 0 for strings and unknown types
@@ -147,3 +157,114 @@ int Buffer_CopyMemory(IBuffer *dest, const uint8_t *source, int32_t sourceSize, 
 
 // The debugger link's framing of a text: its length plus 1 (data type 5), then the string.
 void Debug_WriteString(IBuffer *buffer, const char *s);
+
+// The inline paths' stores and loads: the bytes taken, or 0 when the value does not fit in `room`.
+template <typename T> inline int32_t Buffer_InlineStore(uint8_t *at, int64_t room, T value) {
+    if (room < int64_t{sizeof value})
+        return 0;
+    std::memcpy(at, &value, sizeof value);
+    return int32_t{sizeof value};
+}
+
+template <typename T> inline int32_t Buffer_InlineLoad(const uint8_t *at, int64_t room, double &out) {
+    if (room < int64_t{sizeof(T)})
+        return 0;
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    out = static_cast<double>(value);
+    return int32_t{sizeof value};
+}
+
+// Stored as WriteOther stores them. A byte that reaches the end goes the long way: a grow
+// buffer doubles then.
+inline int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
+    if (Inline()) {
+        // Locals: a store through `at` could otherwise alias the members.
+        const int32_t position = m_position;
+        const int64_t room = int64_t{m_size} - position;
+        uint8_t *at = m_data + position;
+        const double real = value.real;
+        int32_t taken = 0;
+        switch (type) {
+        case kBufferU8:
+        case kBufferS8:
+            if (room > 1)
+                taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(Real_TruncInt32(real)));
+            break;
+        case kBufferBool:
+            taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(real > 0.5 ? 1 : 0));
+            break;
+        case kBufferU16:
+        case kBufferS16:
+            taken = Buffer_InlineStore(at, room, static_cast<uint16_t>(Real_TruncInt32(real)));
+            break;
+        case kBufferU32:
+            taken = Buffer_InlineStore(at, room, static_cast<uint32_t>(Real_TruncInt64(real)));
+            break;
+        case kBufferS32:
+            taken = Buffer_InlineStore(at, room, Real_TruncInt32(real));
+            break;
+        case kBufferF32:
+            taken = Buffer_InlineStore(at, room, static_cast<float>(real));
+            break;
+        case kBufferF64:
+            taken = Buffer_InlineStore(at, room, real);
+            break;
+        default:
+            break;
+        }
+        if (taken != 0) {
+            m_position = position + taken;
+            return kBufferOk;
+        }
+    }
+    return WriteOther(type, value);
+}
+
+// Read as ReadOther reads them, into a value that holds no text or array to let go of.
+inline int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
+    const uint32_t kind = ScriptValue_Kind(out);
+    if (Inline() && kind != kKindString && kind != kKindArray) {
+        const int32_t position = m_position;
+        const int64_t room = int64_t{m_size} - position;
+        const uint8_t *at = m_data + position;
+        double real = 0;
+        int32_t taken = 0;
+        switch (type) {
+        case kBufferU8:
+        case kBufferBool:
+            taken = Buffer_InlineLoad<uint8_t>(at, room, real);
+            break;
+        case kBufferS8:
+            taken = Buffer_InlineLoad<int8_t>(at, room, real);
+            break;
+        case kBufferU16:
+            taken = Buffer_InlineLoad<uint16_t>(at, room, real);
+            break;
+        case kBufferS16:
+            taken = Buffer_InlineLoad<int16_t>(at, room, real);
+            break;
+        case kBufferU32:
+            taken = Buffer_InlineLoad<uint32_t>(at, room, real);
+            break;
+        case kBufferS32:
+            taken = Buffer_InlineLoad<int32_t>(at, room, real);
+            break;
+        case kBufferF32:
+            taken = Buffer_InlineLoad<float>(at, room, real);
+            break;
+        case kBufferF64:
+            taken = Buffer_InlineLoad<double>(at, room, real);
+            break;
+        default:
+            break;
+        }
+        if (taken != 0) {
+            m_position = position + taken;
+            out = ScriptValue{};
+            out.real = real;
+            return kBufferOk;
+        }
+    }
+    return ReadOther(type, out);
+}

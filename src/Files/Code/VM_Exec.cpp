@@ -12,12 +12,14 @@
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_ExecWith.h"
 #include "Files/Code/VM_Operator.h"
+#include "Files/Code/VM_OperatorFast.h"
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/RealConvert.h"
 
 #include <algorithm>
 #include <array>
@@ -832,36 +834,275 @@ inline uint32_t ImmediateSize(VMInstruction in) {
     return true;
 }
 
-// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The common
-// instruction costs one test of the code's end and one of the stack's reserve; VM_CurrentState
-// is set by VM_Execute for the whole run, and a nested run puts it back when it ends.
+// The instructions that programs run most are done in the loop itself when they cannot fail: a
+// constant pushed, a real local read or written, an operator on a fast pair, a branch that
+// needs no message pump. Each does what its handler would, and anything else goes to the
+// handler. The opcode's byte picks its kind here, and the kind Loop's case label.
+enum InlineKind : uint8_t {
+    kByHandler,
+    kInlinePush,
+    kInlinePop,
+    kInlineAdd,
+    kInlineSub,
+    kInlineMul,
+    kInlineDiv,
+    kInlineMod,
+    kInlineCompare,
+    kInlineBranch,
+    kInlineConv,
+};
+
+constexpr std::array<uint8_t, 256> kInlineKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    kinds[VMOp_Push] = kInlinePush;
+    kinds[VMOp_Pop] = kInlinePop;
+    kinds[VMOp_Add] = kInlineAdd;
+    kinds[VMOp_Sub] = kInlineSub;
+    kinds[VMOp_Mul] = kInlineMul;
+    kinds[VMOp_Div] = kInlineDiv;
+    kinds[VMOp_Mod] = kInlineMod;
+    for (uint8_t op : {VMOp_Slt, VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt})
+        kinds[op] = kInlineCompare;
+    for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
+        kinds[op] = kInlineBranch;
+    kinds[VMOp_Conv] = kInlineConv;
+    return kinds;
+}();
+
+// Only push and pop of these have an immediate: operators and branches carry none.
+static_assert((VMOp_Push & VMOp_ImmediateBit) != 0 && (VMOp_Pop & VMOp_ImmediateBit) != 0);
+static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt | VMOp_Sle | VMOp_Seq |
+                VMOp_Sne | VMOp_Sge | VMOp_Sgt | VMOp_B | VMOp_Bt | VMOp_Bf | VMOp_Conv) &
+               VMOp_ImmediateBit) == 0);
+
+// A local variable's value that a plain push.v or pop.v names, when it holds a real.
+[[gnu::always_inline]] inline ScriptValue *RealLocal(VMInstruction in, const uint8_t *immediate,
+                                                     CVariableList *locals) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || locals == nullptr)
+        return nullptr;
+    ScriptValue *local = locals->Lookup(vw.Id());
+    return local != nullptr && local->kind == kKindReal ? local : nullptr;
+}
+
+// An operator on a fast pair in the frame: the operands' frame check and the computation, with
+// the case's own opcode known when compiled (0 for the comparisons, which read theirs).
+template <uint8_t Opcode>
+[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp, const uint8_t *frameBase) {
+    if (uint64_t(frameBase - sp) < uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()))
+        return false;
+    return VM_FastBinary<Opcode>(in, sp);
+}
+
+// Runs until the code of depth 0 ends; a script that runs off its end returns real 0. The pc, the
+// code, the frame and the locals live in registers while the inline instructions run; the state
+// gets the pc before a handler runs and gives them all back after it. Every case ends with its
+// own fetch and jump to the next case (one indirect jump per instruction, predicted per case).
+// VM_CurrentState is set by VM_Execute for the whole run, and a nested run puts it back when it
+// ends.
 uint8_t *Loop(VMState &s) {
+    static const void *const kCases[] = {
+        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch, &&conv,
+    };
+    static_assert(std::size(kCases) == kInlineConv + 1);
+
     uint8_t *sp = s.sp;
-    for (;;) {
-        if (s.codeSize - s.pc < 4) [[unlikely]] {
-            if (s.pc >= s.codeSize) {
-                if (s.callDepth <= 0)
-                    break;
-                sp = PushValue(LeaveFrame(s), ScriptValue{});
-                continue;
-            }
+    uint32_t pc = s.pc;
+    const uint8_t *code = s.codeData;
+    uint32_t codeSize = s.codeSize;
+    const uint8_t *frameBase = s.frameBase;
+    const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
+    CVariableList *locals = s.locals;
+    VMInstruction in{};
+    const uint8_t *next = nullptr;
+    uint32_t following = 0; // bytes after the word
+
+// The next word and its case; the end of the code and a stack short of its reserve go the long way.
+#define VM_NEXT()                                                                                            \
+    do {                                                                                                     \
+        if (codeSize - pc < 4 || sp < stackReserve) [[unlikely]]                                             \
+            goto edge;                                                                                       \
+        in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
+        next = code + pc + 4;                                                                                \
+        following = codeSize - pc - 4;                                                                       \
+        goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+    } while (false)
+
+    VM_NEXT();
+
+edge:
+    s.pc = pc;
+    if (codeSize - pc < 4) {
+        if (pc >= codeSize) {
+            if (s.callDepth <= 0)
+                return sp;
+            sp = PushValue(LeaveFrame(s), ScriptValue{});
+        } else {
             VM_ErrorWithFrame(&s, "VM :: Execution Error - Instruction cut off by the end of the code");
-            continue;
         }
-        if (uint32_t(sp - s.stackBase) < kVMStackReserve) [[unlikely]] {
-            uint8_t *moved = Reserve(s, sp, kVMStackReserve);
-            if (moved == nullptr)
-                break;
-            sp = moved;
-        }
-        const VMInstruction in{VM_ReadWord(s.codeData + s.pc)};
-        s.pc += 4;
-        const uint8_t *next = s.codeData + s.pc;
-        if (!PassImmediate(in, &s)) [[unlikely]]
-            continue;
-        sp = Dispatch(in, sp, next, &s);
+        goto reload;
     }
-    return sp;
+    if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
+        sp = moved;
+    else
+        return sp;
+    goto reload;
+
+byHandler:
+    s.pc = pc + 4;
+    if (PassImmediate(in, &s)) [[likely]]
+        sp = Dispatch(in, sp, next, &s);
+reload:
+    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
+    frameBase = s.frameBase, locals = s.locals;
+    stackReserve = s.stackBase + kVMStackReserve;
+    VM_NEXT();
+
+push:
+    switch (in.Type1()) {
+    case VMType_Double:
+    case VMType_Int64:
+        if (following < 8)
+            goto byHandler;
+        sp -= VM_StackSlot;
+        std::memcpy(sp, next, 8);
+        pc += 4 + 8;
+        VM_NEXT();
+    case VMType_Float:
+    case VMType_Int:
+    case VMType_Bool:
+        if (following < 4)
+            goto byHandler;
+        sp -= VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        std::memcpy(sp, next, 4);
+        pc += 4 + 4;
+        VM_NEXT();
+    case VMType_ShortConst:
+        static_assert(VM_TypeSize(VMType_ShortConst) == 0);
+        sp -= VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        VM_StackWrite(sp, in.Operand());
+        pc += 4;
+        VM_NEXT();
+    case VMType_Variable:
+        if (following < 4)
+            goto byHandler;
+        if (const ScriptValue *local = RealLocal(in, next, locals)) {
+            IndexFailure.flag = 0;
+            sp = PushReal(sp, local->real);
+            pc += 4 + 4;
+            VM_NEXT();
+        }
+        goto byHandler;
+    default:
+        goto byHandler;
+    }
+
+pop : {
+    // A real into a local that holds a real, as DoPop's own fast case.
+    const uint8_t type = in.Type2();
+    if (in.Type1() != VMType_Variable || following < 4 || uint64_t(frameBase - sp) < VM_TypeStackSize(type))
+        goto byHandler;
+    double real;
+    if (type == VMType_Variable) {
+        const auto *value = reinterpret_cast<const ScriptValue *>(sp);
+        if (value->kind != kKindReal)
+            goto byHandler;
+        real = value->real;
+    } else if (type == VMType_Double) {
+        real = VM_StackRead<double>(sp);
+    } else if (type == VMType_Int) {
+        real = VM_StackRead<int32_t>(sp);
+    } else {
+        goto byHandler;
+    }
+    ScriptValue *local = RealLocal(in, next, locals);
+    if (local == nullptr)
+        goto byHandler;
+    IndexFailure.flag = 0;
+    local->real = real;
+    sp += VM_TypeStackSize(type);
+    pc += 4 + 4;
+    VM_NEXT();
+}
+
+add:
+    if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+sub:
+    if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+mul:
+    if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+div:
+    if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+mod:
+    if (!InlineBinary<VMOp_Mod>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+compare:
+    if (!InlineBinary<0>(in, sp, frameBase))
+        goto byHandler;
+    pc += 4;
+    VM_NEXT();
+
+branch : {
+    // Every 4096th branch pumps messages: the handler does that one.
+    if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
+        goto byHandler;
+    bool taken = true;
+    uint32_t popped = 0;
+    if (in.Opcode() != VMOp_B) {
+        if (uint64_t(frameBase - sp) < VM_StackSlot)
+            goto byHandler;
+        taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
+        popped = VM_StackSlot;
+    }
+    const int64_t target = in.BranchTarget(pc);
+    if (taken && (target < 0 || target > int64_t(codeSize)))
+        goto byHandler; // to the handler's report
+    ++VM_BranchCount;
+    sp += popped;
+    pc = taken ? uint32_t(target) : pc + 4;
+    VM_NEXT();
+}
+
+conv : {
+    // A real variable to an int (an array index), an int or a double to a variable, as DoConv.
+    const uint8_t from = in.Type1(), to = in.Type2();
+    if (uint64_t(frameBase - sp) < VM_TypeStackSize(from))
+        goto byHandler;
+    if (from == VMType_Variable && to == VMType_Int) {
+        const auto *value = reinterpret_cast<const ScriptValue *>(sp);
+        if (ScriptValue_Kind(*value) != kKindReal)
+            goto byHandler;
+        const int32_t n = Real_TruncInt32(value->real);
+        sp += VM_VariableEntrySize - VM_StackSlot;
+        VM_StackWrite(sp, uint64_t(0));
+        VM_StackWrite(sp, n);
+    } else if ((from == VMType_Int || from == VMType_Double) && to == VMType_Variable) {
+        const double real = from == VMType_Int ? VM_StackRead<int32_t>(sp) : VM_StackRead<double>(sp);
+        sp = PushReal(sp + VM_StackSlot, real);
+    } else {
+        goto byHandler;
+    }
+    pc += 4;
+    VM_NEXT();
+}
+#undef VM_NEXT
 }
 
 } // namespace

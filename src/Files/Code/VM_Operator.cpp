@@ -3,6 +3,7 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Error.h"
+#include "Files/Code/VM_OperatorFast.h"
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_String.h"
 #include "Platform/CLocale.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr uint8_t kArrayKind = 0xFD;     // a variable holding an array
 constexpr uint8_t kMalformedKind = 0xFE; // a variable of an unknown kind
 constexpr uint8_t kNoValue = 0xFF;       // a type without a stack entry
-
-// Below this a real divisor counts as zero.
-constexpr double kDivideEpsilon = 1e-10;
 
 // One operand read off the stack. The entry still owns its payload until Release.
 struct Operand {
@@ -247,57 +245,6 @@ uint8_t *PushResult(uint8_t *sp, const Result &r, bool asVariable) {
     return sp;
 }
 
-// The pairs that programs run most, read without the general operand: each operand a double, an
-// int or a variable holding a real. The handlers compute these straight away and leave every
-// other pair, and every pair that would fail, to RunBinary; the results are the same.
-struct FastPair {
-    double left = 0, right = 0; // both operands as doubles
-    int32_t leftInt = 0, rightInt = 0;
-    bool ints = true;        // two ints: computed in 32 or 64 bits as RunBinary would
-    bool asVariable = false; // a variable operand: the result is pushed as one
-    uint8_t *base = nullptr; // the stack above both operands
-};
-
-bool ReadFastNumber(const uint8_t *entry, uint8_t type, double &d, int32_t &i, FastPair &pair) {
-    switch (type) {
-    case VMType_Int:
-        i = VM_StackRead<int32_t>(entry);
-        d = i;
-        return true;
-    case VMType_Double:
-        d = VM_StackRead<double>(entry);
-        pair.ints = false;
-        return true;
-    case VMType_Variable: {
-        const auto value = VM_StackRead<ScriptValue>(entry);
-        if (ScriptValue_Kind(value) != kKindReal)
-            return false;
-        d = value.real;
-        pair.ints = false;
-        pair.asVariable = true;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool ReadFastPair(VMInstruction in, uint8_t *sp, FastPair &pair) {
-    const uint8_t typeRight = in.Type1(), typeLeft = in.Type2();
-    const uint32_t sizeRight = VM_TypeStackSize(typeRight);
-    pair.base = sp + sizeRight + VM_TypeStackSize(typeLeft);
-    return ReadFastNumber(sp, typeRight, pair.right, pair.rightInt, pair) &&
-           ReadFastNumber(sp + sizeRight, typeLeft, pair.left, pair.leftInt, pair);
-}
-
-uint8_t *PushFastInt(const FastPair &pair, int32_t v) {
-    return PushResult(pair.base, MakeInt(v), false);
-}
-
-uint8_t *PushFastReal(const FastPair &pair, double v) {
-    return PushResult(pair.base, MakeDouble(v), pair.asVariable);
-}
-
 // What a failed operation leaves: zero of the type the code generator expects there.
 Result ZeroResult(uint8_t opcode, uint8_t typeLeft, uint8_t typeRight) {
     Result r;
@@ -437,9 +384,8 @@ bool IsTrueText(const char *text) {
 } // namespace
 
 uint8_t *DoAdd(VMInstruction in, uint8_t *sp, VMState *state) {
-    if (FastPair pair; ReadFastPair(in, sp, pair))
-        return pair.ints ? PushFastInt(pair, Wrap(Arith::Add, pair.leftInt, pair.rightInt))
-                         : PushFastReal(pair, pair.left + pair.right);
+    if (VM_FastBinary(in, sp))
+        return sp;
     static const Names names{nullptr, "DoAdd :: Execution Error"};
     return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
         if (BothNumbers(left, right))
@@ -456,9 +402,8 @@ uint8_t *DoAdd(VMInstruction in, uint8_t *sp, VMState *state) {
 }
 
 uint8_t *DoSub(VMInstruction in, uint8_t *sp, VMState *state) {
-    if (FastPair pair; ReadFastPair(in, sp, pair))
-        return pair.ints ? PushFastInt(pair, Wrap(Arith::Sub, pair.leftInt, pair.rightInt))
-                         : PushFastReal(pair, pair.left - pair.right);
+    if (VM_FastBinary(in, sp))
+        return sp;
     static const Names names{"DoSub :: Execution Engine - Cannot operate on string type",
                              "DoSub:: Execution Error"};
     return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
@@ -470,9 +415,8 @@ uint8_t *DoSub(VMInstruction in, uint8_t *sp, VMState *state) {
 }
 
 uint8_t *DoMul(VMInstruction in, uint8_t *sp, VMState *state) {
-    if (FastPair pair; ReadFastPair(in, sp, pair))
-        return pair.ints ? PushFastInt(pair, Wrap(Arith::Mul, pair.leftInt, pair.rightInt))
-                         : PushFastReal(pair, pair.left * pair.right);
+    if (VM_FastBinary(in, sp))
+        return sp;
     static const Names names{nullptr, "DoMul :: Execution Error", "Variable is malformed",
                              "Variable is malformed"};
     return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
@@ -499,19 +443,15 @@ namespace {
 uint8_t *RunDivide(VMInstruction in, uint8_t *sp, VMState *state, const Names &names, const char *byZero,
                    double (*onReals)(double, double), int64_t (*onIntegers)(int64_t, int64_t)) {
     // A zero divisor goes the long way, to its report.
-    if (FastPair pair; ReadFastPair(in, sp, pair)) {
-        if (pair.ints && pair.rightInt != 0)
-            return PushFastInt(pair, static_cast<int32_t>(onIntegers(pair.leftInt, pair.rightInt)));
-        if (!pair.ints && std::fabs(pair.right) >= kDivideEpsilon)
-            return PushFastReal(pair, onReals(pair.left, pair.right));
-    }
+    if (VM_FastBinary(in, sp))
+        return sp;
     return RunBinary(in, sp, state, names, [&](const Operand &left, const Operand &right, Result &out) {
         if (!BothNumbers(left, right))
             return Fail(state, names.execution);
         uint8_t type = NumericType(left, right);
         if (type == VMType_Double) {
             double divisor = AsDouble(right);
-            if (std::fabs(divisor) < kDivideEpsilon)
+            if (std::fabs(divisor) < VM_DivideEpsilon)
                 return Fail(state, byZero);
             out = MakeDouble(onReals(AsDouble(left), divisor));
             return true;
@@ -550,28 +490,11 @@ uint8_t *DoRem(VMInstruction in, uint8_t *sp, VMState *state) {
     });
 }
 
-namespace {
-
-// fmod is exact; for whole numbers that a double holds exactly, the integer remainder is the
-// same value (a zero keeps the sign of the dividend) without the C library's long division.
-double RealRemainder(double a, double b) {
-    constexpr double kExactWhole = 9007199254740992.0; // 2^53
-    if (std::fabs(a) < kExactWhole && std::fabs(b) < kExactWhole) {
-        const int64_t wholeA = Real_TruncInt64(a), wholeB = Real_TruncInt64(b);
-        if (static_cast<double>(wholeA) == a && static_cast<double>(wholeB) == b && wholeB != 0) {
-            const int64_t r = wholeA % wholeB;
-            return r != 0 ? static_cast<double>(r) : std::copysign(0.0, a);
-        }
-    }
-    return std::fmod(a, b);
-}
-
-} // namespace
-
 uint8_t *DoMod(VMInstruction in, uint8_t *sp, VMState *state) {
     static const Names names{"DoMod :: Execution Engine - Cannot operate on string type",
                              "DoMod :: Execution Error"};
-    return RunDivide(in, sp, state, names, "DoMod :: Divide by zero", RealRemainder, SafeRemainder<int64_t>);
+    return RunDivide(in, sp, state, names, "DoMod :: Divide by zero", VM_RealRemainder,
+                     SafeRemainder<int64_t>);
 }
 
 namespace {
@@ -683,43 +606,17 @@ bool Difference(const Operand &left, const Operand &right, double &d) {
     return false;
 }
 
-bool Compare(uint8_t opcode, double d) {
-    double e = g_MathEpsilon;
-    switch (opcode) {
-    case VMOp_Slt:
-        return d < -e;
-    case VMOp_Sle:
-        return d <= e;
-    case VMOp_Seq:
-        // An epsilon of 0 means exact comparison: without the d == 0 test nothing would equal itself.
-        return (d > -e && d < e) || d == 0;
-    case VMOp_Sne:
-        return d < -e || d > e;
-    case VMOp_Sge:
-        return d >= -e;
-    case VMOp_Sgt:
-        return d > e;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 uint8_t *DoSet(VMInstruction in, uint8_t *sp, VMState *state) {
-    if (FastPair pair; ReadFastPair(in, sp, pair)) {
-        const double d = !pair.ints                     ? pair.left - pair.right
-                         : pair.leftInt < pair.rightInt ? -1.0
-                         : pair.leftInt > pair.rightInt ? 1.0
-                                                        : 0.0;
-        return PushResult(pair.base, MakeBool(Compare(in.Opcode(), d)), false);
-    }
+    if (VM_FastBinary(in, sp))
+        return sp;
     static const Names names{nullptr, "DoSet :: Invalid comparison type"};
     auto compute = [&](const Operand &left, const Operand &right, Result &out) {
         double d;
         if (!Difference(left, right, d))
             return Fail(state, names.execution);
-        out = MakeBool(Compare(in.Opcode(), d));
+        out = MakeBool(VM_Compare(in.Opcode(), d));
         return true;
     };
     return RunBinary(in, sp, state, names, compute, true);
