@@ -369,3 +369,60 @@ TEST_F(Room_ListTest, RunTimeRecordsTakeEffectInTheNextWorkingCopy) {
     Leave();
     EXPECT_EQ(Room_InstanceAdd(0, 1, 1, 0), 100043); // a new list
 }
+
+namespace {
+
+// A compiler that accepts any text but one containing "bad".
+class CPickyCompiler : public ICodeCompiler {
+public:
+    bool Tokenize(CCode &code) override {
+        if (std::string(code.GetSource()).find("bad") == std::string::npos)
+            return true;
+        Error_Compile(&code, 0, "unexpected bad");
+        return false;
+    }
+    bool Resolve(CCode &) override { return true; }
+    bool ParseProgram(CCode &, CodeNode *&) override { return true; }
+    bool ParseExpression(CCode &, CodeNode *&) override { return true; }
+    bool Check(CCode &, CodeNode *) override { return true; }
+    void FreeTokens() override {}
+    bool ConstantValue(const CodeNode *, ScriptValue *) override { return false; }
+    void Generate(int, CodeNode *, VMBuffer *&code, VMBuffer *&debug) override { code = debug = nullptr; }
+    void FreeTree(CodeNode *) override {}
+};
+
+} // namespace
+
+TEST_F(Room_ListTest, PrepareCompilesSourcesAndStopsAtABrokenRoomScript) {
+    Code_NativeCode = 0; // a source build: code words are text references, 0 for none
+    Code_SetIndexTables({});
+    CPickyCompiler compiler;
+    Code_SetCompiler(&compiler);
+    Error_ShowErrors = 0;
+    auto instance = [](const char *source) {
+        RoomInstanceFields fields;
+        fields.source = source;
+        return fields;
+    };
+    RoomFields good = NamedRoom("good");
+    good.source = "x = 1";
+    good.instances = {instance("y = 2"), instance("bad one"), instance("z = 3")};
+    RoomFields broken = NamedRoom("broken");
+    broken.source = "bad room";
+    RoomFields never = NamedRoom("never");
+    never.source = "w = 4";
+    ASSERT_TRUE(Load({NamedObject("a")}, {good, broken, never})) << Form_LastError();
+    EXPECT_EQ(Room_Data(0)->codeText, "x = 1");
+
+    EXPECT_FALSE(Room_Prepare());
+    const RoomRecord &record = *Room_Data(0)->record;
+    EXPECT_STREQ(record.code->Name(), "Room.good");
+    EXPECT_STREQ(record.instances[0].code->Name(), "Instance.good.0");
+    EXPECT_STREQ(record.instances[1].code->Name(), "Instance.good.1");
+    EXPECT_FALSE(record.instances[2].code->IsCompiled());   // the rest of that room is skipped
+    EXPECT_FALSE(Room_Data(2)->record->code->IsCompiled()); // nor is any room after the failure
+    ASSERT_NE(LastErrorText, nullptr);
+    EXPECT_THAT(LastErrorText, HasSubstr("COMPILATION ERROR in room script\n"));
+    EXPECT_THAT(LastErrorText, HasSubstr("unexpected bad"));
+    EXPECT_EQ(Run_NewRoom, kRoomNone); // not fatal
+}

@@ -105,6 +105,7 @@ struct RoomRecord {
     ~RoomRecord();
     RoomRecord(const RoomRecord &) = delete;
     RoomRecord &operator=(const RoomRecord &) = delete;
+    void RetireInstanceCodes(); // into Room_RetiredCodes
 
     std::string name;
     std::unique_ptr<char[]> caption; // null for none
@@ -128,6 +129,10 @@ struct RoomRecord {
     std::vector<RoomTileRecord> tiles;
     std::unique_ptr<CCode> code; // the room's creation code, resolved by Room_Prepare
 };
+
+// Code objects of records that were dropped or cleared, kept until Room_Free: instances made from
+// a record keep pointers to its codes.
+extern std::vector<std::unique_ptr<CCode>> Room_RetiredCodes;
 
 class CRoom {
 public:

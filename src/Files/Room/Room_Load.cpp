@@ -55,8 +55,22 @@ RecordList ReadList(const CFormView &records, uint64_t offset, uint64_t recordSi
 
 } // namespace
 
+std::vector<std::unique_ptr<CCode>> Room_RetiredCodes;
+
 RoomRecord::RoomRecord() = default;
-RoomRecord::~RoomRecord() = default;
+
+// Instances keep pointers to their creation code and may outlive the record they came from.
+RoomRecord::~RoomRecord() {
+    RetireInstanceCodes();
+    if (code != nullptr)
+        Room_RetiredCodes.push_back(std::move(code));
+}
+
+void RoomRecord::RetireInstanceCodes() {
+    for (RoomInstanceRecord &instance : instances)
+        if (instance.code != nullptr)
+            Room_RetiredCodes.push_back(std::move(instance.code));
+}
 
 void Room_Load(const CFormView &file, const FormChunk &chunk) {
     CFormView records = file.Payload(chunk);
@@ -108,7 +122,8 @@ void CRoom::LoadFromChunk(const CFormView &records, uint32_t at) {
         r.pixelsToMetres = records.F32(at + kPixelsToMetres);
     }
 
-    RecordList backgroundList = ReadList(records, records.U32(at + kBackgrounds), kBackgroundSize, "background");
+    RecordList backgroundList =
+        ReadList(records, records.U32(at + kBackgrounds), kBackgroundSize, "background");
     for (uint32_t i = 0; i < backgroundList.list.Count() && i < uint32_t(kRoomBackgroundCount); ++i) {
         uint64_t b = backgroundList.list.Entry(i);
         RoomBackgroundRecord &bg = r.backgrounds.emplace_back();
@@ -149,6 +164,10 @@ void CRoom::LoadFromChunk(const CFormView &records, uint32_t at) {
         instance.yscale = records.F32(n + 24);
         instance.colour = records.U32(n + 28);
         instance.rotation = records.F32(n + 32);
+        // Source builds make the code objects here; builds with indices once the code tables
+        // are set (Room_Prepare).
+        if (instance.source != nullptr)
+            instance.code = std::make_unique<CCode>(instance.source.get(), false);
     }
     RecordList tileList = ReadList(records, records.U32(at + kTiles), kTileSize, "tile");
     r.tiles.reserve(tileList.list.Count());
@@ -173,6 +192,10 @@ void CRoom::LoadFromChunk(const CFormView &records, uint32_t at) {
     showColour = r.showColour != 0;
     colour = r.colour;
     SetCode(UsesCodeIndices() ? "" : r.source.get());
+    if (!UsesCodeIndices()) {
+        r.code = std::make_unique<CCode>(r.source != nullptr ? r.source.get() : "", false);
+        code = r.code.get();
+    }
     viewsEnabled = (r.flags & 1) != 0;
     secondFlag = (r.flags & 2) != 0;
     if (version >= 6) {

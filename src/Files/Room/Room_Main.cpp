@@ -78,12 +78,14 @@ void Room_RegisterChunk() {
 void Room_Init() {
     Run_Room = nullptr;
     DeleteRooms();
+    Room_RetiredCodes.clear();
     Room_Order.clear();
 }
 
 void Room_Free() {
     Run_Room = nullptr;
     DeleteRooms();
+    Room_RetiredCodes.clear();
     Room_Order.clear();
     Room_Order.shrink_to_fit();
 }
@@ -100,11 +102,8 @@ bool Room_Prepare() {
             continue;
         }
         RoomRecord &record = *room->record;
-        if (record.code == nullptr)
-            record.code = std::make_unique<CCode>(record.source != nullptr ? record.source.get() : "", false);
-        room->code = record.code.get();
         char name[512];
-        if (!room->codeText.empty() && !record.code->IsCompiled()) {
+        if (record.code != nullptr && !room->codeText.empty() && !record.code->IsCompiled()) {
             std::snprintf(name, sizeof name, "Room.%s", room->name.c_str());
             result = CompileRoomCode(record.code.get(), name);
             if (!result)
@@ -112,11 +111,7 @@ bool Room_Prepare() {
         }
         for (size_t n = 0; n < record.instances.size(); ++n) {
             RoomInstanceRecord &instance = record.instances[n];
-            if (instance.source == nullptr)
-                continue;
-            if (instance.code == nullptr)
-                instance.code = std::make_unique<CCode>(instance.source.get(), false);
-            if (instance.code->IsCompiled())
+            if (instance.code == nullptr || instance.code->IsCompiled())
                 continue;
             std::snprintf(name, sizeof name, "Instance.%s.%d", room->name.c_str(), int(n));
             result = CompileRoomCode(instance.code.get(), name);
@@ -275,6 +270,7 @@ bool Room_InstanceClear(int index) {
     CRoom *room = Room_Data(index);
     if (room == nullptr || room->record == nullptr)
         return room != nullptr;
+    room->record->RetireInstanceCodes();
     room->record->instances.clear();
     room->record->hasInstanceList = false;
     return true;
