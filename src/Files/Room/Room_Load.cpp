@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -42,13 +43,15 @@ struct RecordList {
     CFormList list;
     bool present = false;
 };
-RecordList ReadList(const CFormView &records, uint64_t offset, uint64_t recordSize, const char *what) {
+// Only the first `limit` records are read, and only they are checked.
+RecordList ReadList(const CFormView &records, uint64_t offset, uint64_t recordSize, const char *what,
+                    uint32_t limit = UINT32_MAX) {
     RecordList result;
     if (offset == 0)
         return result;
     result.list = CFormList(records, offset);
     result.present = true;
-    for (uint32_t i = 0; i < result.list.Count(); ++i)
+    for (uint32_t i = 0; i < result.list.Count() && i < limit; ++i)
         records.Require(result.list.Entry(i), recordSize, what);
     return result;
 }
@@ -122,8 +125,8 @@ void CRoom::LoadFromChunk(const CFormView &records, uint32_t at) {
         r.pixelsToMetres = records.F32(at + kPixelsToMetres);
     }
 
-    RecordList backgroundList =
-        ReadList(records, records.U32(at + kBackgrounds), kBackgroundSize, "background");
+    RecordList backgroundList = ReadList(records, records.U32(at + kBackgrounds), kBackgroundSize,
+                                         "background", kRoomBackgroundCount);
     for (uint32_t i = 0; i < backgroundList.list.Count() && i < uint32_t(kRoomBackgroundCount); ++i) {
         uint64_t b = backgroundList.list.Entry(i);
         RoomBackgroundRecord &bg = r.backgrounds.emplace_back();
@@ -133,7 +136,7 @@ void CRoom::LoadFromChunk(const CFormView &records, uint32_t at) {
               records.I32(b + 16), records.I32(b + 20), records.I32(b + 24), records.I32(b + 28),
               records.I32(b + 32), records.I32(b + 36)};
     }
-    RecordList viewList = ReadList(records, records.U32(at + kViews), kViewSize, "view");
+    RecordList viewList = ReadList(records, records.U32(at + kViews), kViewSize, "view", kRoomViewCount);
     for (uint32_t i = 0; i < viewList.list.Count() && i < uint32_t(kRoomViewCount); ++i) {
         uint64_t v = viewList.list.Entry(i);
         RoomViewRecord &view = r.views.emplace_back();
