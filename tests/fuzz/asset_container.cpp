@@ -6,6 +6,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -35,6 +36,7 @@ void RegisterReaders() {
     Object_RegisterChunk();
     TimeLine_RegisterChunk();
     Path_RegisterChunk();
+    Room_RegisterChunk();
     Extension_RegisterChunk();
     Sound_RegisterChunks();
 }
@@ -54,6 +56,7 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
     if (first)
         Form_ProcessChunks(file.data(), file.size());
     Form_ProcessDebugChunks(file.data(), file.size());
+    Room_Free();
     Object_Free();
     TimeLine_Init();
     Path_Free();
@@ -79,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
     // Record offsets count from the file's start (the payload begins at 16); the first byte picks
-    // the data version that gates the object records.
-    for (const char *tag : {"PATH", "TMLN", "OBJT", "EXTN"}) {
+    // the data version that gates the object and room records.
+    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN"}) {
         std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);

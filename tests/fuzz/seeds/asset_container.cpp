@@ -4,6 +4,7 @@
 #include "assetfile/Header.h"
 #include "assetfile/Object.h"
 #include "assetfile/Path.h"
+#include "assetfile/Room.h"
 #include "assetfile/Script.h"
 #include "assetfile/Timeline.h"
 
@@ -61,6 +62,39 @@ void WriteSampleTimeLines(CChunkWriter &chunk, bool sources) {
     WriteTimeLines(chunk, {intro, std::nullopt, TimeLineFields{"empty", {}}});
 }
 
+// Rooms with physics, backgrounds, views, instances (one without an object) and tiles.
+void WriteSampleRooms(CChunkWriter &chunk, uint8_t dataVersion, bool sources) {
+    RoomFields hall;
+    hall.name = "hall";
+    hall.caption = "The hall";
+    hall.flags = 1;
+    hall.physics = true;
+    hall.gravityY = 9.8f;
+    hall.backgrounds[0] = {1, 0, 0, 0, 0, 1, 1, 0, 0, 1};
+    hall.views[0].enabled = 1;
+    RoomInstanceFields placed;
+    placed.x = 32;
+    placed.objectIndex = 3;
+    RoomInstanceFields none;
+    none.objectIndex = -1;
+    none.id = 100002;
+    if (sources) {
+        hall.source = "room_speed = 60";
+        placed.source = "x += 1";
+    } else {
+        placed.codeIndex = 0;
+    }
+    hall.instances = {placed, none};
+    hall.tiles = {RoomTileFields{}, RoomTileFields{16, 0, 0, 0, 0, 16, 16, -5, 10000002, 1, 1, 0x80FFFFFF}};
+    RoomFields empty;
+    empty.name = "empty";
+    empty.backgrounds.clear();
+    empty.views.clear();
+    if (sources)
+        empty.source = "";
+    WriteRooms(chunk, dataVersion, {hall, std::nullopt, empty});
+}
+
 void WriteSamplePaths(CChunkWriter &chunk) {
     PathFields square{"square", 0, 1, 4, {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}}};
     PathFields curve{"curve", 1, 0, 8, {{0, 0, 100}, {100, 0, 50}, {100, 100, 0}}};
@@ -84,6 +118,7 @@ int main(int argc, char **argv) {
         WriteSamplePaths(file.Chunk("PATH"));
         WriteSampleTimeLines(file.Chunk("TMLN"), false);
         WriteSampleObjects(file.Chunk("OBJT"), version, false);
+        WriteSampleRooms(file.Chunk("ROOM"), version, false);
         Save(folder, "resources-v" + std::to_string(version), file);
     }
 
@@ -94,6 +129,7 @@ int main(int argc, char **argv) {
         WriteScripts(file.Chunk("SCPT"), {ScriptFields{"scr_move", 0, "x += 1"}});
         WriteSampleTimeLines(file.Chunk("TMLN"), true);
         WriteSampleObjects(file.Chunk("OBJT"), 13, true);
+        WriteSampleRooms(file.Chunk("ROOM"), 13, true);
         Save(folder, "sources", file);
     }
 
