@@ -271,6 +271,33 @@ std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t ada
     return device;
 }
 
+std::string HostDevice_AdapterDescription(int display) {
+    (void)display; // every display is drawn by the same renderer here
+    static bool asked = false;
+    static std::string renderer;
+    if (asked)
+        return renderer;
+    asked = true;
+    std::string error;
+    std::unique_ptr<CHostWindow> window = CHostWindow::Create("", 1, 1, WindowFlags::Hidden, error);
+    if (!window)
+        return renderer;
+    SDL_Window *sdl = static_cast<SDL_Window *>(window->NativeHandle());
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window *previousWindow = SDL_GL_GetCurrentWindow();
+    if (SDL_GLContext context = SDL_GL_CreateContext(sdl)) {
+        auto getString = reinterpret_cast<const GLubyte *(*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
+        const GLubyte *text = getString ? getString(GL_RENDERER) : nullptr;
+        if (text)
+            renderer = reinterpret_cast<const char *>(text);
+        SDL_GL_MakeCurrent(sdl, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    if (previous)
+        SDL_GL_MakeCurrent(previousWindow, previous);
+    return renderer;
+}
+
 bool HostDevice_CheckMultiSample(uint32_t samples) {
     return samples == 0 || (samples <= HostGL::g_maxSamples && (samples & (samples - 1)) == 0);
 }
