@@ -490,6 +490,7 @@ void Graphics_ReleaseDevice() {
     g_device.reset();
     g_display.is9Ex = false;
     g_display.frameDepth = 0;
+    Graphics_ForgetRenderStates();
 }
 
 // The frame cycle.

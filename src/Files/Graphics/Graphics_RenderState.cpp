@@ -332,6 +332,17 @@ bool Texture_GetInterpolation() {
     return g_remembered.interpolate[0];
 }
 
+void Graphics_ForgetRenderStates() {
+    g_RenderStates = RenderStateCache();
+    g_remembered = Remembered();
+    g_creationInterpolation = false;
+    g_mode3D = false;
+    g_orthographic = true;
+    g_near = 0.0f;
+    g_far = 1.0f;
+    g_TextureStage = 0;
+}
+
 void Graphics_RestoreRenderStates() {
     if (!g_GraphicsDevice)
         return;

@@ -38,6 +38,8 @@ extern RenderStateCache g_RenderStates;
 
 // Re-sends every remembered setting (after device creation and every reset).
 void Graphics_RestoreRenderStates();
+// Back to the start-up values: cache, remembered settings and projection (at device release).
+void Graphics_ForgetRenderStates();
 
 // What the projection (3D mode, orthographic or not, near and far) tells the back-ends.
 void Draw_SetProjectionInfo(bool mode3D, bool orthographic, float nearZ, float farZ);
