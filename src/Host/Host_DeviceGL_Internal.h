@@ -109,10 +109,17 @@ struct UniformSlot {
     UniformShape shape;
 };
 
+// Where a constant register lands: the uniform slot, and the element of a vector array.
+struct RegisterTarget {
+    int32_t slot = -1;
+    uint32_t element = 0;
+};
+
 struct ProgramObject {
     int refs = 1;
     GLuint name = 0;
     std::vector<UniformSlot> uniforms;
+    std::array<std::vector<RegisterTarget>, 2> registers; // by stage, indexed by register
     GLint pixelShift = -1, alphaFunc = -1, alphaRef = -1;
 };
 
@@ -360,6 +367,9 @@ private:
     uint32_t m_dirtyTextures = 0xFFFF;
     bool m_vertexColour = false, m_pretransformed = false;
     uint32_t m_enabledAttributes = 0;
+    // Reused by the constant setters, which then allocate only when a larger set first arrives.
+    std::vector<float> m_constantRegisters, m_constantFloats;
+    std::vector<GLint> m_constantInts;
     GLuint m_boundProgram = 0;
 };
 

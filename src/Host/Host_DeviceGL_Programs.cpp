@@ -396,6 +396,28 @@ DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragme
                      });
     for (const UniformSlot &slot : object->uniforms)
         build.constants.push_back(slot.constant);
+    // Register lookup table: a register that starts a constant takes it (the first such); a
+    // register inside a vector array takes the first array that holds it.
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t i = 0; i < object->uniforms.size(); i++) {
+            const UniformSlot &s = object->uniforms[i];
+            if (s.shape.type == ConstantType::Sampler)
+                continue;
+            auto &table = object->registers[static_cast<size_t>(s.constant.stage)];
+            uint32_t first = s.constant.registerIndex, end = first + s.constant.registerCount;
+            if (table.size() < end)
+                table.resize(end);
+            if (pass == 0) {
+                if (s.shape.rows == 1)
+                    for (uint32_t r = first + 1; r < end; r++)
+                        if (table[r].slot < 0)
+                            table[r] = {static_cast<int32_t>(i), r - first};
+            } else if (table[first].slot < 0 || table[first].element != 0 ||
+                       object->uniforms[static_cast<size_t>(table[first].slot)].constant.registerIndex !=
+                           first) {
+                table[first] = {static_cast<int32_t>(i), 0};
+            }
+        }
     build.program = static_cast<HostProgram>(m_programs.Add(std::move(object)));
     m_dirty |= Dirty::Fixed;
     return DeviceResult::Ok;
@@ -422,25 +444,15 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
     ProgramObject *program = m_program ? m_programs.Find(m_program) : nullptr;
     if (!program || !registers)
         return DeviceResult::InvalidCall;
-    const UniformSlot *slot = nullptr;
-    uint32_t element = 0;
-    for (const UniformSlot &s : program->uniforms) {
-        if (s.constant.stage != stage || s.shape.type == ConstantType::Sampler)
-            continue;
-        if (s.constant.registerIndex == reg) {
-            slot = &s;
-            break;
-        }
-        if (s.shape.rows == 1 && reg > s.constant.registerIndex &&
-            reg < s.constant.registerIndex + s.constant.registerCount && !slot) {
-            slot = &s;
-            element = reg - s.constant.registerIndex;
-        }
-    }
-    if (!slot)
+    const auto &table = program->registers[static_cast<size_t>(stage)];
+    if (reg >= table.size() || table[reg].slot < 0)
         return DeviceResult::Ok; // the platform ignores registers that no constant uses
-    m_gl.UseProgram(program->name);
-    m_boundProgram = program->name;
+    const UniformSlot *slot = &program->uniforms[static_cast<size_t>(table[reg].slot)];
+    uint32_t element = table[reg].element;
+    if (m_boundProgram != program->name) {
+        m_gl.UseProgram(program->name);
+        m_boundProgram = program->name;
+    }
     const UniformShape &shape = slot->shape;
     uint32_t elements = std::min(count / shape.rows, slot->constant.elements - element);
     if (elements == 0)
@@ -449,7 +461,9 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
     GLsizei n = static_cast<GLsizei>(elements);
     uint32_t values = shape.rows * shape.components;
     if (shape.type == ConstantType::Float) {
-        std::vector<float> packed(static_cast<size_t>(elements) * values);
+        std::vector<float> &packed = m_constantFloats;
+        if (packed.size() < static_cast<size_t>(elements) * values)
+            packed.resize(static_cast<size_t>(elements) * values);
         for (uint32_t e = 0; e < elements; e++)
             for (uint32_t r = 0; r < shape.rows; r++)
                 for (uint32_t c = 0; c < shape.components; c++)
@@ -470,7 +484,9 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
         else
             m_gl.Uniform4fv(location, n, packed.data());
     } else {
-        std::vector<GLint> packed(static_cast<size_t>(elements) * values);
+        std::vector<GLint> &packed = m_constantInts;
+        if (packed.size() < static_cast<size_t>(elements) * values)
+            packed.resize(static_cast<size_t>(elements) * values);
         for (uint32_t e = 0; e < elements; e++)
             for (uint32_t c = 0; c < shape.components; c++) {
                 float v = registers[e * 4 + c];
@@ -498,8 +514,10 @@ DeviceResult CGLDevice::SetShaderConstantI(ShaderStage stage, uint32_t reg, cons
                                            uint32_t count) {
     if (!data)
         return DeviceResult::InvalidCall;
-    std::vector<float> registers(static_cast<size_t>(count) * 4);
-    for (size_t i = 0; i < registers.size(); i++)
+    std::vector<float> &registers = m_constantRegisters;
+    if (registers.size() < static_cast<size_t>(count) * 4)
+        registers.resize(static_cast<size_t>(count) * 4);
+    for (size_t i = 0; i < static_cast<size_t>(count) * 4; i++)
         registers[i] = static_cast<float>(data[i]);
     return SetConstants(stage, reg, registers.data(), count);
 }
@@ -509,9 +527,13 @@ DeviceResult CGLDevice::SetShaderConstantB(ShaderStage stage, uint32_t reg, cons
                                            uint32_t count) {
     if (!data)
         return DeviceResult::InvalidCall;
-    std::vector<float> registers(static_cast<size_t>(count) * 4, 0.0f);
-    for (uint32_t i = 0; i < count; i++)
+    std::vector<float> &registers = m_constantRegisters;
+    if (registers.size() < static_cast<size_t>(count) * 4)
+        registers.resize(static_cast<size_t>(count) * 4);
+    for (uint32_t i = 0; i < count; i++) {
         registers[i * 4] = data[i] ? 1.0f : 0.0f;
+        registers[i * 4 + 1] = registers[i * 4 + 2] = registers[i * 4 + 3] = 0.0f;
+    }
     return SetConstants(stage, reg, registers.data(), count);
 }
 
