@@ -158,7 +158,7 @@ bool CGLDevice::SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buf
     if (vertexColour != m_vertexColour || pretransformed != m_pretransformed) {
         m_vertexColour = vertexColour;
         m_pretransformed = pretransformed;
-        m_dirty |= Dirty::Fixed;
+        m_dirty |= Dirty::FixedMisc | Dirty::FixedFog;
     }
     return true;
 }

@@ -206,8 +206,14 @@ constexpr uint32_t Blend = 1 << 2;
 constexpr uint32_t Depth = 1 << 3;
 constexpr uint32_t Stencil = 1 << 4;
 constexpr uint32_t Raster = 1 << 5;
-constexpr uint32_t Fixed = 1 << 6; // the fixed-function program's uniforms
-constexpr uint32_t All = 0x7F;
+// The fixed-function program's uniforms, in groups that are re-sent alone.
+constexpr uint32_t FixedMatrices = 1 << 6; // world × view, projection, normal matrix
+constexpr uint32_t FixedLights = 1 << 7;   // lights, material, ambient, lighting switches
+constexpr uint32_t FixedFog = 1 << 8;
+constexpr uint32_t FixedAlpha = 1 << 9; // alpha test and the pixel shift (shader programs too)
+constexpr uint32_t FixedMisc = 1 << 10; // vertex inputs, viewport, texture, shading, combiners
+constexpr uint32_t Fixed = FixedMatrices | FixedLights | FixedFog | FixedAlpha | FixedMisc;
+constexpr uint32_t All = 0x7FF;
 } // namespace Dirty
 
 class CGLDevice final : public IHostDevice {
@@ -306,7 +312,7 @@ private:
     void BindReadSurface(SurfaceObject &surface);
     bool ReadSurfaceRect(SurfaceObject &surface, const DeviceRect &rect, void *out);
     void ApplyState();
-    void ApplyFixedUniforms();
+    void ApplyFixedUniforms(uint32_t groups);
     struct FixedVariant;
     FixedVariant *FixedProgram(uint32_t features, std::string *error);
     uint32_t FixedFeatures() const;

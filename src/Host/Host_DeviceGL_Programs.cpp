@@ -176,84 +176,91 @@ void CGLDevice::ApplyProgramUniforms(ProgramObject &program) {
     m_gl.Uniform1f(program.alphaRef, static_cast<float>(Rs(RenderState::AlphaRef) & 255));
 }
 
-void CGLDevice::ApplyFixedUniforms() {
-    ApplyProgramUniforms(m_fixed->program);
+void CGLDevice::ApplyFixedUniforms(uint32_t groups) {
     const FixedUniforms &u = m_fixed->u;
-    Matrix worldView = Multiply(m_world, m_view);
-    m_gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView.data());
-    m_gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_projection.data());
-    std::array<float, 9> normal = NormalMatrix(worldView);
-    m_gl.UniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal.data());
-    m_gl.Uniform1i(u.pretransformed, m_pretransformed);
-    m_gl.Uniform4f(u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
-                   static_cast<float>(m_viewport.width ? m_viewport.width : 1),
-                   static_cast<float>(m_viewport.height ? m_viewport.height : 1));
-    m_gl.Uniform1i(u.lighting, Rs(RenderState::Lighting) != 0);
-    m_gl.Uniform1i(u.normalizeNormals, Rs(RenderState::NormalizeNormals) != 0);
-    m_gl.Uniform1i(u.vertexColour, m_vertexColour);
-    ColourValue ambient = Argb(Rs(RenderState::Ambient));
-    m_gl.Uniform4f(u.globalAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
-    m_gl.Uniform4fv(u.materialDiffuse, 1, &m_material.diffuse.r);
-    m_gl.Uniform4fv(u.materialAmbient, 1, &m_material.ambient.r);
-    m_gl.Uniform4fv(u.materialEmissive, 1, &m_material.emissive.r);
-    // Lights are given in world space and seen through the current view.
-    GLint types[MaxLights];
-    float diffuse[MaxLights * 4], lightAmbient[MaxLights * 4], position[MaxLights * 3], toward[MaxLights * 3],
-        rangeAtten[MaxLights * 4];
-    for (uint32_t i = 0; i < MaxLights; i++) {
-        const LightDesc &l = m_lights[i];
-        types[i] = m_lightOn[i] ? static_cast<GLint>(l.type) : 0;
-        std::memcpy(&diffuse[i * 4], &l.diffuse, 16);
-        std::memcpy(&lightAmbient[i * 4], &l.ambient, 16);
-        const Matrix &v = m_view;
-        for (int c = 0; c < 3; c++) {
-            position[i * 3 + c] =
-                l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
-            float d = l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c];
-            toward[i * 3 + c] = -d;
-        }
-        float length = std::sqrt(toward[i * 3] * toward[i * 3] + toward[i * 3 + 1] * toward[i * 3 + 1] +
-                                 toward[i * 3 + 2] * toward[i * 3 + 2]);
-        if (length > 0)
-            for (int c = 0; c < 3; c++)
-                toward[i * 3 + c] /= length;
-        rangeAtten[i * 4] = l.range;
-        rangeAtten[i * 4 + 1] = l.attenuation0;
-        rangeAtten[i * 4 + 2] = l.attenuation1;
-        rangeAtten[i * 4 + 3] = l.attenuation2;
+    if (groups & Dirty::FixedAlpha)
+        ApplyProgramUniforms(m_fixed->program);
+    if (groups & Dirty::FixedMatrices) {
+        Matrix worldView = Multiply(m_world, m_view);
+        m_gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView.data());
+        m_gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_projection.data());
+        std::array<float, 9> normal = NormalMatrix(worldView);
+        m_gl.UniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal.data());
     }
-    m_gl.Uniform1iv(u.lightType, MaxLights, types);
-    m_gl.Uniform4fv(u.lightDiffuse, MaxLights, diffuse);
-    m_gl.Uniform4fv(u.lightAmbient, MaxLights, lightAmbient);
-    m_gl.Uniform3fv(u.lightPosition, MaxLights, position);
-    m_gl.Uniform3fv(u.lightToward, MaxLights, toward);
-    m_gl.Uniform4fv(u.lightRangeAtten, MaxLights, rangeAtten);
-
-    bool fog = Rs(RenderState::FogEnable) != 0;
-    uint32_t table = fog ? Rs(RenderState::FogTableMode) : 0;
-    uint32_t vertex = fog && table == 0 && !m_pretransformed ? Rs(RenderState::FogVertexMode) : 0;
-    m_gl.Uniform1i(u.fogOn, table != 0 || vertex != 0);
-    m_gl.Uniform1i(u.tableFog, static_cast<GLint>(table));
-    m_gl.Uniform1i(u.vertexFog, static_cast<GLint>(vertex));
-    m_gl.Uniform1i(u.rangeFog, Rs(RenderState::RangeFogEnable) != 0);
-    // Table fog goes by eye depth under a projection with a w term, by buffer depth otherwise.
-    m_gl.Uniform1i(u.wFog, m_projection[11] != 0.0f);
-    float params[3] = {FloatBits(Rs(RenderState::FogStart)), FloatBits(Rs(RenderState::FogEnd)), 1.0f};
-    m_gl.Uniform3fv(u.fogParams, 1, params);
-    ColourValue fogColour = Argb(Rs(RenderState::FogColor));
-    m_gl.Uniform4f(u.fogColour, fogColour.r, fogColour.g, fogColour.b, 1.0f);
-
-    TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
-    m_gl.Uniform1i(u.texture, 0);
-    m_gl.Uniform1i(u.hasTexture, texture && texture->name);
-    m_gl.Uniform1i(u.flat, Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat));
-    const auto &s = m_stageStates[0];
-    GLint colour[3] = {static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3])};
-    GLint alpha[3] = {static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6])};
-    if (s[1] == static_cast<uint32_t>(TextureOp::Disable))
-        alpha[0] = colour[0]; // a disabled stage passes the diffuse colour and alpha through
-    m_gl.Uniform3iv(u.colourCombine, 1, colour);
-    m_gl.Uniform3iv(u.alphaCombine, 1, alpha);
+    if (groups & Dirty::FixedMisc) {
+        m_gl.Uniform1i(u.pretransformed, m_pretransformed);
+        m_gl.Uniform4f(u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+                       static_cast<float>(m_viewport.width ? m_viewport.width : 1),
+                       static_cast<float>(m_viewport.height ? m_viewport.height : 1));
+        m_gl.Uniform1i(u.vertexColour, m_vertexColour);
+        TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
+        m_gl.Uniform1i(u.texture, 0);
+        m_gl.Uniform1i(u.hasTexture, texture && texture->name);
+        m_gl.Uniform1i(u.flat, Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat));
+        const auto &s = m_stageStates[0];
+        GLint colour[3] = {static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3])};
+        GLint alpha[3] = {static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6])};
+        if (s[1] == static_cast<uint32_t>(TextureOp::Disable))
+            alpha[0] = colour[0]; // a disabled stage passes the diffuse colour and alpha through
+        m_gl.Uniform3iv(u.colourCombine, 1, colour);
+        m_gl.Uniform3iv(u.alphaCombine, 1, alpha);
+    }
+    if (groups & Dirty::FixedLights) {
+        m_gl.Uniform1i(u.lighting, Rs(RenderState::Lighting) != 0);
+        m_gl.Uniform1i(u.normalizeNormals, Rs(RenderState::NormalizeNormals) != 0);
+        ColourValue ambient = Argb(Rs(RenderState::Ambient));
+        m_gl.Uniform4f(u.globalAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
+        m_gl.Uniform4fv(u.materialDiffuse, 1, &m_material.diffuse.r);
+        m_gl.Uniform4fv(u.materialAmbient, 1, &m_material.ambient.r);
+        m_gl.Uniform4fv(u.materialEmissive, 1, &m_material.emissive.r);
+        // Lights are given in world space and seen through the current view.
+        GLint types[MaxLights];
+        float diffuse[MaxLights * 4], lightAmbient[MaxLights * 4], position[MaxLights * 3],
+            toward[MaxLights * 3], rangeAtten[MaxLights * 4];
+        for (uint32_t i = 0; i < MaxLights; i++) {
+            const LightDesc &l = m_lights[i];
+            types[i] = m_lightOn[i] ? static_cast<GLint>(l.type) : 0;
+            std::memcpy(&diffuse[i * 4], &l.diffuse, 16);
+            std::memcpy(&lightAmbient[i * 4], &l.ambient, 16);
+            const Matrix &v = m_view;
+            for (int c = 0; c < 3; c++) {
+                position[i * 3 + c] =
+                    l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
+                float d = l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c];
+                toward[i * 3 + c] = -d;
+            }
+            float length = std::sqrt(toward[i * 3] * toward[i * 3] + toward[i * 3 + 1] * toward[i * 3 + 1] +
+                                     toward[i * 3 + 2] * toward[i * 3 + 2]);
+            if (length > 0)
+                for (int c = 0; c < 3; c++)
+                    toward[i * 3 + c] /= length;
+            rangeAtten[i * 4] = l.range;
+            rangeAtten[i * 4 + 1] = l.attenuation0;
+            rangeAtten[i * 4 + 2] = l.attenuation1;
+            rangeAtten[i * 4 + 3] = l.attenuation2;
+        }
+        m_gl.Uniform1iv(u.lightType, MaxLights, types);
+        m_gl.Uniform4fv(u.lightDiffuse, MaxLights, diffuse);
+        m_gl.Uniform4fv(u.lightAmbient, MaxLights, lightAmbient);
+        m_gl.Uniform3fv(u.lightPosition, MaxLights, position);
+        m_gl.Uniform3fv(u.lightToward, MaxLights, toward);
+        m_gl.Uniform4fv(u.lightRangeAtten, MaxLights, rangeAtten);
+    }
+    if (groups & Dirty::FixedFog) {
+        bool fog = Rs(RenderState::FogEnable) != 0;
+        uint32_t table = fog ? Rs(RenderState::FogTableMode) : 0;
+        uint32_t vertex = fog && table == 0 && !m_pretransformed ? Rs(RenderState::FogVertexMode) : 0;
+        m_gl.Uniform1i(u.fogOn, table != 0 || vertex != 0);
+        m_gl.Uniform1i(u.tableFog, static_cast<GLint>(table));
+        m_gl.Uniform1i(u.vertexFog, static_cast<GLint>(vertex));
+        m_gl.Uniform1i(u.rangeFog, Rs(RenderState::RangeFogEnable) != 0);
+        // Table fog goes by eye depth under a projection with a w term, by buffer depth otherwise.
+        m_gl.Uniform1i(u.wFog, m_projection[11] != 0.0f);
+        float params[3] = {FloatBits(Rs(RenderState::FogStart)), FloatBits(Rs(RenderState::FogEnd)), 1.0f};
+        m_gl.Uniform3fv(u.fogParams, 1, params);
+        ColourValue fogColour = Argb(Rs(RenderState::FogColor));
+        m_gl.Uniform4f(u.fogColour, fogColour.r, fogColour.g, fogColour.b, 1.0f);
+    }
 }
 
 DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragmentText,

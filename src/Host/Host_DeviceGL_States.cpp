@@ -95,10 +95,11 @@ constexpr std::array<uint32_t, RenderStateLimit> kRenderStateDirty = [] {
           StencilWriteMask},
          Dirty::Stencil);
     mark({CullMode, FillMode}, Dirty::Raster);
-    mark({ShadeMode, AlphaTestEnable, LastPixel, AlphaRef, AlphaFunc, DitherEnable, FogEnable, SpecularEnable,
-          FogColor, FogTableMode, FogStart, FogEnd, RangeFogEnable, Lighting, Ambient, FogVertexMode,
-          NormalizeNormals},
-         Dirty::Fixed);
+    mark({ShadeMode, LastPixel, DitherEnable, SpecularEnable}, Dirty::FixedMisc);
+    mark({AlphaTestEnable, AlphaRef, AlphaFunc}, Dirty::FixedAlpha);
+    mark({FogEnable, FogColor, FogTableMode, FogStart, FogEnd, RangeFogEnable, FogVertexMode},
+         Dirty::FixedFog);
+    mark({Lighting, Ambient, NormalizeNormals}, Dirty::FixedLights);
     return dirty;
 }();
 
@@ -185,7 +186,7 @@ void CGLDevice::ApplyState() {
             m_gl.BindTexture(GL_TEXTURE_2D, texture ? texture->name : 0);
         }
         if (m_dirtyTextures & 1)
-            m_dirty |= Dirty::Fixed;
+            m_dirty |= Dirty::FixedMisc;
         m_dirtyTextures = 0;
     }
     ProgramObject *program = m_program ? m_programs.Find(m_program) : nullptr;
@@ -200,10 +201,12 @@ void CGLDevice::ApplyState() {
         m_gl.UseProgram(program->name);
         m_boundProgram = program->name;
     }
+    if (m_dirty & Dirty::Viewport)
+        m_dirty |= Dirty::FixedMisc | Dirty::FixedAlpha;
     if (program == &m_fixed->program) {
-        if (m_dirty & (Dirty::Fixed | Dirty::Viewport))
-            ApplyFixedUniforms();
-    } else {
+        if (m_dirty & Dirty::Fixed)
+            ApplyFixedUniforms(m_dirty);
+    } else if (m_dirty & Dirty::FixedAlpha) {
         ApplyProgramUniforms(*program);
     }
     m_dirty = 0;
@@ -269,7 +272,7 @@ DeviceResult CGLDevice::SetTextureStageState(uint32_t stage, TextureStageState s
         return DeviceResult::Ok;
     m_stageStates[stage][index] = value;
     if (stage == 0)
-        m_dirty |= Dirty::Fixed;
+        m_dirty |= Dirty::FixedMisc;
     return DeviceResult::Ok;
 }
 
@@ -298,7 +301,10 @@ DeviceResult CGLDevice::SetTransform(TransformKind kind, const float matrix[16])
     if (std::memcmp(target->data(), matrix, sizeof(Matrix)) == 0)
         return DeviceResult::Ok;
     std::copy(matrix, matrix + 16, target->begin());
-    m_dirty |= Dirty::Fixed;
+    // Lights are seen through the view; table fog asks whether the projection has a w term.
+    m_dirty |= Dirty::FixedMatrices | (kind == TransformKind::View         ? Dirty::FixedLights
+                                       : kind == TransformKind::Projection ? Dirty::FixedFog
+                                                                           : 0);
     return DeviceResult::Ok;
 }
 
@@ -321,7 +327,7 @@ DeviceResult CGLDevice::SetLight(uint32_t index, const LightDesc &light) {
     if (std::memcmp(&m_lights[index], &light, sizeof light) == 0)
         return DeviceResult::Ok;
     m_lights[index] = light;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 
@@ -331,7 +337,7 @@ DeviceResult CGLDevice::LightEnable(uint32_t index, bool enable) {
     if (m_lightOn[index] == enable)
         return DeviceResult::Ok;
     m_lightOn[index] = enable;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 
@@ -339,7 +345,7 @@ DeviceResult CGLDevice::SetMaterial(const MaterialDesc &material) {
     if (std::memcmp(&m_material, &material, sizeof material) == 0)
         return DeviceResult::Ok;
     m_material = material;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 
