@@ -41,7 +41,8 @@ CGLDevice::~CGLDevice() {
         m_gl.DeleteRenderbuffers(1, &m_resolveRbo);
     m_gl.DeleteSamplers(MaxStages, m_samplerObjects.data());
     m_gl.DeleteBuffers(1, &m_upBuffer);
-    m_gl.DeleteVertexArrays(1, &m_vao);
+    for (auto &entry : m_layouts)
+        m_gl.DeleteVertexArrays(1, &entry.second.vao);
     SDL_GL_MakeCurrent(static_cast<SDL_Window *>(m_window.NativeHandle()), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -83,9 +84,17 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_caps.pixelShaderVersion = 0x300;
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = static_cast<uint32_t>(maxTexture);
 
-    m_gl.GenVertexArrays(1, &m_vao);
-    m_gl.BindVertexArray(m_vao);
     m_gl.GenBuffers(1, &m_upBuffer);
+    m_upCapacity = 4 << 20;
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
+    m_gl.BufferData(GL_ARRAY_BUFFER, m_upCapacity, nullptr, GL_STREAM_DRAW);
+    // Inputs a layout does not feed read the platform's defaults: opaque white, no normal.
+    for (uint32_t i = 0; i < MaxAttributes; i++) {
+        if (i == 1 || i == 11)
+            m_gl.VertexAttrib4f(i, 1, 1, 1, 1);
+        else
+            m_gl.VertexAttrib4f(i, 0, 0, 0, 1);
+    }
     GLuint fbos[3];
     m_gl.GenFramebuffers(3, fbos);
     m_drawFbo = fbos[0];

@@ -139,6 +139,25 @@ struct AttributeFormat {
     uint32_t offset = 0;
 };
 
+// A vertex layout bound to a buffer: one vertex-array object, made the first time a
+// declaration (or flexible format) is drawn from that buffer at that stride and offset.
+struct VertexLayoutKey {
+    uint32_t layout; // a declaration's id, or a flexible format with the top bit set
+    GLuint buffer;
+    uint32_t stride, offset;
+    bool operator==(const VertexLayoutKey &) const = default;
+};
+struct VertexLayoutHash {
+    size_t operator()(const VertexLayoutKey &k) const {
+        uint64_t a = (uint64_t{k.layout} << 32) | k.buffer, b = (uint64_t{k.stride} << 32) | k.offset;
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
+struct VertexLayout {
+    GLuint vao = 0;
+    bool vertexColour = false, pretransformed = false;
+};
+
 using Matrix = std::array<float, 16>;
 
 constexpr Matrix Identity() {
@@ -317,9 +336,11 @@ private:
     FixedVariant *FixedProgram(uint32_t features, std::string *error);
     uint32_t FixedFeatures() const;
     void ApplyProgramUniforms(ProgramObject &program);
-    bool SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buffer, size_t baseOffset,
-                         uint32_t stride);
-    DeviceResult DrawArrays(PrimitiveType type, uint32_t primitiveCount);
+    bool BindLayout(GLuint buffer, uint32_t baseOffset, uint32_t stride);
+    bool MakeLayout(const DeclObject *decl, uint32_t fvf, GLuint buffer, uint32_t baseOffset, uint32_t stride,
+                    struct VertexLayout &layout);
+    void ForgetLayouts(uint32_t layoutKey, GLuint buffer);
+    DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
     DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
     bool RectInside(const DeviceRect *rect, uint32_t width, uint32_t height, DeviceRect &out);
     uint32_t Rs(RenderState s) const { return m_rs[static_cast<uint32_t>(s)]; }
@@ -341,7 +362,11 @@ private:
     uint32_t m_backBuffer = 0, m_autoDepth = 0; // surfaces owned by the device
     GLuint m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_resolveRbo = 0;
     uint32_t m_resolveWidth = 0, m_resolveHeight = 0;
-    GLuint m_vao = 0, m_upBuffer = 0;
+    GLuint m_upBuffer = 0;
+    uint32_t m_upCapacity = 0, m_upPosition = 0; // the streaming buffer of draws from user memory
+    std::unordered_map<VertexLayoutKey, VertexLayout, VertexLayoutHash> m_layouts;
+    VertexLayoutKey m_boundLayout{0, 0, 0, 0};
+    GLuint m_boundVao = 0;
     std::array<GLuint, MaxStages> m_samplerObjects{};
     struct FixedVariant {
         ProgramObject program;
@@ -372,7 +397,6 @@ private:
     uint32_t m_dirty = Dirty::All;
     uint32_t m_dirtyTextures = 0xFFFF;
     bool m_vertexColour = false, m_pretransformed = false;
-    uint32_t m_enabledAttributes = 0;
     // Reused by the constant setters, which then allocate only when a larger set first arrives.
     std::vector<float> m_constantRegisters, m_constantFloats;
     std::vector<GLint> m_constantInts;

@@ -542,14 +542,17 @@ void CGLDevice::Release(HostVertexBuffer buffer) {
         m_gl.BindBuffer(GL_ARRAY_BUFFER, gone->name);
         m_gl.UnmapBuffer(GL_ARRAY_BUFFER);
     }
+    ForgetLayouts(0, gone->name);
     m_gl.DeleteBuffers(1, &gone->name);
 }
 
 void CGLDevice::Release(HostVertexDecl declaration) {
     uint32_t id = static_cast<uint32_t>(declaration);
     DeclObject *object = id ? m_decls.Find(id) : nullptr;
-    if (object && --object->refs <= 0)
+    if (object && --object->refs <= 0) {
         m_decls.Take(id);
+        ForgetLayouts(id, 0);
+    }
 }
 
 void CGLDevice::Release(HostProgram program) {
