@@ -68,6 +68,10 @@ struct TextureObject {
     DeviceRect lockRect{};
     std::vector<uint8_t> staging;
     uint32_t levelSurface = 0; // the surface handed out for level 0, while it lives
+    // What the texture holds when that is known without asking GL: untouched (all zero), or the
+    // managed pool's system copy, kept as the platform keeps one. Targets are never known.
+    bool untouched = true;
+    std::vector<uint8_t> mirror;
 };
 
 struct SurfaceObject {
@@ -342,6 +346,19 @@ private:
     void ForgetLayouts(uint32_t layoutKey, GLuint buffer);
     DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
     DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
+    // A texture drawn or copied into by GL: from now on only a read-back tells its contents.
+    void ForgetContents(const SurfaceObject &surface) {
+        if (surface.kind != SurfaceObject::Kind::TextureLevel)
+            return;
+        if (TextureObject *texture = m_textures.Find(surface.texture)) {
+            texture->untouched = false;
+            texture->mirror.clear();
+            texture->mirror.shrink_to_fit();
+        }
+    }
+    bool ContentsKnown(const TextureObject &texture) const {
+        return !(texture.usage & ResourceUsage::RenderTarget) && (texture.untouched || !texture.mirror.empty());
+    }
     bool RectInside(const DeviceRect *rect, uint32_t width, uint32_t height, DeviceRect &out);
     uint32_t Rs(RenderState s) const { return m_rs[static_cast<uint32_t>(s)]; }
 
