@@ -340,6 +340,21 @@ TEST_F(Graphics_Display, EndingAFrameTwiceClosesItOnce) {
     EXPECT_FALSE(Graphics_EndFrame(true));
 }
 
+TEST_F(Graphics_Display, LeavingFullscreenResetsAndReopensTheFrame) {
+    CRecordingDevice &d = Init(GraphicsInitFlags::Fullscreen);
+    EXPECT_EQ(Display_State().backWidth, 1920);
+    Graphics_StartFrame();
+    EXPECT_TRUE(Graphics_LeaveFullscreen());
+    EXPECT_FALSE(Display_State().fullscreen);
+    EXPECT_EQ(d.Count("Present"), 0u);
+    EXPECT_EQ(d.Count("Reset"), 1u);
+    EXPECT_EQ(Display_State().backWidth, 640); // windowed again at the application size
+    EXPECT_EQ(Display_State().frameDepth, 1);
+    EXPECT_EQ(d.RenderTargetAt(0), Display_State().screen->colour);
+    EXPECT_FALSE(Graphics_LeaveFullscreen()); // windowed, and no hidden window to show
+    Graphics_EndFrame(false);
+}
+
 TEST_F(Graphics_Display, LostDeviceIsResetAtFrameStart) {
     CRecordingDevice &d = Init();
     d.FailNext("TestCooperativeLevel", DeviceResult::DeviceNotReset);
