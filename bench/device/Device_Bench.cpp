@@ -139,6 +139,61 @@ void BM_TexturedQuads(benchmark::State &state) {
 
 BENCHMARK(BM_TexturedQuads)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Frames of N small draws from user memory, the way unbatched drawing reaches the device: each
+// draw sets states the device already holds, every fourth one changes the blend factor and the
+// world matrix, and every draw passes a shader-free quad of its own.
+void BM_SmallDraws(benchmark::State &state) {
+    uint32_t draws = static_cast<uint32_t>(state.range(0));
+    Scene *scene = MakeScene(50000);
+    if (!scene) {
+        state.SkipWithError("no OpenGL device here");
+        return;
+    }
+    IHostDevice &d = *scene->device;
+    std::mt19937 random(2101988);
+    std::vector<Vertex> quads(draws * 4);
+    for (uint32_t i = 0; i < draws; i++) {
+        float x = static_cast<float>(random() % (Width - 8)), y = static_cast<float>(random() % (Height - 8));
+        Vertex *q = &quads[i * 4];
+        q[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
+        q[1] = {x + 8, y, 0, 0xFFFFFFFF, 0.03f, 0};
+        q[2] = {x, y + 8, 0, 0xFFFFFFFF, 0, 0.03f};
+        q[3] = {x + 8, y + 8, 0, 0xFFFFFFFF, 0.03f, 0.03f};
+    }
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (auto _ : state) {
+        d.BeginScene();
+        d.Clear(ClearFlags::Target, 0xFF203040, 1.0f, 0);
+        for (uint32_t i = 0; i < draws; i++) {
+            d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+            d.SetRenderState(RenderState::ZEnable, 0);
+            d.SetSamplerState(0, SamplerState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+            d.SetSamplerState(0, SamplerState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+            d.SetTexture(0, scene->page);
+            if (i % 4 == 0) {
+                d.SetRenderState(RenderState::DestBlend,
+                                 static_cast<uint32_t>(i % 8 ? BlendFactor::InvSrcAlpha : BlendFactor::One));
+                world[12] = static_cast<float>(i % 3);
+                d.SetTransform(TransformKind::World, world);
+            }
+            d.SetFVF(0x142);
+            d.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, &quads[i * 4], sizeof(Vertex));
+        }
+        DeviceRect pixel{0, 0, 1, 1};
+        LockedRect locked;
+        d.LockSurface(scene->back, &pixel, 0, locked);
+        benchmark::DoNotOptimize(locked.bits);
+        d.UnlockSurface(scene->back);
+        d.EndScene();
+        d.Present();
+    }
+    d.SetStreamSource(0, scene->buffer, 0, sizeof(Vertex));
+    state.counters["draws/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * draws, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_SmallDraws)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

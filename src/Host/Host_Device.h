@@ -418,6 +418,10 @@ constexpr uint32_t FpuPreserve = 0x2;
 std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t adapter, uint32_t behaviour,
                                                const PresentParams &params, DeviceResult &result);
 
+// The adapter's description: the OpenGL renderer string of a display's context (one context is
+// made once to ask, and the answer kept); "" when no context can be had.
+std::string HostDevice_AdapterDescription(int display);
+
 // Whether render targets with that many samples can be made (0 always can). Known once a
 // device has been made; before that only 0 is answered yes.
 bool HostDevice_CheckMultiSample(uint32_t samples);

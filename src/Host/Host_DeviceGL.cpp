@@ -41,7 +41,8 @@ CGLDevice::~CGLDevice() {
         m_gl.DeleteRenderbuffers(1, &m_resolveRbo);
     m_gl.DeleteSamplers(MaxStages, m_samplerObjects.data());
     m_gl.DeleteBuffers(1, &m_upBuffer);
-    m_gl.DeleteVertexArrays(1, &m_vao);
+    for (auto &entry : m_layouts)
+        m_gl.DeleteVertexArrays(1, &entry.second.vao);
     SDL_GL_MakeCurrent(static_cast<SDL_Window *>(m_window.NativeHandle()), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -83,9 +84,17 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_caps.pixelShaderVersion = 0x300;
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = static_cast<uint32_t>(maxTexture);
 
-    m_gl.GenVertexArrays(1, &m_vao);
-    m_gl.BindVertexArray(m_vao);
     m_gl.GenBuffers(1, &m_upBuffer);
+    m_upCapacity = 4 << 20;
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
+    m_gl.BufferData(GL_ARRAY_BUFFER, m_upCapacity, nullptr, GL_STREAM_DRAW);
+    // Inputs a layout does not feed read the platform's defaults: opaque white, no normal.
+    for (uint32_t i = 0; i < MaxAttributes; i++) {
+        if (i == 1 || i == 11)
+            m_gl.VertexAttrib4f(i, 1, 1, 1, 1);
+        else
+            m_gl.VertexAttrib4f(i, 0, 0, 0, 1);
+    }
     GLuint fbos[3];
     m_gl.GenFramebuffers(3, fbos);
     m_drawFbo = fbos[0];
@@ -269,6 +278,33 @@ std::unique_ptr<IHostDevice> HostDevice_Create(CHostWindow &window, uint32_t ada
         return nullptr;
     }
     return device;
+}
+
+std::string HostDevice_AdapterDescription(int display) {
+    (void)display; // every display is drawn by the same renderer here
+    static bool asked = false;
+    static std::string renderer;
+    if (asked)
+        return renderer;
+    asked = true;
+    std::string error;
+    std::unique_ptr<CHostWindow> window = CHostWindow::Create("", 1, 1, WindowFlags::Hidden, error);
+    if (!window)
+        return renderer;
+    SDL_Window *sdl = static_cast<SDL_Window *>(window->NativeHandle());
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window *previousWindow = SDL_GL_GetCurrentWindow();
+    if (SDL_GLContext context = SDL_GL_CreateContext(sdl)) {
+        auto getString = reinterpret_cast<const GLubyte *(*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
+        const GLubyte *text = getString ? getString(GL_RENDERER) : nullptr;
+        if (text)
+            renderer = reinterpret_cast<const char *>(text);
+        SDL_GL_MakeCurrent(sdl, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    if (previous)
+        SDL_GL_MakeCurrent(previousWindow, previous);
+    return renderer;
 }
 
 bool HostDevice_CheckMultiSample(uint32_t samples) {

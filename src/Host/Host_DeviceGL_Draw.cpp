@@ -73,9 +73,9 @@ DeviceResult CGLDevice::SetStreamSource(uint32_t stream, HostVertexBuffer buffer
     return DeviceResult::Ok;
 }
 
-// Points GL's vertex inputs at the buffer; false when the layout gives no position.
-bool CGLDevice::SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buffer, size_t baseOffset,
-                                uint32_t stride) {
+// Makes the vertex-array object of a layout on a buffer; false when the layout gives no position.
+bool CGLDevice::MakeLayout(const DeclObject *decl, uint32_t fvf, GLuint buffer, uint32_t baseOffset,
+                           uint32_t stride, VertexLayout &layout) {
     std::array<AttributeFormat, MaxAttributes> inputs{};
     bool pretransformed = false;
     if (decl) {
@@ -127,48 +127,74 @@ bool CGLDevice::SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buf
     }
     if (!inputs[0].enabled)
         return false;
+    m_gl.GenVertexArrays(1, &layout.vao);
+    m_gl.BindVertexArray(layout.vao);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    uint32_t enabled = 0;
     for (uint32_t i = 0; i < MaxAttributes; i++) {
         const AttributeFormat &input = inputs[i];
-        if (input.enabled) {
-            enabled |= 1u << i;
-            m_gl.VertexAttribPointer(i, input.size, input.type, input.normalised,
-                                     static_cast<GLsizei>(stride),
-                                     reinterpret_cast<const void *>(baseOffset + input.offset));
-        }
+        if (!input.enabled)
+            continue; // reads the generic value set at creation: opaque white colour, no normal
+        m_gl.VertexAttribPointer(
+            i, input.size, input.type, input.normalised, static_cast<GLsizei>(stride),
+            reinterpret_cast<const void *>(static_cast<size_t>(baseOffset) + input.offset));
+        m_gl.EnableVertexAttribArray(i);
     }
-    for (uint32_t i = 0; i < MaxAttributes; i++) {
-        uint32_t bit = 1u << i;
-        if ((enabled & bit) && !(m_enabledAttributes & bit))
-            m_gl.EnableVertexAttribArray(i);
-        if (!(enabled & bit) && (m_enabledAttributes & bit)) {
-            m_gl.DisableVertexAttribArray(i);
-            // Missing inputs read as the platform's defaults: opaque white, no normal.
-            if (i == 1 || i == 11)
-                m_gl.VertexAttrib4f(i, 1, 1, 1, 1);
-            else
-                m_gl.VertexAttrib4f(i, 0, 0, 0, 1);
+    layout.vertexColour = inputs[1].enabled;
+    layout.pretransformed = pretransformed;
+    return true;
+}
+
+// Binds the current declaration or flexible format on the buffer; false without a position.
+bool CGLDevice::BindLayout(GLuint buffer, uint32_t baseOffset, uint32_t stride) {
+    uint32_t layoutKey = m_useDecl ? m_decl : (m_fvf | 0x80000000u);
+    VertexLayoutKey key{layoutKey, buffer, stride, baseOffset};
+    if (m_boundVao && key == m_boundLayout)
+        return true;
+    auto found = m_layouts.find(key);
+    if (found == m_layouts.end()) {
+        VertexLayout layout;
+        DeclObject *decl = m_useDecl ? m_decls.Find(m_decl) : nullptr;
+        if (!MakeLayout(decl, m_useDecl ? 0 : m_fvf, buffer, baseOffset, stride, layout)) {
+            m_gl.BindVertexArray(m_boundVao);
+            return false;
         }
+        found = m_layouts.emplace(key, layout).first;
+    } else {
+        m_gl.BindVertexArray(found->second.vao);
     }
-    if (m_enabledAttributes == 0 && !(enabled & 2))
-        m_gl.VertexAttrib4f(1, 1, 1, 1, 1);
-    m_enabledAttributes = enabled;
-    bool vertexColour = inputs[1].enabled;
-    if (vertexColour != m_vertexColour || pretransformed != m_pretransformed) {
-        m_vertexColour = vertexColour;
-        m_pretransformed = pretransformed;
-        m_dirty |= Dirty::Fixed;
+    m_boundLayout = key;
+    m_boundVao = found->second.vao;
+    if (found->second.vertexColour != m_vertexColour || found->second.pretransformed != m_pretransformed) {
+        m_vertexColour = found->second.vertexColour;
+        m_pretransformed = found->second.pretransformed;
+        m_dirty |= Dirty::FixedMisc | Dirty::FixedFog;
     }
     return true;
 }
 
-DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t primitiveCount) {
+// Drops the vertex-array objects of a declaration (layout key) or of a buffer (GL name) that
+// goes away; GL may hand the buffer's name out again.
+void CGLDevice::ForgetLayouts(uint32_t layoutKey, GLuint buffer) {
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if ((layoutKey && it->first.layout == layoutKey) || (buffer && it->first.buffer == buffer)) {
+            if (m_boundVao == it->second.vao) {
+                m_gl.BindVertexArray(0);
+                m_boundVao = 0;
+            }
+            m_gl.DeleteVertexArrays(1, &it->second.vao);
+            it = m_layouts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount) {
     uint32_t count = PrimitiveType_VertexCount(type, primitiveCount);
     if (!m_targets[0])
         return DeviceResult::InvalidCall;
     ApplyState();
-    m_gl.DrawArrays(PrimitiveGL(type), 0, static_cast<GLsizei>(count));
+    m_gl.DrawArrays(PrimitiveGL(type), static_cast<GLint>(firstVertex), static_cast<GLsizei>(count));
     return DeviceResult::Ok;
 }
 
@@ -180,25 +206,45 @@ DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, 
     size_t base = m_streamOffset + static_cast<size_t>(startVertex) * m_streamStride;
     if (base + static_cast<size_t>(count) * m_streamStride > buffer->bytes)
         return DeviceResult::InvalidCall;
-    DeclObject *decl = m_useDecl ? m_decls.Find(m_decl) : nullptr;
-    if (!SetupAttributes(m_useDecl ? 0 : m_fvf, decl, buffer->name, base, m_streamStride))
+    // The layout is set at the stream offset; the start vertex goes to the draw.
+    if (!BindLayout(buffer->name, m_streamOffset, m_streamStride))
         return DeviceResult::InvalidCall;
-    return DrawArrays(type, primitiveCount);
+    return DrawArrays(type, startVertex, primitiveCount);
 }
 
+// Draws from user memory append to one streaming buffer, at a multiple of the stride so that one
+// layout serves every draw of a kind; a full buffer is orphaned and written from the start.
 DeviceResult CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                         uint32_t stride) {
     uint32_t count = PrimitiveType_VertexCount(type, primitiveCount);
     if (count == 0 || !vertices || stride == 0)
         return DeviceResult::InvalidCall;
+    size_t bytes = static_cast<size_t>(count) * stride;
+    size_t position = (static_cast<size_t>(m_upPosition) + stride - 1) / stride * stride;
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
-    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
-    DeclObject *decl = m_useDecl ? m_decls.Find(m_decl) : nullptr;
-    if (!SetupAttributes(m_useDecl ? 0 : m_fvf, decl, m_upBuffer, 0, stride))
+    if (position + bytes > m_upCapacity) {
+        if (bytes > m_upCapacity) {
+            size_t grown = std::max<size_t>(bytes, static_cast<size_t>(m_upCapacity) * 2);
+            if (grown > 0x7FFFFFFF)
+                return DeviceResult::InvalidCall;
+            m_upCapacity = static_cast<uint32_t>(grown);
+        }
+        m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_upCapacity), nullptr, GL_STREAM_DRAW);
+        position = 0;
+    }
+    void *target =
+        m_gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(position), static_cast<GLsizeiptr>(bytes),
+                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (!target)
+        return DeviceResult::InvalidCall;
+    std::memcpy(target, vertices, bytes);
+    m_gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    m_upPosition = static_cast<uint32_t>(position + bytes);
+    if (!BindLayout(m_upBuffer, 0, stride))
         return DeviceResult::InvalidCall;
     // The platform forgets the stream source after a draw from user memory.
     SetStreamSource(0, HostVertexBuffer::None, 0, 0);
-    return DrawArrays(type, primitiveCount);
+    return DrawArrays(type, static_cast<uint32_t>(position / stride), primitiveCount);
 }
 
 } // namespace HostGL

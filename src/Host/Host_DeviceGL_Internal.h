@@ -68,6 +68,10 @@ struct TextureObject {
     DeviceRect lockRect{};
     std::vector<uint8_t> staging;
     uint32_t levelSurface = 0; // the surface handed out for level 0, while it lives
+    // What the texture holds when that is known without asking GL: untouched (all zero), or the
+    // managed pool's system copy, kept as the platform keeps one. Targets are never known.
+    bool untouched = true;
+    std::vector<uint8_t> mirror;
 };
 
 struct SurfaceObject {
@@ -109,10 +113,17 @@ struct UniformSlot {
     UniformShape shape;
 };
 
+// Where a constant register lands: the uniform slot, and the element of a vector array.
+struct RegisterTarget {
+    int32_t slot = -1;
+    uint32_t element = 0;
+};
+
 struct ProgramObject {
     int refs = 1;
     GLuint name = 0;
     std::vector<UniformSlot> uniforms;
+    std::array<std::vector<RegisterTarget>, 2> registers; // by stage, indexed by register
     GLint pixelShift = -1, alphaFunc = -1, alphaRef = -1;
 };
 
@@ -130,6 +141,25 @@ struct AttributeFormat {
     GLenum type = 0;
     GLboolean normalised = GL_FALSE;
     uint32_t offset = 0;
+};
+
+// A vertex layout bound to a buffer: one vertex-array object, made the first time a
+// declaration (or flexible format) is drawn from that buffer at that stride and offset.
+struct VertexLayoutKey {
+    uint32_t layout; // a declaration's id, or a flexible format with the top bit set
+    GLuint buffer;
+    uint32_t stride, offset;
+    bool operator==(const VertexLayoutKey &) const = default;
+};
+struct VertexLayoutHash {
+    size_t operator()(const VertexLayoutKey &k) const {
+        uint64_t a = (uint64_t{k.layout} << 32) | k.buffer, b = (uint64_t{k.stride} << 32) | k.offset;
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
+struct VertexLayout {
+    GLuint vao = 0;
+    bool vertexColour = false, pretransformed = false;
 };
 
 using Matrix = std::array<float, 16>;
@@ -199,8 +229,14 @@ constexpr uint32_t Blend = 1 << 2;
 constexpr uint32_t Depth = 1 << 3;
 constexpr uint32_t Stencil = 1 << 4;
 constexpr uint32_t Raster = 1 << 5;
-constexpr uint32_t Fixed = 1 << 6; // the fixed-function program's uniforms
-constexpr uint32_t All = 0x7F;
+// The fixed-function program's uniforms, in groups that are re-sent alone.
+constexpr uint32_t FixedMatrices = 1 << 6; // world × view, projection, normal matrix
+constexpr uint32_t FixedLights = 1 << 7;   // lights, material, ambient, lighting switches
+constexpr uint32_t FixedFog = 1 << 8;
+constexpr uint32_t FixedAlpha = 1 << 9; // alpha test and the pixel shift (shader programs too)
+constexpr uint32_t FixedMisc = 1 << 10; // vertex inputs, viewport, texture, shading, combiners
+constexpr uint32_t Fixed = FixedMatrices | FixedLights | FixedFog | FixedAlpha | FixedMisc;
+constexpr uint32_t All = 0x7FF;
 } // namespace Dirty
 
 class CGLDevice final : public IHostDevice {
@@ -299,15 +335,30 @@ private:
     void BindReadSurface(SurfaceObject &surface);
     bool ReadSurfaceRect(SurfaceObject &surface, const DeviceRect &rect, void *out);
     void ApplyState();
-    void ApplyFixedUniforms();
+    void ApplyFixedUniforms(uint32_t groups);
     struct FixedVariant;
     FixedVariant *FixedProgram(uint32_t features, std::string *error);
     uint32_t FixedFeatures() const;
     void ApplyProgramUniforms(ProgramObject &program);
-    bool SetupAttributes(uint32_t fvf, const DeclObject *decl, GLuint buffer, size_t baseOffset,
-                         uint32_t stride);
-    DeviceResult DrawArrays(PrimitiveType type, uint32_t primitiveCount);
+    bool BindLayout(GLuint buffer, uint32_t baseOffset, uint32_t stride);
+    bool MakeLayout(const DeclObject *decl, uint32_t fvf, GLuint buffer, uint32_t baseOffset, uint32_t stride,
+                    struct VertexLayout &layout);
+    void ForgetLayouts(uint32_t layoutKey, GLuint buffer);
+    DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
     DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
+    // A texture drawn or copied into by GL: from now on only a read-back tells its contents.
+    void ForgetContents(const SurfaceObject &surface) {
+        if (surface.kind != SurfaceObject::Kind::TextureLevel)
+            return;
+        if (TextureObject *texture = m_textures.Find(surface.texture)) {
+            texture->untouched = false;
+            texture->mirror.clear();
+            texture->mirror.shrink_to_fit();
+        }
+    }
+    bool ContentsKnown(const TextureObject &texture) const {
+        return !(texture.usage & ResourceUsage::RenderTarget) && (texture.untouched || !texture.mirror.empty());
+    }
     bool RectInside(const DeviceRect *rect, uint32_t width, uint32_t height, DeviceRect &out);
     uint32_t Rs(RenderState s) const { return m_rs[static_cast<uint32_t>(s)]; }
 
@@ -328,7 +379,11 @@ private:
     uint32_t m_backBuffer = 0, m_autoDepth = 0; // surfaces owned by the device
     GLuint m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_resolveRbo = 0;
     uint32_t m_resolveWidth = 0, m_resolveHeight = 0;
-    GLuint m_vao = 0, m_upBuffer = 0;
+    GLuint m_upBuffer = 0;
+    uint32_t m_upCapacity = 0, m_upPosition = 0; // the streaming buffer of draws from user memory
+    std::unordered_map<VertexLayoutKey, VertexLayout, VertexLayoutHash> m_layouts;
+    VertexLayoutKey m_boundLayout{0, 0, 0, 0};
+    GLuint m_boundVao = 0;
     std::array<GLuint, MaxStages> m_samplerObjects{};
     struct FixedVariant {
         ProgramObject program;
@@ -359,7 +414,9 @@ private:
     uint32_t m_dirty = Dirty::All;
     uint32_t m_dirtyTextures = 0xFFFF;
     bool m_vertexColour = false, m_pretransformed = false;
-    uint32_t m_enabledAttributes = 0;
+    // Reused by the constant setters, which then allocate only when a larger set first arrives.
+    std::vector<float> m_constantRegisters, m_constantFloats;
+    std::vector<GLint> m_constantInts;
     GLuint m_boundProgram = 0;
 };
 

@@ -176,84 +176,91 @@ void CGLDevice::ApplyProgramUniforms(ProgramObject &program) {
     m_gl.Uniform1f(program.alphaRef, static_cast<float>(Rs(RenderState::AlphaRef) & 255));
 }
 
-void CGLDevice::ApplyFixedUniforms() {
-    ApplyProgramUniforms(m_fixed->program);
+void CGLDevice::ApplyFixedUniforms(uint32_t groups) {
     const FixedUniforms &u = m_fixed->u;
-    Matrix worldView = Multiply(m_world, m_view);
-    m_gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView.data());
-    m_gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_projection.data());
-    std::array<float, 9> normal = NormalMatrix(worldView);
-    m_gl.UniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal.data());
-    m_gl.Uniform1i(u.pretransformed, m_pretransformed);
-    m_gl.Uniform4f(u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
-                   static_cast<float>(m_viewport.width ? m_viewport.width : 1),
-                   static_cast<float>(m_viewport.height ? m_viewport.height : 1));
-    m_gl.Uniform1i(u.lighting, Rs(RenderState::Lighting) != 0);
-    m_gl.Uniform1i(u.normalizeNormals, Rs(RenderState::NormalizeNormals) != 0);
-    m_gl.Uniform1i(u.vertexColour, m_vertexColour);
-    ColourValue ambient = Argb(Rs(RenderState::Ambient));
-    m_gl.Uniform4f(u.globalAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
-    m_gl.Uniform4fv(u.materialDiffuse, 1, &m_material.diffuse.r);
-    m_gl.Uniform4fv(u.materialAmbient, 1, &m_material.ambient.r);
-    m_gl.Uniform4fv(u.materialEmissive, 1, &m_material.emissive.r);
-    // Lights are given in world space and seen through the current view.
-    GLint types[MaxLights];
-    float diffuse[MaxLights * 4], lightAmbient[MaxLights * 4], position[MaxLights * 3], toward[MaxLights * 3],
-        rangeAtten[MaxLights * 4];
-    for (uint32_t i = 0; i < MaxLights; i++) {
-        const LightDesc &l = m_lights[i];
-        types[i] = m_lightOn[i] ? static_cast<GLint>(l.type) : 0;
-        std::memcpy(&diffuse[i * 4], &l.diffuse, 16);
-        std::memcpy(&lightAmbient[i * 4], &l.ambient, 16);
-        const Matrix &v = m_view;
-        for (int c = 0; c < 3; c++) {
-            position[i * 3 + c] =
-                l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
-            float d = l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c];
-            toward[i * 3 + c] = -d;
-        }
-        float length = std::sqrt(toward[i * 3] * toward[i * 3] + toward[i * 3 + 1] * toward[i * 3 + 1] +
-                                 toward[i * 3 + 2] * toward[i * 3 + 2]);
-        if (length > 0)
-            for (int c = 0; c < 3; c++)
-                toward[i * 3 + c] /= length;
-        rangeAtten[i * 4] = l.range;
-        rangeAtten[i * 4 + 1] = l.attenuation0;
-        rangeAtten[i * 4 + 2] = l.attenuation1;
-        rangeAtten[i * 4 + 3] = l.attenuation2;
+    if (groups & Dirty::FixedAlpha)
+        ApplyProgramUniforms(m_fixed->program);
+    if (groups & Dirty::FixedMatrices) {
+        Matrix worldView = Multiply(m_world, m_view);
+        m_gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView.data());
+        m_gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_projection.data());
+        std::array<float, 9> normal = NormalMatrix(worldView);
+        m_gl.UniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal.data());
     }
-    m_gl.Uniform1iv(u.lightType, MaxLights, types);
-    m_gl.Uniform4fv(u.lightDiffuse, MaxLights, diffuse);
-    m_gl.Uniform4fv(u.lightAmbient, MaxLights, lightAmbient);
-    m_gl.Uniform3fv(u.lightPosition, MaxLights, position);
-    m_gl.Uniform3fv(u.lightToward, MaxLights, toward);
-    m_gl.Uniform4fv(u.lightRangeAtten, MaxLights, rangeAtten);
-
-    bool fog = Rs(RenderState::FogEnable) != 0;
-    uint32_t table = fog ? Rs(RenderState::FogTableMode) : 0;
-    uint32_t vertex = fog && table == 0 && !m_pretransformed ? Rs(RenderState::FogVertexMode) : 0;
-    m_gl.Uniform1i(u.fogOn, table != 0 || vertex != 0);
-    m_gl.Uniform1i(u.tableFog, static_cast<GLint>(table));
-    m_gl.Uniform1i(u.vertexFog, static_cast<GLint>(vertex));
-    m_gl.Uniform1i(u.rangeFog, Rs(RenderState::RangeFogEnable) != 0);
-    // Table fog goes by eye depth under a projection with a w term, by buffer depth otherwise.
-    m_gl.Uniform1i(u.wFog, m_projection[11] != 0.0f);
-    float params[3] = {FloatBits(Rs(RenderState::FogStart)), FloatBits(Rs(RenderState::FogEnd)), 1.0f};
-    m_gl.Uniform3fv(u.fogParams, 1, params);
-    ColourValue fogColour = Argb(Rs(RenderState::FogColor));
-    m_gl.Uniform4f(u.fogColour, fogColour.r, fogColour.g, fogColour.b, 1.0f);
-
-    TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
-    m_gl.Uniform1i(u.texture, 0);
-    m_gl.Uniform1i(u.hasTexture, texture && texture->name);
-    m_gl.Uniform1i(u.flat, Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat));
-    const auto &s = m_stageStates[0];
-    GLint colour[3] = {static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3])};
-    GLint alpha[3] = {static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6])};
-    if (s[1] == static_cast<uint32_t>(TextureOp::Disable))
-        alpha[0] = colour[0]; // a disabled stage passes the diffuse colour and alpha through
-    m_gl.Uniform3iv(u.colourCombine, 1, colour);
-    m_gl.Uniform3iv(u.alphaCombine, 1, alpha);
+    if (groups & Dirty::FixedMisc) {
+        m_gl.Uniform1i(u.pretransformed, m_pretransformed);
+        m_gl.Uniform4f(u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+                       static_cast<float>(m_viewport.width ? m_viewport.width : 1),
+                       static_cast<float>(m_viewport.height ? m_viewport.height : 1));
+        m_gl.Uniform1i(u.vertexColour, m_vertexColour);
+        TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
+        m_gl.Uniform1i(u.texture, 0);
+        m_gl.Uniform1i(u.hasTexture, texture && texture->name);
+        m_gl.Uniform1i(u.flat, Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat));
+        const auto &s = m_stageStates[0];
+        GLint colour[3] = {static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3])};
+        GLint alpha[3] = {static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6])};
+        if (s[1] == static_cast<uint32_t>(TextureOp::Disable))
+            alpha[0] = colour[0]; // a disabled stage passes the diffuse colour and alpha through
+        m_gl.Uniform3iv(u.colourCombine, 1, colour);
+        m_gl.Uniform3iv(u.alphaCombine, 1, alpha);
+    }
+    if (groups & Dirty::FixedLights) {
+        m_gl.Uniform1i(u.lighting, Rs(RenderState::Lighting) != 0);
+        m_gl.Uniform1i(u.normalizeNormals, Rs(RenderState::NormalizeNormals) != 0);
+        ColourValue ambient = Argb(Rs(RenderState::Ambient));
+        m_gl.Uniform4f(u.globalAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
+        m_gl.Uniform4fv(u.materialDiffuse, 1, &m_material.diffuse.r);
+        m_gl.Uniform4fv(u.materialAmbient, 1, &m_material.ambient.r);
+        m_gl.Uniform4fv(u.materialEmissive, 1, &m_material.emissive.r);
+        // Lights are given in world space and seen through the current view.
+        GLint types[MaxLights];
+        float diffuse[MaxLights * 4], lightAmbient[MaxLights * 4], position[MaxLights * 3],
+            toward[MaxLights * 3], rangeAtten[MaxLights * 4];
+        for (uint32_t i = 0; i < MaxLights; i++) {
+            const LightDesc &l = m_lights[i];
+            types[i] = m_lightOn[i] ? static_cast<GLint>(l.type) : 0;
+            std::memcpy(&diffuse[i * 4], &l.diffuse, 16);
+            std::memcpy(&lightAmbient[i * 4], &l.ambient, 16);
+            const Matrix &v = m_view;
+            for (int c = 0; c < 3; c++) {
+                position[i * 3 + c] =
+                    l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
+                float d = l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c];
+                toward[i * 3 + c] = -d;
+            }
+            float length = std::sqrt(toward[i * 3] * toward[i * 3] + toward[i * 3 + 1] * toward[i * 3 + 1] +
+                                     toward[i * 3 + 2] * toward[i * 3 + 2]);
+            if (length > 0)
+                for (int c = 0; c < 3; c++)
+                    toward[i * 3 + c] /= length;
+            rangeAtten[i * 4] = l.range;
+            rangeAtten[i * 4 + 1] = l.attenuation0;
+            rangeAtten[i * 4 + 2] = l.attenuation1;
+            rangeAtten[i * 4 + 3] = l.attenuation2;
+        }
+        m_gl.Uniform1iv(u.lightType, MaxLights, types);
+        m_gl.Uniform4fv(u.lightDiffuse, MaxLights, diffuse);
+        m_gl.Uniform4fv(u.lightAmbient, MaxLights, lightAmbient);
+        m_gl.Uniform3fv(u.lightPosition, MaxLights, position);
+        m_gl.Uniform3fv(u.lightToward, MaxLights, toward);
+        m_gl.Uniform4fv(u.lightRangeAtten, MaxLights, rangeAtten);
+    }
+    if (groups & Dirty::FixedFog) {
+        bool fog = Rs(RenderState::FogEnable) != 0;
+        uint32_t table = fog ? Rs(RenderState::FogTableMode) : 0;
+        uint32_t vertex = fog && table == 0 && !m_pretransformed ? Rs(RenderState::FogVertexMode) : 0;
+        m_gl.Uniform1i(u.fogOn, table != 0 || vertex != 0);
+        m_gl.Uniform1i(u.tableFog, static_cast<GLint>(table));
+        m_gl.Uniform1i(u.vertexFog, static_cast<GLint>(vertex));
+        m_gl.Uniform1i(u.rangeFog, Rs(RenderState::RangeFogEnable) != 0);
+        // Table fog goes by eye depth under a projection with a w term, by buffer depth otherwise.
+        m_gl.Uniform1i(u.wFog, m_projection[11] != 0.0f);
+        float params[3] = {FloatBits(Rs(RenderState::FogStart)), FloatBits(Rs(RenderState::FogEnd)), 1.0f};
+        m_gl.Uniform3fv(u.fogParams, 1, params);
+        ColourValue fogColour = Argb(Rs(RenderState::FogColor));
+        m_gl.Uniform4f(u.fogColour, fogColour.r, fogColour.g, fogColour.b, 1.0f);
+    }
 }
 
 DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragmentText,
@@ -396,6 +403,28 @@ DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragme
                      });
     for (const UniformSlot &slot : object->uniforms)
         build.constants.push_back(slot.constant);
+    // Register lookup table: a register that starts a constant takes it (the first such); a
+    // register inside a vector array takes the first array that holds it.
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t i = 0; i < object->uniforms.size(); i++) {
+            const UniformSlot &s = object->uniforms[i];
+            if (s.shape.type == ConstantType::Sampler)
+                continue;
+            auto &table = object->registers[static_cast<size_t>(s.constant.stage)];
+            uint32_t first = s.constant.registerIndex, end = first + s.constant.registerCount;
+            if (table.size() < end)
+                table.resize(end);
+            if (pass == 0) {
+                if (s.shape.rows == 1)
+                    for (uint32_t r = first + 1; r < end; r++)
+                        if (table[r].slot < 0)
+                            table[r] = {static_cast<int32_t>(i), r - first};
+            } else if (table[first].slot < 0 || table[first].element != 0 ||
+                       object->uniforms[static_cast<size_t>(table[first].slot)].constant.registerIndex !=
+                           first) {
+                table[first] = {static_cast<int32_t>(i), 0};
+            }
+        }
     build.program = static_cast<HostProgram>(m_programs.Add(std::move(object)));
     m_dirty |= Dirty::Fixed;
     return DeviceResult::Ok;
@@ -422,25 +451,15 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
     ProgramObject *program = m_program ? m_programs.Find(m_program) : nullptr;
     if (!program || !registers)
         return DeviceResult::InvalidCall;
-    const UniformSlot *slot = nullptr;
-    uint32_t element = 0;
-    for (const UniformSlot &s : program->uniforms) {
-        if (s.constant.stage != stage || s.shape.type == ConstantType::Sampler)
-            continue;
-        if (s.constant.registerIndex == reg) {
-            slot = &s;
-            break;
-        }
-        if (s.shape.rows == 1 && reg > s.constant.registerIndex &&
-            reg < s.constant.registerIndex + s.constant.registerCount && !slot) {
-            slot = &s;
-            element = reg - s.constant.registerIndex;
-        }
-    }
-    if (!slot)
+    const auto &table = program->registers[static_cast<size_t>(stage)];
+    if (reg >= table.size() || table[reg].slot < 0)
         return DeviceResult::Ok; // the platform ignores registers that no constant uses
-    m_gl.UseProgram(program->name);
-    m_boundProgram = program->name;
+    const UniformSlot *slot = &program->uniforms[static_cast<size_t>(table[reg].slot)];
+    uint32_t element = table[reg].element;
+    if (m_boundProgram != program->name) {
+        m_gl.UseProgram(program->name);
+        m_boundProgram = program->name;
+    }
     const UniformShape &shape = slot->shape;
     uint32_t elements = std::min(count / shape.rows, slot->constant.elements - element);
     if (elements == 0)
@@ -449,7 +468,9 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
     GLsizei n = static_cast<GLsizei>(elements);
     uint32_t values = shape.rows * shape.components;
     if (shape.type == ConstantType::Float) {
-        std::vector<float> packed(static_cast<size_t>(elements) * values);
+        std::vector<float> &packed = m_constantFloats;
+        if (packed.size() < static_cast<size_t>(elements) * values)
+            packed.resize(static_cast<size_t>(elements) * values);
         for (uint32_t e = 0; e < elements; e++)
             for (uint32_t r = 0; r < shape.rows; r++)
                 for (uint32_t c = 0; c < shape.components; c++)
@@ -470,7 +491,9 @@ DeviceResult CGLDevice::SetConstants(ShaderStage stage, uint32_t reg, const floa
         else
             m_gl.Uniform4fv(location, n, packed.data());
     } else {
-        std::vector<GLint> packed(static_cast<size_t>(elements) * values);
+        std::vector<GLint> &packed = m_constantInts;
+        if (packed.size() < static_cast<size_t>(elements) * values)
+            packed.resize(static_cast<size_t>(elements) * values);
         for (uint32_t e = 0; e < elements; e++)
             for (uint32_t c = 0; c < shape.components; c++) {
                 float v = registers[e * 4 + c];
@@ -498,8 +521,10 @@ DeviceResult CGLDevice::SetShaderConstantI(ShaderStage stage, uint32_t reg, cons
                                            uint32_t count) {
     if (!data)
         return DeviceResult::InvalidCall;
-    std::vector<float> registers(static_cast<size_t>(count) * 4);
-    for (size_t i = 0; i < registers.size(); i++)
+    std::vector<float> &registers = m_constantRegisters;
+    if (registers.size() < static_cast<size_t>(count) * 4)
+        registers.resize(static_cast<size_t>(count) * 4);
+    for (size_t i = 0; i < static_cast<size_t>(count) * 4; i++)
         registers[i] = static_cast<float>(data[i]);
     return SetConstants(stage, reg, registers.data(), count);
 }
@@ -509,9 +534,13 @@ DeviceResult CGLDevice::SetShaderConstantB(ShaderStage stage, uint32_t reg, cons
                                            uint32_t count) {
     if (!data)
         return DeviceResult::InvalidCall;
-    std::vector<float> registers(static_cast<size_t>(count) * 4, 0.0f);
-    for (uint32_t i = 0; i < count; i++)
+    std::vector<float> &registers = m_constantRegisters;
+    if (registers.size() < static_cast<size_t>(count) * 4)
+        registers.resize(static_cast<size_t>(count) * 4);
+    for (uint32_t i = 0; i < count; i++) {
         registers[i * 4] = data[i] ? 1.0f : 0.0f;
+        registers[i * 4 + 1] = registers[i * 4 + 2] = registers[i * 4 + 3] = 0.0f;
+    }
     return SetConstants(stage, reg, registers.data(), count);
 }
 

@@ -166,7 +166,14 @@ DeviceResult CGLDevice::LockRect(HostTexture texture, uint32_t level, const Devi
     }
     uint32_t w = static_cast<uint32_t>(r.right - r.left), h = static_cast<uint32_t>(r.bottom - r.top);
     object->staging.assign(static_cast<size_t>(w) * h * bytes, 0);
-    if (!(flags & LockFlags::Discard)) {
+    if (!(flags & LockFlags::Discard) && ContentsKnown(*object)) {
+        // Served from what is known: zeros as assigned, or the rows of the system copy.
+        if (!object->untouched)
+            for (uint32_t y = 0; y < h; y++)
+                std::memcpy(&object->staging[static_cast<size_t>(y) * w * bytes],
+                            &object->mirror[(static_cast<size_t>(r.top + y) * object->width + r.left) * bytes],
+                            static_cast<size_t>(w) * bytes);
+    } else if (!(flags & LockFlags::Discard)) {
         SurfaceObject level0;
         level0.kind = SurfaceObject::Kind::TextureLevel;
         level0.texture = static_cast<uint32_t>(texture);
@@ -193,6 +200,16 @@ DeviceResult CGLDevice::UnlockRect(HostTexture texture, uint32_t level) {
     m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, gl.format,
                        gl.type, object->staging.data());
     m_dirtyTextures |= 1;
+    if (object->pool == MemoryPool::Managed && !(object->usage & ResourceUsage::RenderTarget) &&
+        (object->untouched || !object->mirror.empty())) {
+        uint32_t bytes = PixelFormat_Bytes(object->format), w = static_cast<uint32_t>(r.right - r.left);
+        if (object->mirror.empty())
+            object->mirror.assign(static_cast<size_t>(object->width) * object->height * bytes, 0);
+        for (int32_t y = r.top; y < r.bottom; y++)
+            std::memcpy(&object->mirror[(static_cast<size_t>(y) * object->width + r.left) * bytes],
+                        &object->staging[static_cast<size_t>(y - r.top) * w * bytes], static_cast<size_t>(w) * bytes);
+    }
+    object->untouched = false;
     object->staging.clear();
     object->staging.shrink_to_fit();
     return DeviceResult::Ok;
@@ -216,6 +233,9 @@ DeviceResult CGLDevice::UpdateTexture(HostTexture source, HostTexture destinatio
     m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(to->width),
                        static_cast<GLsizei>(to->height), gl.format, gl.type, from->system.data());
     m_dirtyTextures |= 1;
+    to->untouched = false;
+    if (to->pool == MemoryPool::Managed && !(to->usage & ResourceUsage::RenderTarget))
+        to->mirror = from->system;
     return DeviceResult::Ok;
 }
 
@@ -343,6 +363,7 @@ DeviceResult CGLDevice::StretchRect(HostSurface source, const DeviceRect *source
     m_gl.DrawBuffers(1, std::array<GLenum, 1>{GL_COLOR_ATTACHMENT0}.data());
     m_gl.BlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                          GL_COLOR_BUFFER_BIT, filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    ForgetContents(*to);
     m_dirty |= Dirty::Framebuffer;
     return DeviceResult::Ok;
 }
@@ -364,8 +385,10 @@ DeviceResult CGLDevice::SetRenderTarget(uint32_t index, HostSurface surface) {
     if (index >= m_caps.simultaneousRenderTargets ||
         (id && (!object || object->kind == SurfaceObject::Kind::DepthStencil)) || (index == 0 && !id))
         return DeviceResult::InvalidCall;
-    if (id)
+    if (id) {
         AddRefSurface(id);
+        ForgetContents(*object);
+    }
     uint32_t old = m_targets[index];
     m_targets[index] = id;
     ReleaseSurface(old);
@@ -542,14 +565,17 @@ void CGLDevice::Release(HostVertexBuffer buffer) {
         m_gl.BindBuffer(GL_ARRAY_BUFFER, gone->name);
         m_gl.UnmapBuffer(GL_ARRAY_BUFFER);
     }
+    ForgetLayouts(0, gone->name);
     m_gl.DeleteBuffers(1, &gone->name);
 }
 
 void CGLDevice::Release(HostVertexDecl declaration) {
     uint32_t id = static_cast<uint32_t>(declaration);
     DeclObject *object = id ? m_decls.Find(id) : nullptr;
-    if (object && --object->refs <= 0)
+    if (object && --object->refs <= 0) {
         m_decls.Take(id);
+        ForgetLayouts(id, 0);
+    }
 }
 
 void CGLDevice::Release(HostProgram program) {

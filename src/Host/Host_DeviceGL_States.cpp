@@ -95,10 +95,11 @@ constexpr std::array<uint32_t, RenderStateLimit> kRenderStateDirty = [] {
           StencilWriteMask},
          Dirty::Stencil);
     mark({CullMode, FillMode}, Dirty::Raster);
-    mark({ShadeMode, AlphaTestEnable, LastPixel, AlphaRef, AlphaFunc, DitherEnable, FogEnable, SpecularEnable,
-          FogColor, FogTableMode, FogStart, FogEnd, RangeFogEnable, Lighting, Ambient, FogVertexMode,
-          NormalizeNormals},
-         Dirty::Fixed);
+    mark({ShadeMode, LastPixel, DitherEnable, SpecularEnable}, Dirty::FixedMisc);
+    mark({AlphaTestEnable, AlphaRef, AlphaFunc}, Dirty::FixedAlpha);
+    mark({FogEnable, FogColor, FogTableMode, FogStart, FogEnd, RangeFogEnable, FogVertexMode},
+         Dirty::FixedFog);
+    mark({Lighting, Ambient, NormalizeNormals}, Dirty::FixedLights);
     return dirty;
 }();
 
@@ -185,7 +186,7 @@ void CGLDevice::ApplyState() {
             m_gl.BindTexture(GL_TEXTURE_2D, texture ? texture->name : 0);
         }
         if (m_dirtyTextures & 1)
-            m_dirty |= Dirty::Fixed;
+            m_dirty |= Dirty::FixedMisc;
         m_dirtyTextures = 0;
     }
     ProgramObject *program = m_program ? m_programs.Find(m_program) : nullptr;
@@ -200,10 +201,12 @@ void CGLDevice::ApplyState() {
         m_gl.UseProgram(program->name);
         m_boundProgram = program->name;
     }
+    if (m_dirty & Dirty::Viewport)
+        m_dirty |= Dirty::FixedMisc | Dirty::FixedAlpha;
     if (program == &m_fixed->program) {
-        if (m_dirty & (Dirty::Fixed | Dirty::Viewport))
-            ApplyFixedUniforms();
-    } else {
+        if (m_dirty & Dirty::Fixed)
+            ApplyFixedUniforms(m_dirty);
+    } else if (m_dirty & Dirty::FixedAlpha) {
         ApplyProgramUniforms(*program);
     }
     m_dirty = 0;
@@ -213,6 +216,8 @@ DeviceResult CGLDevice::SetRenderState(RenderState state, uint32_t value) {
     uint32_t index = static_cast<uint32_t>(state);
     if (!IsKnownRenderState(index))
         return DeviceResult::InvalidCall;
+    if (m_rs[index] == value)
+        return DeviceResult::Ok;
     m_rs[index] = value;
     m_dirty |= kRenderStateDirty[index];
     return DeviceResult::Ok;
@@ -222,6 +227,16 @@ DeviceResult CGLDevice::SetSamplerState(uint32_t stage, SamplerState state, uint
     if (stage >= MaxStages)
         return DeviceResult::InvalidCall;
     GLuint sampler = m_samplerObjects[stage];
+    // ORDER: the slots of m_samplerStates are address u, address v, mag filter, min filter.
+    int slot = state == SamplerState::AddressU    ? 0
+               : state == SamplerState::AddressV  ? 1
+               : state == SamplerState::MagFilter ? 2
+               : state == SamplerState::MinFilter ? 3
+                                                  : -1;
+    if (slot < 0)
+        return DeviceResult::InvalidCall;
+    if (m_samplerStates[stage][static_cast<size_t>(slot)] == value)
+        return DeviceResult::Ok;
     auto address = [](uint32_t v) {
         return v == static_cast<uint32_t>(TextureAddress::Clamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     };
@@ -253,9 +268,11 @@ DeviceResult CGLDevice::SetTextureStageState(uint32_t stage, TextureStageState s
     uint32_t index = static_cast<uint32_t>(state);
     if (stage >= m_stageStates.size() || index < 1 || index > 6)
         return DeviceResult::InvalidCall;
+    if (m_stageStates[stage][index] == value)
+        return DeviceResult::Ok;
     m_stageStates[stage][index] = value;
     if (stage == 0)
-        m_dirty |= Dirty::Fixed;
+        m_dirty |= Dirty::FixedMisc;
     return DeviceResult::Ok;
 }
 
@@ -281,12 +298,19 @@ DeviceResult CGLDevice::SetTransform(TransformKind kind, const float matrix[16])
                                                          : nullptr;
     if (!target || !matrix)
         return DeviceResult::InvalidCall;
+    if (std::memcmp(target->data(), matrix, sizeof(Matrix)) == 0)
+        return DeviceResult::Ok;
     std::copy(matrix, matrix + 16, target->begin());
-    m_dirty |= Dirty::Fixed;
+    // Lights are seen through the view; table fog asks whether the projection has a w term.
+    m_dirty |= Dirty::FixedMatrices | (kind == TransformKind::View         ? Dirty::FixedLights
+                                       : kind == TransformKind::Projection ? Dirty::FixedFog
+                                                                           : 0);
     return DeviceResult::Ok;
 }
 
 DeviceResult CGLDevice::SetViewport(const Viewport &viewport) {
+    if (std::memcmp(&viewport, &m_viewport, sizeof viewport) == 0)
+        return DeviceResult::Ok;
     m_viewport = viewport;
     m_dirty |= Dirty::Viewport;
     return DeviceResult::Ok;
@@ -300,22 +324,28 @@ DeviceResult CGLDevice::GetViewport(Viewport &viewport) {
 DeviceResult CGLDevice::SetLight(uint32_t index, const LightDesc &light) {
     if (index >= MaxLights)
         return DeviceResult::InvalidCall;
+    if (std::memcmp(&m_lights[index], &light, sizeof light) == 0)
+        return DeviceResult::Ok;
     m_lights[index] = light;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 
 DeviceResult CGLDevice::LightEnable(uint32_t index, bool enable) {
     if (index >= MaxLights)
         return DeviceResult::InvalidCall;
+    if (m_lightOn[index] == enable)
+        return DeviceResult::Ok;
     m_lightOn[index] = enable;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 
 DeviceResult CGLDevice::SetMaterial(const MaterialDesc &material) {
+    if (std::memcmp(&m_material, &material, sizeof material) == 0)
+        return DeviceResult::Ok;
     m_material = material;
-    m_dirty |= Dirty::Fixed;
+    m_dirty |= Dirty::FixedLights;
     return DeviceResult::Ok;
 }
 

@@ -369,6 +369,80 @@ TEST_F(HostDeviceTest, VertexBufferAppendsDrawFromTheirOffsets) {
     m_device->Release(buffer);
 }
 
+// Draws from user memory share one streaming buffer: strides that change between draws and a
+// draw larger than the buffer, which wraps and grows it, all land where they should.
+TEST_F(HostDeviceTest, DrawsFromUserMemoryOutlastTheStreamingBuffer) {
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    std::vector<ColourVertex> big(300000, ColourVertex{-10, -10, 0, 0xFFFFFFFF}); // off the target
+    HostTexture white = MakeTexture(1, 1, {0xFFFFFFFF});
+    for (int round = 0; round < 3; round++) {
+        m_device->SetFVF(ColourFVF);
+        ASSERT_EQ(
+            m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 100000, big.data(), sizeof(ColourVertex)),
+            DeviceResult::Ok);
+        for (int i = 0; i < 8; i++) {
+            float x = static_cast<float>(i * 8);
+            if (i % 2)
+                DrawTexture(white, x, static_cast<float>(round * 8), x + 4,
+                            static_cast<float>(round * 8 + 4));
+            else
+                FillRect(x, static_cast<float>(round * 8), x + 4, static_cast<float>(round * 8 + 4),
+                         0xFF000000u | static_cast<uint32_t>(0x10 * (i + 1) + round));
+        }
+    }
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (int round = 0; round < 3; round++)
+        for (int i = 0; i < 8; i++) {
+            uint32_t expected =
+                i % 2 ? 0xFFFFFFFFu : 0xFF000000u | static_cast<uint32_t>(0x10 * (i + 1) + round);
+            EXPECT_EQ(pixels[(round * 8 + 1) * Width + i * 8 + 1], expected) << round << "," << i;
+            EXPECT_EQ(pixels[(round * 8 + 1) * Width + i * 8 + 5], 0xFF000000u) << round << "," << i;
+        }
+    m_device->Release(white);
+}
+
+// A lock that keeps the contents finds what was written, whether the device knew it or had to
+// read it back after drawing into the texture.
+TEST_F(HostDeviceTest, LockWithoutDiscardFindsTheContents) {
+    HostTexture texture;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texture),
+              DeviceResult::Ok);
+    auto lockRow = [&](int32_t top) {
+        DeviceRect rect{1, top, 4, top + 1};
+        LockedRect locked;
+        EXPECT_EQ(m_device->LockRect(texture, 0, &rect, 0, locked), DeviceResult::Ok);
+        std::vector<uint32_t> row(3);
+        if (locked.bits)
+            std::memcpy(row.data(), locked.bits, 12);
+        m_device->UnlockRect(texture, 0);
+        return row;
+    };
+    EXPECT_EQ(lockRow(2), (std::vector<uint32_t>{0, 0, 0})); // never written
+    DeviceRect part{0, 2, 2, 3};
+    LockedRect locked;
+    ASSERT_EQ(m_device->LockRect(texture, 0, &part, LockFlags::Discard, locked), DeviceResult::Ok);
+    static_cast<uint32_t *>(locked.bits)[0] = 0xFF112233;
+    static_cast<uint32_t *>(locked.bits)[1] = 0xFF445566;
+    m_device->UnlockRect(texture, 0);
+    EXPECT_EQ(lockRow(2), (std::vector<uint32_t>{0xFF445566, 0, 0}));
+    EXPECT_EQ(lockRow(1), (std::vector<uint32_t>{0, 0, 0}));
+
+    // Copied into by the device: the lock reads back.
+    m_device->Clear(ClearFlags::Target, 0xFF8090A0, 1.0f, 0);
+    HostSurface back, level;
+    m_device->GetBackBuffer(back);
+    m_device->GetSurfaceLevel(texture, 0, level);
+    DeviceRect source{0, 0, 4, 1}, destination{0, 1, 4, 2};
+    ASSERT_EQ(m_device->StretchRect(back, &source, level, &destination, TextureFilter::None),
+              DeviceResult::Ok);
+    EXPECT_EQ(lockRow(1), (std::vector<uint32_t>{0xFF8090A0, 0xFF8090A0, 0xFF8090A0}));
+    EXPECT_EQ(lockRow(2), (std::vector<uint32_t>{0xFF445566, 0, 0}));
+    m_device->Release(level);
+    m_device->Release(back);
+    m_device->Release(texture);
+}
+
 TEST_F(HostDeviceTest, VertexDeclarationFeedsTheFixedPipeline) {
     // position 3D, normal, colour, texture coordinate: offsets 0, 12, 24, 28, stride 36
     const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},

@@ -1,0 +1,126 @@
+// Frames drawn into the screen texture and presented stretched or letterboxed, read back from
+// the offscreen OpenGL device and compared with committed images.
+// GRAPHICS_UPDATE_IMAGES=1 rewrites the images (look at them before committing).
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "ImageFixtures.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string ImagePath(const std::string &name) {
+    return std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
+}
+
+// Compares RGBA rows (top row first) with the committed image, or rewrites it.
+void ExpectImage(const std::string &name, int width, int height, const std::vector<uint8_t> &rgba) {
+    std::string path = ImagePath(name);
+    if (std::getenv("GRAPHICS_UPDATE_IMAGES")) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+        return;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
+    ASSERT_EQ(static_cast<int>(image.width), width);
+    ASSERT_EQ(static_cast<int>(image.height), height);
+    int wrong = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
+            ADD_FAILURE() << name << ": pixel " << (i / 4) % width << ", " << (i / 4) / width << " differs";
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+std::vector<uint8_t> ReadBackBuffer(int width, int height) {
+    IHostDevice &d = *g_GraphicsDevice;
+    HostSurface back;
+    EXPECT_EQ(d.GetBackBuffer(back), DeviceResult::Ok);
+    LockedRect locked{};
+    EXPECT_EQ(d.LockSurface(back, nullptr, 0, locked), DeviceResult::Ok);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint32_t argb;
+            std::memcpy(&argb, static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, 4);
+            uint8_t *p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = static_cast<uint8_t>(argb >> 16), p[1] = static_cast<uint8_t>(argb >> 8);
+            p[2] = static_cast<uint8_t>(argb), p[3] = 255;
+        }
+    d.UnlockSurface(back);
+    d.Release(back);
+    return rgba;
+}
+
+int g_desktopWidth = 128, g_desktopHeight = 72;
+
+struct Case {
+    const char *image;
+    int desktopWidth, desktopHeight;
+    bool keepAspect;
+    int originLeft;
+};
+
+class Display_DrawScreenTexture : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Display_DrawScreenTexture, LetterboxesInTheWindowColour) {
+    const Case &k = GetParam();
+    std::string error;
+    auto window = CHostWindow::Create("frame", 64, 48, WindowFlags::Hidden, error);
+    if (!window)
+        GTEST_SKIP() << error;
+    LogCapture log;
+    GraphicsPlatform saved = Graphics_Platform();
+    g_desktopWidth = k.desktopWidth;
+    g_desktopHeight = k.desktopHeight;
+    Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
+        info = {"screen", "offscreen", 0, 0, {g_desktopWidth, g_desktopHeight, 32, 60}};
+        return display == 0;
+    };
+    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+    Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
+    Display_State() = DisplayState();
+    Display_State().appWidth = 64;
+    Display_State().appHeight = 48;
+    uint32_t flags = GraphicsInitFlags::Fullscreen | (k.keepAspect ? GraphicsInitFlags::KeepAspect : 0);
+    ASSERT_TRUE(GR_D3D_Init(window.get(), 64, 48, flags));
+
+    ASSERT_TRUE(Graphics_StartFrame());
+    IHostDevice &d = *g_GraphicsDevice;
+    Viewport all{0, 0, 64, 48, 0, 1}, corner{0, 0, 32, 24, 0, 1};
+    d.SetViewport(all);
+    Graphics_ClearAll(0xFFE02020, 1.0f, 0);
+    d.SetViewport(corner);
+    Graphics_ClearAll(0xFF20E020, 1.0f, 0);
+    ASSERT_TRUE(Graphics_EndFrame(false));
+    EXPECT_EQ(Display_State().originLeft, k.originLeft);
+    ExpectImage(k.image, k.desktopWidth, k.desktopHeight, ReadBackBuffer(k.desktopWidth, k.desktopHeight));
+
+    Graphics_ReleaseDevice();
+    Graphics_Hooks.windowColour = nullptr;
+    Graphics_Platform() = saved;
+    Display_State() = DisplayState();
+    g_RenderStates = RenderStateCache();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
+                         ::testing::Values(Case{"letterbox_sides", 128, 72, true, 16},
+                                           Case{"letterbox_top_bottom", 64, 96, true, 0},
+                                           Case{"stretched", 128, 72, false, 0}),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.image);
+                         });
+
+} // namespace
