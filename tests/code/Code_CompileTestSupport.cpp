@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase.h"
 #include "Files/Code/VM_Disassemble.h"
@@ -22,6 +23,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -31,17 +33,55 @@ std::vector<std::string> g_errors;
 // Instances are opaque pointers to these.
 struct TestInstance {
     CVariableList variables;
+    int id = 0;
+    int object = 0;
+    bool destroyed = false;
+    bool deactivated = false;
 };
 
-class TestInstances : public IVariableInstances {
-public:
-    CVariableList *Variables(CInstance *instance) override {
-        return &reinterpret_cast<TestInstance *>(instance)->variables;
-    }
-};
+TestInstance *AsTest(CInstance *instance) {
+    return reinterpret_cast<TestInstance *>(instance);
+}
 
 TestInstance g_self;
 TestInstance g_other;
+std::vector<std::unique_ptr<TestInstance>> g_made;
+std::vector<CInstance *> g_room;         // the room's active list, in order
+std::vector<CInstance *> g_newInstances; // the runner's new-instance list
+
+// The room list and the object lists are the same instances; an object's list is the room's
+// instances of that object, in room order.
+class TestInstances : public IVariableInstances {
+public:
+    CInstance *Find(int id) override {
+        for (CInstance *instance :
+             {reinterpret_cast<CInstance *>(&g_self), reinterpret_cast<CInstance *>(&g_other)})
+            if (AsTest(instance)->id == id)
+                return instance;
+        for (CInstance *instance : g_room)
+            if (AsTest(instance)->id == id)
+                return instance;
+        return nullptr;
+    }
+    void Walk(InstanceList list, int objectIndex, InstanceVisitor visit, void *context) override {
+        const std::vector<CInstance *> *from = list == InstanceList::NewInstances ? &g_newInstances : &g_room;
+        if (list != InstanceList::Room && list != InstanceList::Object && list != InstanceList::NewInstances)
+            return;
+        // By index, so that instances the visit adds are seen, as the room's list sees them.
+        for (size_t i = 0; i < from->size(); ++i) {
+            CInstance *instance = (*from)[i];
+            if (list == InstanceList::Object && AsTest(instance)->object != objectIndex)
+                continue;
+            if (!visit(instance, context))
+                return;
+        }
+    }
+    bool IsDestroyed(CInstance *instance) override { return AsTest(instance)->destroyed; }
+    bool IsDeactivated(CInstance *instance) override { return AsTest(instance)->deactivated; }
+    int ObjectIndex(CInstance *instance) override { return AsTest(instance)->object; }
+    CVariableList *Variables(CInstance *instance) override { return &AsTest(instance)->variables; }
+};
+
 TestInstances g_instances;
 CScriptVMServices g_services;
 
@@ -109,6 +149,9 @@ void CodeCompileTest::SetUp() {
     Variable_SetInstances(&g_instances);
     g_self.variables.Clear();
     g_other.variables.Clear();
+    g_self.id = kFirstInstanceId;
+    g_other.id = kFirstInstanceId + 1;
+    g_other.object = 1;
     self = AsInstance(g_self);
     other = AsInstance(g_other);
 
@@ -142,6 +185,9 @@ void CodeCompileTest::TearDown() {
     Function_SetLookups({});
     g_self.variables.Clear();
     g_other.variables.Clear();
+    g_room.clear();
+    g_newInstances.clear();
+    g_made.clear();
     Variable_SetInstances(nullptr);
     Variable_Shutdown();
     Code_ClearArguments();
@@ -166,6 +212,48 @@ ScriptValue CodeCompileTest::Run(CCode &code) {
     ScriptValue result{};
     VM_Execute(code.Name(), self, other, code.Code(), &result, code.Debug(), code.DebugSource());
     return result;
+}
+
+ScriptValue CodeCompileTest::RunEither(CCode &code) {
+    if (Code_UseVM != 0)
+        return Run(code);
+    ScriptValue result{};
+    if (!Code_ExecuteCode(self, other, &code, &result)) {
+        g_errors.emplace_back(Code_ErrorText != nullptr ? Code_ErrorText : "");
+        Code_ErrorFlag = 0;
+    }
+    return result;
+}
+
+CInstance *CodeCompileTest::AddInstance(int object, bool toRoom) {
+    g_made.push_back(std::make_unique<TestInstance>());
+    TestInstance &made = *g_made.back();
+    made.id = kFirstInstanceId + 2 + int(g_made.size()) - 1;
+    made.object = object;
+    CInstance *instance = reinterpret_cast<CInstance *>(&made);
+    (toRoom ? g_room : g_newInstances).push_back(instance);
+    return instance;
+}
+
+int CodeCompileTest::InstanceId(CInstance *instance) {
+    return AsTest(instance)->id;
+}
+
+void CodeCompileTest::SetFlags(CInstance *instance, bool destroyed, bool deactivated) {
+    AsTest(instance)->destroyed = destroyed;
+    AsTest(instance)->deactivated = deactivated;
+}
+
+double CodeCompileTest::RealOf(CInstance *instance, const char *name) {
+    ScriptValue value{};
+    AsTest(instance)->variables.GetVar(Variable_FindByName(name), -1, &value);
+    const double real = value.real;
+    ScriptValue_Free(&value);
+    return real;
+}
+
+const std::vector<CInstance *> &CodeCompileTest::Room() {
+    return g_room;
 }
 
 double CodeCompileTest::SelfReal(const char *name) {

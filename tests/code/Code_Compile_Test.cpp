@@ -8,6 +8,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_Unwind.h"
 #include "Files/Support/DS_Builtins.h"
+#include "Files/Variable/Variable_Instances.h"
 #include "Platform/CLocale.h"
 #include "Platform/MemoryManager.h"
 
@@ -41,6 +42,8 @@ std::vector<std::string> CorpusNames() {
 // not here; a script body gives "# arguments: 1, \"two\"" and "# result: 3".
 struct Expectation {
     std::string skip;
+    std::string before;    // code run first, on the same road, to set variables up
+    std::string treeError; // a difference of the roads: the tree interpreter stops with this
     std::vector<std::string> arguments;
     std::string result;
     std::string output;
@@ -53,6 +56,10 @@ Expectation ReadExpectation(const std::string &name) {
     while (std::getline(lines, line)) {
         if (line.rfind("# skip: ", 0) == 0) {
             expect.skip = line.substr(8);
+        } else if (line.rfind("# tree error: ", 0) == 0) {
+            expect.treeError = line.substr(14);
+        } else if (line.rfind("# before: ", 0) == 0) {
+            expect.before = line.substr(10);
         } else if (line.rfind("# result: ", 0) == 0) {
             expect.result = line.substr(10);
         } else if (line.rfind("# arguments: ", 0) == 0) {
@@ -86,14 +93,18 @@ void AddMissingBuiltins() {
     int id = -1;
     if (!Function_FindId("ds_list_create", &id))
         DS_RegisterBuiltins();
-    const std::pair<const char *, int> missing[] = {
-        {"instance_number", 1},
-    };
-    for (const auto &[name, argCount] : missing) {
-        if (!Function_FindId(name, &id))
-            Function_Add(
-                name, [](ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {}, argCount);
-    }
+    // The runner's instance_number, over the test room.
+    if (!Function_FindId("instance_number", &id))
+        Function_Add(
+            "instance_number",
+            [](ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
+                int count = 0;
+                for (CInstance *instance : CodeCompileTest::Room())
+                    count +=
+                        args[0].real == -3 || Variable_Instances().ObjectIndex(instance) == int(args[0].real);
+                result.real = count;
+            },
+            1);
 }
 
 using Code_Compile = CodeCompileTest;
@@ -290,30 +301,58 @@ TEST_F(Code_Compile, EmptyProgramHasNoBytecode) {
 
 class Code_Compile_Corpus : public CodeCompileTest, public ::testing::WithParamInterface<std::string> {};
 
+// Every program runs on both roads, the bytecode and the tree interpreter, in a room of three
+// instances of object 2, with the same expectation. Where the roads differ by design the file
+// says so with "# tree error: message": empty_statements, whose leading ";" the tree
+// interpreter refuses as "Statement expected." (the code generator emits nothing for it).
 TEST_P(Code_Compile_Corpus, CompilesAndRunsToItsExpectation) {
-    AddMissingBuiltins();
     std::string source = ReadFile(TEST_SOURCE_DIR "/corpus/" + GetParam() + ".vtl");
-    std::unique_ptr<CCode> code = Compile(source.c_str(), false, GetParam().c_str());
-    ASSERT_TRUE(code);
-    ASSERT_NE(code->Code(), nullptr);
-    // A stopped run reads its value stack by these types: every path must agree on them.
-    std::vector<uint8_t> types;
-    EXPECT_TRUE(VM_StackTypesAt(code->Code()->Data(), code->Code()->Size(), 0, types));
     Expectation expect = ReadExpectation(GetParam());
-    if (!expect.skip.empty())
-        GTEST_SKIP() << "compiled, not run: " << expect.skip;
+    for (const uint8_t useVM : {1, 0}) {
+        SCOPED_TRACE(useVM != 0 ? "bytecode" : "tree interpreter");
+        if (useVM == 0) {
+            TearDown();
+            SetUp();
+        }
+        Code_UseVM = useVM;
+        AddMissingBuiltins();
+        for (int i = 0; i < 3; ++i)
+            AddInstance(2);
+        std::unique_ptr<CCode> code = Compile(source.c_str(), false, GetParam().c_str());
+        ASSERT_TRUE(code);
+        if (useVM != 0) {
+            ASSERT_NE(code->Code(), nullptr);
+            // A stopped run reads its value stack by these types: every path must agree on them.
+            std::vector<uint8_t> types;
+            EXPECT_TRUE(VM_StackTypesAt(code->Code()->Data(), code->Code()->Size(), 0, types));
+        }
+        if (!expect.skip.empty())
+            GTEST_SKIP() << "compiled, not run: " << expect.skip;
+        if (!expect.before.empty()) {
+            std::unique_ptr<CCode> before = Compile(expect.before.c_str());
+            ASSERT_TRUE(before);
+            ScriptValue ignored = RunEither(*before);
+            ScriptValue_Free(&ignored);
+        }
 
-    for (size_t i = 0; i < expect.arguments.size(); ++i)
-        SetArgument(ArgumentSlots[i], expect.arguments[i]);
-    VM_ArgumentCount = int32_t(expect.arguments.size());
-    ScriptValue result = Run(*code);
-    VM_ArgumentCount = 0;
-    EXPECT_TRUE(Errors().empty()) << Errors().front();
-    EXPECT_EQ(Output(), expect.output);
-    if (!expect.result.empty()) {
-        EXPECT_EQ(ValueText(result), expect.result);
+        for (size_t i = 0; i < expect.arguments.size(); ++i)
+            SetArgument(ArgumentSlots[i], expect.arguments[i]);
+        VM_ArgumentCount = int32_t(expect.arguments.size());
+        ScriptValue result = RunEither(*code);
+        VM_ArgumentCount = 0;
+        if (useVM == 0 && !expect.treeError.empty()) {
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_NE(Errors()[0].find(expect.treeError), std::string::npos) << Errors()[0];
+            ScriptValue_Free(&result);
+            continue;
+        }
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
+        EXPECT_EQ(Output(), expect.output);
+        if (!expect.result.empty()) {
+            EXPECT_EQ(ValueText(result), expect.result);
+        }
+        ScriptValue_Free(&result);
     }
-    ScriptValue_Free(&result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Code_Compile_Corpus, ::testing::ValuesIn(CorpusNames()),

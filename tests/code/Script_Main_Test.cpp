@@ -191,4 +191,50 @@ TEST_F(Script_PerformTest, CallsANativeScriptWithTheSlots) {
     EXPECT_EQ(g_nativeCount, 3);
 }
 
+// A return from inside a with in a script frees the with's list and gives the caller its own
+// self and other back.
+TEST_F(Script_PerformTest, AReturnFromInsideAWithLeavesItOnBothRoads) {
+    for (const uint8_t useVM : {1, 0}) {
+        SCOPED_TRACE(useVM != 0 ? "bytecode" : "tree");
+        TearDown();
+        SetUp();
+        Code_UseVM = useVM;
+        for (int i = 0; i < 3; ++i)
+            AddInstance(2);
+        ASSERT_TRUE(Load({Source("first_tag", "with (all) { if (tag == 0) return 7; } return 0;")}));
+        ASSERT_TRUE(Script_Prepare());
+        std::unique_ptr<CCode> call = Compile("r = first_tag(); r += first_tag(); mine = 1;");
+        ASSERT_TRUE(call);
+        const uint32_t blocks = MemoryManager::BlocksInUse();
+        ScriptValue result = RunEither(*call);
+        ScriptValue_Free(&result);
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(SelfReal("r"), 14);
+        EXPECT_EQ(SelfReal("mine"), 1);
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    }
+}
+
+// Scripts run on the tree road too; endless recursion there ends in an error, not a crash.
+TEST_F(Script_PerformTest, TheTreeRoadCallsScriptsAndCapsRecursion) {
+    Code_UseVM = 0;
+    ASSERT_TRUE(Load({Source("fact", "if (argument0 <= 1) return 1; return argument0 * fact(argument0 - 1);"),
+                      Source("endless", "return endless(argument0 + 1);")}));
+    ASSERT_TRUE(Script_Prepare());
+    std::unique_ptr<CCode> call = Compile("fact(10)", true);
+    ASSERT_TRUE(call);
+    ScriptValue result = RunEither(*call);
+    EXPECT_EQ(ValueText(result), "3628800");
+    ScriptValue_Free(&result);
+    EXPECT_TRUE(Errors().empty());
+
+    std::unique_ptr<CCode> endless = Compile("endless(0)", true);
+    ASSERT_TRUE(endless);
+    result = RunEither(*endless);
+    ScriptValue_Free(&result);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("Stack overflow"), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("In script endless"), std::string::npos) << Errors()[0];
+}
+
 } // namespace

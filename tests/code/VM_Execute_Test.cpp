@@ -476,8 +476,12 @@ TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
              c.PushI(32000).Op(VMOp_Break, VMType_ShortConst, VMType_ShortConst, VM_BreakArrayIndexCheck);
          },
          "Array index must be < 32000"},
-        {"with", [](Asm &c) { c.PushE(VMTarget_Self).Branch(VMOp_PushEnv, 1); },
-         "DoPushEnv :: Execution Error - with is not available"},
+        {"with on local", [](Asm &c) { c.PushE(VMTarget_Local).Branch(VMOp_PushEnv, 1); },
+         "Cannot use local in with statement"},
+        {"with on global", [](Asm &c) { c.PushE(VMTarget_Global).Branch(VMOp_PushEnv, 1); },
+         "Cannot use global in with statement"},
+        {"popenv without a with", [](Asm &c) { c.Branch(VMOp_PopEnv, 0); },
+         "DoPopEnv :: Execution Error - no with environment"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_ExecWith.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -757,6 +758,36 @@ TEST_F(InstanceTest, Instance_Init_RoutesVariableTargets) {
     ASSERT_TRUE(Variable_GetByTarget(object, 100004, -1, &out));
     EXPECT_EQ(out.real, 5);
     EXPECT_FALSE(Variable_GetByTarget(a->id, 100004, -1, &out));
+}
+
+// with chooses from the runner's lists: an object's own and descendants' instances, then the
+// changed instances now of that object; never one marked for deletion or deactivated.
+TEST_F(InstanceTest, VM_WithCollect_TakesTheRunnersLists) {
+    int parent = MakeObject(0), child = MakeObject(0), elsewhere = MakeObject(0);
+    Object_Data(child)->SetParent(Object_Data(parent));
+    CInstance *own = Add(parent), *first = Add(child), *dead = Add(child), *off = Add(parent);
+    CInstance *second = Add(child), *changed = Add(elsewhere);
+    dead->markedForDeletion = 1;
+    off->deactivated = 1;
+    changed->ChangeObject(parent);
+
+    std::vector<CInstance *> found;
+    VM_WithCollect(parent, true, found);
+    EXPECT_EQ(found, (std::vector<CInstance *>{own, first, second, changed}));
+    found.clear();
+    VM_WithCollect(child, true, found);
+    EXPECT_EQ(found, (std::vector<CInstance *>{first, second}));
+    found.clear();
+    VM_WithCollect(-3, true, found);
+    EXPECT_EQ(found, (std::vector<CInstance *>{own, first, second, changed}));
+    found.clear();
+    VM_WithCollect(99, true, found);
+    EXPECT_TRUE(found.empty());
+
+    EXPECT_EQ(VM_WithFindInstance(first->id), first);
+    EXPECT_EQ(VM_WithFindInstance(dead->id), nullptr);
+    EXPECT_EQ(VM_WithFindInstance(off->id), nullptr);
+    EXPECT_EQ(VM_WithFindInstance(999999), nullptr);
 }
 
 } // namespace

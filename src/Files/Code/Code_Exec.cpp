@@ -1,4 +1,5 @@
-// Running code objects: the choice between the native entry, the bytecode and the constant.
+// Running code objects: the choice between the native entry, the bytecode, the constant and the
+// tree interpreter.
 #include "Files/Code/Code_Exec.h"
 
 #include "Files/Code/Code_Error.h"
@@ -16,8 +17,14 @@ bool Code_ExecuteCode(CInstance *self, CInstance *other, CCode *code, ScriptValu
     Code_ErrorFlag = 0;
     if (code == nullptr)
         return true;
-    // Code_UseVM clear selects the tree interpreter, which is not built yet: until it is, both
-    // settings take this road.
+    // Decided here: a code object without a parse tree (made from a code index, or native) runs
+    // its bytecode or native entry on the tree road too; it has nothing else to run.
+    if (Code_UseVM == 0 && (code->Tree() != nullptr || !code->IsCompiled())) {
+        ScriptValue scratch{};
+        const bool ok = Code_ExecuteTree(self, other, code, result != nullptr ? result : &scratch);
+        ScriptValue_Free(&scratch);
+        return ok;
+    }
     switch (code->Kind()) {
     case kCodeKindProgram:
     case kCodeKindExpression:
@@ -40,7 +47,7 @@ bool Code_ExecuteCode(CInstance *self, CInstance *other, CCode *code, ScriptValu
 bool Code_Execute(CInstance *self, CInstance *other, CCode *code, ScriptValue *result) {
     if (Code_ExecuteCode(self, other, code, result))
         return true;
-    Error_Runtime(Code_ErrorText, false);
+    Error_Runtime(Code_ErrorText != nullptr ? Code_ErrorText : "", false);
     Code_ErrorFlag = 0;
     return false;
 }

@@ -562,6 +562,8 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
 uint8_t *LeaveFrame(VMState &s) {
     VMFrameHeader frame;
     std::memcpy(&frame, s.frameBase, sizeof frame);
+    if (VM_WithOpenCount != 0) [[unlikely]]
+        VM_WithLeaveLevel(&s); // a return from inside a with
     s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
@@ -1153,6 +1155,8 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
         levelPc = state.pc;
     }
     state.callDepth = 0;
+    if (VM_WithOpenCount != 0)
+        VM_WithEndRun(&state);
     VM_ArgumentCount = argumentCount;
     // After a stopped run the top entry is whatever the failed instruction left: not a result.
     // A run that ended while an error stopped a run inside it has its result dropped.

@@ -30,6 +30,12 @@ public:
                                ScriptValue * /*args*/, ScriptValue & /*result*/) {
         return false;
     }
+    // Script_Perform, for the tree interpreter's calls: false when no script stands at the index
+    // or its code failed (the error is then in Code_ErrorText).
+    virtual bool PerformScript(int /*index*/, CInstance * /*self*/, CInstance * /*other*/, int /*argc*/,
+                               ScriptValue * /*args*/, ScriptValue & /*result*/) {
+        return false;
+    }
     // ProcessMessages: runs every 4096 branches so that long loops keep the window alive.
     virtual void ProcessMessages() {}
 };

@@ -56,6 +56,8 @@ public:
         case InstanceList::Second:
             WalkArray(Instance_DepthList, visit, context);
             return;
+        case InstanceList::Activations:
+            return; // the rooms keep no activation changes yet
         }
     }
     bool IsDestroyed(CInstance *instance) override { return instance->markedForDeletion != 0; }

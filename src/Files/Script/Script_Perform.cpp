@@ -39,10 +39,14 @@ private:
     int32_t m_count;
 };
 
+// Once the text is full, outer scripts add no line: cut at the end, a deep recursion would lose
+// the error itself.
 void PrefixError(const char *scriptName) {
     char text[kErrorTextSize];
-    std::snprintf(text, sizeof text, "In script %s:\n%s", scriptName,
-                  Code_ErrorText != nullptr ? Code_ErrorText : "");
+    const int length = std::snprintf(text, sizeof text, "In script %s:\n%s", scriptName,
+                                     Code_ErrorText != nullptr ? Code_ErrorText : "");
+    if (length < 0 || size_t(length) >= sizeof text)
+        return;
     MemoryManager::Free(Code_ErrorText);
     Code_ErrorText = VM_StrDup(text);
 }

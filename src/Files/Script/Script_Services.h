@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Files/Code/VM_ExecServices.h"
+#include "Files/Script/Script_Main.h"
 
 // A script's code as a call in bytecode runs it: false when no script stands at the index; a
 // script without bytecode (native, or not prepared) gives no code, and the call gives 0.
@@ -12,4 +13,8 @@ bool Script_FindCode(int index, VMScriptCode &out);
 class CScriptVMServices : public IVMServices {
 public:
     bool FindScript(int index, VMScriptCode &out) override { return Script_FindCode(index, out); }
+    bool PerformScript(int index, CInstance *self, CInstance *other, int argc, ScriptValue *args,
+                       ScriptValue &result) override {
+        return Script_Perform(index, self, other, argc, &result, args);
+    }
 };

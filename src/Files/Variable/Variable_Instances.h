@@ -11,6 +11,7 @@ enum class InstanceList {
     Object,       // the instance list of one object
     NewInstances, // the runner's new-instance list (every object)
     Second,       // the runner's second instance array (every object)
+    Activations,  // the room's activation changes waiting to be applied (every object)
 };
 
 using InstanceVisitor = bool (*)(CInstance *instance, void *context); // false stops the walk
