@@ -283,22 +283,24 @@ bool ReadVariable(VMState *s, const VariableAddress &a, ScriptValue *out) {
     }
 }
 
-bool WriteVariable(VMState *s, const VariableAddress &a, const ScriptValue *value) {
+// The popped value is handed to the store, which keeps it without a copy; what remains (a value
+// a store did not take) the caller releases.
+bool WriteVariable(VMState *s, const VariableAddress &a, ScriptValue *value) {
     switch (a.target) {
     case VMTarget_Self:
-        return Variable_SetValue(s->self, a.id, a.index, value);
+        return Variable_TakeValue(s->self, a.id, a.index, value);
     case VMTarget_Other:
-        return Variable_SetValue(s->other, a.id, a.index, value);
+        return Variable_TakeValue(s->other, a.id, a.index, value);
     case VMTarget_Global:
-        Variable_SetGlobal(a.id, a.index, value);
+        Variable_TakeGlobal(a.id, a.index, value);
         return true;
     case VMTarget_Local:
-        s->locals->SetVar(a.id, a.index, value);
+        s->locals->TakeVar(a.id, a.index, value);
         return true;
     case VMTarget_Unqualified:
         if (!Variable_IsGlobalVar(a.id))
-            return Variable_SetValue(s->self, a.id, a.index, value);
-        Variable_SetGlobal(a.id, a.index, value);
+            return Variable_TakeValue(s->self, a.id, a.index, value);
+        Variable_TakeGlobal(a.id, a.index, value);
         return true;
     case VMTarget_Noone:
         return true;
@@ -435,7 +437,7 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
     }
     IndexFailure.flag = 0;
     const bool ok = WriteVariable(s, a, &value);
-    Release(value); // the stores keep copies
+    Release(value); // whatever the store did not take
     if (IndexFailure.flag != 0)
         VM_ErrorWithFrame(s, "Pop :: Execution Error - Variable index out of range %s",
                           Variable_GetName(a.id));
