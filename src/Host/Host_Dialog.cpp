@@ -99,8 +99,8 @@ bool CHostDialogBackend::ChooseFile(const DialogFileRequest &request, std::strin
     path = request.folder != nullptr && *request.folder != '\0' ? std::string(request.folder) + "/" : "";
     path += request.name != nullptr ? request.name : "";
     const char *title = request.title != nullptr && *request.title != '\0' ? request.title
-                        : request.save                                      ? "Save"
-                                                                            : "Open";
+                        : request.save                                     ? "Save"
+                                                                           : "Open";
     HostTextField field{&path, false};
     return Host_RunTextWindow(title, request.filter, &field, 1) && !path.empty();
 }

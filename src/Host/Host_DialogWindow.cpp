@@ -55,8 +55,8 @@ void Draw(SDL_Renderer *renderer, const HostTextField *fields, int count, int fo
         int room = (box.w - 8) / (kMarkWidth + 2);
         for (size_t m = 0; m < marks && static_cast<int>(m) < room; ++m) {
             int height = fields[i].secret ? kMarkWidth : kFieldHeight - 12;
-            SDL_Rect mark{box.x + 4 + static_cast<int>(m) * (kMarkWidth + 2), box.y + (kFieldHeight - height) / 2,
-                          kMarkWidth, height};
+            SDL_Rect mark{box.x + 4 + static_cast<int>(m) * (kMarkWidth + 2),
+                          box.y + (kFieldHeight - height) / 2, kMarkWidth, height};
             SDL_RenderFillRect(renderer, &mark);
         }
     }
@@ -82,9 +82,11 @@ bool Host_RunTextWindow(const char *title, const char *prompt, HostTextField *fi
     if (!renderer)
         return true;
     Uint32 windowId = SDL_GetWindowID(window.get());
+    // Events of no window (synthetic ones) count as this window's.
+    auto ForThis = [windowId](Uint32 id) { return id == windowId || id == 0; };
     SDL_StartTextInput();
     int focus = 0;
-    int answer = -1; // 1 OK, 0 Cancel
+    int answer = -1;   // 1 OK, 0 Cancel
     bool quit = false; // the game's to act on, after the dialog
     while (answer < 0) {
         Draw(renderer.get(), fields, count, focus);
@@ -98,11 +100,11 @@ bool Host_RunTextWindow(const char *title, const char *prompt, HostTextField *fi
             quit = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.windowID == windowId && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (ForThis(event.window.windowID) && event.window.event == SDL_WINDOWEVENT_CLOSE)
                 answer = 0;
             break;
         case SDL_TEXTINPUT:
-            if (event.text.windowID == windowId) {
+            if (ForThis(event.text.windowID)) {
                 size_t room = kDialogTextSize - text.size();
                 size_t length = Dialog_FitText(event.text.text, room);
                 text.append(event.text.text, length);
@@ -110,7 +112,7 @@ bool Host_RunTextWindow(const char *title, const char *prompt, HostTextField *fi
             }
             break;
         case SDL_KEYDOWN:
-            if (event.key.windowID != windowId)
+            if (!ForThis(event.key.windowID))
                 break;
             if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
                 answer = 1;
@@ -126,6 +128,9 @@ bool Host_RunTextWindow(const char *title, const char *prompt, HostTextField *fi
         }
     }
     SDL_StopTextInput();
+    // Destroying a window drops the events queued for it; the quit goes in after that.
+    renderer.reset();
+    window.reset();
     if (quit) {
         SDL_Event event{};
         event.type = SDL_QUIT;

@@ -147,7 +147,8 @@ TEST_F(HighScoreTest, RefusesForeignTruncatedAndOversizedFilesWithoutTouchingThe
 
 TEST_F(HighScoreTest, ANameLengthOver256StopsTheReadingAtItsRank) {
     Fill({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
-    std::string bytes = File({Record("one", 10), Record("two", 9), Word(257) + std::string(257, 'x') + Word(8)});
+    std::string bytes =
+        File({Record("one", 10), Record("two", 9), Word(257) + std::string(257, 'x') + Word(8)});
     ASSERT_TRUE(ReadText(bytes));
     EXPECT_EQ(*HighScore_GetName(1), "one");
     EXPECT_EQ(HighScore_GetScore(2), 9);

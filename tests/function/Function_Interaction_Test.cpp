@@ -23,12 +23,14 @@ TEST_F(Interaction, RegistersTheFamilyInItsOrder) {
     EXPECT_STREQ(FunctionTable.entries[first + 101].name, "mouse_wait");
     // Group by group, with the counts scripts are compiled against.
     const std::pair<const char *, int> anchors[] = {
-        {"splash_show_video", 2}, {"splash_set_scale", 1}, {"show_image", 3},        {"show_text", 4},
-        {"show_message", 1},      {"show_error", 2},       {"load_info", 1},         {"highscore_add", 2},
-        {"highscore_show_ext", 7}, {"draw_highscore", 4},  {"show_message_ext", 4},  {"message_caption", 2},
-        {"show_menu_pos", 4},     {"get_integer", 2},      {"get_login_async", 2},   {"get_color", 1},
-        {"get_save_filename_ext", 4}, {"get_directory_alt", 2}, {"mouse_wheel_up", 0}, {"keyboard_check", 1},
-        {"joystick_check_button", 2}, {"joystick_pov", 1}, {"keyboard_clear", 1},    {"device_mouse_dbclick_enable", 1},
+        {"splash_show_video", 2}, {"splash_set_scale", 1},      {"show_image", 3},
+        {"show_text", 4},         {"show_message", 1},          {"show_error", 2},
+        {"load_info", 1},         {"highscore_add", 2},         {"highscore_show_ext", 7},
+        {"draw_highscore", 4},    {"show_message_ext", 4},      {"message_caption", 2},
+        {"show_menu_pos", 4},     {"get_integer", 2},           {"get_login_async", 2},
+        {"get_color", 1},         {"get_save_filename_ext", 4}, {"get_directory_alt", 2},
+        {"mouse_wheel_up", 0},    {"keyboard_check", 1},        {"joystick_check_button", 2},
+        {"joystick_pov", 1},      {"keyboard_clear", 1},        {"device_mouse_dbclick_enable", 1},
         {"keyboard_wait", 0},
     };
     int previous = first - 1;
@@ -43,7 +45,8 @@ TEST_F(Interaction, RegistersTheFamilyInItsOrder) {
 }
 
 TEST_F(Interaction, ShowMessageShowsAValueAndLeavesTheCallersStringAlone) {
-    const std::pair<Arg, const char *> cases[] = {{3, "3"}, {2.5, "2.50"}, {-0.125, "-0.12"}, {"a#b\\#c", "a\rb#c"}};
+    const std::pair<Arg, const char *> cases[] = {
+        {3, "3"}, {2.5, "2.50"}, {-0.125, "-0.12"}, {"a#b\\#c", "a\rb#c"}};
     for (const auto &[value, shown] : cases) {
         dialogs().Reset();
         EXPECT_EQ(Call("show_message", {value}).Real(), 1);
@@ -180,13 +183,21 @@ TEST_F(Interaction, UnsupportedBuiltinsLogTheirLineAndAnswerTheirFixedResult) {
     const Case cases[] = {
         {"show_info", {}, "show_info(str) not supported\n", true, 0},
         {"load_info", {"f"}, "load_info(str) not supported\n", false, 0},
-        {"show_message_ext", {"s", "a", "b", "c"}, "show_message_ext(str,but1,but2,but3) not impleneted\n", true, 1},
+        {"show_message_ext",
+         {"s", "a", "b", "c"},
+         "show_message_ext(str,but1,but2,but3) not impleneted\n",
+         true,
+         1},
         {"show_menu", {"s", 0}, "show_menu(str,default) not implemented.\n", true, 0},
         {"get_color", {0}, "get_color(def) is not implemented\n", true, 0},
         {"get_directory", {""}, "get_directory(dname) not implemented.\n", true, -1},
         {"get_directory_alt", {"", ""}, "get_directory_alt(capt,root) not implemented.\n", true, -1},
         {"message_size", {1, 2}, "message_size(w,h)not impleneted\n", false, 0},
-        {"message_text_font", {"a", 1, 2, 3}, "message_text_font(name,size,color,style) not impleneted\n", false, 0},
+        {"message_text_font",
+         {"a", 1, 2, 3},
+         "message_text_font(name,size,color,style) not impleneted\n",
+         false,
+         0},
     };
     for (const Case &c : cases) {
         log.clear();

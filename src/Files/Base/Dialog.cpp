@@ -15,8 +15,9 @@ const char *Text(const char *text) {
     return text != nullptr ? text : "";
 }
 
-CScriptedDialogBackend::Shown Entry(CScriptedDialogBackend::Kind kind, const char *text, bool ignoreAllowed = false,
-                                    const char *caption = "", const std::string &proposed = {}) {
+CScriptedDialogBackend::Shown Entry(CScriptedDialogBackend::Kind kind, const char *text,
+                                    bool ignoreAllowed = false, const char *caption = "",
+                                    const std::string &proposed = {}) {
     using Kind = CScriptedDialogBackend::Kind;
     return {kind == Kind::Error, Text(text), ignoreAllowed, kind, Text(caption), proposed};
 }

@@ -35,10 +35,10 @@ size_t Dialog_FitText(const char *text, size_t limit);
 
 struct DialogFileRequest {
     bool save = false;
-    const char *filter = "";  // "description|pattern|..." pairs
-    const char *name = "";    // the proposed file name
-    const char *folder = "";  // may be empty
-    const char *title = "";   // may be empty
+    const char *filter = ""; // "description|pattern|..." pairs
+    const char *name = "";   // the proposed file name
+    const char *folder = ""; // may be empty
+    const char *title = "";  // may be empty
 };
 
 // Every method but the first two has an answer for a back end that cannot show the dialog: a

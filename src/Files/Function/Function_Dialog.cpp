@@ -55,9 +55,11 @@ void SetResult(HTTP_REQ_CONTEXT *request, const char *text, size_t size) {
 // even while one is on screen (decided), so each request is answered by its own dialog.
 constexpr int32_t kNoRequest = -1;
 
-bool RunInput(const char *caption, const char *prompt, const char *proposed, int32_t id, std::string &entered) {
+bool RunInput(const char *caption, const char *prompt, const char *proposed, int32_t id,
+              std::string &entered) {
     std::string text = Fit(proposed);
-    bool ok = Dialog_Backend().InputText(caption != nullptr ? caption : "", prompt != nullptr ? prompt : "", text);
+    bool ok =
+        Dialog_Backend().InputText(caption != nullptr ? caption : "", prompt != nullptr ? prompt : "", text);
     entered = ok ? Fit(text.c_str()) : std::string();
     if (id != kNoRequest)
         DialogRequest_Finish(id, ok ? 1 : 0, entered.c_str());
@@ -65,7 +67,8 @@ bool RunInput(const char *caption, const char *prompt, const char *proposed, int
 }
 
 bool RunQuestion(const char *caption, const char *question, int32_t id) {
-    bool yes = Dialog_Backend().ShowQuestion(caption != nullptr ? caption : "", question != nullptr ? question : "");
+    bool yes =
+        Dialog_Backend().ShowQuestion(caption != nullptr ? caption : "", question != nullptr ? question : "");
     DebugConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     if (id != kNoRequest)
         DialogRequest_Finish(id, yes ? 1 : 0, yes ? "1" : "");
@@ -148,7 +151,8 @@ int CompleteMessage(HTTP_REQ_CONTEXT *request, uintptr_t, int32_t *map) {
 int CompleteLogin(HTTP_REQ_CONTEXT *request, uintptr_t, int32_t *map) {
     const char *data = reinterpret_cast<const char *>(request->buffer);
     size_t size = data != nullptr ? static_cast<size_t>(request->bufferSize) : 0; // with the terminator
-    size_t nameLength = std::min(static_cast<size_t>(std::max(request->received, 0)), size > 0 ? size - 1 : 0);
+    size_t nameLength =
+        std::min(static_cast<size_t>(std::max(request->received, 0)), size > 0 ? size - 1 : 0);
     std::string user(data != nullptr ? data : "", nameLength);
     const char *password = nameLength + 1 < size ? data + nameLength + 1 : "";
     *map = DS_Map_CreateAsync({
@@ -183,7 +187,8 @@ int32_t Queue(DIALOG_REQ_CONTEXT *request) {
 
 } // namespace
 
-DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kind, const char *caption, const char *text, const char *proposed)
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kind, const char *caption, const char *text,
+                                       const char *proposed)
     : HTTP_REQ_CONTEXT(nullptr, 0, CompletionOf(kind), nullptr, 0), kind(kind) {
     if (caption != nullptr)
         this->caption = caption;

@@ -34,8 +34,8 @@ void PutWord(std::string &out, uint32_t word) {
 }
 
 uint32_t GetWord(const uint8_t *at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 std::optional<std::string> TextArgument(const ScriptValue &v) {
@@ -167,7 +167,8 @@ bool HighScore_Write(const char *path) {
     // A failed write leaves the old table on disk: the new one only replaces it once complete.
     std::string text = HighScore_Encode();
     std::string fresh = std::string(path) + ".new";
-    if (!File_WriteWhole(fresh.c_str(), text.data(), text.size(), true) || std::rename(fresh.c_str(), path) != 0) {
+    if (!File_WriteWhole(fresh.c_str(), text.data(), text.size(), true) ||
+        std::rename(fresh.c_str(), path) != 0) {
         std::remove(fresh.c_str());
         return false;
     }
@@ -192,7 +193,8 @@ void HighScore_Draw(double x1, double y1, double x2, double y2) {
         char score[16];
         std::snprintf(score, sizeof score, "%d", entry.score);
         if (g_draw.drawText != nullptr) {
-            g_draw.drawText(static_cast<float>(x), static_cast<float>(y), entry.name ? entry.name->c_str() : "");
+            g_draw.drawText(static_cast<float>(x), static_cast<float>(y),
+                            entry.name ? entry.name->c_str() : "");
             float scoreWidth = g_draw.stringWidth != nullptr ? g_draw.stringWidth(score) : 0.0f;
             g_draw.drawText(static_cast<float>(x + width) - scoreWidth, static_cast<float>(y), score);
         }

@@ -11,7 +11,7 @@ struct ScriptValue;
 class CInstance;
 
 constexpr int kHighScoreRanks = 10;
-constexpr int32_t kHighScoreMaxName = 256;     // a longer name length in a file ends the reading
+constexpr int32_t kHighScoreMaxName = 256;      // a longer name length in a file ends the reading
 constexpr int32_t kHighScoreEmptyFileSize = 88; // "HISC", the length word, ten empty records
 // No table is larger: a file of more bytes is refused without being looked at.
 constexpr int32_t kHighScoreMaxFileSize = 8 + kHighScoreRanks * (4 + kHighScoreMaxName + 4);
@@ -64,7 +64,8 @@ void HighScore_Save();                  // written there only when an insertion 
 void HighScore_Draw(double x1, double y1, double x2, double y2);
 
 // The builtins, registered in the interaction family's table.
-using HighScoreBuiltin = void(ScriptValue &result, CInstance *self, CInstance *other, int argc, ScriptValue *args);
+using HighScoreBuiltin = void(ScriptValue &result, CInstance *self, CInstance *other, int argc,
+                              ScriptValue *args);
 HighScoreBuiltin F_HighscoreAdd;
 HighScoreBuiltin F_HighscoreAddCurrent;
 HighScoreBuiltin F_HighscoreValue;

@@ -278,7 +278,8 @@ void F_ShowText(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue 
 }
 
 void F_SplashSetCaption(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    g_splash.caption = IsString(args[0]) ? std::optional<std::string>(ScriptValue_Chars(args[0])) : std::nullopt;
+    g_splash.caption =
+        IsString(args[0]) ? std::optional<std::string>(ScriptValue_Chars(args[0])) : std::nullopt;
     SetInt(result, 0);
 }
 
@@ -408,8 +409,7 @@ void F_KeyboardCheckDirect(ScriptValue &result, CInstance *, CInstance *, int, S
 // Decided: the builtins whose bodies talk to the keyboard and joystick devices answer as with no
 // device until the input layer puts its own routines in their place (Function_Replace): Num Lock
 // off, synthetic keys dropped, no joystick, and the waits return at once.
-template <int Result>
-void F_NoDevice(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *) {
+template <int Result> void F_NoDevice(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *) {
     SetInt(result, Result);
 }
 
