@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -76,20 +77,27 @@ bool Host_RunTextWindow(const char *title, const char *prompt, HostTextField *fi
         caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, height, SDL_WINDOW_SHOWN));
     if (!window)
         return true;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    // A few boxes need no GL context of their own beside the game's.
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer)
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer)
         return true;
     Uint32 windowId = SDL_GetWindowID(window.get());
     // Events of no window (synthetic ones) count as this window's.
     auto ForThis = [windowId](Uint32 id) { return id == windowId || id == 0; };
     SDL_StartTextInput();
+    // Headless runs have nobody to show the window to (and presenting to the offscreen driver's
+    // surface leaks inside the driver), so it is only drawn on a real display.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    bool visible = driver == nullptr || std::string(driver) != "offscreen";
     int focus = 0;
     int answer = -1;   // 1 OK, 0 Cancel
     bool quit = false; // the game's to act on, after the dialog
     while (answer < 0) {
-        Draw(renderer.get(), fields, count, focus);
+        if (visible)
+            Draw(renderer.get(), fields, count, focus);
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0)
             break;
