@@ -1,4 +1,5 @@
-// The windowed dialog back end: SDL message boxes over the main window.
+// The windowed dialog back end: SDL message boxes over the main window, and a small window of
+// our own for text input, logins and file names.
 #pragma once
 
 #include "Files/Base/Dialog.h"
@@ -12,6 +13,11 @@ public:
 
     void ShowMessage(const char *text) override;
     int ShowError(const char *text, bool ignoreAllowed) override;
+    bool ShowQuestion(const char *caption, const char *text) override;
+    void ShowNote(const char *caption, const char *text) override;
+    bool InputText(const char *caption, const char *prompt, std::string &text) override;
+    bool InputLogin(const char *caption, std::string &user, CSecretText &password) override;
+    bool ChooseFile(const DialogFileRequest &request, std::string &path) override;
 
 private:
     SDL_Window *m_parent; // boxes are modal to it; its title is the message caption

@@ -441,6 +441,7 @@ int Http_CompleteRequests(HttpDispatch dispatch, void *context) {
             int event = request->completion(request, request->user, &map);
             if (event >= 60 && dispatch != nullptr)
                 dispatch(event, map, context);
+            request->Delivered(map);
             if (map >= 0)
                 DS_Destroy(DS_Kind::Map, map);
         }

@@ -40,6 +40,8 @@ struct HTTP_REQ_CONTEXT {
 
     // Main thread: a new ds_map of the "Name: value" lines of text, kept in headerMap.
     static void ParseHeaders(HTTP_REQ_CONTEXT *request, const char *text);
+    // Main thread: the event has been performed and its map is about to be destroyed.
+    virtual void Delivered(int32_t /*map*/) {}
 
     HTTP_REQ_CONTEXT *next = nullptr;                // toward older records
     bool inUse = true;                               // the completion pass only looks at records in use
