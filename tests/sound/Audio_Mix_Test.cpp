@@ -2,6 +2,9 @@
 // which the test reads back.
 #include "sound/AudioFixture.h"
 
+#include "Files/Sound/Sound_MCI.h"
+#include "Files/Sound/Sound_Main.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +126,33 @@ void RecordStreamLoop(const std::string &wavPath, const std::string &confPath) {
     std::exit(0);
 }
 
+// The legacy layer plays the half-second MP3 tone as its music, through the command strings.
+void RecordMP3Music(const std::string &wavPath, const std::string &confPath) {
+    {
+        std::ofstream conf(confPath);
+        conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
+             << "\ndither=false\noutput-limiter=false\n[wave]\nfile=" << wavPath << "\n";
+    }
+    setenv("ALSOFT_CONF", confPath.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    Console_SetQuiet(true);
+    OptionsRecord[OPTION_NEW_AUDIO] = 0;
+    Sound_HardwareInit();
+    if (!Sound_Hardware()->initialised)
+        std::exit(2);
+    MP3_InstallHooks();
+    Sleep(100);
+    std::string path = std::string(TEST_SOURCE_DIR) + "/tone440.mp3";
+    Sound_HardwarePlay(path.c_str(), -1, false);
+    if (!Sound_HardwareIsPlaying(path.c_str(), -1) || MP3_AliasNumber() != 1)
+        std::exit(4);
+    Sleep(900);
+    if (Sound_HardwareIsPlaying(path.c_str(), -1))
+        std::exit(5);
+    Sound_HardwareQuit();
+    std::exit(0);
+}
+
 // Falloff: a model, the source's reference distance, maximum distance and factor, its distance
 // from the listener, and the gain the model's formula gives.
 struct FalloffCase {
@@ -208,6 +238,31 @@ TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) 
 
 // Runs of sound separated by at least 20 ms of silence: [first, last] sample indices.
 std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s);
+
+TEST(MP3_Play, MixesTheDecodedFileOnceAtItsFrequency) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string wavPath = ::testing::TempDir() + "audio_mix_mp3.wav";
+    std::string confPath = ::testing::TempDir() + "audio_mix_mp3.conf";
+    std::remove(wavPath.c_str());
+    EXPECT_EXIT(RecordMP3Music(wavPath, confPath), ::testing::ExitedWithCode(0), "");
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    const std::vector<int16_t> &s = wav.samples;
+    std::vector<std::pair<size_t, size_t>> runs = Segments(s);
+    ASSERT_EQ(runs.size(), 1u);
+    double heard = double(runs[0].second - runs[0].first) / kRate;
+    EXPECT_NEAR(heard, 0.5, 0.03);
+    size_t from = runs[0].first + kRate / 20, to = runs[0].second - kRate / 20;
+    int crossings = 0, peak = 0;
+    for (size_t i = from + 1; i < to; i++) {
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            crossings++;
+        peak = std::max(peak, std::abs(int(s[i])));
+    }
+    EXPECT_NEAR(crossings / 2.0 / (double(to - from) / kRate), 440.0, 5.0);
+    EXPECT_NEAR(peak, 12000, 1500);
+}
 
 TEST(COggAudio_Play, StreamsALoopWithoutAGapAtItsFrequency) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
