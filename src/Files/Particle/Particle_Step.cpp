@@ -4,6 +4,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Platform/RealConvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -309,7 +310,7 @@ void ParticleEmitter_Burst(int ps, int em, int type, int number) {
     int64_t room = kParticleSystemCap - int64_t(s->count);
     if (number > room)
         number = static_cast<int>(room > 0 ? room : 0);
-    ParticleSystem_Reserve(*s, int64_t(s->count) + number + 1);
+    ParticleSystem_Reserve(*s, std::min<int64_t>(int64_t(s->count) + number + 1, kParticleSystemCap));
     const ParticleEmitter e = s->emitters.items[em];
     int made = 0;
     while (made < number) {
