@@ -78,6 +78,10 @@ float Wave(int64_t phase, int period, float divisor) {
 void Move(CParticleSystem &s) {
     CParticleType **types = Particle_Table.types;
     bool attractors = s.attractors.count > 0;
+    // The gravity vector is the type's; particles of one type usually come in runs.
+    int gravityType = -1;
+    float gravityX = 0;
+    float gravityY = 0;
     for (int i = 0; i < s.count; ++i) {
         CParticle &p = s.particles[i];
         const CParticleType &t = *types[p.type];
@@ -96,9 +100,14 @@ void Move(CParticleSystem &s) {
             float vy = -std::sin(rad) * p.speed;
             float g = t.gravityAmount;
             if (g != 0) {
-                float grad = Radians(t.gravityDir);
-                vx = vx + std::cos(grad) * g;
-                vy = vy - std::sin(grad) * g;
+                if (p.type != gravityType) {
+                    float grad = Radians(t.gravityDir);
+                    gravityX = std::cos(grad);
+                    gravityY = std::sin(grad);
+                    gravityType = p.type;
+                }
+                vx = vx + gravityX * g;
+                vy = vy - gravityY * g;
             }
             for (int a = 0; a < s.attractors.count; ++a) {
                 const ParticleAttractor &at = s.attractors.items[a];
