@@ -101,7 +101,9 @@ TEST_F(ParticleSystemDraw, AnglesTurnTheSquareAnticlockwise) {
     ParticleType_Direction(t, 30, 30, 0, 0);
     ParticleSystem_CreateParticles(ps, 0, 0, t, 1);
     ParticleSystem_Draw(ps);
-    const ParticleVertex &corner = recorder.Of(DrawCall::Kind::Shape)[0].v[1]; // (32, -32) turned by 90
+    std::vector<DrawCall> shapes = recorder.Of(DrawCall::Kind::Shape);
+    ASSERT_EQ(shapes.size(), 1u);
+    const ParticleVertex &corner = shapes[0].v[1]; // (32, -32) turned by 90
     EXPECT_NEAR(corner.x, -32, 1e-4);
     EXPECT_NEAR(corner.y, -32, 1e-4);
 }
