@@ -5,14 +5,15 @@
 #include "Files/Object/Event_Globals.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Run/Event_Dispatch.h"
 #include "Platform/RealConvert.h"
 
 namespace {
 
-constexpr int kEventOther = 7;
 constexpr int kFirstUserEvent = 10; // Other event 10 + n is user event n
 
-MiscEventHooks g_hooks;
+// The runner's dispatch until someone (a test) installs others.
+MiscEventHooks g_hooks{PerformEvent, PerformEvent_Instance};
 
 void PerformInstance(CInstance *self, CInstance *other, int type, int number) {
     if (self != nullptr && g_hooks.performInstance != nullptr)

@@ -11,7 +11,7 @@ class CInstance;
 void Misc_RegisterBuiltins();
 
 // Function_Event.cpp
-// The event dispatch that event_perform and its kin go through; the runner installs it. An
+// The event dispatch that event_perform and its kin go through. An
 // empty member performs nothing, as for an event that no object defines.
 struct MiscEventHooks {
     // The event found through the object's parent chain, performed on self.
@@ -19,7 +19,8 @@ struct MiscEventHooks {
     // The same with self's own object.
     void (*performInstance)(CInstance *self, CInstance *other, int type, int number) = nullptr;
 };
-void Misc_SetEventHooks(const MiscEventHooks &hooks); // {} removes them
+// The runner's PerformEvent and PerformEvent_Instance at start; {} removes them.
+void Misc_SetEventHooks(const MiscEventHooks &hooks);
 
 // Function_Window.cpp
 // The main window whose title set_application_title sets and whose id window_handle answers;
