@@ -33,7 +33,7 @@ void ReportFatalForObject(const char *format, const CInstance *instance) {
 
 void Physics_RefuseValue(const char *what) {
     char message[256];
-    std::snprintf(message, sizeof message, "Physics: %s must be a finite number", what);
+    std::snprintf(message, sizeof message, "Physics: invalid %s", what);
     Error_Runtime(message, false);
 }
 
@@ -139,7 +139,7 @@ void CPhysicsFixture::TakeShape(std::unique_ptr<b2Shape> shape, FixtureShape kin
 
 bool CPhysicsFixture::SetCircleShape(float radius) {
     if (!Physics_Finite(radius) || radius < 0) {
-        Physics_RefuseValue("the circle radius");
+        Physics_RefuseValue("circle radius");
         return false;
     }
     auto circle = std::make_unique<b2CircleShape>();
@@ -152,7 +152,7 @@ bool CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     // Box2D gives the box a mass from its area and asserts that there is one.
     if (!Physics_Finite(halfWidth) || !Physics_Finite(halfHeight) || !(halfWidth > 0) || !(halfHeight > 0) ||
         !(4.0f * halfWidth * halfHeight > kMinArea)) {
-        Physics_RefuseValue("the box size");
+        Physics_RefuseValue("box size");
         return false;
     }
     auto box = std::make_unique<b2PolygonShape>();
@@ -170,7 +170,7 @@ void CPhysicsFixture::SetPolygonShape() {
 
 bool CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
     if (!Physics_Finite(x1) || !Physics_Finite(y1) || !Physics_Finite(x2) || !Physics_Finite(y2)) {
-        Physics_RefuseValue("the edge position");
+        Physics_RefuseValue("edge position");
         return false;
     }
     auto edge = std::make_unique<b2EdgeShape>();
@@ -186,7 +186,7 @@ bool CPhysicsFixture::AddPoint(float x, float y) {
     if (m_shapeKind != FixtureShape::Polygon || m_pointCount >= kFixtureMaxPoints)
         return false;
     if (!Physics_Finite(x) || !Physics_Finite(y)) {
-        Physics_RefuseValue("the polygon point");
+        Physics_RefuseValue("polygon point");
         return false;
     }
     m_points[size_t(m_pointCount++)] = b2Vec2(x, y);
@@ -234,7 +234,7 @@ bool CPhysicsFixture::CommitPolygon(const CInstance *instance) {
 
 bool CPhysicsFixture::SetDensity(float density) {
     if (!Physics_Finite(density)) {
-        Physics_RefuseValue("the density");
+        Physics_RefuseValue("density");
         return false;
     }
     m_def.density = density;
@@ -243,7 +243,7 @@ bool CPhysicsFixture::SetDensity(float density) {
 
 bool CPhysicsFixture::SetFriction(float friction) {
     if (!Physics_Finite(friction)) {
-        Physics_RefuseValue("the friction");
+        Physics_RefuseValue("friction");
         return false;
     }
     m_def.friction = friction;
@@ -252,7 +252,7 @@ bool CPhysicsFixture::SetFriction(float friction) {
 
 bool CPhysicsFixture::SetRestitution(float restitution) {
     if (!Physics_Finite(restitution)) {
-        Physics_RefuseValue("the restitution");
+        Physics_RefuseValue("restitution");
         return false;
     }
     m_def.restitution = restitution;
@@ -261,7 +261,7 @@ bool CPhysicsFixture::SetRestitution(float restitution) {
 
 bool CPhysicsFixture::SetLinearDamping(float damping) {
     if (!Physics_Finite(damping)) {
-        Physics_RefuseValue("the linear damping");
+        Physics_RefuseValue("linear damping");
         return false;
     }
     linearDamping = damping;
@@ -270,7 +270,7 @@ bool CPhysicsFixture::SetLinearDamping(float damping) {
 
 bool CPhysicsFixture::SetAngularDamping(float damping) {
     if (!Physics_Finite(damping)) {
-        Physics_RefuseValue("the angular damping");
+        Physics_RefuseValue("angular damping");
         return false;
     }
     angularDamping = damping;

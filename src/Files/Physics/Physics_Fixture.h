@@ -78,7 +78,7 @@ void Physics_ClearFixtures();       // at exit; the id counter goes on
 // Box2D welds the close ones and takes their hull, still enclose an area it can give a mass.
 bool Physics_CheckPolygon(const b2Vec2 *points, int count);
 
-// Reports a value refused before it could reach Box2D (non-fatal); what names the operation.
+// Reports a value refused before it could reach Box2D (non-fatal): "Physics: invalid <what>".
 void Physics_RefuseValue(const char *what);
 inline bool Physics_Finite(float v) {
     return std::isfinite(v);

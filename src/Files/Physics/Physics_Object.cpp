@@ -57,7 +57,7 @@ bool CPhysicsObject::RemoveFixture(int boundId) {
 
 void CPhysicsObject::SetPosition(float x, float y) {
     if (!Finite(x, y)) {
-        Physics_RefuseValue("the body position");
+        Physics_RefuseValue("body position");
         return;
     }
     m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
@@ -67,7 +67,7 @@ void CPhysicsObject::SetPosition(float x, float y) {
 void CPhysicsObject::SetRotation(float degrees) {
     float angle = degrees * kPhysicsPi / 180.0f;
     if (!Physics_Finite(angle)) {
-        Physics_RefuseValue("the body angle");
+        Physics_RefuseValue("body angle");
         return;
     }
     m_body->SetTransform(m_body->GetPosition(), angle);
@@ -76,7 +76,7 @@ void CPhysicsObject::SetRotation(float degrees) {
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
     if (!Finite(vx, vy)) {
-        Physics_RefuseValue("the velocity");
+        Physics_RefuseValue("velocity");
         return;
     }
     b2Vec2 v(vx, vy);
@@ -93,7 +93,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
     float w = degreesPerSecond * kPhysicsPi / 180.0f;
     if (!Physics_Finite(w)) {
-        Physics_RefuseValue("the angular velocity");
+        Physics_RefuseValue("angular velocity");
         return;
     }
     if (m_body->GetType() != b2_staticBody) {
@@ -106,7 +106,7 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
 
 void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
     if (!Finite(px, py, fx, fy)) {
-        Physics_RefuseValue("the force");
+        Physics_RefuseValue("force");
         return;
     }
     m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
@@ -114,7 +114,7 @@ void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
 
 void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
     if (!Finite(px, py, ix, iy)) {
-        Physics_RefuseValue("the impulse");
+        Physics_RefuseValue("impulse");
         return;
     }
     m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
@@ -122,7 +122,7 @@ void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
 
 void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
     if (!Finite(px, py, fx, fy)) {
-        Physics_RefuseValue("the force");
+        Physics_RefuseValue("force");
         return;
     }
     m_body->ApplyForce(m_body->GetWorldVector(b2Vec2(fx, fy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
@@ -130,7 +130,7 @@ void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
 
 void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
     if (!Finite(px, py, ix, iy)) {
-        Physics_RefuseValue("the impulse");
+        Physics_RefuseValue("impulse");
         return;
     }
     m_body->ApplyLinearImpulse(m_body->GetWorldVector(b2Vec2(ix, iy)), m_body->GetWorldPoint(b2Vec2(px, py)),
@@ -139,7 +139,7 @@ void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
 
 void CPhysicsObject::ApplyTorque(float torque) {
     if (!Physics_Finite(torque)) {
-        Physics_RefuseValue("the torque");
+        Physics_RefuseValue("torque");
         return;
     }
     m_body->ApplyTorque(torque, true);
@@ -147,7 +147,7 @@ void CPhysicsObject::ApplyTorque(float torque) {
 
 void CPhysicsObject::SetMassProperties(float mass, float centreX, float centreY, float inertia) {
     if (!Finite(mass, centreX, centreY, inertia)) {
-        Physics_RefuseValue("the mass");
+        Physics_RefuseValue("mass");
         return;
     }
     // Box2D takes the inertia about the body origin and asserts that the inertia about the
@@ -183,7 +183,7 @@ void CPhysicsObject::SetFriction(int boundId, float friction) {
     if (fixture == nullptr)
         return;
     if (!Physics_Finite(friction)) {
-        Physics_RefuseValue("the friction");
+        Physics_RefuseValue("friction");
         return;
     }
     fixture->SetFriction(friction);
@@ -194,7 +194,7 @@ void CPhysicsObject::SetRestitution(int boundId, float restitution) {
     if (fixture == nullptr)
         return;
     if (!Physics_Finite(restitution)) {
-        Physics_RefuseValue("the restitution");
+        Physics_RefuseValue("restitution");
         return;
     }
     fixture->SetRestitution(restitution);
@@ -205,7 +205,7 @@ void CPhysicsObject::SetDensity(int boundId, float density) {
     if (fixture == nullptr)
         return;
     if (!Physics_Finite(density) || density < 0) {
-        Physics_RefuseValue("the density");
+        Physics_RefuseValue("density");
         return;
     }
     fixture->SetDensity(density);

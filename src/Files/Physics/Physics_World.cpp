@@ -181,7 +181,7 @@ void CPhysicsWorld::UpdateInstances() {
 
 void CPhysicsWorld::SetGravity(float x, float y) {
     if (!Physics_Finite(x) || !Physics_Finite(y)) {
-        Physics_RefuseValue("the gravity");
+        Physics_RefuseValue("gravity");
         return;
     }
     m_world.SetGravity(b2Vec2(x, y));
@@ -291,7 +291,7 @@ int CPhysicsWorld::BindFixture(CPhysicsFixture *fixture, CInstance *instance, fl
         bodyDef.angle = angle;
         if (!Physics_Finite(angle) || !Physics_Finite(bodyDef.position.x) ||
             !Physics_Finite(bodyDef.position.y)) {
-            Physics_RefuseValue("the body position");
+            Physics_RefuseValue("body position");
             return -1;
         }
         const b2FixtureDef &def = fixture->Definition();
