@@ -103,6 +103,9 @@ TEST_F(PhysicsTest, CPhysicsFixture_RefusesValuesThatAreNotFinite) {
     EXPECT_FALSE(fixture->SetRestitution(-kInf));
     EXPECT_FALSE(fixture->SetLinearDamping(kNaN));
     EXPECT_FALSE(fixture->SetAngularDamping(kNaN));
+    EXPECT_FALSE(fixture->SetLinearDamping(-1)); // Box2D asserts on a body made with it
+    EXPECT_FALSE(fixture->SetAngularDamping(-0.5f));
+    EXPECT_EQ(fixture->LinearDamping(), 0);
     EXPECT_EQ(fixture->Definition().density, 0);
     EXPECT_FLOAT_EQ(fixture->Definition().friction, 0.2f);
     EXPECT_THAT(LastError(), HasSubstr("Physics: invalid "));
@@ -169,12 +172,12 @@ TEST_F(PhysicsTest, CPhysicsWorld_BindFixture_BodyFromFixtureAndInstance) {
     // Twice on one instance: bound ids 0 and 1, one body with two fixtures; the second bind
     // keeps the body as it was.
     CPhysicsFixture *fixture = Box(1);
-    fixture->linearDamping = 0.25f;
+    fixture->SetLinearDamping(0.25f);
     fixture->awake = false;
     CInstance *twice = MakeInstance(100, 50, object);
     twice->imageAngle = 90;
     EXPECT_EQ(world->BindFixture(fixture, twice, 10, 0), 0);
-    fixture->linearDamping = 0.75f;
+    fixture->SetLinearDamping(0.75f);
     EXPECT_EQ(world->BindFixture(fixture, twice, 0, 0), 1);
     b2Body *body = twice->physicsBody->Body();
     int fixtures = 0;
@@ -197,6 +200,26 @@ TEST_F(PhysicsTest, CPhysicsWorld_BindFixture_BodyFromFixtureAndInstance) {
     CInstance *lost = MakeInstance(std::numeric_limits<float>::quiet_NaN(), 0, object);
     EXPECT_EQ(world->BindFixture(Box(1), lost, 0, 0), -1);
     EXPECT_EQ(lost->physicsBody, nullptr);
+}
+
+TEST_F(PhysicsTest, CPhysicsWorld_BindFixture_RefusesMassesBox2DCannotInvert) {
+    // A density so small that the mass's inverse overflows, or so large that the mass does:
+    // Box2D would turn either into NaN and assert.
+    int object = MakeObject();
+    for (float density : {6e-39f, 1e-20f, 1e30f}) {
+        ClearError();
+        CPhysicsFixture *fixture = Physics_CreateFixture();
+        fixture->SetCircleShape(0.25f);
+        fixture->SetDensity(density);
+        CInstance *instance = MakeInstance(0, 0, object);
+        EXPECT_EQ(world->BindFixture(fixture, instance, 0, 0), -1) << density;
+        EXPECT_EQ(instance->physicsBody, nullptr) << density;
+        EXPECT_THAT(LastError(), HasSubstr("Physics: invalid density")) << density;
+    }
+    // Far beyond any room.
+    CInstance *far = MakeInstance(2e7f, 0, object);
+    EXPECT_EQ(world->BindFixture(Box(1), far, 0, 0), -1);
+    EXPECT_EQ(far->physicsBody, nullptr);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(PhysicsTest, CPhysicsObject_ForcesMoveOnlyDynamicBodies) {
     }
 }
 
-TEST_F(PhysicsTest, CPhysicsObject_RefusesValuesThatAreNotFinite) {
+TEST_F(PhysicsTest, CPhysicsObject_RefusesValuesBox2DCannotTake) {
     CInstance *instance = MakeInstance(10, 20, MakeObject());
     world->BindFixture(Box(1), instance, 0, 0);
     CPhysicsObject &body = *instance->physicsBody;
@@ -66,6 +66,16 @@ TEST_F(PhysicsTest, CPhysicsObject_RefusesValuesThatAreNotFinite) {
     body.SetDensity(0, -1);
     body.SetFriction(0, kNaN);
     body.SetRestitution(0, kNaN);
+    // Finite but beyond what Box2D's arithmetic keeps finite.
+    body.SetPosition(1e7f, 0);
+    body.SetLinearVelocity(1e10f, 0);
+    body.ApplyForce(0, 0, 1e16f, 0);
+    body.ApplyImpulse(1e7f, 0, 1, 0);
+    body.ApplyTorque(-1e16f);
+    body.SetMassProperties(1e-12f, 0, 0, 1);
+    body.SetMassProperties(1, 0, 0, 1e-25f);
+    body.SetFriction(0, -0.5f); // Box2D mixes frictions by a square root
+    body.SetDensity(0, 1e30f);
     EXPECT_THAT(LastError(), HasSubstr("Physics: invalid "));
     world->Update(60, false);
     EXPECT_FLOAT_EQ(instance->x, 10);

@@ -45,7 +45,7 @@ bool Physics_CheckPolygon(const b2Vec2 *points, int count) {
     int n = 0;
     for (int i = 0; i < count; ++i) {
         b2Vec2 v = points[i];
-        if (!Physics_Finite(v.x) || !Physics_Finite(v.y))
+        if (!Physics_Within(v.x, kPhysicsMaxLength) || !Physics_Within(v.y, kPhysicsMaxLength))
             return false;
         bool unique = true;
         for (int j = 0; j < n; ++j)
@@ -123,6 +123,24 @@ bool Physics_CheckPolygon(const b2Vec2 *points, int count) {
     return aboutCentroid > kMinInertiaRatio * (ox * ox + oy * oy);
 }
 
+bool Physics_CheckMass(float mass, float inertia) {
+    // With forces up to kPhysicsMaxForce the inverses keep velocities finite.
+    constexpr float kMinMass = 1e-10f;
+    constexpr float kMaxMass = 1e10f;
+    constexpr float kMinInertia = 1e-20f;
+    constexpr float kMaxInertia = 1e30f;
+    return (mass == 0 || (mass >= kMinMass && mass <= kMaxMass)) &&
+           (inertia == 0 || (inertia >= kMinInertia && inertia <= kMaxInertia));
+}
+
+bool Physics_CheckMass(const b2Shape &shape, float density) {
+    if (!(density > 0))
+        return true; // Box2D gives the fixture no mass
+    b2MassData data;
+    shape.ComputeMass(&data, density);
+    return Physics_CheckMass(data.mass, data.I);
+}
+
 CPhysicsFixture::CPhysicsFixture(int id) : m_id(id) {
     m_def.friction = 0.2f;
     m_def.restitution = 0;
@@ -138,7 +156,7 @@ void CPhysicsFixture::TakeShape(std::unique_ptr<b2Shape> shape, FixtureShape kin
 }
 
 bool CPhysicsFixture::SetCircleShape(float radius) {
-    if (!Physics_Finite(radius) || radius < 0) {
+    if (!Physics_Within(radius, kPhysicsMaxLength) || radius < 0) {
         Physics_RefuseValue("circle radius");
         return false;
     }
@@ -150,8 +168,8 @@ bool CPhysicsFixture::SetCircleShape(float radius) {
 
 bool CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     // Box2D gives the box a mass from its area and asserts that there is one.
-    if (!Physics_Finite(halfWidth) || !Physics_Finite(halfHeight) || !(halfWidth > 0) || !(halfHeight > 0) ||
-        !(4.0f * halfWidth * halfHeight > kMinArea)) {
+    if (!Physics_Within(halfWidth, kPhysicsMaxLength) || !Physics_Within(halfHeight, kPhysicsMaxLength) ||
+        !(halfWidth > 0) || !(halfHeight > 0) || !(4.0f * halfWidth * halfHeight > kMinArea)) {
         Physics_RefuseValue("box size");
         return false;
     }
@@ -169,7 +187,8 @@ void CPhysicsFixture::SetPolygonShape() {
 }
 
 bool CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
-    if (!Physics_Finite(x1) || !Physics_Finite(y1) || !Physics_Finite(x2) || !Physics_Finite(y2)) {
+    if (!Physics_Within(x1, kPhysicsMaxLength) || !Physics_Within(y1, kPhysicsMaxLength) ||
+        !Physics_Within(x2, kPhysicsMaxLength) || !Physics_Within(y2, kPhysicsMaxLength)) {
         Physics_RefuseValue("edge position");
         return false;
     }
@@ -185,7 +204,7 @@ bool CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
 bool CPhysicsFixture::AddPoint(float x, float y) {
     if (m_shapeKind != FixtureShape::Polygon || m_pointCount >= kFixtureMaxPoints)
         return false;
-    if (!Physics_Finite(x) || !Physics_Finite(y)) {
+    if (!Physics_Within(x, kPhysicsMaxLength) || !Physics_Within(y, kPhysicsMaxLength)) {
         Physics_RefuseValue("polygon point");
         return false;
     }
@@ -242,7 +261,7 @@ bool CPhysicsFixture::SetDensity(float density) {
 }
 
 bool CPhysicsFixture::SetFriction(float friction) {
-    if (!Physics_Finite(friction)) {
+    if (!Physics_Within(friction, kPhysicsMaxFactor) || friction < 0) {
         Physics_RefuseValue("friction");
         return false;
     }
@@ -251,7 +270,7 @@ bool CPhysicsFixture::SetFriction(float friction) {
 }
 
 bool CPhysicsFixture::SetRestitution(float restitution) {
-    if (!Physics_Finite(restitution)) {
+    if (!Physics_Within(restitution, kPhysicsMaxFactor)) {
         Physics_RefuseValue("restitution");
         return false;
     }
@@ -260,20 +279,20 @@ bool CPhysicsFixture::SetRestitution(float restitution) {
 }
 
 bool CPhysicsFixture::SetLinearDamping(float damping) {
-    if (!Physics_Finite(damping)) {
+    if (!Physics_Within(damping, kPhysicsMaxFactor) || damping < 0) {
         Physics_RefuseValue("linear damping");
         return false;
     }
-    linearDamping = damping;
+    m_linearDamping = damping;
     return true;
 }
 
 bool CPhysicsFixture::SetAngularDamping(float damping) {
-    if (!Physics_Finite(damping)) {
+    if (!Physics_Within(damping, kPhysicsMaxFactor) || damping < 0) {
         Physics_RefuseValue("angular damping");
         return false;
     }
-    angularDamping = damping;
+    m_angularDamping = damping;
     return true;
 }
 

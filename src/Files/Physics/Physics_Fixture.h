@@ -22,8 +22,9 @@ public:
     CPhysicsFixture(const CPhysicsFixture &) = delete;
     CPhysicsFixture &operator=(const CPhysicsFixture &) = delete;
 
-    // Sizes and points in metres. A value that is not a finite number (or a negative size) is
-    // reported and refused: the fixture keeps what it had and the call answers false.
+    // Sizes and points in metres. A value that is not a finite number, lies beyond the ranges
+    // below or is a negative size is reported and refused: the fixture keeps what it had and the
+    // call answers false.
     bool SetCircleShape(float radius);
     bool SetBoxShape(float halfWidth, float halfHeight);
     void SetPolygonShape(); // empty, room for 8 points
@@ -34,7 +35,9 @@ public:
     // fatal message for the instance's object and false, and then no fixture may be made.
     bool CommitPolygon(const CInstance *instance);
 
-    // Material values; refused (reported, false) when not a finite number.
+    // Material values; refused (reported, false) outside the ranges below, and friction and
+    // dampings when negative (Box2D asserts on a body made with a negative damping, and mixes
+    // frictions by a square root).
     bool SetDensity(float density);
     bool SetFriction(float friction);
     bool SetRestitution(float restitution);
@@ -51,8 +54,9 @@ public:
     // The definition a Box2D fixture is made from; its shape is null until one is set.
     const b2FixtureDef &Definition() const { return m_def; }
 
-    float linearDamping = 0; // the body's, at the first bind
-    float angularDamping = 0;
+    float LinearDamping() const { return m_linearDamping; } // the body's, at the first bind
+    float AngularDamping() const { return m_angularDamping; }
+
     bool awake = true;
     bool kinematic = false;
 
@@ -65,6 +69,8 @@ private:
     std::array<b2Vec2, kFixtureMaxPoints> m_points{};
     int m_pointCount = 0;
     int32_t m_group = 0;
+    float m_linearDamping = 0;
+    float m_angularDamping = 0;
     b2FixtureDef m_def;
 };
 
@@ -78,8 +84,24 @@ void Physics_ClearFixtures();       // at exit; the id counter goes on
 // Box2D welds the close ones and takes their hull, still enclose an area it can give a mass.
 bool Physics_CheckPolygon(const b2Vec2 *points, int count);
 
+// Whether Box2D can give a body this shape at this density: a mass and inertia it can invert
+// and sum (a tiny mass makes its inverse infinite, and Box2D asserts on the NaN that follows).
+bool Physics_CheckMass(const b2Shape &shape, float density);
+bool Physics_CheckMass(float mass, float inertia);
+
 // Reports a value refused before it could reach Box2D (non-fatal): "Physics: invalid <what>".
 void Physics_RefuseValue(const char *what);
 inline bool Physics_Finite(float v) {
     return std::isfinite(v);
 }
+
+// Ranges in which Box2D's arithmetic stays finite (a product that overflows turns into NaN
+// positions, and Box2D asserts on those). Far beyond any room: a room of 100,000 pixels at 0.1
+// metres per pixel is 10 km.
+constexpr float kPhysicsMaxLength = 1e6f; // metres: positions, points, sizes
+constexpr float kPhysicsMaxSpeed = 1e9f;  // metres (or radians) per second; also gravity
+constexpr float kPhysicsMaxForce = 1e15f; // forces, impulses, torques
+constexpr float kPhysicsMaxFactor = 1e6f; // friction, restitution, damping
+inline bool Physics_Within(float v, float limit) {
+    return std::fabs(v) <= limit;
+} // false for NaN

@@ -29,7 +29,8 @@ public:
     }
     CPhysicsObject *BindFixture(CPhysicsWorld *world, CPhysicsFixture *fixture, CInstance *instance, float x,
                                 float y) override {
-        world->BindFixture(fixture, instance, x, y);
+        if (world != nullptr)
+            world->BindFixture(fixture, instance, x, y);
         return instance->physicsBody;
     }
     void DestroyBody(CPhysicsWorld *world, CPhysicsObject *object) override {

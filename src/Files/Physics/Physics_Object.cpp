@@ -9,11 +9,12 @@
 
 namespace {
 
-bool Finite(float a, float b) {
-    return Physics_Finite(a) && Physics_Finite(b);
+bool Within(float a, float b, float limit) {
+    return Physics_Within(a, limit) && Physics_Within(b, limit);
 }
-bool Finite(float a, float b, float c, float d) {
-    return Finite(a, b) && Finite(c, d);
+// A point and a vector applied at it.
+bool Applied(float px, float py, float x, float y) {
+    return Within(px, py, kPhysicsMaxLength) && Within(x, y, kPhysicsMaxForce);
 }
 
 } // namespace
@@ -56,7 +57,7 @@ bool CPhysicsObject::RemoveFixture(int boundId) {
 }
 
 void CPhysicsObject::SetPosition(float x, float y) {
-    if (!Finite(x, y)) {
+    if (!Within(x, y, kPhysicsMaxLength)) {
         Physics_RefuseValue("body position");
         return;
     }
@@ -75,7 +76,7 @@ void CPhysicsObject::SetRotation(float degrees) {
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
-    if (!Finite(vx, vy)) {
+    if (!Within(vx, vy, kPhysicsMaxSpeed)) {
         Physics_RefuseValue("velocity");
         return;
     }
@@ -92,7 +93,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
     float w = degreesPerSecond * kPhysicsPi / 180.0f;
-    if (!Physics_Finite(w)) {
+    if (!Physics_Within(w, kPhysicsMaxSpeed)) {
         Physics_RefuseValue("angular velocity");
         return;
     }
@@ -105,7 +106,7 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
 }
 
 void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
-    if (!Finite(px, py, fx, fy)) {
+    if (!Applied(px, py, fx, fy)) {
         Physics_RefuseValue("force");
         return;
     }
@@ -113,7 +114,7 @@ void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
 }
 
 void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
-    if (!Finite(px, py, ix, iy)) {
+    if (!Applied(px, py, ix, iy)) {
         Physics_RefuseValue("impulse");
         return;
     }
@@ -121,7 +122,7 @@ void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
 }
 
 void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
-    if (!Finite(px, py, fx, fy)) {
+    if (!Applied(px, py, fx, fy)) {
         Physics_RefuseValue("force");
         return;
     }
@@ -129,7 +130,7 @@ void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
 }
 
 void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
-    if (!Finite(px, py, ix, iy)) {
+    if (!Applied(px, py, ix, iy)) {
         Physics_RefuseValue("impulse");
         return;
     }
@@ -138,7 +139,7 @@ void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
 }
 
 void CPhysicsObject::ApplyTorque(float torque) {
-    if (!Physics_Finite(torque)) {
+    if (!Physics_Within(torque, kPhysicsMaxForce)) {
         Physics_RefuseValue("torque");
         return;
     }
@@ -146,7 +147,8 @@ void CPhysicsObject::ApplyTorque(float torque) {
 }
 
 void CPhysicsObject::SetMassProperties(float mass, float centreX, float centreY, float inertia) {
-    if (!Finite(mass, centreX, centreY, inertia)) {
+    if (!Physics_Finite(mass) || !Physics_Finite(inertia) || !Within(centreX, centreY, kPhysicsMaxLength) ||
+        !Physics_CheckMass(mass > 0 ? mass : 0, inertia > 0 ? inertia : 0)) {
         Physics_RefuseValue("mass");
         return;
     }
@@ -182,7 +184,7 @@ void CPhysicsObject::SetFriction(int boundId, float friction) {
     b2Fixture *fixture = FindFixture(boundId);
     if (fixture == nullptr)
         return;
-    if (!Physics_Finite(friction)) {
+    if (!Physics_Within(friction, kPhysicsMaxFactor) || friction < 0) {
         Physics_RefuseValue("friction");
         return;
     }
@@ -193,7 +195,7 @@ void CPhysicsObject::SetRestitution(int boundId, float restitution) {
     b2Fixture *fixture = FindFixture(boundId);
     if (fixture == nullptr)
         return;
-    if (!Physics_Finite(restitution)) {
+    if (!Physics_Within(restitution, kPhysicsMaxFactor)) {
         Physics_RefuseValue("restitution");
         return;
     }
@@ -204,7 +206,7 @@ void CPhysicsObject::SetDensity(int boundId, float density) {
     b2Fixture *fixture = FindFixture(boundId);
     if (fixture == nullptr)
         return;
-    if (!Physics_Finite(density) || density < 0) {
+    if (!Physics_Finite(density) || density < 0 || !Physics_CheckMass(*fixture->GetShape(), density)) {
         Physics_RefuseValue("density");
         return;
     }
@@ -217,7 +219,7 @@ bool Physics_TestOverlap(CInstance *a, CInstance *b, float x, float y, float ang
         return false;
     b2Body *bodyA = a->physicsBody->Body();
     b2Body *bodyB = b->physicsBody->Body();
-    if (bodyA == nullptr || bodyB == nullptr || !Finite(x, y) || !Physics_Finite(angle))
+    if (bodyA == nullptr || bodyB == nullptr || !Within(x, y, kPhysicsMaxLength) || !Physics_Finite(angle))
         return false;
     b2Transform placed(b2Vec2(x, y), b2Rot(angle));
     const b2Transform &where = bodyB->GetTransform();

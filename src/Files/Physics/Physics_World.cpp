@@ -180,7 +180,7 @@ void CPhysicsWorld::UpdateInstances() {
 }
 
 void CPhysicsWorld::SetGravity(float x, float y) {
-    if (!Physics_Finite(x) || !Physics_Finite(y)) {
+    if (!Physics_Within(x, kPhysicsMaxSpeed) || !Physics_Within(y, kPhysicsMaxSpeed)) {
         Physics_RefuseValue("gravity");
         return;
     }
@@ -278,6 +278,10 @@ int CPhysicsWorld::BindFixture(CPhysicsFixture *fixture, CInstance *instance, fl
         Error_Message(message, true);
         return -1;
     }
+    if (!Physics_CheckMass(*fixture->Definition().shape, fixture->Definition().density)) {
+        Physics_RefuseValue("density for the fixture's shape");
+        return -1;
+    }
     // Box2D asserts when its world is changed during a step (from a contact callback).
     if (m_world.IsLocked())
         return -1;
@@ -289,16 +293,16 @@ int CPhysicsWorld::BindFixture(CPhysicsFixture *fixture, CInstance *instance, fl
         b2Vec2 r = RotateOffset(offsetX, offsetY, angle);
         bodyDef.position.Set((instance->x - r.x) * m_scale, (instance->y - r.y) * m_scale);
         bodyDef.angle = angle;
-        if (!Physics_Finite(angle) || !Physics_Finite(bodyDef.position.x) ||
-            !Physics_Finite(bodyDef.position.y)) {
+        if (!Physics_Finite(angle) || !Physics_Within(bodyDef.position.x, kPhysicsMaxLength) ||
+            !Physics_Within(bodyDef.position.y, kPhysicsMaxLength)) {
             Physics_RefuseValue("body position");
             return -1;
         }
         const b2FixtureDef &def = fixture->Definition();
         bodyDef.type =
             def.density > 0 ? b2_dynamicBody : (fixture->kinematic ? b2_kinematicBody : b2_staticBody);
-        bodyDef.linearDamping = fixture->linearDamping;
-        bodyDef.angularDamping = fixture->angularDamping;
+        bodyDef.linearDamping = fixture->LinearDamping();
+        bodyDef.angularDamping = fixture->AngularDamping();
         bodyDef.allowSleep = true;
         bodyDef.awake = fixture->awake;
         bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);
