@@ -25,7 +25,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld *world, b2Body *body, int slot, flo
 
 CPhysicsObject::~CPhysicsObject() {
     // Joints go with the body (Box2D destroys the joints attached to it).
-    if (m_body != nullptr && !m_body->GetWorld()->IsLocked())
+    if (!m_body->GetWorld()->IsLocked())
         m_body->GetWorld()->DestroyBody(m_body);
 }
 
@@ -45,8 +45,7 @@ b2Fixture *CPhysicsObject::FindFixture(int boundId) const {
 bool CPhysicsObject::RemoveFixture(int boundId) {
     auto found = std::lower_bound(m_fixtures.begin(), m_fixtures.end(), boundId,
                                   [](const auto &entry, int id) { return entry.first < id; });
-    if (found == m_fixtures.end() || found->first != boundId || m_body == nullptr ||
-        m_body->GetWorld()->IsLocked())
+    if (found == m_fixtures.end() || found->first != boundId || m_body->GetWorld()->IsLocked())
         return false;
     b2Fixture *fixture = found->second;
     if (m_world != nullptr)
@@ -217,10 +216,10 @@ void CPhysicsObject::SetDensity(int boundId, float density) {
 bool Physics_TestOverlap(CInstance *a, CInstance *b, float x, float y, float angle) {
     if (a == nullptr || b == nullptr || a->physicsBody == nullptr || b->physicsBody == nullptr)
         return false;
+    if (!Within(x, y, kPhysicsMaxLength) || !Physics_Finite(angle))
+        return false;
     b2Body *bodyA = a->physicsBody->Body();
     b2Body *bodyB = b->physicsBody->Body();
-    if (bodyA == nullptr || bodyB == nullptr || !Within(x, y, kPhysicsMaxLength) || !Physics_Finite(angle))
-        return false;
     b2Transform placed(b2Vec2(x, y), b2Rot(angle));
     const b2Transform &where = bodyB->GetTransform();
     for (b2Fixture *fa = bodyA->GetFixtureList(); fa != nullptr; fa = fa->GetNext())

@@ -43,7 +43,6 @@ public:
 
     b2Body *Body() const { return m_body; }
     CPhysicsWorld *World() const { return m_world; }
-    void Detach() { m_body = nullptr; } // the world destroys the body itself
 
     float offsetX; // room units: the instance origin from the body position, in the body frame
     float offsetY;
@@ -53,7 +52,7 @@ public:
 
 private:
     CPhysicsWorld *m_world;
-    b2Body *m_body;
+    b2Body *m_body; // never null
     int32_t m_nextBoundId = 0;
     std::vector<std::pair<int32_t, b2Fixture *>> m_fixtures; // ascending ids
 };

@@ -144,7 +144,7 @@ void CPhysicsWorld::SyncInstances() {
             if (instance->AdvancePath() && g_hooks.performEvent != nullptr)
                 g_hooks.performEvent(instance, instance, kEventOther, kOtherEndOfPath);
             CPhysicsObject *object = instance->physicsBody;
-            if (object != nullptr && object->Body() != nullptr && object->Body()->GetType() != b2_dynamicBody)
+            if (object != nullptr && object->Body()->GetType() != b2_dynamicBody)
                 object->SetPosition(instance->x * m_scale, instance->y * m_scale);
         }
         instance = next;
@@ -316,8 +316,6 @@ int CPhysicsWorld::BindFixture(CPhysicsFixture *fixture, CInstance *instance, fl
     if (body == nullptr) {
         body = m_world.CreateBody(&bodyDef);
         b2Fixture *made = body->CreateFixture(&def);
-        if (object != nullptr) // a body detached by its world's end
-            delete object;
         object = new CPhysicsObject(this, body, slot, offsetX, offsetY);
         instance->physicsBody = object;
         int id = object->AddFixture(made);
