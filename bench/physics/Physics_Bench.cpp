@@ -102,8 +102,8 @@ double RunOurs(float &checksum) {
             world.Update(60, false);
         double seconds = Seconds(start);
         checksum = 0;
-        for (auto &instance : instances)
-            checksum += instance->y;
+        for (size_t i = kStatics.size(); i < instances.size(); ++i)
+            checksum += instances[i]->y;
         for (auto &instance : instances)
             instance->Remove();
         instances.clear();
@@ -162,8 +162,8 @@ int main() {
     }
     std::printf("%d bodies (%zu static), %d steps, best of %d\n", kDynamic + int(kStatics.size()),
                 kStatics.size(), kSteps, kRounds);
-    std::printf("ours:  %.3f s (sum of y %.1f)\n", ours, double(ourSum));
-    std::printf("Box2D: %.3f s (sum of y %.1f)\n", raw, double(rawSum));
+    std::printf("ours:  %.3f s (sum of the dynamic bodies' y: %.1f)\n", ours, double(ourSum));
+    std::printf("Box2D: %.3f s (sum of the dynamic bodies' y: %.1f)\n", raw, double(rawSum));
     std::printf("physics, ours/Box2D: %.2f\n", ours / raw);
     return 0;
 }

@@ -99,6 +99,7 @@ TEST_F(PhysicsTest, CPhysicsFixture_RefusesValuesThatAreNotFinite) {
     EXPECT_FALSE(fixture->SetEdgeShape(0, 0, kNaN, 1));
     EXPECT_EQ(fixture->Shape(), FixtureShape::Circle);
     EXPECT_FALSE(fixture->SetDensity(kNaN));
+    EXPECT_FALSE(fixture->SetDensity(-2)); // a negative mass Box2D asserts on
     EXPECT_FALSE(fixture->SetFriction(kInf));
     EXPECT_FALSE(fixture->SetRestitution(-kInf));
     EXPECT_FALSE(fixture->SetLinearDamping(kNaN));

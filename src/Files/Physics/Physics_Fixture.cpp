@@ -252,7 +252,9 @@ bool CPhysicsFixture::CommitPolygon(const CInstance *instance) {
 }
 
 bool CPhysicsFixture::SetDensity(float density) {
-    if (!Physics_Finite(density)) {
+    // Box2D sums a negative density's mass into the body's and asserts on the result; refused,
+    // the fixture keeps density 0 and makes the same static body a negative one made.
+    if (!Physics_Finite(density) || density < 0) {
         Physics_RefuseValue("density");
         return false;
     }

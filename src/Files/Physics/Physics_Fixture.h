@@ -35,9 +35,9 @@ public:
     // fatal message for the instance's object and false, and then no fixture may be made.
     bool CommitPolygon(const CInstance *instance);
 
-    // Material values; refused (reported, false) outside the ranges below, and friction and
-    // dampings when negative (Box2D asserts on a body made with a negative damping, and mixes
-    // frictions by a square root).
+    // Material values; refused (reported, false) outside the ranges below, and density, friction
+    // and dampings when negative (Box2D asserts on the mass a negative density gives and on a
+    // body made with a negative damping, and mixes frictions by a square root).
     bool SetDensity(float density);
     bool SetFriction(float friction);
     bool SetRestitution(float restitution);
