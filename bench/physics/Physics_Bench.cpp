@@ -22,7 +22,7 @@ namespace {
 constexpr int kSteps = 10000;
 constexpr int kDynamic = 200;
 constexpr float kScale = 0.1f;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
