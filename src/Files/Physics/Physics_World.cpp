@@ -1,0 +1,326 @@
+// CPhysicsWorld: construction, the step with its sub-steps, the write-back to instances, gravity,
+// the collision categories and binding fixtures to instances.
+#include "Files/Physics/Physics_World.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Object.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kEventOther = 7;
+constexpr int kOtherEndOfPath = 8;
+
+PhysicsRunnerHooks g_hooks;
+
+std::span<const std::pair<int32_t, int32_t>> CollisionPairs() {
+    if (g_hooks.collisionPairs == nullptr)
+        return {};
+    return g_hooks.collisionPairs();
+}
+
+// The other member of every pair that holds the object, in pair order.
+void CollectPartners(int objectIndex, std::vector<int> &partners) {
+    partners.clear();
+    for (const auto &[a, b] : CollisionPairs()) {
+        int other = a == objectIndex ? b : (b == objectIndex ? a : -1);
+        if ((a == objectIndex || b == objectIndex) && other != -1)
+            partners.push_back(other);
+    }
+}
+
+// Rotates (x, y) by angle a as the write-back does; (0, 0) stays exact.
+b2Vec2 RotateOffset(float x, float y, float a) {
+    if (x == 0 && y == 0)
+        return b2Vec2(0, 0);
+    float c = float(std::cos(double(a)));
+    float s = float(std::sin(double(a)));
+    return b2Vec2(x * c - y * s, y * c + x * s);
+}
+
+} // namespace
+
+bool CPhysicsContactFilter::ShouldCollide(b2Fixture *a, b2Fixture *b) {
+    const b2Filter &fa = a->GetFilterData();
+    const b2Filter &fb = b->GetFilterData();
+    if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0)
+        return fa.groupIndex > 0;
+    return (Mask(a) & Category(b)) != 0 && (Category(a) & Mask(b)) != 0;
+}
+
+void Physics_SetRunnerHooks(const PhysicsRunnerHooks &hooks) {
+    g_hooks = hooks;
+}
+const PhysicsRunnerHooks &Physics_RunnerHooks() {
+    return g_hooks;
+}
+
+CPhysicsWorld::CPhysicsWorld(float scale, int updateSpeed)
+    : m_world(b2Vec2(0, 10)), m_updateSpeed(updateSpeed), m_scale(scale) {
+    m_world.SetAllowSleeping(true);
+    m_world.SetContactFilter(&m_filter);
+    // Forces set by scripts act over every sub-step of a room step; Update clears them after.
+    m_world.SetAutoClearForces(false);
+}
+
+CPhysicsWorld::CPhysicsWorld(const PhysicsRoomFields &room, int roomSpeed)
+    : CPhysicsWorld(room.scale, roomSpeed) {
+    SetGravity(float(room.gravityX), float(room.gravityY));
+}
+
+CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld &source)
+    : CPhysicsWorld(source.m_scale, source.m_updateSpeed) {
+    m_iterations = source.m_iterations;
+    m_world.SetGravity(source.m_world.GetGravity());
+}
+
+CPhysicsWorld::~CPhysicsWorld() {
+    // Every instance whose body lives here forgets it, whichever room list it is in, so that
+    // none keeps a body of a world that is gone.
+    RemoveInstanceBodies();
+}
+
+void CPhysicsWorld::RemoveInstanceBodies() {
+    b2Body *body = m_world.GetBodyList();
+    while (body != nullptr) {
+        b2Body *next = body->GetNext();
+        CInstance *instance = Physics_BodyInstance(body);
+        if (instance != nullptr && instance->physicsBody != nullptr &&
+            instance->physicsBody->Body() == body) {
+            delete instance->physicsBody;
+            instance->physicsBody = nullptr;
+        }
+        body = next;
+    }
+}
+
+void CPhysicsWorld::DestroyBody(CPhysicsObject *object) {
+    if (object == nullptr)
+        return;
+    b2Body *body = object->Body();
+    CInstance *instance = body != nullptr ? Physics_BodyInstance(body) : nullptr;
+    if (instance != nullptr && instance->physicsBody == object)
+        instance->physicsBody = nullptr;
+    delete object;
+}
+
+void CPhysicsWorld::Update(int roomSpeed, bool pathFlag) {
+    if (roomSpeed < 1)
+        return;
+    if (pathFlag)
+        SyncInstances();
+    if (m_paused != 0)
+        return;
+    SavePreviousPositions();
+    float dt = float(1.0 / double(float(m_updateSpeed)));
+    float n = float(double(float(m_updateSpeed)) / double(float(roomSpeed)));
+    while (n > 0) {
+        m_world.Step(n > 1 ? dt : n * dt, m_iterations, m_iterations);
+        float left = float(n - 1.0);
+        if (left == n)
+            break; // beyond 2^24 steps the count no longer goes down
+        n = left;
+    }
+    m_world.ClearForces();
+    UpdateInstances();
+    DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::SyncInstances() {
+    CActiveList *active = g_hooks.activeList != nullptr ? g_hooks.activeList() : nullptr;
+    if (active == nullptr)
+        return;
+    for (CInstance *instance = active->head; instance != nullptr;) {
+        CInstance *next = instance->next;
+        if (instance->pathIndex >= 0) {
+            if (instance->AdvancePath() && g_hooks.performEvent != nullptr)
+                g_hooks.performEvent(instance, instance, kEventOther, kOtherEndOfPath);
+            CPhysicsObject *object = instance->physicsBody;
+            if (object != nullptr && object->Body()->GetType() != b2_dynamicBody)
+                object->SetPosition(instance->x * m_scale, instance->y * m_scale);
+        }
+        instance = next;
+    }
+}
+
+void CPhysicsWorld::SavePreviousPositions() {
+    for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
+        CInstance *instance = Physics_BodyInstance(body);
+        if (instance == nullptr || instance->physicsBody == nullptr)
+            continue;
+        const b2Vec2 &p = body->GetPosition();
+        instance->physicsBody->previousX = p.x;
+        instance->physicsBody->previousY = p.y;
+    }
+}
+
+void CPhysicsWorld::UpdateInstances() {
+    float inv = float(1.0 / double(m_scale));
+    for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
+        CInstance *instance = Physics_BodyInstance(body);
+        if (instance == nullptr || instance->physicsBody == nullptr)
+            continue;
+        const CPhysicsObject &object = *instance->physicsBody;
+        float a = body->GetAngle();
+        b2Vec2 offset = RotateOffset(object.offsetX, object.offsetY, a);
+        const b2Vec2 &p = body->GetPosition();
+        instance->x = p.x * inv + offset.x;
+        instance->y = p.y * inv + offset.y;
+        instance->SetImageAngle(-a * 180.0f / kPhysicsPi);
+        instance->bboxDirty = 1;
+    }
+}
+
+void CPhysicsWorld::SetGravity(float x, float y) {
+    if (!Physics_Within(x, kPhysicsMaxSpeed) || !Physics_Within(y, kPhysicsMaxSpeed)) {
+        Physics_RefuseValue("gravity");
+        return;
+    }
+    m_world.SetGravity(b2Vec2(x, y));
+    if (x == 0 && y == 0)
+        return;
+    for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext())
+        if (body->GetType() == b2_dynamicBody)
+            Physics_Wake(body);
+}
+
+void CPhysicsWorld::FreeCategories() {
+    m_categories.fill(CategorySlot{});
+}
+
+int CPhysicsWorld::GetCollisionCategory(int objectIndex) {
+    std::vector<int> partners;
+    CollectPartners(objectIndex, partners);
+    if (partners.empty())
+        return -1;
+    // Children that collide with as many objects as their parent share its category.
+    int owner = objectIndex;
+    std::vector<int> parentPartners;
+    const CObject *object = Object_Data(objectIndex);
+    for (int guard = 0; object != nullptr && guard <= Object_Count; ++guard) {
+        const CObject *parent = Object_Data(object->ParentIndex());
+        if (parent == nullptr)
+            break;
+        CollectPartners(parent->Index(), parentPartners);
+        if (parentPartners.size() != partners.size())
+            break;
+        owner = parent->Index();
+        object = parent;
+    }
+    int slot = AssignCollisionCategory(owner);
+    if (slot < 0)
+        return -1;
+    CategorySlot &own = m_categories[size_t(slot)];
+    for (int partner : partners)
+        for (CategorySlot &other : m_categories)
+            if (other.objectIndex == partner) {
+                own.mask |= other.bits;
+                other.mask |= own.bits;
+            }
+    return slot;
+}
+
+int CPhysicsWorld::AssignCollisionCategory(int objectIndex) {
+    for (int i = 0; i < kCollisionCategories; ++i)
+        if (m_categories[size_t(i)].objectIndex == objectIndex)
+            return i;
+    for (int i = 0; i < kCollisionCategories; ++i) {
+        CategorySlot &slot = m_categories[size_t(i)];
+        if (slot.objectIndex == -1) {
+            slot.objectIndex = objectIndex;
+            slot.bits = 1u << i;
+            slot.mask = 0;
+            return i;
+        }
+    }
+    char message[512];
+    std::snprintf(message, sizeof message,
+                  "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+                  "collision overheads where possible.",
+                  Object_Name(objectIndex));
+    Error_Runtime(message, false);
+    return -1;
+}
+
+void CPhysicsWorld::RefreshCollisionFilters() {
+    for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
+        CInstance *instance = Physics_BodyInstance(body);
+        if (instance == nullptr || instance->physicsBody == nullptr ||
+            instance->physicsBody->categorySlot < 0)
+            continue;
+        const CategorySlot &slot = m_categories[size_t(instance->physicsBody->categorySlot)];
+        uintptr_t bits = CPhysicsContactFilter::Pack(slot.bits, slot.mask);
+        for (b2Fixture *fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            if (fixture->GetUserData().pointer != bits) {
+                fixture->GetUserData().pointer = bits;
+                fixture->Refilter();
+            }
+    }
+}
+
+int CPhysicsWorld::BindFixture(CPhysicsFixture *fixture, CInstance *instance, float offsetX, float offsetY) {
+    if (fixture == nullptr || instance == nullptr)
+        return -1;
+    if (!fixture->CommitPolygon(instance))
+        return -1;
+    if (fixture->Definition().shape == nullptr) {
+        char message[512];
+        std::snprintf(message, sizeof message, "No fixture shape data present for %s\n",
+                      Object_Name(instance->objectIndex));
+        Error_Message(message, true);
+        return -1;
+    }
+    if (!Physics_CheckMass(*fixture->Definition().shape, fixture->Definition().density)) {
+        Physics_RefuseValue("density for the fixture's shape");
+        return -1;
+    }
+    // Box2D asserts when its world is changed during a step (from a contact callback).
+    if (m_world.IsLocked())
+        return -1;
+    CPhysicsObject *object = instance->physicsBody;
+    b2Body *body = object != nullptr ? object->Body() : nullptr;
+    b2BodyDef bodyDef;
+    if (body == nullptr) {
+        float angle = -instance->imageAngle * kPhysicsPi / 180.0f;
+        b2Vec2 r = RotateOffset(offsetX, offsetY, angle);
+        bodyDef.position.Set((instance->x - r.x) * m_scale, (instance->y - r.y) * m_scale);
+        bodyDef.angle = angle;
+        if (!Physics_Finite(angle) || !Physics_Within(bodyDef.position.x, kPhysicsMaxLength) ||
+            !Physics_Within(bodyDef.position.y, kPhysicsMaxLength)) {
+            Physics_RefuseValue("body position");
+            return -1;
+        }
+        const b2FixtureDef &def = fixture->Definition();
+        bodyDef.type =
+            def.density > 0 ? b2_dynamicBody : (fixture->kinematic ? b2_kinematicBody : b2_staticBody);
+        bodyDef.linearDamping = fixture->LinearDamping();
+        bodyDef.angularDamping = fixture->AngularDamping();
+        bodyDef.allowSleep = true;
+        bodyDef.awake = fixture->awake;
+        bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    }
+    int slot = GetCollisionCategory(instance->objectIndex);
+    b2FixtureDef def = fixture->Definition();
+    def.filter.groupIndex = int16_t(fixture->CollisionGroup());
+    def.userData.pointer = slot >= 0 ? CPhysicsContactFilter::Pack(m_categories[size_t(slot)].bits,
+                                                                   m_categories[size_t(slot)].mask)
+                                     : 0;
+    if (body == nullptr) {
+        body = m_world.CreateBody(&bodyDef);
+        b2Fixture *made = body->CreateFixture(&def);
+        object = new CPhysicsObject(this, body, slot, offsetX, offsetY);
+        instance->physicsBody = object;
+        int id = object->AddFixture(made);
+        RefreshCollisionFilters();
+        return id;
+    }
+    return object->AddFixture(body->CreateFixture(&def));
+}

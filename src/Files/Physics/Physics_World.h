@@ -1,0 +1,117 @@
+// CPhysicsWorld: a room's Box2D world with the runner's state around it (scale, update speed,
+// pause, the 32 collision categories), its step, and the binding of fixtures to instances.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+class CInstance;
+class CPhysicsFixture;
+class CPhysicsObject;
+struct CActiveList;
+
+constexpr float kPhysicsPi = 3.1415927410125732f;
+constexpr int kCollisionCategories = 32;
+
+// The room record's physics fields, as the room keeps them (gravity already whole numbers).
+struct PhysicsRoomFields {
+    int32_t gravityX = 0;
+    int32_t gravityY = 0;
+    float scale = 0.1f; // metres per pixel
+};
+
+// Two fixtures meet when each one's category bits meet the other's mask; Box2D's own filter has
+// 16 bits, so these live in the fixture's user data (category low, mask high) and this filter
+// reads them. Equal non-zero groups decide first, as Box2D's filter does.
+class CPhysicsContactFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture *a, b2Fixture *b) override;
+    static uintptr_t Pack(uint32_t category, uint32_t mask) { return (uintptr_t(mask) << 32) | category; }
+    static uint32_t Category(b2Fixture *f) { return uint32_t(f->GetUserData().pointer); }
+    static uint32_t Mask(b2Fixture *f) { return uint32_t(f->GetUserData().pointer >> 32); }
+};
+
+class CPhysicsWorld {
+public:
+    CPhysicsWorld(float scale, int updateSpeed);
+    CPhysicsWorld(const PhysicsRoomFields &room, int roomSpeed); // the room loader's: gravity set too
+    CPhysicsWorld(const CPhysicsWorld &source);                  // a room's copy: no bodies
+    CPhysicsWorld &operator=(const CPhysicsWorld &) = delete;
+    ~CPhysicsWorld(); // every body of this world leaves its instance first
+
+    // One room step: the motion stage calls this instead of moving instances. The path flag is
+    // set when an instance of the room follows a path.
+    void Update(int roomSpeed, bool pathFlag);
+    void SyncInstances();
+    void SavePreviousPositions();
+    void UpdateInstances();
+    void SetGravity(float x, float y); // metres per second squared; wakes sleeping dynamic bodies
+
+    // Collision categories, from the object collision-pair list.
+    int GetCollisionCategory(int objectIndex);
+    int AssignCollisionCategory(int objectIndex);
+    void RefreshCollisionFilters();
+
+    // The fixture on the instance's body (made on the first bind); the bound-fixture id or -1.
+    int BindFixture(CPhysicsFixture *fixture, CInstance *instance, float offsetX, float offsetY);
+    void DestroyBody(CPhysicsObject *object); // the object, its joints and its body
+    void RemoveInstanceBodies();              // every body of this world leaves its instance
+    // Contacts (collision events) are gathered and dispatched by the contact layer; these are its
+    // seams in the step and in fixture removal.
+    void DispatchCollisionEvents() {}
+    void ForgetFixture(b2Fixture *) {}
+
+    b2World &World() { return m_world; }
+    float Scale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
+    int UpdateSpeed() const { return m_updateSpeed; }
+    void SetUpdateSpeed(int speed) { m_updateSpeed = speed; }
+    int Iterations() const { return m_iterations; }
+    void SetIterations(int iterations) { m_iterations = iterations; }
+    bool Paused() const { return m_paused != 0; }
+    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+
+    struct CategorySlot {
+        int32_t objectIndex = -1; // -1: free
+        uint32_t bits = 0;
+        uint32_t mask = 0;
+    };
+    const CategorySlot &Category(int slot) const { return m_categories[size_t(slot)]; }
+
+private:
+    void FreeCategories();
+
+    b2World m_world;
+    CPhysicsContactFilter m_filter;
+    int32_t m_updateSpeed;
+    int32_t m_iterations = 10;
+    float m_scale;
+    uint8_t m_paused = 0;
+    std::array<CategorySlot, kCollisionCategories> m_categories;
+};
+
+// What the world reads of the running game. Rooms, dispatch and the step are the runner's; the
+// start-up installs these. Until then there are no pairs, no room and no events.
+struct PhysicsRunnerHooks {
+    // The object collision-pair list: unordered pairs (lower index first).
+    std::span<const std::pair<int32_t, int32_t>> (*collisionPairs)() = nullptr;
+    CActiveList *(*activeList)() = nullptr; // the current room's
+    // PerformEvent_Instance (self, other, type, number).
+    void (*performEvent)(CInstance *self, CInstance *other, int type, int number) = nullptr;
+};
+void Physics_SetRunnerHooks(const PhysicsRunnerHooks &hooks);
+const PhysicsRunnerHooks &Physics_RunnerHooks();
+
+// Box2D's body user data holds the instance.
+inline CInstance *Physics_BodyInstance(b2Body *body) {
+    return reinterpret_cast<CInstance *>(body->GetUserData().pointer);
+}
+// The wake of the Parts: only a body that sleeps is woken (its sleep time restarts).
+inline void Physics_Wake(b2Body *body) {
+    if (!body->IsAwake())
+        body->SetAwake(true);
+}
