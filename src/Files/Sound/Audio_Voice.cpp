@@ -402,26 +402,28 @@ void Audio_ResumeSound(int32_t id) {
     ForVoicesOf(id, Audio_ResumeVoice);
 }
 
-bool Audio_IsPlaying(int32_t id) {
+namespace {
+
+// Whether the voice an id names, or any voice (music included) of the asset it names, is in a state.
+bool AnyVoiceOf(int32_t id, bool (*state)(const AudioVoice *)) {
     if (!g_Audio.enabled)
         return false;
     if (!Audio_IsAssetId(id))
-        return Audio_VoiceIsPlaying(Audio_FindVoice(id));
+        return state(Audio_FindVoice(id));
     for (int i = 0; i < g_Audio.voices.Length(); i++)
-        if (g_Audio.voices[i]->assetIndex == id && Audio_VoiceIsPlaying(g_Audio.voices[i]))
+        if (g_Audio.voices[i]->assetIndex == id && state(g_Audio.voices[i]))
             return true;
-    return g_Audio.music->assetIndex == id && Audio_VoiceIsPlaying(g_Audio.music.get());
+    return g_Audio.music->assetIndex == id && state(g_Audio.music.get());
+}
+
+} // namespace
+
+bool Audio_IsPlaying(int32_t id) {
+    return AnyVoiceOf(id, Audio_VoiceIsPlaying);
 }
 
 bool Audio_IsPaused(int32_t id) {
-    if (!g_Audio.enabled)
-        return false;
-    if (!Audio_IsAssetId(id))
-        return Audio_VoiceIsPaused(Audio_FindVoice(id));
-    for (int i = 0; i < g_Audio.voices.Length(); i++)
-        if (g_Audio.voices[i]->assetIndex == id && Audio_VoiceIsPaused(g_Audio.voices[i]))
-            return true;
-    return g_Audio.music->assetIndex == id && Audio_VoiceIsPaused(g_Audio.music.get());
+    return AnyVoiceOf(id, Audio_VoiceIsPaused);
 }
 
 bool Audio_Exists(int32_t id) {
