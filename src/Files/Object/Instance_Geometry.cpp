@@ -88,7 +88,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     return true;
 }
 
-bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+// A live instance whose box meets the rectangle; the rectangle's corners come back ordered.
+bool CInstance::BoxMayTouch(float &x1, float &y1, float &x2, float &y2) {
     if (markedForDeletion)
         return false;
     if (bboxDirty)
@@ -97,7 +98,11 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    if (!RangesOverlap(x1, x2, bboxLeft, bboxRight) || !RangesOverlap(y1, y2, bboxTop, bboxBottom))
+    return RangesOverlap(x1, x2, bboxLeft, bboxRight) && RangesOverlap(y1, y2, bboxTop, bboxBottom);
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    if (!BoxMayTouch(x1, y1, x2, y2))
         return false;
     SpriteInfo s;
     int index = maskIndex >= 0 ? maskIndex : spriteIndex;
@@ -109,15 +114,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
-    if (markedForDeletion)
-        return false;
-    if (bboxDirty)
-        Compute_BoundingBox();
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
-    if (!RangesOverlap(x1, x2, bboxLeft, bboxRight) || !RangesOverlap(y1, y2, bboxTop, bboxBottom))
+    if (!BoxMayTouch(x1, y1, x2, y2))
         return false;
     int32_t left = Round(x1), top = Round(y1), right = Round(x2), bottom = Round(y2);
     if (left == right || top == bottom)
