@@ -6,6 +6,15 @@
 
 #include "Files/Function/Function_File.h"
 
+// A builtin's result as a real or as text.
+inline double Real(const char *name, const std::vector<test::Arg> &args = {}) {
+    return test::Call(name, args).Real();
+}
+
+inline std::string Text(const char *name, const std::vector<test::Arg> &args = {}) {
+    return test::Call(name, args).Text();
+}
+
 class FileBuiltins : public FilesSandbox {
 protected:
     void SetUp() override {

@@ -8,14 +8,6 @@ namespace {
 using test::Arg;
 using test::Call;
 
-double Real(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Real();
-}
-
-std::string Text(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Text();
-}
-
 using Ini = FileBuiltins;
 using Registry = FileBuiltins;
 

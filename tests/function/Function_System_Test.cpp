@@ -11,14 +11,6 @@ namespace {
 using test::Arg;
 using test::Call;
 
-double Real(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Real();
-}
-
-std::string Text(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Text();
-}
-
 using File_Find = FileBuiltins;
 using File_Program = FileBuiltins;
 using Filename = FileBuiltins;
