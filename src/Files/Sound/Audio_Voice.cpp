@@ -217,17 +217,36 @@ bool Audio_StartVoice(AudioAsset *asset, AudioVoice *voice) {
     return true;
 }
 
+namespace {
+
+struct AssetAndVoiceResult {
+    AudioAsset *asset = nullptr;
+    AudioVoice *voice = nullptr;
+    int32_t failed = 0; // what a play answers without a voice: 0 for a missing asset, -1 when none is free
+};
+
+// The asset a play names and a voice for it.
+AssetAndVoiceResult AssetAndVoice(int assetIndex, double priority) {
+    AssetAndVoiceResult r;
+    r.asset = Audio_GetAsset(assetIndex);
+    if (r.asset == nullptr) {
+        LogMissingAsset(assetIndex);
+        return r;
+    }
+    r.voice = Audio_AllocVoice(float(priority), assetIndex);
+    if (r.voice == nullptr)
+        r.failed = -1;
+    return r;
+}
+
+} // namespace
+
 int32_t Audio_PlaySimpleSound(int assetIndex, double priority, int loop) {
     if (!g_Audio.enabled)
         return -1;
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     LogPendingError("Error before playing sample\n");
     SetUpVoice(voice, assetIndex, loop, priority);
     uint32_t source = SourceOf(voice);
@@ -246,14 +265,9 @@ int32_t Audio_PlaySoundAt(int assetIndex, double x, double y, double z, double f
                           double falloffMax, double falloffFactor, int loop, double priority) {
     if (!g_Audio.enabled)
         return -1;
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     SetUpVoice(voice, assetIndex, loop, priority);
     LogPendingError("Error prior to playing sample\n");
     uint32_t source = SourceOf(voice);
@@ -284,14 +298,9 @@ int32_t Audio_PlaySound(int emitterIndex, int assetIndex, int loop, double prior
                             emitterIndex);
         return -1;
     }
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     SetUpVoice(voice, assetIndex, loop, priority);
     emitter->AddVoice(voice);
     LogPendingError("Error prior to playing sample\n");
