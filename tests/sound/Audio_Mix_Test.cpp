@@ -54,11 +54,8 @@ bool ReadWav(const std::string &path, WavFile &wav) {
     return false;
 }
 
-// In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
-// writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
-// With `stream`, the sound is the 1 s Ogg tone kept compressed and streamed by a channel thread.
-std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath,
-                                     bool stream = false) {
+// OpenAL Soft, when it next starts, on its wave back-end: a mono 16-bit device writing to `wavPath`.
+void UseWaveBackEnd(const std::string &wavPath, const std::string &confPath) {
     {
         std::ofstream conf(confPath);
         conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
@@ -67,6 +64,14 @@ std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::stri
     setenv("ALSOFT_CONF", confPath.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     Console_SetQuiet(true);
+}
+
+// In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
+// writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
+// With `stream`, the sound is the 1 s Ogg tone kept compressed and streamed by a channel thread.
+std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath,
+                                     bool stream = false) {
+    UseWaveBackEnd(wavPath, confPath);
     Sound_RegisterChunks();
     OptionsRecord[OPTION_NEW_AUDIO] = 1;
     Audio_Init(nullptr);
@@ -128,14 +133,7 @@ void RecordStreamLoop(const std::string &wavPath, const std::string &confPath) {
 
 // The legacy layer plays the half-second MP3 tone as its music, through the command strings.
 void RecordMP3Music(const std::string &wavPath, const std::string &confPath) {
-    {
-        std::ofstream conf(confPath);
-        conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
-             << "\ndither=false\noutput-limiter=false\n[wave]\nfile=" << wavPath << "\n";
-    }
-    setenv("ALSOFT_CONF", confPath.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    Console_SetQuiet(true);
+    UseWaveBackEnd(wavPath, confPath);
     OptionsRecord[OPTION_NEW_AUDIO] = 0;
     Sound_HardwareInit();
     if (!Sound_Hardware()->initialised)
