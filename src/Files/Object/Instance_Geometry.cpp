@@ -101,16 +101,23 @@ bool CInstance::BoxMayTouch(float &x1, float &y1, float &x2, float &y2) {
     return RangesOverlap(x1, x2, bboxLeft, bboxRight) && RangesOverlap(y1, y2, bboxTop, bboxBottom);
 }
 
-bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
-    if (!BoxMayTouch(x1, y1, x2, y2))
-        return false;
+// Past the box test: a shape meets an instance that has a sprite with a frame, and, when asked
+// for precision and the mask is precise, only where `collide` finds a pixel.
+template <typename Collide> bool CInstance::MaskHit(bool precise, Collide collide) {
     SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
     if (!CollisionSprite(s))
         return false;
     if (precise && preciseMask)
-        return Instance_Sprites().CollideRectangle(Placed(index), Round(x1), Round(y1), Round(x2), Round(y2));
+        return collide(Placed(maskIndex >= 0 ? maskIndex : spriteIndex));
     return true;
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    if (!BoxMayTouch(x1, y1, x2, y2))
+        return false;
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideRectangle(placed, Round(x1), Round(y1), Round(x2), Round(y2));
+    });
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
@@ -133,13 +140,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
             !inside(bboxRight, bboxBottom))
             return false;
     }
-    SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
-    if (!CollisionSprite(s))
-        return false;
-    if (precise && preciseMask)
-        return Instance_Sprites().CollideEllipse(Placed(index), left, top, right, bottom);
-    return true;
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideEllipse(placed, left, top, right, bottom);
+    });
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -168,13 +171,9 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     double top = bboxTop, below = double(bboxBottom) + 1;
     if ((ay < top && by < top) || (ay >= below && by >= below))
         return false;
-    SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
-    if (!CollisionSprite(s))
-        return false;
-    if (precise && preciseMask)
-        return Instance_Sprites().CollideLine(Placed(index), float(ax), float(ay), float(bx), float(by));
-    return true;
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideLine(placed, float(ax), float(ay), float(bx), float(by));
+    });
 }
 
 bool CInstance::CollisionInstance(CInstance *other, bool precise) {
