@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FunctionCall.h"
+#include "http/EventMap.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Dialog.h"
@@ -55,24 +56,8 @@ public:
     int clearedInput = 0;
 };
 
-// One map value as the event saw it.
-struct MapValue {
-    bool isString = false;
-    double real = 0;
-    std::string text;
-};
-
-struct Event {
+struct Event : EventValues {
     int number = 0;
-    std::map<std::string, MapValue> values;
-    double Real(const char *key) const {
-        auto it = values.find(key);
-        return it != values.end() && !it->second.isString ? it->second.real : -12345;
-    }
-    std::string Text(const char *key) const {
-        auto it = values.find(key);
-        return it != values.end() && it->second.isString ? it->second.text : "<not a string>";
-    }
 };
 
 class DialogTest : public ::testing::Test {
@@ -115,13 +100,7 @@ private:
     static void RecordEvent(int number, int32_t map, void *context) {
         Event e;
         e.number = number;
-        const CDS_Map *values = DS_GetMapTable().Get(map);
-        for (const ScriptValue *key = values != nullptr ? values->FindFirst() : nullptr; key != nullptr;
-             key = values->FindNext(*key)) {
-            const ScriptValue &v = values->Find(*key)->value;
-            MapValue value{ScriptValue_Kind(v) == kKindString, v.real, ScriptValue_Chars(v)};
-            e.values[ScriptValue_Chars(*key)] = value;
-        }
+        e.values = CopyEventMap(map);
         static_cast<DialogTest *>(context)->events.push_back(e);
     }
     static void Collect(const tagIConsole *, const char *text, void *context) {

@@ -10,14 +10,6 @@ namespace {
 using test::Arg;
 using test::Call;
 
-double Real(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Real();
-}
-
-std::string Text(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Text();
-}
-
 using File_Bin = FileBuiltins;
 using File_Text = FileBuiltins;
 using File_Implicit = FileBuiltins;

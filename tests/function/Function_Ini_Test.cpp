@@ -8,14 +8,6 @@ namespace {
 using test::Arg;
 using test::Call;
 
-double Real(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Real();
-}
-
-std::string Text(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Text();
-}
-
 using Ini = FileBuiltins;
 using Registry = FileBuiltins;
 
@@ -143,13 +135,7 @@ TEST_F(Registry, KeepsTextUnderCaseBlindKeys) {
     Call("registry_write_string", {"b", "y"});
     Call("registry_write_string", {"c", 4}); // no text: stored empty
     Call("registry_write_string", {"A", "z"});
-    struct Case {
-        const char *name;
-        std::vector<Arg> args;
-        const char *text; // null: compare the real
-        double real;
-    };
-    const Case cases[] = {
+    const std::vector<ResultCase> cases = {
         {"registry_read_string", {"score"}, "12.000000", 0},
         {"registry_read_real", {"SCORE"}, nullptr, 12},
         {"registry_read_string", {"a"}, "z", 0},
@@ -167,13 +153,7 @@ TEST_F(Registry, KeepsTextUnderCaseBlindKeys) {
         {"registry_write_real_ext", {"root", "a", 1}, nullptr, 0},
         {"registry_set_root", {1}, nullptr, 0},
     };
-    for (const Case &c : cases) {
-        test::Value r = Call(c.name, c.args);
-        if (c.text != nullptr)
-            EXPECT_EQ(r.Text(), c.text) << test::Describe(c.name, c.args);
-        else
-            EXPECT_EQ(r.Real(), c.real) << test::Describe(c.name, c.args);
-    }
+    ExpectResults(cases);
     EXPECT_EQ(Text("registry_read_string", {"a"}), "z") << "the _ext writers change nothing";
     EXPECT_FALSE(errors.Any());
     Registry_Clear();

@@ -11,14 +11,6 @@ namespace {
 using test::Arg;
 using test::Call;
 
-double Real(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Real();
-}
-
-std::string Text(const char *name, const std::vector<Arg> &args = {}) {
-    return Call(name, args).Text();
-}
-
 using File_Find = FileBuiltins;
 using File_Program = FileBuiltins;
 using Filename = FileBuiltins;
@@ -167,24 +159,12 @@ TEST_F(Parameter, ReadsTheCommandLineAndEnvironment) {
     File_SetParameters(4, argv);
     std::string longWord = std::string(1022, 'a') + "\xC3\xA9";
     const char *withLong[] = {"/games/runner", longWord.c_str()};
-    struct Case {
-        const char *name;
-        std::vector<Arg> args;
-        const char *text; // null: the real
-        double real;
-    };
-    const Case cases[] = {
+    const std::vector<ResultCase> cases = {
         {"parameter_count", {}, nullptr, 4},     {"parameter_string", {0}, "/games/runner", 0},
         {"parameter_string", {2.4}, "x.win", 0}, {"parameter_string", {3}, "caf\xC3\xA9", 0},
         {"parameter_string", {4}, "", 0},        {"parameter_string", {-1}, "", 0},
     };
-    for (const Case &c : cases) {
-        test::Value r = Call(c.name, c.args);
-        if (c.text != nullptr)
-            EXPECT_EQ(r.Text(), c.text) << test::Describe(c.name, c.args);
-        else
-            EXPECT_EQ(r.Real(), c.real) << test::Describe(c.name, c.args);
-    }
+    ExpectResults(cases);
     File_SetParameters(2, withLong);
     EXPECT_EQ(Call("parameter_string", {1}).Text(), std::string(1022, 'a')) << "cut before a split character";
     File_SetParameters(0, nullptr);

@@ -2,6 +2,7 @@
 // and a copy of every event's maps taken while they still exist.
 #pragma once
 
+#include "EventMap.h"
 #include "HttpTestServer.h"
 
 #include "Files/Base/CRC32.h"
@@ -22,45 +23,11 @@
 
 namespace httptest {
 
-// A map value as the event saw it.
-struct Value {
-    bool isString = false;
-    double real = 0;
-    std::string text;
-};
-using Entries = std::map<std::string, Value>;
-
-inline Entries CopyMap(int32_t index) {
-    Entries entries;
-    const CDS_Map *map = DS_GetMapTable().Get(index);
-    if (map == nullptr)
-        return entries;
-    for (const ScriptValue *key = map->FindFirst(); key != nullptr; key = map->FindNext(*key)) {
-        const ScriptValue &v = map->Find(*key)->value;
-        Value value;
-        value.isString = ScriptValue_Kind(v) == kKindString;
-        value.real = v.real;
-        value.text = value.isString && v.string != nullptr ? v.string : "";
-        entries[key->string != nullptr ? key->string : ""] = value;
-    }
-    return entries;
-}
-
 // What one dispatched event carried, copied while its maps still existed.
-struct Event {
+struct Event : EventValues {
     int number = 0;
     int32_t map = -1;
-    Entries values;
-    Entries headers; // the map that "response_headers" named
-
-    double Real(const char *key) const {
-        auto it = values.find(key);
-        return it != values.end() && !it->second.isString ? it->second.real : -12345;
-    }
-    std::string Text(const char *key) const {
-        auto it = values.find(key);
-        return it != values.end() && it->second.isString ? it->second.text : "<not a string>";
-    }
+    EventEntries headers; // the map that "response_headers" named
 };
 
 class HttpTest : public ::testing::Test {
@@ -126,10 +93,10 @@ private:
         Event e;
         e.number = number;
         e.map = map;
-        e.values = CopyMap(map);
+        e.values = CopyEventMap(map);
         auto headers = e.values.find("response_headers");
         if (headers != e.values.end())
-            e.headers = CopyMap(static_cast<int32_t>(headers->second.real));
+            e.headers = CopyEventMap(static_cast<int32_t>(headers->second.real));
         static_cast<HttpTest *>(context)->events.push_back(e);
     }
 

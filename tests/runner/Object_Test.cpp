@@ -1,5 +1,6 @@
 // Objects: the OBJT reader and its refusals, the object table, parent chains, instance lists and
 // running an event's code.
+#include "PickyCompiler.h"
 #include "ResourceFixture.h"
 
 #include "Files/Code/Code_Exec.h"
@@ -340,25 +341,6 @@ TEST_F(CEvent_Test, ExecuteRunsTheNativeEntryWithTheRelativeFlagCleared) {
     EXPECT_EQ(Calls()[0].other, FakeInstance(2));
     EXPECT_EQ(Calls()[0].relative, 0);
 }
-
-// A compiler that accepts any text but one containing "bad".
-class CPickyCompiler : public ICodeCompiler {
-public:
-    bool Tokenize(CCode &code) override {
-        if (std::string(code.GetSource()).find("bad") == std::string::npos)
-            return true;
-        Error_Compile(&code, 0, "unexpected bad");
-        return false;
-    }
-    bool Resolve(CCode &) override { return true; }
-    bool ParseProgram(CCode &, CodeNode *&) override { return true; }
-    bool ParseExpression(CCode &, CodeNode *&) override { return true; }
-    bool Check(CCode &, CodeNode *) override { return true; }
-    void FreeTokens() override {}
-    bool ConstantValue(const CodeNode *, ScriptValue *) override { return false; }
-    void Generate(int, CodeNode *, VMBuffer *&code, VMBuffer *&debug) override { code = debug = nullptr; }
-    void FreeTree(CodeNode *) override {}
-};
 
 TEST_F(CEvent_Test, SourceBuildsCompileUnderTheEventsNameAndFailFatally) {
     CPickyCompiler compiler;

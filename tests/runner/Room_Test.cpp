@@ -1,4 +1,5 @@
 // Rooms: the ROOM reader and its refusals, working copies, activation, live tiles and the room list.
+#include "PickyCompiler.h"
 #include "RoomFixture.h"
 
 #include <gmock/gmock.h>
@@ -369,29 +370,6 @@ TEST_F(Room_ListTest, RunTimeRecordsTakeEffectInTheNextWorkingCopy) {
     Leave();
     EXPECT_EQ(Room_InstanceAdd(0, 1, 1, 0), 100043); // a new list
 }
-
-namespace {
-
-// A compiler that accepts any text but one containing "bad".
-class CPickyCompiler : public ICodeCompiler {
-public:
-    bool Tokenize(CCode &code) override {
-        if (std::string(code.GetSource()).find("bad") == std::string::npos)
-            return true;
-        Error_Compile(&code, 0, "unexpected bad");
-        return false;
-    }
-    bool Resolve(CCode &) override { return true; }
-    bool ParseProgram(CCode &, CodeNode *&) override { return true; }
-    bool ParseExpression(CCode &, CodeNode *&) override { return true; }
-    bool Check(CCode &, CodeNode *) override { return true; }
-    void FreeTokens() override {}
-    bool ConstantValue(const CodeNode *, ScriptValue *) override { return false; }
-    void Generate(int, CodeNode *, VMBuffer *&code, VMBuffer *&debug) override { code = debug = nullptr; }
-    void FreeTree(CodeNode *) override {}
-};
-
-} // namespace
 
 TEST_F(Room_ListTest, PrepareCompilesSourcesAndStopsAtABrokenRoomScript) {
     Code_NativeCode = 0; // a source build: code words are text references, 0 for none

@@ -54,11 +54,8 @@ bool ReadWav(const std::string &path, WavFile &wav) {
     return false;
 }
 
-// In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
-// writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
-// With `stream`, the sound is the 1 s Ogg tone kept compressed and streamed by a channel thread.
-std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath,
-                                     bool stream = false) {
+// OpenAL Soft, when it next starts, on its wave back-end: a mono 16-bit device writing to `wavPath`.
+void UseWaveBackEnd(const std::string &wavPath, const std::string &confPath) {
     {
         std::ofstream conf(confPath);
         conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
@@ -67,6 +64,14 @@ std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::stri
     setenv("ALSOFT_CONF", confPath.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     Console_SetQuiet(true);
+}
+
+// In a child process, so that OpenAL starts with the wave back-end: a mono 16-bit device that
+// writes to `wavPath`, and one looping sound, a 440 Hz tone at full scale 12000.
+// With `stream`, the sound is the 1 s Ogg tone kept compressed and streamed by a channel thread.
+std::vector<uint8_t> StartWaveDevice(const std::string &wavPath, const std::string &confPath,
+                                     bool stream = false) {
+    UseWaveBackEnd(wavPath, confPath);
     Sound_RegisterChunks();
     OptionsRecord[OPTION_NEW_AUDIO] = 1;
     Audio_Init(nullptr);
@@ -128,14 +133,7 @@ void RecordStreamLoop(const std::string &wavPath, const std::string &confPath) {
 
 // The legacy layer plays the half-second MP3 tone as its music, through the command strings.
 void RecordMP3Music(const std::string &wavPath, const std::string &confPath) {
-    {
-        std::ofstream conf(confPath);
-        conf << "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=" << kRate
-             << "\ndither=false\noutput-limiter=false\n[wave]\nfile=" << wavPath << "\n";
-    }
-    setenv("ALSOFT_CONF", confPath.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    Console_SetQuiet(true);
+    UseWaveBackEnd(wavPath, confPath);
     OptionsRecord[OPTION_NEW_AUDIO] = 0;
     Sound_HardwareInit();
     if (!Sound_Hardware()->initialised)
@@ -192,15 +190,29 @@ void RecordFalloff(const std::string &wavPath, const std::string &confPath) {
     std::exit(0);
 }
 
-TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork of this one
-    std::string wavPath = ::testing::TempDir() + "audio_mix_tone.wav";
-    std::string confPath = ::testing::TempDir() + "audio_mix_tone.conf";
+// Runs a recording in a fresh process (not a fork of this one) and reads back what the device
+// mixed, into audio_mix_<name>.wav.
+void Record(const char *name, void (*record)(const std::string &, const std::string &), WavFile &wav) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string wavPath = ::testing::TempDir() + "audio_mix_" + name + ".wav";
+    std::string confPath = ::testing::TempDir() + "audio_mix_" + name + ".conf";
     std::remove(wavPath.c_str());
-    EXPECT_EXIT(RecordToneThenStop(wavPath, confPath), ::testing::ExitedWithCode(0), "");
-
-    WavFile wav;
+    EXPECT_EXIT(record(wavPath, confPath), ::testing::ExitedWithCode(0), "");
     ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+}
+
+// The frequency of a tone over [from, to), from its sign changes.
+double Frequency(const std::vector<int16_t> &s, size_t from, size_t to) {
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; i++)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            crossings++;
+    return crossings / 2.0 / (double(to - from) / kRate);
+}
+
+TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) {
+    WavFile wav;
+    ASSERT_NO_FATAL_FAILURE(Record("tone", RecordToneThenStop, wav));
     ASSERT_EQ(wav.rate, kRate);
     ASSERT_EQ(wav.channels, 1);
     const std::vector<int16_t> &s = wav.samples;
@@ -220,12 +232,7 @@ TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) 
 
     // Sign changes over the steady middle of the tone give its frequency.
     size_t from = first + kRate / 20, to = last - kRate / 20;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; i++)
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            crossings++;
-    double frequency = crossings / 2.0 / (double(to - from) / kRate);
-    EXPECT_NEAR(frequency, 440.0, 5.0);
+    EXPECT_NEAR(Frequency(s, from, to), 440.0, 5.0);
 
     // After the stop the device goes on mixing, and mixes nothing.
     size_t quiet = last + kRate / 50;
@@ -240,39 +247,24 @@ TEST(Audio_PlaySimpleSound, MixesAToneAtItsFrequencyAndStoppingItLeavesSilence) 
 std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s);
 
 TEST(MP3_Play, MixesTheDecodedFileOnceAtItsFrequency) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string wavPath = ::testing::TempDir() + "audio_mix_mp3.wav";
-    std::string confPath = ::testing::TempDir() + "audio_mix_mp3.conf";
-    std::remove(wavPath.c_str());
-    EXPECT_EXIT(RecordMP3Music(wavPath, confPath), ::testing::ExitedWithCode(0), "");
-
     WavFile wav;
-    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    ASSERT_NO_FATAL_FAILURE(Record("mp3", RecordMP3Music, wav));
     const std::vector<int16_t> &s = wav.samples;
     std::vector<std::pair<size_t, size_t>> runs = Segments(s);
     ASSERT_EQ(runs.size(), 1u);
     double heard = double(runs[0].second - runs[0].first) / kRate;
     EXPECT_NEAR(heard, 0.5, 0.03);
     size_t from = runs[0].first + kRate / 20, to = runs[0].second - kRate / 20;
-    int crossings = 0, peak = 0;
-    for (size_t i = from + 1; i < to; i++) {
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            crossings++;
+    int peak = 0;
+    for (size_t i = from + 1; i < to; i++)
         peak = std::max(peak, std::abs(int(s[i])));
-    }
-    EXPECT_NEAR(crossings / 2.0 / (double(to - from) / kRate), 440.0, 5.0);
+    EXPECT_NEAR(Frequency(s, from, to), 440.0, 5.0);
     EXPECT_NEAR(peak, 12000, 1500);
 }
 
 TEST(COggAudio_Play, StreamsALoopWithoutAGapAtItsFrequency) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string wavPath = ::testing::TempDir() + "audio_mix_stream.wav";
-    std::string confPath = ::testing::TempDir() + "audio_mix_stream.conf";
-    std::remove(wavPath.c_str());
-    EXPECT_EXIT(RecordStreamLoop(wavPath, confPath), ::testing::ExitedWithCode(0), "");
-
     WavFile wav;
-    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    ASSERT_NO_FATAL_FAILURE(Record("stream", RecordStreamLoop, wav));
     const std::vector<int16_t> &s = wav.samples;
     std::vector<std::pair<size_t, size_t>> runs = Segments(s);
     ASSERT_EQ(runs.size(), 1u) << "the stream broke off or went on after its stop";
@@ -280,11 +272,7 @@ TEST(COggAudio_Play, StreamsALoopWithoutAGapAtItsFrequency) {
     EXPECT_GT(heard, 1.4);
     EXPECT_LT(heard, 1.9);
     size_t from = runs[0].first + kRate / 20, to = runs[0].second - kRate / 20;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; i++)
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            crossings++;
-    EXPECT_NEAR(crossings / 2.0 / (double(to - from) / kRate), 440.0, 5.0);
+    EXPECT_NEAR(Frequency(s, from, to), 440.0, 5.0);
 }
 
 std::vector<std::pair<size_t, size_t>> Segments(const std::vector<int16_t> &s) {
@@ -310,14 +298,8 @@ int PeakOf(const std::vector<int16_t> &s, std::pair<size_t, size_t> run) {
 }
 
 TEST(Audio_SetFalloffModel, EachModelAttenuatesByItsFormula) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string wavPath = ::testing::TempDir() + "audio_mix_falloff.wav";
-    std::string confPath = ::testing::TempDir() + "audio_mix_falloff.conf";
-    std::remove(wavPath.c_str());
-    EXPECT_EXIT(RecordFalloff(wavPath, confPath), ::testing::ExitedWithCode(0), "");
-
     WavFile wav;
-    ASSERT_TRUE(ReadWav(wavPath, wav)) << wavPath;
+    ASSERT_NO_FATAL_FAILURE(Record("falloff", RecordFalloff, wav));
     std::vector<std::pair<size_t, size_t>> runs = Segments(wav.samples);
     ASSERT_EQ(runs.size(), std::size(kFalloffCases) + 1);
     double reference = PeakOf(wav.samples, runs[0]);

@@ -90,6 +90,15 @@ FILE *OpenForWriting(const std::string &path, const char *mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+// Opens a text file for writing into a slot, which is left as it was when the file will not open.
+bool OpenTextWriter(TextFile &slot, const std::string &path, const char *mode) {
+    FILE *stream = OpenForWriting(path, mode);
+    if (stream == nullptr)
+        return false;
+    slot = TextFile{path, nullptr, stream, kWriting};
+    return true;
+}
+
 // Copies a bundle file to its save-area path, so that a writer changes the copy only.
 bool CopyToSaveArea(const std::string &bundlePath, const std::string &savePath) {
     int32_t size = 0;
@@ -387,11 +396,8 @@ void F_FileTextOpenWrite(ScriptValue &result, CInstance *, CInstance *, int, Scr
     std::string path = LoadSave_SafeSavePath(NameOf(args[0]));
     if (!path.empty())
         DebugConsole.Output("Output file is %s\n", path.c_str());
-    FILE *stream = OpenForWriting(path, "wb");
-    if (stream == nullptr)
-        return;
-    g_text[h] = TextFile{path, nullptr, stream, kWriting};
-    ScriptValue_SetReal(result, h);
+    if (OpenTextWriter(g_text[h], path, "wb"))
+        ScriptValue_SetReal(result, h);
 }
 
 void F_FileTextOpenAppend(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -400,11 +406,8 @@ void F_FileTextOpenAppend(ScriptValue &result, CInstance *, CInstance *, int, Sc
     if (h < 0)
         return;
     std::string path = SaveCopyOf(NameOf(args[0]));
-    FILE *stream = OpenForWriting(path, "ab");
-    if (stream == nullptr)
-        return;
-    g_text[h] = TextFile{path, nullptr, stream, kWriting};
-    ScriptValue_SetReal(result, h);
+    if (OpenTextWriter(g_text[h], path, "ab"))
+        ScriptValue_SetReal(result, h);
 }
 
 // Decided here: the text is read as the file's contents, from its first byte.
@@ -513,15 +516,13 @@ void F_FileOpenRead(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *a
 void F_FileOpenWrite(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
     CloseText(g_text[0]);
     std::string path = LoadSave_SafeSavePath(NameOf(args[0]));
-    if (FILE *stream = OpenForWriting(path, "w+b"))
-        g_text[0] = TextFile{path, nullptr, stream, kWriting};
+    OpenTextWriter(g_text[0], path, "w+b");
 }
 
 void F_FileOpenAppend(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
     CloseText(g_text[0]);
     std::string path = SaveCopyOf(NameOf(args[0]));
-    if (FILE *stream = OpenForWriting(path, "a+b"))
-        g_text[0] = TextFile{path, nullptr, stream, kWriting};
+    OpenTextWriter(g_text[0], path, "a+b");
 }
 
 void F_FileClose(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {

@@ -158,5 +158,7 @@ private:
     bool SpriteOf(int index, SpriteInfo &out) const;
     bool CollisionSprite(SpriteInfo &out) const; // the mask, else the sprite, with a frame
     PlacedSprite Placed(int sprite) const;
+    bool BoxMayTouch(float &x1, float &y1, float &x2, float &y2); // orders the corners first
+    template <typename Collide> bool MaskHit(bool precise, Collide collide);
     void FreeVariables();
 };

@@ -88,7 +88,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     return true;
 }
 
-bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+// A live instance whose box meets the rectangle; the rectangle's corners come back ordered.
+bool CInstance::BoxMayTouch(float &x1, float &y1, float &x2, float &y2) {
     if (markedForDeletion)
         return false;
     if (bboxDirty)
@@ -97,27 +98,30 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    if (!RangesOverlap(x1, x2, bboxLeft, bboxRight) || !RangesOverlap(y1, y2, bboxTop, bboxBottom))
-        return false;
+    return RangesOverlap(x1, x2, bboxLeft, bboxRight) && RangesOverlap(y1, y2, bboxTop, bboxBottom);
+}
+
+// Past the box test: a shape meets an instance that has a sprite with a frame, and, when asked
+// for precision and the mask is precise, only where `collide` finds a pixel.
+template <typename Collide> bool CInstance::MaskHit(bool precise, Collide collide) {
     SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
     if (!CollisionSprite(s))
         return false;
     if (precise && preciseMask)
-        return Instance_Sprites().CollideRectangle(Placed(index), Round(x1), Round(y1), Round(x2), Round(y2));
+        return collide(Placed(maskIndex >= 0 ? maskIndex : spriteIndex));
     return true;
 }
 
-bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
-    if (markedForDeletion)
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    if (!BoxMayTouch(x1, y1, x2, y2))
         return false;
-    if (bboxDirty)
-        Compute_BoundingBox();
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
-    if (!RangesOverlap(x1, x2, bboxLeft, bboxRight) || !RangesOverlap(y1, y2, bboxTop, bboxBottom))
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideRectangle(placed, Round(x1), Round(y1), Round(x2), Round(y2));
+    });
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    if (!BoxMayTouch(x1, y1, x2, y2))
         return false;
     int32_t left = Round(x1), top = Round(y1), right = Round(x2), bottom = Round(y2);
     if (left == right || top == bottom)
@@ -136,13 +140,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
             !inside(bboxRight, bboxBottom))
             return false;
     }
-    SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
-    if (!CollisionSprite(s))
-        return false;
-    if (precise && preciseMask)
-        return Instance_Sprites().CollideEllipse(Placed(index), left, top, right, bottom);
-    return true;
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideEllipse(placed, left, top, right, bottom);
+    });
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -171,13 +171,9 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     double top = bboxTop, below = double(bboxBottom) + 1;
     if ((ay < top && by < top) || (ay >= below && by >= below))
         return false;
-    SpriteInfo s;
-    int index = maskIndex >= 0 ? maskIndex : spriteIndex;
-    if (!CollisionSprite(s))
-        return false;
-    if (precise && preciseMask)
-        return Instance_Sprites().CollideLine(Placed(index), float(ax), float(ay), float(bx), float(by));
-    return true;
+    return MaskHit(precise, [&](const PlacedSprite &placed) {
+        return Instance_Sprites().CollideLine(placed, float(ax), float(ay), float(bx), float(by));
+    });
 }
 
 bool CInstance::CollisionInstance(CInstance *other, bool precise) {

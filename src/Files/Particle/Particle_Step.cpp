@@ -37,8 +37,13 @@ void Compact(CParticleSystem &s) {
     s.count = kept;
 }
 
-bool Inside(float x, float y, float xmin, float xmax, float ymin, float ymax) {
-    return xmin <= x && x <= xmax && ymin <= y && y <= ymax;
+// A deflector, changer or destroyer that is in use over a region that is not empty.
+template <typename Region> bool Active(const Region &r) {
+    return r.used == 1 && r.xmin < r.xmax && r.ymin < r.ymax;
+}
+
+template <typename Region> bool Inside(const CParticle &p, const Region &r) {
+    return r.xmin <= p.x && p.x <= r.xmax && r.ymin <= p.y && p.y <= r.ymax;
 }
 
 // Stage 1. Spawns append to the array, which may move it: particles are reached by index, and
@@ -152,11 +157,11 @@ void Move(CParticleSystem &s) {
 void Deflect(CParticleSystem &s) {
     for (int k = 0; k < s.deflectors.count; ++k) {
         const ParticleDeflector &d = s.deflectors.items[k];
-        if (d.used != 1 || !(d.xmin < d.xmax) || !(d.ymin < d.ymax))
+        if (!Active(d))
             continue;
         for (int i = 0; i < s.count; ++i) {
             CParticle &p = s.particles[i];
-            if (!Inside(p.x, p.y, d.xmin, d.xmax, d.ymin, d.ymax))
+            if (!Inside(p, d))
                 continue;
             if (d.kind == 1) {
                 p.direction = 180 - p.direction;
@@ -182,7 +187,7 @@ int UnitOffset(float at, float min, float max) {
 void Change(CParticleSystem &s) {
     for (int k = 0; k < s.changers.count; ++k) {
         const ParticleChanger &c = s.changers.items[k];
-        if (c.used != 1 || !(c.xmin < c.xmax) || !(c.ymin < c.ymax))
+        if (!Active(c))
             continue;
         // A changer into a type that does not exist changes nothing: the particle would be left
         // without a type to move or draw by.
@@ -190,7 +195,7 @@ void Change(CParticleSystem &s) {
             continue;
         for (int i = 0; i < s.count; ++i) {
             CParticle &p = s.particles[i];
-            if (!Inside(p.x, p.y, c.xmin, c.xmax, c.ymin, c.ymax) || p.type != c.type1)
+            if (!Inside(p, c) || p.type != c.type1)
                 continue;
             int u = UnitOffset(p.x, c.xmin, c.xmax);
             int v = UnitOffset(p.y, c.ymin, c.ymax);
@@ -220,11 +225,11 @@ void Change(CParticleSystem &s) {
 void Destroy(CParticleSystem &s) {
     for (int k = 0; k < s.destroyers.count; ++k) {
         const ParticleDestroyer &d = s.destroyers.items[k];
-        if (d.used != 1 || !(d.xmin < d.xmax) || !(d.ymin < d.ymax))
+        if (!Active(d))
             continue;
         for (int i = 0; i < s.count; ++i) {
             CParticle &p = s.particles[i];
-            if (!Inside(p.x, p.y, d.xmin, d.xmax, d.ymin, d.ymax))
+            if (!Inside(p, d))
                 continue;
             float u = (p.x - (d.xmin + d.xmax) * 0.5f) * 2 / (d.xmax - d.xmin);
             float v = (p.y - (d.ymin + d.ymax) * 0.5f) * 2 / (d.ymax - d.ymin);

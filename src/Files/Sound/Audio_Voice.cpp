@@ -217,17 +217,36 @@ bool Audio_StartVoice(AudioAsset *asset, AudioVoice *voice) {
     return true;
 }
 
+namespace {
+
+struct AssetAndVoiceResult {
+    AudioAsset *asset = nullptr;
+    AudioVoice *voice = nullptr;
+    int32_t failed = 0; // what a play answers without a voice: 0 for a missing asset, -1 when none is free
+};
+
+// The asset a play names and a voice for it.
+AssetAndVoiceResult AssetAndVoice(int assetIndex, double priority) {
+    AssetAndVoiceResult r;
+    r.asset = Audio_GetAsset(assetIndex);
+    if (r.asset == nullptr) {
+        LogMissingAsset(assetIndex);
+        return r;
+    }
+    r.voice = Audio_AllocVoice(float(priority), assetIndex);
+    if (r.voice == nullptr)
+        r.failed = -1;
+    return r;
+}
+
+} // namespace
+
 int32_t Audio_PlaySimpleSound(int assetIndex, double priority, int loop) {
     if (!g_Audio.enabled)
         return -1;
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     LogPendingError("Error before playing sample\n");
     SetUpVoice(voice, assetIndex, loop, priority);
     uint32_t source = SourceOf(voice);
@@ -246,14 +265,9 @@ int32_t Audio_PlaySoundAt(int assetIndex, double x, double y, double z, double f
                           double falloffMax, double falloffFactor, int loop, double priority) {
     if (!g_Audio.enabled)
         return -1;
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     SetUpVoice(voice, assetIndex, loop, priority);
     LogPendingError("Error prior to playing sample\n");
     uint32_t source = SourceOf(voice);
@@ -284,14 +298,9 @@ int32_t Audio_PlaySound(int emitterIndex, int assetIndex, int loop, double prior
                             emitterIndex);
         return -1;
     }
-    AudioAsset *asset = Audio_GetAsset(assetIndex);
-    if (asset == nullptr) {
-        LogMissingAsset(assetIndex);
-        return 0;
-    }
-    AudioVoice *voice = Audio_AllocVoice(float(priority), assetIndex);
+    auto [asset, voice, failed] = AssetAndVoice(assetIndex, priority);
     if (voice == nullptr)
-        return -1;
+        return failed;
     SetUpVoice(voice, assetIndex, loop, priority);
     emitter->AddVoice(voice);
     LogPendingError("Error prior to playing sample\n");
@@ -402,26 +411,28 @@ void Audio_ResumeSound(int32_t id) {
     ForVoicesOf(id, Audio_ResumeVoice);
 }
 
-bool Audio_IsPlaying(int32_t id) {
+namespace {
+
+// Whether the voice an id names, or any voice (music included) of the asset it names, is in a state.
+bool AnyVoiceOf(int32_t id, bool (*state)(const AudioVoice *)) {
     if (!g_Audio.enabled)
         return false;
     if (!Audio_IsAssetId(id))
-        return Audio_VoiceIsPlaying(Audio_FindVoice(id));
+        return state(Audio_FindVoice(id));
     for (int i = 0; i < g_Audio.voices.Length(); i++)
-        if (g_Audio.voices[i]->assetIndex == id && Audio_VoiceIsPlaying(g_Audio.voices[i]))
+        if (g_Audio.voices[i]->assetIndex == id && state(g_Audio.voices[i]))
             return true;
-    return g_Audio.music->assetIndex == id && Audio_VoiceIsPlaying(g_Audio.music.get());
+    return g_Audio.music->assetIndex == id && state(g_Audio.music.get());
+}
+
+} // namespace
+
+bool Audio_IsPlaying(int32_t id) {
+    return AnyVoiceOf(id, Audio_VoiceIsPlaying);
 }
 
 bool Audio_IsPaused(int32_t id) {
-    if (!g_Audio.enabled)
-        return false;
-    if (!Audio_IsAssetId(id))
-        return Audio_VoiceIsPaused(Audio_FindVoice(id));
-    for (int i = 0; i < g_Audio.voices.Length(); i++)
-        if (g_Audio.voices[i]->assetIndex == id && Audio_VoiceIsPaused(g_Audio.voices[i]))
-            return true;
-    return g_Audio.music->assetIndex == id && Audio_VoiceIsPaused(g_Audio.music.get());
+    return AnyVoiceOf(id, Audio_VoiceIsPaused);
 }
 
 bool Audio_Exists(int32_t id) {

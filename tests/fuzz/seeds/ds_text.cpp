@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_ds_text: the text form of each kind of data structure holding
 // a real, a string and an array, behind the byte that picks its reader.
+#include "SampleValues.h"
 #include "SeedFolder.h"
 
 #include "Files/Code/Code_Main.h"
@@ -10,30 +11,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-ScriptValue Real(double real) {
-    ScriptValue value{};
-    value.real = real;
-    return value;
-}
-
-ScriptValue Text(const char *text) {
-    ScriptValue value{};
-    ScriptValue_SetString(value, text);
-    return value;
-}
-
-// A real, a string and a 2 x 2 array holding both, as the values structures and saves hold.
-std::vector<ScriptValue> SampleValues() {
-    std::vector<ScriptValue> values = {Real(42.5), Text("hello"), ScriptValue{}};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column) {
-            ScriptValue item = column == 0 ? Real(row) : Text("cell");
-            ScriptValue_SetElement(&values[2], &item, row * kArrayRowStride + column);
-            ScriptValue_Free(&item);
-        }
-    return values;
-}
 
 std::string Taken(char *text) {
     std::string copy = text != nullptr ? text : "";

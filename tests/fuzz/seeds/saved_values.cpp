@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_saved_values: one value, a variable list and the globals as a
 // saved game holds them, behind the byte that picks the reader.
+#include "SampleValues.h"
 #include "SeedFolder.h"
 
 #include "Files/Buffer/Buffer_Main.h"
@@ -8,30 +9,6 @@
 #include "Files/Variable/Variable_Main.h"
 
 namespace {
-
-ScriptValue Real(double real) {
-    ScriptValue value{};
-    value.real = real;
-    return value;
-}
-
-ScriptValue Text(const char *text) {
-    ScriptValue value{};
-    ScriptValue_SetString(value, text);
-    return value;
-}
-
-// A real, a string and a 2 x 2 array holding both, as the values structures and saves hold.
-std::vector<ScriptValue> SampleValues() {
-    std::vector<ScriptValue> values = {Real(42.5), Text("hello"), ScriptValue{}};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column) {
-            ScriptValue item = column == 0 ? Real(row) : Text("cell");
-            ScriptValue_SetElement(&values[2], &item, row * kArrayRowStride + column);
-            ScriptValue_Free(&item);
-        }
-    return values;
-}
 
 void WriteSeeds(SeedFolder &corpus) {
     // Byte 0 reads one value, 1 a variable list, 2 the globals.
