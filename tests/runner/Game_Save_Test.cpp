@@ -141,7 +141,8 @@ TEST_F(Game_SaveTest, Game_ReadSaved_LeavesTheGameAsItWasOnABadFile) {
     CRoom *room = Run_Room;
     for (const Bytes &bytes : bad) {
         IBuffer buffer(int32_t(bytes.size()), kBufferGrow, 1);
-        std::memcpy(buffer.Data(), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(buffer.Data(), bytes.data(), bytes.size());
         ASSERT_FALSE(Game_ReadSaved(buffer)) << bytes.size();
         ASSERT_EQ(Saved(), saved) << "a load of " << bytes.size() << " bytes changed the game";
         ASSERT_EQ(Run_Room, room);

@@ -16,6 +16,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -471,10 +472,11 @@ bool Game_LoadBuffer(int32_t bufferIndex) {
         return false;
     }
     // The copy starts where the buffer's read position stands, as the read would have.
-    const int32_t from = buffer->Position();
+    const int32_t from = std::clamp(buffer->Position(), 0, buffer->Size());
     const int32_t size = buffer->Size() - from;
     auto *bytes = static_cast<uint8_t *>(MemoryManager::Alloc(size_t(size) + 1, __FILE__, __LINE__, false));
-    std::memcpy(bytes, buffer->Data() + from, size_t(size));
+    if (size > 0)
+        std::memcpy(bytes, buffer->Data() + from, size_t(size));
     g_loadQueue = std::make_unique<IBuffer>(bytes, size, kBufferFixed, 1, true);
     return true;
 }
