@@ -3,6 +3,7 @@
 #include "RoomFixture.h"
 
 #include "Files/Base/Timing.h"
+#include "Files/Object/Instance_Services.h"
 #include "Files/Run/Event_Dispatch.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
@@ -31,6 +32,19 @@ const TimingSource kFakeClock = {
 std::vector<int32_t> g_ids;
 void (*g_action)() = nullptr; // run from inside every recorded call
 
+// Sprite 0 is a 10 x 10 box with its origin at the top left; no other sprite exists.
+class BoxSprites : public ISpriteServices {
+public:
+    bool GetSprite(int index, SpriteInfo &out) override {
+        if (index != 0)
+            return false;
+        out.bboxRight = out.bboxBottom = 9;
+        out.width = out.height = 10;
+        out.frames = 1;
+        return true;
+    }
+};
+
 constexpr int kOtherGameStart = 2, kOtherGameEnd = 3, kOtherRoomStart = 4, kOtherRoomEnd = 5;
 
 class RunTest : public RoomTest {
@@ -50,6 +64,7 @@ protected:
     void TearDown() override {
         g_action = nullptr;
         EndGame();
+        Instance_SetSpriteServices(nullptr);
         ObjectLists_Free();
         Run_Running = Run_Paused = 0;
         Run_RoomIndex = -1;
@@ -275,4 +290,45 @@ TEST_F(Run_StepTest, EndsAtOnceOnAPendingRoomChange) {
     EXPECT_THAT(Trace(), ElementsAre("step1 100001")); // no alarm, Step or End Step after it
     EXPECT_EQ(Instance_Find(100001)->alarm[0], 1);
     EXPECT_EQ(Run_StepCount, 0u);
+}
+
+TEST_F(Run_StepTest, CollisionsRunForBothAndSolidOnesStepBack) {
+    BoxSprites sprites;
+    Instance_SetSpriteServices(&sprites);
+    auto room = assetfile::RoomFields();
+    room.instances = {At(100001, 0), At(100002, 1)};
+    auto mover = NamedObject("mover");
+    mover.sprite = 0;
+    AddEvent(mover, kEventCollision, 1);
+    auto wall = NamedObject("wall");
+    wall.sprite = 0;
+    AddEvent(wall, kEventCollision, 0);
+    Start({mover, wall}, {room});
+    CInstance *moving = Instance_Find(100001);
+    for (bool solid : {false, true}) {
+        SCOPED_TRACE(solid);
+        Instance_Find(100002)->solid = solid;
+        Instance_Find(100002)->SetPosition(12, 0);
+        moving->SetPosition(0, 0);
+        moving->SetHSpeed(4);
+        Trace();
+        Run_Step();
+        EXPECT_THAT(Trace(), ElementsAre("event 4,1 100001", "event 4,0 100002"));
+        // A solid pair moves again after the events, still meets and goes back to where it was.
+        EXPECT_EQ(moving->x, solid ? 0 : 4);
+    }
+}
+
+TEST_F(Run_StepTest, OutsideRoomFiresOncePerExcursion) {
+    auto room = assetfile::RoomFields();
+    room.instances = {At(100001, 0)};
+    auto object = NamedObject("wanderer");
+    AddEvent(object, kEventOther, 0); // Outside Room
+    AddEvent(object, kEventOther, 1); // Intersect Boundary: every step outside
+    Start({object}, {room});
+    CInstance *instance = Instance_Find(100001);
+    for (float x : {-2.0f, -2.0f, 5.0f, 700.0f})
+        instance->x = x, Run_Step();
+    EXPECT_THAT(Trace(), ElementsAre("event 7,0 100001", "event 7,1 100001", "event 7,1 100001",
+                                     "event 7,0 100001", "event 7,1 100001"));
 }

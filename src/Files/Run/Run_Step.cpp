@@ -4,6 +4,7 @@
 #include "Files/Base/Timing.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
+#include "Files/Object/Instance_Services.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -41,7 +42,7 @@ AnimationNotes Animate() {
         instance->yprevious = instance->y;
         instance->pathPositionPrevious = instance->pathPosition;
         instance->imageIndex += instance->imageSpeed;
-        int count = Step_Hooks.imageCount != nullptr ? Step_Hooks.imageCount(instance->spriteIndex) : 0;
+        int count = instance->GetImageNumber();
         if (std::trunc(instance->imageIndex) >= float(count)) {
             instance->imageIndex -= float(count);
             PerformEvent_Instance(instance, instance, kEventOther, kOtherAnimationEnd);
@@ -109,6 +110,151 @@ bool Motion(bool anyPath) {
     return false;
 }
 
+// The Other events that compare an instance with the room or a view: without a sprite or mask
+// its point, else its bounding box.
+struct Area {
+    float left, top, right, bottom;
+};
+
+bool HasShape(CInstance *instance) {
+    SpriteInfo info;
+    ISpriteServices &sprites = Instance_Sprites();
+    if (sprites.GetSprite(instance->spriteIndex, info) ||
+        (instance->maskIndex >= 0 && sprites.GetSprite(instance->maskIndex, info)))
+        return true;
+    return false;
+}
+
+Area BoxOf(CInstance *instance) {
+    if (instance->bboxDirty != 0)
+        instance->Compute_BoundingBox();
+    return {float(instance->bboxLeft), float(instance->bboxTop), float(instance->bboxRight),
+            float(instance->bboxBottom)};
+}
+
+bool PointInside(const CInstance *instance, const Area &area) {
+    return instance->x >= area.left && instance->x <= area.right && instance->y >= area.top &&
+           instance->y <= area.bottom;
+}
+
+bool Overlaps(const Area &box, const Area &area) {
+    return box.right >= area.left && box.left <= area.right && box.bottom >= area.top &&
+           box.top <= area.bottom;
+}
+
+bool Within(const Area &box, const Area &area) {
+    return box.left >= area.left && box.right <= area.right && box.top >= area.top &&
+           box.bottom <= area.bottom;
+}
+
+// One pass over the instances of the objects that have Other event `number`.
+template <typename Visit> void ForOther(int number, Visit &&visit) {
+    uint64_t before = Run_StepStamp++;
+    for (int32_t index : ObjectLists_Get(kEventOther, number)) {
+        CObject *object = Object_Data(index);
+        if (object == nullptr)
+            continue;
+        for (auto *node = object->Instances().Head(); node != nullptr;) {
+            CInstance *instance = node->value;
+            node = node->next;
+            if (Receives(instance, before))
+                visit(instance, index);
+        }
+    }
+}
+
+constexpr int kOtherOutsideRoom = 0;
+constexpr int kOtherIntersectBoundary = 1;
+constexpr int kOtherOutsideView = 40;
+constexpr int kOtherBoundaryView = 50;
+
+void OtherEvents() {
+    auto perform = [](CInstance *instance, int index, int number) {
+        PerformEvent(instance, instance, index, kEventOther, number);
+    };
+    auto roomArea = [] { return Area{0, 0, float(Run_Room->width), float(Run_Room->height)}; };
+    ForOther(kOtherOutsideRoom, [&](CInstance *instance, int index) {
+        Area room = roomArea();
+        bool inside = HasShape(instance) ? Overlaps(BoxOf(instance), room) : PointInside(instance, room);
+        if (inside) {
+            instance->outsideReported = 0;
+        } else if (instance->outsideReported == 0) {
+            perform(instance, index, kOtherOutsideRoom);
+            instance->outsideReported = 1;
+        }
+    });
+    ForOther(kOtherIntersectBoundary, [&](CInstance *instance, int index) {
+        Area room = roomArea();
+        bool inside = HasShape(instance) ? Within(BoxOf(instance), room) : PointInside(instance, room);
+        if (!inside)
+            perform(instance, index, kOtherIntersectBoundary);
+    });
+    if (!Run_Room->viewsEnabled)
+        return;
+    for (int v = 0; v < kRoomViewCount; ++v) {
+        if (Run_Room == nullptr || !Run_Room->views[size_t(v)].visible)
+            continue;
+        const RoomView &view = Run_Room->views[size_t(v)];
+        Area area{float(view.xview), float(view.yview), float(view.xview + view.wview),
+                  float(view.yview + view.hview)};
+        ForOther(kOtherOutsideView + v, [&](CInstance *instance, int index) {
+            bool inside = HasShape(instance) ? Overlaps(BoxOf(instance), area) : PointInside(instance, area);
+            if (!inside)
+                perform(instance, index, kOtherOutsideView + v);
+        });
+        ForOther(kOtherBoundaryView + v, [&](CInstance *instance, int index) {
+            bool inside = HasShape(instance) ? Within(BoxOf(instance), area) : PointInside(instance, area);
+            if (!inside)
+                perform(instance, index, kOtherBoundaryView + v);
+        });
+    }
+}
+
+void StepBack(CInstance *instance) {
+    instance->SetPosition(instance->xprevious, instance->yprevious);
+    instance->pathPosition = instance->pathPositionPrevious;
+}
+
+void Collide(CInstance *a, CInstance *b) {
+    bool solid = a->solid != 0 || b->solid != 0;
+    if (solid) {
+        StepBack(a);
+        StepBack(b);
+    }
+    PerformEvent(a, b, a->objectIndex, kEventCollision, b->objectIndex);
+    PerformEvent(b, a, b->objectIndex, kEventCollision, a->objectIndex);
+    if (!solid)
+        return;
+    for (CInstance *instance : {a, b}) {
+        instance->AdvancePath();
+        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+    }
+    if (a->CollisionInstance(b, true)) {
+        StepBack(a);
+        StepBack(b);
+    }
+}
+
+void Collisions() {
+    for (const auto &[first, second] : ObjectLists_CollisionPairs()) {
+        uint64_t before = Run_StepStamp++;
+        CObject *a = Object_Data(first);
+        CObject *b = Object_Data(second);
+        if (a == nullptr || b == nullptr)
+            continue;
+        for (auto *i = a->Instances().Head(); i != nullptr; i = i->next) {
+            if (!Receives(i->value, before))
+                continue;
+            for (auto *j = b->Instances().Head(); j != nullptr; j = j->next) {
+                if (!Receives(j->value, before) || !Receives(i->value, before) || i->value == j->value)
+                    continue;
+                if (i->value->CollisionInstance(j->value, true))
+                    Collide(i->value, j->value);
+            }
+        }
+    }
+}
+
 void Call(void (*hook)()) {
     if (hook != nullptr)
         hook();
@@ -166,14 +312,14 @@ void Run_Step() {
     bool physics = Motion(notes.anyPath);
     if (Settle())
         return;
-    Call(Step_Hooks.otherEvents);
+    OtherEvents();
     if (Settle())
         return;
     Event_AsyncStage();
     if (Settle())
         return;
     if (!physics) {
-        Call(Step_Hooks.collisions);
+        Collisions();
         if (Settle())
             return;
     }

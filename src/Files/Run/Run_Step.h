@@ -9,18 +9,15 @@ class CPhysicsWorld;
 // The stages that belong to subsystems above the runner. Each installs its entry at start-up;
 // an empty entry skips the stage.
 struct StepHooks {
-    void (*queuedLoad)() = nullptr;          // a queued game load carried out
-    void (*inputUpdate)() = nullptr;         // includes the platform-service tick
-    bool (*frozen)() = nullptr;              // freeze-while-inactive and the window is not active
-    int (*imageCount)(int sprite) = nullptr; // 0 without
+    void (*queuedLoad)() = nullptr;  // a queued game load carried out
+    void (*inputUpdate)() = nullptr; // includes the platform-service tick
+    bool (*frozen)() = nullptr;      // freeze-while-inactive and the window is not active
     void (*networkTick)() = nullptr;
     void (*keyboard)() = nullptr;
     void (*joystick)() = nullptr;
     void (*mouse)() = nullptr;
     // Steps the room's physics world; anyWithPath tells whether an instance follows a path.
     void (*physicsStep)(CPhysicsWorld *world, int roomSpeed, bool anyWithPath) = nullptr;
-    void (*otherEvents)() = nullptr;
-    void (*collisions)() = nullptr;
     void (*particles)() = nullptr;
     void (*debugRefresh)() = nullptr;
 };
