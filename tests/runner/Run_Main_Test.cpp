@@ -175,6 +175,22 @@ TEST_F(Run_FrameTest, RoomSpeedZeroPacesOneFrameASecond) {
     EXPECT_EQ(g_slept, 998); // whole milliseconds, the last stretch spent yielding
 }
 
+TEST_F(Run_FrameTest, PausedFramesSkipTheStepUntilSteppedOnce) {
+    auto room = assetfile::RoomFields();
+    room.instances = {At(100001, 0)};
+    auto object = NamedObject("stepper");
+    AddEvent(object, kEventStep, 0);
+    Start({object}, {room});
+    Run_Running = 1;
+    Run_EnterMainLoop();
+    Run_Pause();
+    Run_Frame();
+    EXPECT_TRUE(Trace().empty());
+    Run_StepPaused();
+    EXPECT_THAT(Trace(), ElementsAre("step0 100001"));
+    EXPECT_EQ(Run_Paused, 1);
+}
+
 TEST_F(StartGameTest, RunsCreateCodesGameStartRoomCodeThenRoomStart) {
     auto room = assetfile::RoomFields();
     room.codeIndex = 2;

@@ -13,6 +13,7 @@
 #include "Files/Run/Run_Step.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 RunHooks Run_Hooks;
 uint8_t Run_Running = 0;
@@ -169,11 +170,49 @@ int Run_Frame() {
     return RoomSpeed();
 }
 
+int Run_FrameUnpaced() {
+    Call(Run_Hooks.pumpMessages);
+    Run_Step();
+    if (Run_NewRoom == kRoomNone && Run_DrawEventEnabled != 0) {
+        if (Run_Hooks.endFrame != nullptr)
+            Run_Hooks.endFrame(true);
+        Call(Run_Hooks.startFrame);
+    }
+    if (Run_NewRoom == kRoomEndGame || Run_NewRoom == kRoomErrorStop) {
+        Run_Running = 0;
+        return kIdleSpeed;
+    }
+    if (Run_NewRoom == kRoomRestart)
+        std::srand(2101988);
+    ActOnPending();
+    Call(Run_Hooks.pumpMessages);
+    return RoomSpeed();
+}
+
+void Run_Pause() {
+    Run_Paused = 1;
+}
+
+void Run_Stop(bool debugMode) {
+    Run_Running = 0;
+    Run_Paused = 0;
+    if (!debugMode) {
+        EndGame();
+        Call(Run_Hooks.stopOutsideDebug);
+    }
+}
+
+void Run_StepPaused() {
+    if (Run_Running != 0 && Run_Paused != 0)
+        Run_FrameUnpaced();
+}
+
 void Run_EnterMainLoop() {
     Timing_Init();
     int64_t now = Timing_Time();
     Run_Clock = {now, now, 0};
     Run_Fps = 0;
+    Call(Run_Hooks.pumpMessages);
     Step_PreviousTime = now;
 }
 

@@ -26,6 +26,8 @@ struct RunHooks {
     void (*updateScreenSize)() = nullptr;
     void (*drawRoom)() = nullptr;
     void (*loadPendingGame)() = nullptr;
+    void (*pumpMessages)() = nullptr;
+    void (*stopOutsideDebug)() = nullptr; // hides the debugger window and posts the quit message
 };
 extern RunHooks Run_Hooks;
 
@@ -52,7 +54,11 @@ int64_t Run_FrameWait(int roomSpeed, int64_t now, int64_t frameStart);
 
 // One paced frame; the room speed (at least 1), or 60 when the game stopped or there is no room.
 int Run_Frame();
+int Run_FrameUnpaced(); // the debugger's single step; its return is Run_Frame's
 void Run_Continue();
+void Run_Pause();
+void Run_Stop(bool debugMode);
+void Run_StepPaused();
 void Run_EnterMainLoop();
 
 void StartGame();
