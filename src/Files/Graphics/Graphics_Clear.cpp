@@ -319,5 +319,9 @@ void Graphics_InstallFrameHooks() {
     Graphics_Hooks.resetView = Graphics_ResetView;
     Graphics_Hooks.initFrameStats = Graphics_InitFrameStats;
     Graphics_Hooks.advanceFrameTimer = Graphics_TickTimer;
-    Graphics_Hooks.freeDebugFont = Graphics_FreeDebugFont;
+    // Called by the device release while the device still lives: the pool's buffers go with it.
+    Graphics_Hooks.freeDebugFont = [] {
+        Graphics_FreeDebugFont();
+        Graphics_BatcherRelease();
+    };
 }

@@ -60,5 +60,6 @@ NativeTexture *Graphics_CreateEmbeddedTexture(int n);
 // A texture of encoded PNG, JPEG or GIF bytes; null when they do not decode.
 NativeTexture *Graphics_CreateTextureFromImage(const void *data, size_t bytes);
 
-// Installs the hooks above into Graphics_Hooks (with the batcher's and the view's).
+// Installs the hooks above into Graphics_Hooks (with the batcher's and the view's); the device
+// release then also frees the batcher's pool.
 void Graphics_InstallFrameHooks();
