@@ -6,43 +6,11 @@
 #include "ImageFixtures.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-std::string ImagePath(const std::string &name) {
-    return std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
-}
-
-// Compares RGBA rows (top row first) with the committed image, or rewrites it.
-void ExpectImage(const std::string &name, int width, int height, const std::vector<uint8_t> &rgba) {
-    std::string path = ImagePath(name);
-    if (std::getenv("GRAPHICS_UPDATE_IMAGES")) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(width);
-        image.height = static_cast<png_uint_32>(height);
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
-        return;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
-    ASSERT_EQ(static_cast<int>(image.width), width);
-    ASSERT_EQ(static_cast<int>(image.height), height);
-    int wrong = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
-            ADD_FAILURE() << name << ": pixel " << (i / 4) % width << ", " << (i / 4) / width << " differs";
-    EXPECT_EQ(wrong, 0) << name;
-}
 
 std::vector<uint8_t> ReadBackBuffer(int width, int height) {
     IHostDevice &d = *g_GraphicsDevice;
@@ -106,7 +74,8 @@ TEST_P(Display_DrawScreenTexture, LetterboxesInTheWindowColour) {
     Graphics_ClearAll(0xFF20E020, 1.0f, 0);
     ASSERT_TRUE(Graphics_EndFrame(false));
     EXPECT_EQ(Display_State().originLeft, k.originLeft);
-    ExpectImage(k.image, k.desktopWidth, k.desktopHeight, ReadBackBuffer(k.desktopWidth, k.desktopHeight));
+    Fixture_ExpectImage(k.image, k.desktopWidth, k.desktopHeight,
+                        ReadBackBuffer(k.desktopWidth, k.desktopHeight));
 
     Graphics_ReleaseDevice();
     Graphics_Hooks.windowColour = nullptr;
