@@ -54,12 +54,15 @@ CodeEntry *EntryHolding(int64_t offset, uint32_t length) {
     return uint64_t(offset) + length <= uint64_t(entry.fileOffset) + entry.size ? &entry : nullptr;
 }
 
-[[noreturn]] void RefuseName(const char *kind, const char *name) {
+void RefuseName(const char *kind, const char *name) {
     char text[1024];
     std::snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n", kind,
                   name != nullptr ? name : "");
     Error_Message(text, true);
-    std::exit(1);
+    if (Form_Hooks.exitProcess == nullptr)
+        std::exit(1);
+    Form_Hooks.exitProcess(1);
+    throw CFormError(0, std::string("unknown ") + kind + " " + (name != nullptr ? name : ""));
 }
 
 // Writes the id into each of `uses` operand words, from the use at `first` on. A variable's
