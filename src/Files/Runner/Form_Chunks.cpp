@@ -259,8 +259,11 @@ bool Form_ProcessChunks(const uint8_t *data, size_t size) {
     }
 
     // The compiled code links its references whatever the walk found.
-    if (Form_Hooks.linkCompiledCode)
-        Form_Hooks.linkCompiledCode();
+    if (Form_Hooks.linkCompiledCode && !Form_Hooks.linkCompiledCode(refused)) {
+        g_loader.error = "compiled code: " + refused;
+        ErrorConsole.Output("Error loading %s\n", g_loader.error.c_str());
+        result = false;
+    }
     return result;
 }
 

@@ -28,7 +28,8 @@ bool Form_RegisterChunkReset(uint32_t tag, void (*reset)());
 struct FormHooks {
     void (*registerBuiltins)() = nullptr;  // Function_RegisterAll, when the first pass meets the header
     void (*createGlobalSlots)() = nullptr; // the compiled code's global values, before the second walk
-    void (*linkCompiledCode)() = nullptr;  // its variable and function references, after it
+    // Its variable and function references, after it; false (with the reason) refuses the start.
+    bool (*linkCompiledCode)(std::string &error) = nullptr;
     // Ends the process after a name VARI or FUNC links is refused (null: std::exit). When it
     // returns (a fuzz target's), the pass fails instead.
     void (*exitProcess)(int code) = nullptr;
