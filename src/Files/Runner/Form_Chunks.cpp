@@ -4,6 +4,7 @@
 #include "Files/Runner/Form_Code.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Runner/Form_Textures.h"
 #include "Platform/MemoryManager.h"
 
 #include <array>
@@ -193,6 +194,10 @@ bool SecondPassChunk(const CFormView &file, const FormChunk &chunk) {
         break;
     case Form_Tag("TPAG"):
         g_loader.texturePages = list;
+        Form_ReadTexturePages(file, list);
+        break;
+    case Form_Tag("TXTR"):
+        Form_LoadTextures(file, chunk);
         break;
     case Form_Tag("CODE"):
         Form_PatchCodeChunk(file, chunk);
@@ -332,6 +337,7 @@ void Form_SetEmbeddedFile(const uint8_t *data, size_t size) {
 
 void Form_Release() {
     Form_FreeCode();
+    Form_FreeTextures();
     g_loader = LoaderState();
     Form_Header = GameHeader(); // its strings pointed into the file
 }
