@@ -182,6 +182,31 @@ TEST_F(Form_Code, ForgedBytecodeIsRefusedAtLoad) {
     EXPECT_EQ(Code_IndexTables().entryCount, 0);
 }
 
+TEST_F(Form_Code, CodeObjectsGetTheCompanionsLineTablesAndTexts) {
+    CAssetFile debug;
+    debug.Chunk("DBGI")
+        .List({"lines0", "lines1"})
+        .Label("lines0")
+        .U32(2)
+        .U32(5)
+        .U32(9)
+        .Label("lines1")
+        .U32(0);
+    debug.Chunk("SCPT").U32(2).Str("a = 1").Str("b = 2"); // a list whose entries are the texts
+    debug.StringTable();
+    const std::vector<uint8_t> companion = debug.Build();
+    ASSERT_TRUE(Form_ProcessDebugChunks(companion.data(), companion.size()));
+    ASSERT_TRUE(LoadBoth(Build({Compile("first", "a = 1"), Compile("second", "b = 2")}))) << Form_LastError();
+
+    CCode first(0, false), second(1, false);
+    ASSERT_NE(first.Debug(), nullptr);
+    ASSERT_EQ(first.Debug()->Size(), 8u);
+    EXPECT_EQ(VM_ReadWord(first.Debug()->Data() + 4), 9u);
+    EXPECT_STREQ(first.DebugSource(), "a = 1");
+    EXPECT_EQ(second.Debug(), nullptr); // an empty line table
+    EXPECT_STREQ(second.DebugSource(), "b = 2");
+}
+
 TEST_F(Form_Code, LoadAndPrepareLogInOrder) {
     const std::vector<uint8_t> file = Build({Compile("entry", "a = floor(1.5)")});
     ASSERT_TRUE(LoadBoth(file)) << Form_LastError();
