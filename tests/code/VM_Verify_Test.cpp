@@ -35,7 +35,8 @@ bool Verify(const std::vector<uint8_t> &bytes, std::string &error) {
 
 std::vector<uint8_t> Bytes(const Code &words) {
     std::vector<uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    if (!words.empty())
+        std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
 

@@ -95,7 +95,9 @@ TEST_F(Form_Code, LinkedCodeRunsThroughItsCodeIndex) {
 }
 
 TEST_F(Form_Code, StringOperandsStayIndicesOfTheFileTable) {
-    ASSERT_TRUE(LoadBoth(Build({Compile("text", "s = \"hello\"; t = \"!\"")}))) << Form_LastError();
+    // The file lives as long as what was loaded from it.
+    const std::vector<uint8_t> file = Build({Compile("text", "s = \"hello\"; t = \"!\"")});
+    ASSERT_TRUE(LoadBoth(file)) << Form_LastError();
     const std::vector<uint8_t> code = Linked(0);
     std::vector<std::string> pushed;
     for (size_t pc = 0; pc + 4 <= code.size();) {
@@ -196,7 +198,8 @@ TEST_F(Form_Code, CodeObjectsGetTheCompanionsLineTablesAndTexts) {
     debug.StringTable();
     const std::vector<uint8_t> companion = debug.Build();
     ASSERT_TRUE(Form_ProcessDebugChunks(companion.data(), companion.size()));
-    ASSERT_TRUE(LoadBoth(Build({Compile("first", "a = 1"), Compile("second", "b = 2")}))) << Form_LastError();
+    const std::vector<uint8_t> file = Build({Compile("first", "a = 1"), Compile("second", "b = 2")});
+    ASSERT_TRUE(LoadBoth(file)) << Form_LastError();
 
     CCode first(0, false), second(1, false);
     ASSERT_NE(first.Debug(), nullptr);
