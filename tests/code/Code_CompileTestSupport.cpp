@@ -12,6 +12,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_String.h"
+#include "Files/Code/VM_Verify.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Script/Script_Services.h"
@@ -205,6 +206,10 @@ std::unique_ptr<CCode> CodeCompileTest::Compile(const char *text, bool expressio
         ADD_FAILURE() << "compile of " << text << ":\n" << (Code_ErrorText != nullptr ? Code_ErrorText : "");
         return nullptr;
     }
+    // Everything our compiler writes must pass the check that bytecode from a file must pass.
+    std::string refused;
+    if (code->Code() != nullptr && !VM_VerifyCode(code->Code()->Data(), code->Code()->Size(), refused))
+        ADD_FAILURE() << "refused bytecode of " << text << ":\n" << refused;
     return code;
 }
 

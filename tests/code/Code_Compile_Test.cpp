@@ -7,6 +7,7 @@
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_Unwind.h"
+#include "Files/Code/VM_Verify.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Files/Variable/Variable_Instances.h"
 #include "Platform/CLocale.h"
@@ -325,6 +326,9 @@ TEST_P(Code_Compile_Corpus, CompilesAndRunsToItsExpectation) {
             // A stopped run reads its value stack by these types: every path must agree on them.
             std::vector<uint8_t> types;
             EXPECT_TRUE(VM_StackTypesAt(code->Code()->Data(), code->Code()->Size(), 0, types));
+            // What our compiler writes passes the check that bytecode from a file must pass.
+            std::string refused;
+            EXPECT_TRUE(VM_VerifyCode(code->Code()->Data(), code->Code()->Size(), refused)) << refused;
         }
         if (!expect.skip.empty())
             GTEST_SKIP() << "compiled, not run: " << expect.skip;

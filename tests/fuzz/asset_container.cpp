@@ -2,6 +2,7 @@
 // options and resource chunks inside a well-formed container, and as the sound and audio chunks
 // of a file that turns audio on and of one that leaves it off.
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -69,6 +70,10 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool ready = (Console_SetQuiet(true), RegisterReaders(), true);
     (void)ready;
+    // An unknown name in VARI or FUNC fails the pass here instead of ending the process.
+    Form_Hooks.exitProcess = [](int) {};
+    Error_ShowErrors = 0;
+    GameQuitting = 0;
 
     // An exact copy, so reads past the end are caught by the sanitizer, not hidden by slack.
     Walk(std::vector<uint8_t>(data, data + size));

@@ -9,6 +9,7 @@
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_String.h"
 #include "Files/Code/VM_Unwind.h"
+#include "Files/Code/VM_Verify.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -44,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CCode code(text.c_str(), (data[0] & 1) != 0);
         // Every path of generated code must bring the same types to each instruction: a
         // stopped run reads its value stack by them.
+        // And it must pass the check that bytecode from a file must pass.
         std::vector<uint8_t> types;
+        std::string refused;
         if (code.Compile("fuzz") && code.Code() != nullptr &&
-            !VM_StackTypesAt(code.Code()->Data(), code.Code()->Size(), 0, types))
+            (!VM_StackTypesAt(code.Code()->Data(), code.Code()->Size(), 0, types) ||
+             !VM_VerifyCode(code.Code()->Data(), code.Code()->Size(), refused)))
             std::abort();
     }
     MemoryManager::Free(Code_ErrorText);

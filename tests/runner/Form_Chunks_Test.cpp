@@ -139,7 +139,10 @@ TEST_F(Form_ProcessChunksTest, ResetsResourceListsInOrderThenTheOptions) {
     EXPECT_FALSE(Form_RegisterChunkReset(Form_Tag("CODE"), [] {}));
     OptionsRecord[OPTION_SHOW_CURSOR] = 0;
     Form_Hooks.createGlobalSlots = [] { g_order += "slots "; };
-    Form_Hooks.linkCompiledCode = [] { g_order += "link"; };
+    Form_Hooks.linkCompiledCode = [](std::string &) {
+        g_order += "link";
+        return true;
+    };
 
     uint8_t notAContainer[4] = {};
     EXPECT_TRUE(Form_ProcessChunks(notAContainer, sizeof notAContainer));

@@ -1,8 +1,10 @@
 // The two chunk walks over the asset file, the debug companion's walk, and the loader's state.
 #include "Files/Base/Console.h"
 #include "Files/Option/Options_Main.h"
+#include "Files/Runner/Form_Code.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Runner/Form_Textures.h"
 #include "Platform/MemoryManager.h"
 
 #include <array>
@@ -151,10 +153,12 @@ bool FirstPassChunk(const CFormView &file, const FormChunk &chunk) {
         DebugConsole.Output("Code_Load()");
         g_loader.bytecode = true;
         g_loader.code = CFormList(file.Payload(chunk), chunk.offset);
+        Form_ReadCodeList(file, chunk);
         break;
     case Form_Tag("VARI"):
         DebugConsole.Output("VARI_Load()");
         g_loader.variables = chunk;
+        Form_LinkVariables(file, chunk);
         break;
     default:
         break;
@@ -190,6 +194,16 @@ bool SecondPassChunk(const CFormView &file, const FormChunk &chunk) {
         break;
     case Form_Tag("TPAG"):
         g_loader.texturePages = list;
+        Form_ReadTexturePages(file, list);
+        break;
+    case Form_Tag("TXTR"):
+        Form_LoadTextures(file, chunk);
+        break;
+    case Form_Tag("CODE"):
+        Form_PatchCodeChunk(file, chunk);
+        break;
+    case Form_Tag("FUNC"):
+        Form_LinkFunctions(file, chunk);
         break;
     default:
         break;
@@ -241,9 +255,20 @@ bool Form_ProcessChunks(const uint8_t *data, size_t size) {
     bool result = RunWalk("asset file", g_loader.file,
                           [&](const FormChunk &chunk) { return SecondPassChunk(g_loader.file, chunk); });
 
+    // Bytecode that will run is checked once, here, instead of by every instruction it runs.
+    std::string refused;
+    if (result && !Form_FinishCode(refused)) {
+        g_loader.error = "asset file " + refused;
+        ErrorConsole.Output("Error loading %s\n", g_loader.error.c_str());
+        result = false;
+    }
+
     // The compiled code links its references whatever the walk found.
-    if (Form_Hooks.linkCompiledCode)
-        Form_Hooks.linkCompiledCode();
+    if (Form_Hooks.linkCompiledCode && !Form_Hooks.linkCompiledCode(refused)) {
+        g_loader.error = "compiled code: " + refused;
+        ErrorConsole.Output("Error loading %s\n", g_loader.error.c_str());
+        result = false;
+    }
     return result;
 }
 
@@ -311,6 +336,8 @@ void Form_SetEmbeddedFile(const uint8_t *data, size_t size) {
 }
 
 void Form_Release() {
+    Form_FreeCode();
+    Form_FreeTextures();
     g_loader = LoaderState();
     Form_Header = GameHeader(); // its strings pointed into the file
 }

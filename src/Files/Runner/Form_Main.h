@@ -9,10 +9,10 @@
 #include <vector>
 
 // Chunk readers. The walks know every tag of the file format; the readers of resource chunks
-// (SPRT, OBJT, ROOM, ...) and of code linking (CODE, VARI, FUNC) belong to their own areas and
-// are registered here at start-up. A known tag whose reader is not registered is walked over.
-// Readers throw CFormError (through the view) for a malformed chunk; their results are not
-// consulted. A reader of a listed chunk (below) finds its list already checked.
+// (SPRT, OBJT, ROOM, ...) belong to their own areas and are registered here at start-up. Code
+// linking (CODE, VARI, FUNC: Form_Code.h) is the walks' own and runs before a registered reader. A known tag
+// whose reader is not registered is walked over. Readers throw CFormError (through the view) for a malformed
+// chunk; their results are not consulted. A reader of a listed chunk (below) finds its list already checked.
 //   first pass:  CODE (Form_ReadCodeList), VARI (Form_LinkVariables)
 //   second pass: EXTN SOND AUDO SPRT BGND PATH SCPT SHDR FONT TMLN OBJT ROOM (listed), TXTR (listed,
 //                Form_LoadTextures), CODE (Form_PatchCodeChunk), FUNC (Form_LinkFunctions)
@@ -28,7 +28,11 @@ bool Form_RegisterChunkReset(uint32_t tag, void (*reset)());
 struct FormHooks {
     void (*registerBuiltins)() = nullptr;  // Function_RegisterAll, when the first pass meets the header
     void (*createGlobalSlots)() = nullptr; // the compiled code's global values, before the second walk
-    void (*linkCompiledCode)() = nullptr;  // its variable and function references, after it
+    // Its variable and function references, after it; false (with the reason) refuses the start.
+    bool (*linkCompiledCode)(std::string &error) = nullptr;
+    // Ends the process after a name VARI or FUNC links is refused (null: std::exit). When it
+    // returns (a fuzz target's), the pass fails instead.
+    void (*exitProcess)(int code) = nullptr;
 };
 extern FormHooks Form_Hooks;
 
