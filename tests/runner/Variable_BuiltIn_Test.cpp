@@ -138,6 +138,12 @@ protected:
     bool Set(const char *name, int index, const ScriptValue &value) {
         return Variable_SetValue(self, Variable_FindBuiltin(name), index, &value);
     }
+    bool SetText(const char *name, int index, const char *text) {
+        ScriptValue value = ScriptValue_MakeString(text);
+        bool set = Set(name, index, value);
+        ScriptValue_Free(&value);
+        return set;
+    }
     bool Set(const char *name, int index, double value) {
         return Set(name, index, ScriptValue_MakeReal(value));
     }
@@ -540,22 +546,22 @@ TEST_F(BuiltinVariableTest, RoomSpeedRefusesZeroOrLess) {
 
 TEST_F(BuiltinVariableTest, TextVariables) {
     std::string typed = "\xC3\xA9" + std::string(1999, 'k'); // é then 1999 more: 2000 characters
-    Set("keyboard_string", -1, ScriptValue_MakeString(typed.c_str()));
+    SetText("keyboard_string", -1, typed.c_str());
     std::string kept = GetText("keyboard_string");
     EXPECT_EQ(Input_Variables.keyboardString.size(), kKeyboardStringMax);
     EXPECT_EQ(kept, typed.substr(0, 1025)); // é is two bytes
-    Set("keyboard_lastchar", -1, ScriptValue_MakeString("AB"));
-    Set("keyboard_lastchar", -1, ScriptValue_MakeString(""));
+    SetText("keyboard_lastchar", -1, "AB");
+    SetText("keyboard_lastchar", -1, "");
     EXPECT_EQ(GetText("keyboard_lastchar"), "A");
 
-    Set("room_caption", -1, ScriptValue_MakeString("Level 1"));
+    SetText("room_caption", -1, "Level 1");
     EXPECT_EQ(GetText("room_caption"), "Level 1");
     Set("room_caption", -1, 3); // not a text: cleared
     EXPECT_EQ(GetText("room_caption"), "");
 
-    Set("error_last", -1, ScriptValue_MakeString("oops"));
+    SetText("error_last", -1, "oops");
     EXPECT_EQ(GetText("error_last"), "oops");
-    Set("caption_score", -1, ScriptValue_MakeString("Score: "));
+    SetText("caption_score", -1, "Score: ");
     EXPECT_EQ(GetText("caption_score"), "Score: ");
     Set("show_score", -1, 0);
     EXPECT_EQ(Run_Variables.captionSettings, 1);
@@ -575,7 +581,7 @@ TEST_F(BuiltinVariableTest, ArgumentsAndInstanceIds) {
     VM_ArgumentCount = 2;
     Set("argument", 20, 1); // outside 0..15 writes slot 0
     EXPECT_EQ(GetReal("argument0"), 1);
-    Set("argument", 1, ScriptValue_MakeString("two"));
+    SetText("argument", 1, "two");
     EXPECT_EQ(ScriptValue_Text(ArgumentSlots[1]), "two");
 
     ScriptValue out{};
