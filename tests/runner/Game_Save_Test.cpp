@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,10 @@ protected:
         Instance_SetActiveList(&stored->active);
         Game_RunState = GameRunState();
         Game_RunState.room = 1;
-        Game_RunState.score = 1234;
-        Game_RunState.captionLives = "Lives: ";
-        Game_RunState.health = 12.5;
+        Run_Variables = RunVariables();
+        Run_Variables.score = 1234;
+        Run_Variables.captionLives = "Lives: ";
+        Run_Variables.health = 12.5;
         ScriptValue v = ScriptValue_MakeReal(42);
         Variable_SetGlobal(Variable_FindOrAddUser("coins"), -1, &v);
         IO_VirtualKey_Add()->flags = kVirtualKeyInUse;
@@ -83,7 +85,7 @@ TEST_F(Game_SaveTest, Game_PerformQueuedLoad_RestoresTheSavedGame) {
     // Change the world, then load.
     Run_Room->DeleteAllInstances();
     Run_Room->tiles.clear();
-    Game_RunState.score = 0;
+    Run_Variables.score = 0;
     ScriptValue v = ScriptValue_MakeReal(0);
     Variable_SetGlobal(Variable_FindOrAddUser("coins"), -1, &v);
     IO_VirtualKey_ClearAll();
@@ -103,9 +105,9 @@ TEST_F(Game_SaveTest, Game_PerformQueuedLoad_RestoresTheSavedGame) {
     EXPECT_EQ(Instance_Find(100001)->alarm[3], 7);
     EXPECT_EQ(Instance_Find(100002)->speed, 2);
     EXPECT_EQ(Instance_Find(100003)->deactivated, 1);
-    EXPECT_EQ(Game_RunState.score, 1234);
-    EXPECT_EQ(Game_RunState.captionLives, "Lives: ");
-    EXPECT_EQ(Game_RunState.health, 12.5);
+    EXPECT_EQ(Run_Variables.score, 1234);
+    EXPECT_EQ(Run_Variables.captionLives, "Lives: ");
+    EXPECT_EQ(Run_Variables.health, 12.5);
     ScriptValue coins{};
     Variable_Globals()->GetVar(Variable_FindOrAddUser("coins"), -1, &coins);
     EXPECT_EQ(coins.real, 42);

@@ -1,4 +1,5 @@
 #include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Variable_BuiltIn.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Main.h"
@@ -95,26 +96,46 @@ private:
 constexpr int32_t kTileBytes = 14 * 4;
 constexpr int32_t kInstanceBytes = 62 * 4;
 
+// The script-visible run values (score, lives, health, their captions, the cursor sprite and the
+// transition kind) are the built-in variables' own; the rest is the run state kept here.
 void WriteRunState(Writer &w) {
     const GameRunState &s = Game_RunState;
+    const RunVariables &v = Run_Variables;
     w.S32(kSaveFormat);
     w.S32(s.gameId);
     w.S32(s.room);
     w.S32(Run_NewRoom);
-    w.S32(s.transitionKind);
-    w.S32(s.score);
-    w.Bool(s.showScore);
-    w.Bool(s.captionRefresh);
-    w.String(s.captionScore);
-    w.S32(s.lives);
-    w.Bool(s.showLives);
-    w.String(s.captionLives);
-    w.F64(s.health);
-    w.Bool(s.showHealth);
-    w.String(s.captionHealth);
-    w.S32(s.cursorSprite);
+    w.S32(v.transitionKind);
+    w.S32(v.score);
+    w.Bool(v.showScore != 0);
+    w.Bool(v.captionSettings != 0);
+    w.String(v.captionScore);
+    w.S32(v.lives);
+    w.Bool(v.showLives != 0);
+    w.String(v.captionLives);
+    w.F64(v.health);
+    w.Bool(v.showHealth != 0);
+    w.String(v.captionHealth);
+    w.S32(v.cursorSprite);
     w.S32(s.stepCount);
     w.Bool(s.drawEvents);
+}
+
+// A loaded run state puts its script-visible values back into the built-in variables.
+void ApplyRunVariables(const GameRunState &s) {
+    RunVariables &v = Run_Variables;
+    v.transitionKind = s.transitionKind;
+    v.score = s.score;
+    v.showScore = s.showScore ? 1 : 0;
+    v.captionSettings = s.captionRefresh ? 1 : 0;
+    v.captionScore = s.captionScore;
+    v.lives = s.lives;
+    v.showLives = s.showLives ? 1 : 0;
+    v.captionLives = s.captionLives;
+    v.health = s.health;
+    v.showHealth = s.showHealth ? 1 : 0;
+    v.captionHealth = s.captionHealth;
+    v.cursorSprite = s.cursorSprite;
 }
 
 bool ReadRunState(Reader &r, GameRunState &s, int32_t &newRoom) {
@@ -329,6 +350,7 @@ void Commit(LoadedRooms &loaded, const GameRunState &state, int32_t newRoom) {
         Run_Room = nullptr;
 
     Game_RunState = state;
+    ApplyRunVariables(state);
     Run_NewRoom = newRoom;
     Instance_LastId = loaded.lastInstanceId;
     Tile_LastId = loaded.lastTileId;

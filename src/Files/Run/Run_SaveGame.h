@@ -13,6 +13,9 @@ class IBuffer;
 constexpr int32_t kSaveFormat = 851;
 
 // The run-state values a saved game carries, in one plain record.
+// The run state of a saved game. Score, lives, health, their captions, the cursor sprite and the
+// transition kind are written from the built-in variables (Run_Variables) and put back there on
+// load; here they are only the record read from the file.
 struct GameRunState {
     int32_t format = kSaveFormat; // the format number last read
     int32_t gameId = 0;

@@ -32,8 +32,7 @@ extern RunVariables Run_Variables;
 void RunVariables_ResetForStart(); // StartGame: score, lives, cursor sprite and transition kind
 
 // Kept by the game step and the main loop.
-extern int32_t Run_RoomIndex; // index of the current room
-extern int32_t Run_FPS;       // frames counted in the last whole second
+// Run_RoomIndex and Run_Fps (Run_Main.h) are kept by the main loop.
 extern int64_t Run_DeltaTime; // microseconds between this step and the previous one
 
 // The input state the input variables read and write (device 0). The input subsystem keeps it

@@ -11,6 +11,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Pending.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Runner/Form_Header.h"
@@ -26,8 +27,6 @@
 using namespace builtin_detail;
 
 RunVariables Run_Variables;
-int32_t Run_RoomIndex = -1;
-int32_t Run_FPS = 0;
 int64_t Run_DeltaTime = 0;
 InputVariables Input_Variables;
 
@@ -369,7 +368,7 @@ RUN_TEXT(caption_health, captionHealth)
 
 // Clock.
 bool Get_fps(CInstance *, int, ScriptValue &out) {
-    return Real(out, Run_FPS);
+    return Real(out, Run_Fps);
 }
 bool Get_fps_real(CInstance *, int, ScriptValue &out) {
     return Real(out, g_services->FPSReal());

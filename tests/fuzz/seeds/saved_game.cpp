@@ -8,6 +8,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "SeedFolder.h"
 
@@ -37,7 +38,7 @@ void Save(SeedFolder &seeds, int rooms, int instances, int tiles) {
     }
     Game_RunState = GameRunState();
     Game_RunState.room = 0;
-    Game_RunState.captionScore = "Score: ";
+    Run_Variables.captionScore = "Score: ";
     if (VirtualKey *key = IO_VirtualKey_Add())
         *key = {kVirtualKeyInUse, 0, 1, 2, 3, 4, 2, 2, 0, 0, 65, 0};
     IBuffer buffer(256, kBufferGrow, 1);
