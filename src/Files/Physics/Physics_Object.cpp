@@ -25,8 +25,13 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld *world, b2Body *body, int slot, flo
 
 CPhysicsObject::~CPhysicsObject() {
     // Joints go with the body (Box2D destroys the joints attached to it).
-    if (!m_body->GetWorld()->IsLocked())
-        m_body->GetWorld()->DestroyBody(m_body);
+    if (m_body->GetWorld()->IsLocked())
+        return;
+    if (m_world != nullptr) {
+        for (b2Fixture *fixture = m_body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            m_world->ForgetFixture(fixture);
+    }
+    m_body->GetWorld()->DestroyBody(m_body);
 }
 
 int CPhysicsObject::AddFixture(b2Fixture *fixture) {

@@ -67,6 +67,7 @@ CPhysicsWorld::CPhysicsWorld(float scale, int updateSpeed)
     : m_world(b2Vec2(0, 10)), m_updateSpeed(updateSpeed), m_scale(scale) {
     m_world.SetAllowSleeping(true);
     m_world.SetContactFilter(&m_filter);
+    m_world.SetContactListener(&m_listener);
     // Forces set by scripts act over every sub-step of a room step; Update clears them after.
     m_world.SetAutoClearForces(false);
 }
@@ -132,6 +133,87 @@ void CPhysicsWorld::Update(int roomSpeed, bool pathFlag) {
     m_world.ClearForces();
     UpdateInstances();
     DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::DispatchCollisionEvents() {
+    while (m_contacts.Pop(m_current.record)) {
+        const PhysicsContactRecord &record = m_current.record;
+        if (record.fixtureA == nullptr || record.fixtureB == nullptr)
+            continue;
+        b2Body *bodyA = record.fixtureA->GetBody();
+        b2Body *bodyB = record.fixtureB->GetBody();
+        CInstance *a = bodyA != nullptr ? Physics_BodyInstance(bodyA) : nullptr;
+        CInstance *b = bodyB != nullptr ? Physics_BodyInstance(bodyB) : nullptr;
+        if (a == nullptr || b == nullptr)
+            continue;
+        // Read once: the first event may remove either fixture or body.
+        m_current.instanceA = a;
+        m_current.instanceB = b;
+        m_hasCurrent = true;
+        if (g_hooks.performEvent != nullptr) {
+            g_hooks.performEvent(a, b, kEventCollision, b->objectIndex);
+            g_hooks.performEvent(b, a, kEventCollision, a->objectIndex);
+        }
+        m_hasCurrent = false;
+        m_current.instanceA = nullptr;
+        m_current.instanceB = nullptr;
+    }
+}
+
+void CPhysicsWorld::ForgetFixture(b2Fixture *fixture) {
+    m_contacts.ForgetFixture(fixture);
+    if (m_current.record.fixtureA == fixture)
+        m_current.record.fixtureA = nullptr;
+    if (m_current.record.fixtureB == fixture)
+        m_current.record.fixtureB = nullptr;
+}
+
+const b2WorldManifold *CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, int *point) const {
+    if (!m_hasCurrent || instance == nullptr || index < 0 ||
+        (instance != m_current.instanceA && instance != m_current.instanceB))
+        return nullptr;
+    const PhysicsContactRecord &record = m_current.record;
+    int before = 0;
+    for (int m = 0; m < record.manifoldCount; ++m) {
+        int count = record.manifolds[m].pointCount;
+        if (index < before + count) {
+            *point = index - before;
+            return &record.worldManifolds[m];
+        }
+        before += count;
+    }
+    return nullptr;
+}
+
+int CPhysicsWorld::GetCollisionPointCount(const CInstance *instance) const {
+    if (!m_hasCurrent || instance == nullptr ||
+        (instance != m_current.instanceA && instance != m_current.instanceB))
+        return 0;
+    int total = 0;
+    for (int m = 0; m < m_current.record.manifoldCount; ++m)
+        total += m_current.record.manifolds[m].pointCount;
+    return total;
+}
+
+bool CPhysicsWorld::GetCollisionPoint(const CInstance *instance, int index, float *x, float *y) const {
+    int point = 0;
+    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
+    if (manifold == nullptr)
+        return false;
+    float unit = float(1.0 / double(m_scale));
+    *x = manifold->points[point].x * unit;
+    *y = manifold->points[point].y * unit;
+    return true;
+}
+
+bool CPhysicsWorld::GetCollisionNormal(const CInstance *instance, int index, float *x, float *y) const {
+    int point = 0;
+    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
+    if (manifold == nullptr)
+        return false;
+    *x = manifold->normal.x;
+    *y = manifold->normal.y;
+    return true;
 }
 
 void CPhysicsWorld::SyncInstances() {
