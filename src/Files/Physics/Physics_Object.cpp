@@ -3,6 +3,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_World.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ CPhysicsObject::~CPhysicsObject() {
     // Joints go with the body (Box2D destroys the joints attached to it).
     if (m_body->GetWorld()->IsLocked())
         return;
+    Physics_DeleteBodyJoints(m_body);
     if (m_world != nullptr) {
         for (b2Fixture *fixture = m_body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
             m_world->ForgetFixture(fixture);

@@ -8,6 +8,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Object.h"
 
 #include <cmath>
@@ -84,6 +85,7 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld &source)
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    DeleteAllJoints();
     // Every instance whose body lives here forgets it, whichever room list it is in, so that
     // none keeps a body of a world that is gone.
     RemoveInstanceBodies();
@@ -214,6 +216,161 @@ bool CPhysicsWorld::GetCollisionNormal(const CInstance *instance, int index, flo
     *x = manifold->normal.x;
     *y = manifold->normal.y;
     return true;
+}
+
+bool CPhysicsWorld::JointBodies(CPhysicsObject *a, CPhysicsObject *b) {
+    if (a == nullptr || b == nullptr || a->Body()->GetWorld() != &m_world ||
+        b->Body()->GetWorld() != &m_world || m_world.IsLocked())
+        return false;
+    Physics_Wake(a->Body());
+    Physics_Wake(b->Body());
+    return true;
+}
+
+int CPhysicsWorld::CreateJoint(const b2JointDef &def) {
+    return Physics_RegisterJoint(m_world.CreateJoint(&def))->Id();
+}
+
+namespace {
+bool FinitePoints(std::initializer_list<b2Vec2> points) {
+    for (b2Vec2 p : points) {
+        if (!Physics_Finite(p.x) || !Physics_Finite(p.y) || std::fabs(p.x) > kPhysicsMaxLength ||
+            std::fabs(p.y) > kPhysicsMaxLength)
+            return false;
+    }
+    return true;
+}
+bool FiniteValues(std::initializer_list<float> values) {
+    for (float v : values) {
+        if (!Physics_Finite(v))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchorA, b2Vec2 anchorB,
+                                       bool collide) {
+    if (!FinitePoints({anchorA, anchorB})) {
+        Physics_RefuseValue("joint anchor");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2DistanceJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchorA, anchorB);
+    def.collideConnected = collide;
+    int id = CreateJoint(def);
+    Physics_FindJoint(id)->SetSpring(0, 0); // frequency 0: rigid
+    return id;
+}
+
+int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, float lowerAngle,
+                                       float upperAngle, bool limit, float maxMotorTorque, float motorSpeed,
+                                       bool motor, bool collide) {
+    if (!FinitePoints({anchor}) || !FiniteValues({lowerAngle, upperAngle, maxMotorTorque, motorSpeed})) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2RevoluteJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchor);
+    def.enableLimit = limit;
+    def.lowerAngle = lowerAngle;
+    def.upperAngle = upperAngle;
+    def.enableMotor = motor;
+    def.motorSpeed = motorSpeed;
+    def.maxMotorTorque = maxMotorTorque;
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, b2Vec2 axis,
+                                        float lowerTranslation, float upperTranslation, bool limit,
+                                        float maxMotorForce, float motorSpeed, bool motor, bool collide) {
+    // Box2D normalises the axis; a zero axis would divide by zero.
+    if (!FinitePoints({anchor, axis}) || axis.LengthSquared() <= b2_epsilon * b2_epsilon ||
+        !FiniteValues({lowerTranslation, upperTranslation, maxMotorForce, motorSpeed})) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2PrismaticJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchor, axis);
+    def.enableLimit = limit;
+    def.lowerTranslation = lowerTranslation;
+    def.upperTranslation = upperTranslation;
+    def.enableMotor = motor;
+    def.motorSpeed = motorSpeed;
+    def.maxMotorForce = maxMotorForce;
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 groundA, b2Vec2 groundB,
+                                     b2Vec2 localA, b2Vec2 localB, float ratio, float, float, bool collide) {
+    // Box2D asserts on a ratio that is not above its epsilon.
+    if (!FinitePoints({groundA, groundB, localA, localB}) || !Physics_Finite(ratio) || ratio <= b2_epsilon ||
+        ratio > kPhysicsMaxFactor) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2PulleyJointDef def;
+    def.Initialize(a->Body(), b->Body(), groundA, groundB, b2Mul(a->Body()->GetTransform(), localA),
+                   b2Mul(b->Body()->GetTransform(), localB), ratio);
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreateGearJoint(CPhysicsObject *a, CPhysicsObject *b, PhysicsJoint *joint1,
+                                   PhysicsJoint *joint2, float ratio) {
+    auto gearable = [this](PhysicsJoint *j) {
+        return j != nullptr && j->Joint()->GetBodyA()->GetWorld() == &m_world &&
+               (j->Joint()->GetType() == e_revoluteJoint || j->Joint()->GetType() == e_prismaticJoint);
+    };
+    if (!gearable(joint1) || !gearable(joint2))
+        return -1;
+    if (!Physics_Finite(ratio)) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2GearJointDef def;
+    def.bodyA = a->Body();
+    def.bodyB = b->Body();
+    def.joint1 = joint1->Joint();
+    def.joint2 = joint2->Joint();
+    def.ratio = ratio;
+    def.collideConnected = false;
+    return CreateJoint(def);
+}
+
+bool CPhysicsWorld::DeleteJoint(int id) {
+    PhysicsJoint *joint = Physics_FindJoint(id);
+    if (joint == nullptr || joint->Joint()->GetBodyA()->GetWorld() != &m_world)
+        return false;
+    return Physics_DeleteJoint(&m_world, id);
+}
+
+void CPhysicsWorld::DeleteAllJoints() {
+    // Gears go first so that none is left over a joint already gone.
+    for (int pass = 0; pass < 2; ++pass) {
+        b2Joint *joint = m_world.GetJointList();
+        while (joint != nullptr) {
+            b2Joint *next = joint->GetNext();
+            PhysicsJoint *wrapper = Physics_FindJointByB2Joint(joint);
+            if (wrapper != nullptr && (pass == 1 || joint->GetType() == e_gearJoint)) {
+                Physics_DeleteJoint(&m_world, wrapper->Id());
+                next = m_world.GetJointList(); // deletion may take others with it
+            }
+            joint = next;
+        }
+    }
 }
 
 void CPhysicsWorld::SyncInstances() {

@@ -14,6 +14,7 @@
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
+class PhysicsJoint;
 struct CActiveList;
 
 constexpr float kPhysicsPi = 3.1415927410125732f;
@@ -74,6 +75,26 @@ public:
     bool GetCollisionPoint(const CInstance *instance, int index, float *x, float *y) const;
     bool GetCollisionNormal(const CInstance *instance, int index, float *x, float *y) const;
 
+    // Joints between two bodies of this world; each answers the new joint id, or -1 (a body
+    // missing or of another world, the world stepping, a value Box2D cannot take). Both bodies
+    // are woken first. Metres and radians.
+    int CreateDistanceJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchorA, b2Vec2 anchorB,
+                            bool collide);
+    int CreateRevoluteJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, float lowerAngle,
+                            float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                            bool collide);
+    int CreatePrismaticJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, b2Vec2 axis,
+                             float lowerTranslation, float upperTranslation, bool limit, float maxMotorForce,
+                             float motorSpeed, bool motor, bool collide);
+    // Box2D 2.4's pulley has no maximum lengths: they are accepted and not kept.
+    int CreatePulleyJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 groundA, b2Vec2 groundB, b2Vec2 localA,
+                          b2Vec2 localB, float ratio, float maxLengthA, float maxLengthB, bool collide);
+    // -1 unless both joints are revolute or prismatic joints of this world.
+    int CreateGearJoint(CPhysicsObject *a, CPhysicsObject *b, PhysicsJoint *joint1, PhysicsJoint *joint2,
+                        float ratio);
+    bool DeleteJoint(int id);
+    void DeleteAllJoints();
+
     b2World &World() { return m_world; }
     float Scale() const { return m_scale; }
     void SetScale(float scale) { m_scale = scale; }
@@ -93,6 +114,8 @@ public:
 
 private:
     void FreeCategories();
+    bool JointBodies(CPhysicsObject *a, CPhysicsObject *b); // usable here; both woken
+    int CreateJoint(const b2JointDef &def);
     // The manifold and world manifold holding point `index` of the current contact, or null.
     const b2WorldManifold *CurrentPoint(const CInstance *instance, int index, int *point) const;
 
