@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,7 +25,14 @@ class PhysicsTest : public ::testing::Test {
 protected:
     static inline std::vector<std::pair<int32_t, int32_t>> pairs;
     static inline CActiveList *activeList = nullptr;
-    static inline std::vector<std::pair<CInstance *, int>> events; // (self, event number)
+    struct Event {
+        CInstance *self;
+        CInstance *other;
+        int type;
+        int number;
+    };
+    static inline std::vector<Event> events;
+    static inline std::function<void(CInstance *self)> duringEvent; // runs inside each event
 
     void SetUp() override {
         Object_Init();
@@ -36,8 +44,10 @@ protected:
         PhysicsRunnerHooks hooks;
         hooks.collisionPairs = [] { return std::span<const std::pair<int32_t, int32_t>>(pairs); };
         hooks.activeList = [] { return activeList; };
-        hooks.performEvent = [](CInstance *self, CInstance *, int, int number) {
-            events.emplace_back(self, number);
+        hooks.performEvent = [](CInstance *self, CInstance *other, int type, int number) {
+            events.push_back({self, other, type, number});
+            if (duringEvent)
+                duringEvent(self);
         };
         Physics_SetRunnerHooks(hooks);
         Error_ShowErrors = 0;
@@ -48,6 +58,7 @@ protected:
         for (auto &instance : instances)
             instance->Remove();
         instances.clear();
+        duringEvent = nullptr;
         world.reset();
         Physics_SetRunnerHooks({});
         Physics_Shutdown();

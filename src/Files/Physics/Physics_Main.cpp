@@ -4,6 +4,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Services.h"
 #include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Physics/Physics_World.h"
 
@@ -53,4 +54,5 @@ void Physics_Init() {
 void Physics_Shutdown() {
     Instance_SetPhysicsServices(nullptr);
     Physics_ClearFixtures();
+    Physics_ClearJoints();
 }

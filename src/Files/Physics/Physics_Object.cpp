@@ -3,6 +3,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_World.h"
 
 #include <algorithm>
@@ -25,8 +26,14 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld *world, b2Body *body, int slot, flo
 
 CPhysicsObject::~CPhysicsObject() {
     // Joints go with the body (Box2D destroys the joints attached to it).
-    if (!m_body->GetWorld()->IsLocked())
-        m_body->GetWorld()->DestroyBody(m_body);
+    if (m_body->GetWorld()->IsLocked())
+        return;
+    Physics_DeleteBodyJoints(m_body);
+    if (m_world != nullptr) {
+        for (b2Fixture *fixture = m_body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            m_world->ForgetFixture(fixture);
+    }
+    m_body->GetWorld()->DestroyBody(m_body);
 }
 
 int CPhysicsObject::AddFixture(b2Fixture *fixture) {

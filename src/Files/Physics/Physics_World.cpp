@@ -8,6 +8,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Fixture.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Object.h"
 
 #include <cmath>
@@ -67,6 +68,7 @@ CPhysicsWorld::CPhysicsWorld(float scale, int updateSpeed)
     : m_world(b2Vec2(0, 10)), m_updateSpeed(updateSpeed), m_scale(scale) {
     m_world.SetAllowSleeping(true);
     m_world.SetContactFilter(&m_filter);
+    m_world.SetContactListener(&m_listener);
     // Forces set by scripts act over every sub-step of a room step; Update clears them after.
     m_world.SetAutoClearForces(false);
 }
@@ -83,6 +85,7 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld &source)
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    DeleteAllJoints();
     // Every instance whose body lives here forgets it, whichever room list it is in, so that
     // none keeps a body of a world that is gone.
     RemoveInstanceBodies();
@@ -132,6 +135,242 @@ void CPhysicsWorld::Update(int roomSpeed, bool pathFlag) {
     m_world.ClearForces();
     UpdateInstances();
     DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::DispatchCollisionEvents() {
+    while (m_contacts.Pop(m_current.record)) {
+        const PhysicsContactRecord &record = m_current.record;
+        if (record.fixtureA == nullptr || record.fixtureB == nullptr)
+            continue;
+        b2Body *bodyA = record.fixtureA->GetBody();
+        b2Body *bodyB = record.fixtureB->GetBody();
+        CInstance *a = bodyA != nullptr ? Physics_BodyInstance(bodyA) : nullptr;
+        CInstance *b = bodyB != nullptr ? Physics_BodyInstance(bodyB) : nullptr;
+        if (a == nullptr || b == nullptr)
+            continue;
+        // Read once: the first event may remove either fixture or body.
+        m_current.instanceA = a;
+        m_current.instanceB = b;
+        m_hasCurrent = true;
+        if (g_hooks.performEvent != nullptr) {
+            g_hooks.performEvent(a, b, kEventCollision, b->objectIndex);
+            g_hooks.performEvent(b, a, kEventCollision, a->objectIndex);
+        }
+        m_hasCurrent = false;
+        m_current.instanceA = nullptr;
+        m_current.instanceB = nullptr;
+    }
+}
+
+void CPhysicsWorld::ForgetFixture(b2Fixture *fixture) {
+    m_contacts.ForgetFixture(fixture);
+    if (m_current.record.fixtureA == fixture)
+        m_current.record.fixtureA = nullptr;
+    if (m_current.record.fixtureB == fixture)
+        m_current.record.fixtureB = nullptr;
+}
+
+const b2WorldManifold *CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, int *point) const {
+    if (!m_hasCurrent || instance == nullptr || index < 0 ||
+        (instance != m_current.instanceA && instance != m_current.instanceB))
+        return nullptr;
+    const PhysicsContactRecord &record = m_current.record;
+    int before = 0;
+    for (int m = 0; m < record.manifoldCount; ++m) {
+        int count = record.manifolds[m].pointCount;
+        if (index < before + count) {
+            *point = index - before;
+            return &record.worldManifolds[m];
+        }
+        before += count;
+    }
+    return nullptr;
+}
+
+int CPhysicsWorld::GetCollisionPointCount(const CInstance *instance) const {
+    if (!m_hasCurrent || instance == nullptr ||
+        (instance != m_current.instanceA && instance != m_current.instanceB))
+        return 0;
+    int total = 0;
+    for (int m = 0; m < m_current.record.manifoldCount; ++m)
+        total += m_current.record.manifolds[m].pointCount;
+    return total;
+}
+
+bool CPhysicsWorld::GetCollisionPoint(const CInstance *instance, int index, float *x, float *y) const {
+    int point = 0;
+    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
+    if (manifold == nullptr)
+        return false;
+    float unit = float(1.0 / double(m_scale));
+    *x = manifold->points[point].x * unit;
+    *y = manifold->points[point].y * unit;
+    return true;
+}
+
+bool CPhysicsWorld::GetCollisionNormal(const CInstance *instance, int index, float *x, float *y) const {
+    int point = 0;
+    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
+    if (manifold == nullptr)
+        return false;
+    *x = manifold->normal.x;
+    *y = manifold->normal.y;
+    return true;
+}
+
+bool CPhysicsWorld::JointBodies(CPhysicsObject *a, CPhysicsObject *b) {
+    if (a == nullptr || b == nullptr || a->Body()->GetWorld() != &m_world ||
+        b->Body()->GetWorld() != &m_world || m_world.IsLocked())
+        return false;
+    Physics_Wake(a->Body());
+    Physics_Wake(b->Body());
+    return true;
+}
+
+int CPhysicsWorld::CreateJoint(const b2JointDef &def) {
+    return Physics_RegisterJoint(m_world.CreateJoint(&def))->Id();
+}
+
+namespace {
+bool FinitePoints(std::initializer_list<b2Vec2> points) {
+    for (b2Vec2 p : points) {
+        if (!Physics_Finite(p.x) || !Physics_Finite(p.y) || std::fabs(p.x) > kPhysicsMaxLength ||
+            std::fabs(p.y) > kPhysicsMaxLength)
+            return false;
+    }
+    return true;
+}
+bool FiniteValues(std::initializer_list<float> values) {
+    for (float v : values) {
+        if (!Physics_Finite(v))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchorA, b2Vec2 anchorB,
+                                       bool collide) {
+    if (!FinitePoints({anchorA, anchorB})) {
+        Physics_RefuseValue("joint anchor");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2DistanceJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchorA, anchorB);
+    def.collideConnected = collide;
+    int id = CreateJoint(def);
+    Physics_FindJoint(id)->SetSpring(0, 0); // frequency 0: rigid
+    return id;
+}
+
+int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, float lowerAngle,
+                                       float upperAngle, bool limit, float maxMotorTorque, float motorSpeed,
+                                       bool motor, bool collide) {
+    if (!FinitePoints({anchor}) || !FiniteValues({lowerAngle, upperAngle, maxMotorTorque, motorSpeed})) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2RevoluteJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchor);
+    def.enableLimit = limit;
+    def.lowerAngle = lowerAngle;
+    def.upperAngle = upperAngle;
+    def.enableMotor = motor;
+    def.motorSpeed = motorSpeed;
+    def.maxMotorTorque = maxMotorTorque;
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, b2Vec2 axis,
+                                        float lowerTranslation, float upperTranslation, bool limit,
+                                        float maxMotorForce, float motorSpeed, bool motor, bool collide) {
+    // Box2D normalises the axis; a zero axis would divide by zero.
+    if (!FinitePoints({anchor, axis}) || axis.LengthSquared() <= b2_epsilon * b2_epsilon ||
+        !FiniteValues({lowerTranslation, upperTranslation, maxMotorForce, motorSpeed})) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2PrismaticJointDef def;
+    def.Initialize(a->Body(), b->Body(), anchor, axis);
+    def.enableLimit = limit;
+    def.lowerTranslation = lowerTranslation;
+    def.upperTranslation = upperTranslation;
+    def.enableMotor = motor;
+    def.motorSpeed = motorSpeed;
+    def.maxMotorForce = maxMotorForce;
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 groundA, b2Vec2 groundB,
+                                     b2Vec2 localA, b2Vec2 localB, float ratio, float, float, bool collide) {
+    // Box2D asserts on a ratio that is not above its epsilon.
+    if (!FinitePoints({groundA, groundB, localA, localB}) || !Physics_Finite(ratio) || ratio <= b2_epsilon ||
+        ratio > kPhysicsMaxFactor) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2PulleyJointDef def;
+    def.Initialize(a->Body(), b->Body(), groundA, groundB, b2Mul(a->Body()->GetTransform(), localA),
+                   b2Mul(b->Body()->GetTransform(), localB), ratio);
+    def.collideConnected = collide;
+    return CreateJoint(def);
+}
+
+int CPhysicsWorld::CreateGearJoint(CPhysicsObject *a, CPhysicsObject *b, PhysicsJoint *joint1,
+                                   PhysicsJoint *joint2, float ratio) {
+    auto gearable = [this](PhysicsJoint *j) {
+        return j != nullptr && j->Joint()->GetBodyA()->GetWorld() == &m_world &&
+               (j->Joint()->GetType() == e_revoluteJoint || j->Joint()->GetType() == e_prismaticJoint);
+    };
+    if (!gearable(joint1) || !gearable(joint2))
+        return -1;
+    if (!Physics_Finite(ratio)) {
+        Physics_RefuseValue("joint value");
+        return -1;
+    }
+    if (!JointBodies(a, b))
+        return -1;
+    b2GearJointDef def;
+    def.bodyA = a->Body();
+    def.bodyB = b->Body();
+    def.joint1 = joint1->Joint();
+    def.joint2 = joint2->Joint();
+    def.ratio = ratio;
+    def.collideConnected = false;
+    return CreateJoint(def);
+}
+
+bool CPhysicsWorld::DeleteJoint(int id) {
+    PhysicsJoint *joint = Physics_FindJoint(id);
+    if (joint == nullptr || joint->Joint()->GetBodyA()->GetWorld() != &m_world)
+        return false;
+    return Physics_DeleteJoint(&m_world, id);
+}
+
+void CPhysicsWorld::DeleteAllJoints() {
+    // Gears go first so that none is left over a joint already gone.
+    for (int pass = 0; pass < 2; ++pass) {
+        b2Joint *joint = m_world.GetJointList();
+        while (joint != nullptr) {
+            b2Joint *next = joint->GetNext();
+            PhysicsJoint *wrapper = Physics_FindJointByB2Joint(joint);
+            if (wrapper != nullptr && (pass == 1 || joint->GetType() == e_gearJoint)) {
+                Physics_DeleteJoint(&m_world, wrapper->Id());
+                next = m_world.GetJointList(); // deletion may take others with it
+            }
+            joint = next;
+        }
+    }
 }
 
 void CPhysicsWorld::SyncInstances() {

@@ -2,6 +2,8 @@
 // pause, the 32 collision categories), its step, and the binding of fixtures to instances.
 #pragma once
 
+#include "Files/Physics/Physics_Contact.h"
+
 #include <box2d/box2d.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
+class PhysicsJoint;
 struct CActiveList;
 
 constexpr float kPhysicsPi = 3.1415927410125732f;
@@ -60,10 +63,37 @@ public:
     int BindFixture(CPhysicsFixture *fixture, CInstance *instance, float offsetX, float offsetY);
     void DestroyBody(CPhysicsObject *object); // the object, its joints and its body
     void RemoveInstanceBodies();              // every body of this world leaves its instance
-    // Contacts (collision events) are gathered and dispatched by the contact layer; these are its
-    // seams in the step and in fixture removal.
-    void DispatchCollisionEvents() {}
-    void ForgetFixture(b2Fixture *) {}
+    // Contacts: recorded while the world steps, turned into Collision events after the step.
+    void AddContact(b2Contact *contact) { m_contacts.Add(contact); }
+    void DispatchCollisionEvents();
+    void ForgetFixture(b2Fixture *fixture); // records and the current contact stop naming it
+    const PhysicsContactStack &Contacts() const { return m_contacts; }
+    // Null outside a Collision event of this world.
+    const PhysicsCurrentContact *CurrentContact() const { return m_hasCurrent ? &m_current : nullptr; }
+    // Queries on the current contact for one of its two instances; points in room units.
+    int GetCollisionPointCount(const CInstance *instance) const;
+    bool GetCollisionPoint(const CInstance *instance, int index, float *x, float *y) const;
+    bool GetCollisionNormal(const CInstance *instance, int index, float *x, float *y) const;
+
+    // Joints between two bodies of this world; each answers the new joint id, or -1 (a body
+    // missing or of another world, the world stepping, a value Box2D cannot take). Both bodies
+    // are woken first. Metres and radians.
+    int CreateDistanceJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchorA, b2Vec2 anchorB,
+                            bool collide);
+    int CreateRevoluteJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, float lowerAngle,
+                            float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                            bool collide);
+    int CreatePrismaticJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, b2Vec2 axis,
+                             float lowerTranslation, float upperTranslation, bool limit, float maxMotorForce,
+                             float motorSpeed, bool motor, bool collide);
+    // Box2D 2.4's pulley has no maximum lengths: they are accepted and not kept.
+    int CreatePulleyJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 groundA, b2Vec2 groundB, b2Vec2 localA,
+                          b2Vec2 localB, float ratio, float maxLengthA, float maxLengthB, bool collide);
+    // -1 unless both joints are revolute or prismatic joints of this world.
+    int CreateGearJoint(CPhysicsObject *a, CPhysicsObject *b, PhysicsJoint *joint1, PhysicsJoint *joint2,
+                        float ratio);
+    bool DeleteJoint(int id);
+    void DeleteAllJoints();
 
     b2World &World() { return m_world; }
     float Scale() const { return m_scale; }
@@ -84,9 +114,17 @@ public:
 
 private:
     void FreeCategories();
+    bool JointBodies(CPhysicsObject *a, CPhysicsObject *b); // usable here; both woken
+    int CreateJoint(const b2JointDef &def);
+    // The manifold and world manifold holding point `index` of the current contact, or null.
+    const b2WorldManifold *CurrentPoint(const CInstance *instance, int index, int *point) const;
 
-    b2World m_world;
+    PhysicsContactStack m_contacts;
+    PhysicsCurrentContact m_current;
+    bool m_hasCurrent = false;
     CPhysicsContactFilter m_filter;
+    CRunnerContactListener m_listener{this};
+    b2World m_world; // after the filter and listener it points to
     int32_t m_updateSpeed;
     int32_t m_iterations = 10;
     float m_scale;

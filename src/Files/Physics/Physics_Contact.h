@@ -1,0 +1,62 @@
+// The contacts of one room step: Box2D reports them to the listener while the world steps; the
+// world turns each fixture pair's record into Collision events once the step is over.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class CPhysicsWorld;
+
+constexpr int kContactMaxManifolds = 8;
+
+// One pair of fixtures in one room step, with a manifold per recording (one per sub-step for a
+// resting contact). A fixture pointer is cleared when its fixture goes.
+struct PhysicsContactRecord {
+    int32_t manifoldCount = 0;
+    b2Fixture *fixtureA = nullptr;
+    b2Fixture *fixtureB = nullptr;
+    b2Manifold manifolds[kContactMaxManifolds] = {};
+    b2WorldManifold worldManifolds[kContactMaxManifolds] = {}; // metres, normal from A to B
+};
+
+class PhysicsContactStack {
+public:
+    void Add(b2Contact *contact);
+    // Drops the manifold (with a warning line) when the record is full.
+    static void AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold,
+                            const b2WorldManifold &worldManifold);
+    // The last record into *out (records leave last first); false when none is left.
+    bool Pop(PhysicsContactRecord &out);
+    void ForgetFixture(b2Fixture *fixture);
+    int Count() const { return int(m_records.size()); }
+    const PhysicsContactRecord &At(int index) const { return m_records[size_t(index)]; }
+
+private:
+    // Reused from step to step; it keeps its storage for the world's life.
+    std::vector<PhysicsContactRecord> m_records;
+};
+
+// Records a sensor contact when it begins and every solid contact each time Box2D solves it.
+class CRunnerContactListener : public b2ContactListener {
+public:
+    explicit CRunnerContactListener(CPhysicsWorld *world) : m_world(world) {}
+    void BeginContact(b2Contact *contact) override;
+    void EndContact(b2Contact *) override {}
+    void PreSolve(b2Contact *, const b2Manifold *) override {}
+    void PostSolve(b2Contact *contact, const b2ContactImpulse *) override;
+
+private:
+    CPhysicsWorld *m_world;
+};
+
+// The record whose two Collision events are running. The instances are read once before the
+// events, so a fixture or body removed by the first event leaves the second and the queries
+// with nothing to read through.
+struct PhysicsCurrentContact {
+    PhysicsContactRecord record;
+    CInstance *instanceA = nullptr;
+    CInstance *instanceB = nullptr;
+};
