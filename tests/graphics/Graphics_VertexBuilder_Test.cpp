@@ -40,6 +40,7 @@ struct VertexBuilderTest : ::testing::Test {
         Error_ShowErrors = 0;
     }
     void TearDown() override {
+        Vertex_BindFastBuiltins(1);
         Vertex_Shutdown();
         Graphics_BatcherRelease();
         VertexFormat_Shutdown();
@@ -275,6 +276,43 @@ TEST_F(VertexBuilderTest, FrozenBufferDrawsItsStaticCopyAndRefusesWriting) {
     }
     Call("vertex_delete_buffer", {buffer});
     EXPECT_EQ(reported, "");
+}
+
+TEST_F(VertexBuilderTest, UncheckedWritersAppendInFormatOrder) {
+    double format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    double buffer = Call("vertex_create_buffer_ext", {-5}); // a negative size gives the least buffer
+    const VertexBufferObject &b = *VertexBuffer_Get(int32_t(buffer));
+    EXPECT_EQ(b.data.size(), 256u);
+    Vertex_BindFastBuiltins(0);
+    Call("vertex_position", {99, 1, 2});     // no buffer: nothing happens
+    Call("vertex_position", {buffer, 1, 2}); // not begun: nothing happens
+    EXPECT_EQ(b.writeOffset, 0u);
+    Call("vertex_begin", {buffer, format});
+    for (int i = 0; i < 30; i++) { // 360 bytes: grows on the way
+        Call("vertex_position", {buffer, i, -i});
+        Call("vertex_colour", {buffer, 0x0000FF, 1});
+    }
+    Call("vertex_float1", {buffer, 7}); // a part vertex
+    Call("vertex_end", {buffer});
+    EXPECT_EQ(reported, "");
+    EXPECT_EQ(b.vertexCount, 30);
+    EXPECT_EQ(b.writeOffset, 364u);
+    EXPECT_GE(b.data.size(), 364u);
+    EXPECT_EQ(FloatAt(b, 29 * 12), 29.f);
+    EXPECT_EQ(WordAt(b, 29 * 12 + 8), 0xFFFF0000u);
+
+    // Only the finished vertices are drawn, however many bytes were written.
+    Call("vertex_submit", {buffer, 1, -1});
+    Graphics_BatchFlush();
+    size_t drawn = 0;
+    for (const RecordedCall &call : device.Calls())
+        if (call.name == "DrawPrimitive")
+            drawn = call.data.size();
+    EXPECT_EQ(drawn, 360u) << device.Log();
+
+    Vertex_BindFastBuiltins(1);
+    Call("vertex_position", {buffer, 1, 2});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: Must use vertex_begin() before writing to buffer")) << reported;
 }
 
 } // namespace

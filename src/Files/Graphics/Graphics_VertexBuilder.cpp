@@ -78,6 +78,18 @@ void StoreWord(uint8_t *at, uint32_t word) {
     std::memcpy(at, &word, 4);
 }
 
+// A script colour (0xBBGGRR) and alpha (0 to 1) as a device ARGB word.
+uint32_t ScriptArgb(double colour, double alpha) {
+    uint32_t bgr = static_cast<uint32_t>(Real_TruncInt64(colour));
+    uint32_t a = static_cast<uint32_t>(std::clamp<int64_t>(Real_TruncInt64(alpha * 255.0), 0, 255));
+    return a << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+}
+
+void StoreBytes(uint8_t *at, const ScriptValue *values) {
+    for (int i = 0; i < 4; i++)
+        at[i] = static_cast<uint8_t>(Real_TruncInt64(values[i].real)); // the low 8 bits
+}
+
 // A float writer of `count` values for the element of that usage (0: the first of the type).
 template <int32_t Usage, int32_t Type, int Count>
 void WriteFloats(ScriptValue &result, int argc, ScriptValue *args) {
@@ -118,11 +130,7 @@ void F_VertexColour(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
     uint8_t *at = BeginElement(argc, args, 3, VertexUsage_Colour, VertexType_Colour, buffer);
     if (!at)
         return;
-    uint32_t colour = static_cast<uint32_t>(Real_TruncInt64(args[1].real));
-    int64_t alpha = std::clamp<int64_t>(Real_TruncInt64(args[2].real * 255.0), 0, 255);
-    uint32_t argb = static_cast<uint32_t>(alpha) << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) |
-                    (colour >> 16 & 0xFF);
-    StoreWord(at, argb);
+    StoreWord(at, ScriptArgb(args[1].real, args[2].real));
 }
 
 void F_VertexArgb(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
@@ -138,8 +146,7 @@ void F_VertexUbyte4(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
     uint8_t *at = BeginElement(argc, args, 5, 0, VertexType_UByte4, buffer);
     if (!at)
         return;
-    for (int i = 0; i < 4; i++)
-        at[i] = static_cast<uint8_t>(Real_TruncInt64(args[1 + i].real));
+    StoreBytes(at, args + 1);
 }
 
 void F_VertexCreateBuffer(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *) {
@@ -204,7 +211,9 @@ void F_VertexBegin(ScriptValue &result, CInstance *, CInstance *, int argc, Scri
     buffer->writeOffset = 0;
     buffer->writtenMask = 0;
     buffer->vertexCount = 0;
+    buffer->elementsWritten = 0;
     buffer->writingFormat = format;
+    buffer->elementCount = format->elementCount;
     // The old contents are being overwritten, so they can no longer be drawn by the old format:
     // submitting or freezing waits for vertex_end.
     buffer->finishedFormat = nullptr;
@@ -291,6 +300,93 @@ void F_VertexFreeze(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
     VertexBuffer_Freeze(*buffer);
 }
 
+// The unchecked writers append blindly in format order. Left to us: they still need a live,
+// unfrozen buffer with a bound format and enough arguments, and do nothing otherwise, since
+// without those there is nowhere safe to write.
+uint8_t *AppendElement(int argc, const ScriptValue *args, int expected, int32_t type) {
+    if (argc < expected)
+        return nullptr;
+    VertexBufferObject *buffer = Writable(args[0]);
+    if (!buffer || !buffer->writingFormat)
+        return nullptr;
+    uint32_t size = VertexType_Size(type);
+    if (buffer->data.size() < size_t{buffer->writeOffset} + size)
+        Grow(*buffer, buffer->writeOffset + size);
+    if (buffer->data.size() < size_t{buffer->writeOffset} + size) // a format without elements
+        buffer->data.resize(buffer->writeOffset + size);
+    uint8_t *at = buffer->data.data() + buffer->writeOffset;
+    buffer->writeOffset += size;
+    if (++buffer->elementsWritten >= buffer->elementCount) {
+        buffer->elementsWritten = 0;
+        buffer->vertexCount++;
+    }
+    return at;
+}
+
+template <int32_t Type, int Count> void AppendFloats(ScriptValue &result, int argc, ScriptValue *args) {
+    ScriptValue_SetReal(result, 0);
+    if (uint8_t *at = AppendElement(argc, args, Count + 1, Type))
+        StoreFloats(at, args + 1, Count);
+}
+
+void F_FastPosition(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float2, 2>(r, argc, args);
+}
+void F_FastPosition3d(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float3, 3>(r, argc, args);
+}
+void F_FastTexcoord(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float2, 2>(r, argc, args);
+}
+void F_FastNormal(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float3, 3>(r, argc, args);
+}
+void F_FastFloat1(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float1, 1>(r, argc, args);
+}
+void F_FastFloat2(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float2, 2>(r, argc, args);
+}
+void F_FastFloat3(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float3, 3>(r, argc, args);
+}
+void F_FastFloat4(ScriptValue &r, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    AppendFloats<VertexType_Float4, 4>(r, argc, args);
+}
+void F_FastColour(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    ScriptValue_SetReal(result, 0);
+    if (uint8_t *at = AppendElement(argc, args, 3, VertexType_Colour))
+        StoreWord(at, ScriptArgb(args[1].real, args[2].real));
+}
+void F_FastArgb(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    ScriptValue_SetReal(result, 0);
+    if (uint8_t *at = AppendElement(argc, args, 2, VertexType_Colour))
+        StoreWord(at, static_cast<uint32_t>(Real_TruncInt64(args[1].real)));
+}
+void F_FastUbyte4(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    ScriptValue_SetReal(result, 0);
+    if (uint8_t *at = AppendElement(argc, args, 5, VertexType_UByte4))
+        StoreBytes(at, args + 1);
+}
+
+struct WriterPair {
+    const char *name;
+    BuiltinRoutine checked, unchecked;
+};
+constexpr WriterPair kWriters[] = {
+    {"vertex_position", F_VertexPosition, F_FastPosition},
+    {"vertex_position_3d", F_VertexPosition3d, F_FastPosition3d},
+    {"vertex_colour", F_VertexColour, F_FastColour},
+    {"vertex_argb", F_VertexArgb, F_FastArgb},
+    {"vertex_texcoord", F_VertexTexcoord, F_FastTexcoord},
+    {"vertex_normal", F_VertexNormal, F_FastNormal},
+    {"vertex_float1", F_VertexFloat1, F_FastFloat1},
+    {"vertex_float2", F_VertexFloat2, F_FastFloat2},
+    {"vertex_float3", F_VertexFloat3, F_FastFloat3},
+    {"vertex_float4", F_VertexFloat4, F_FastFloat4},
+    {"vertex_ubyte4", F_VertexUbyte4, F_FastUbyte4},
+};
+
 constexpr BuiltinSpec kBuiltins[] = {
     {"vertex_create_buffer", F_VertexCreateBuffer, 0},
     {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
@@ -374,6 +470,20 @@ uint8_t *VertexBuffer_WriteElementOfType(VertexBufferObject &buffer, int32_t typ
     return PlaceElement(buffer, 0, type);
 }
 
+namespace {
+
+// The bytes of the finished vertices. The unchecked writers may leave the write offset off the
+// vertex count times the stride (a part vertex, elements of the wrong size); what is drawn is
+// always count × stride bytes, the part never written being zeros.
+uint32_t ContentBytes(VertexBufferObject &buffer) {
+    uint32_t bytes = static_cast<uint32_t>(buffer.vertexCount) * buffer.finishedFormat->stride;
+    if (buffer.data.size() < bytes)
+        buffer.data.resize(bytes);
+    return bytes;
+}
+
+} // namespace
+
 void VertexBuffer_Freeze(VertexBufferObject &buffer) {
     auto record = std::make_unique<VertexBufferRecord>();
     if (!VertexBuffer_Init(record.get(), static_cast<uint32_t>(buffer.finishedFormat->id),
@@ -381,7 +491,7 @@ void VertexBuffer_Freeze(VertexBufferObject &buffer) {
         VertexBuffer_Release(record.get());
         return;
     }
-    VertexBuffer_Update(record.get(), buffer.data.data(), buffer.writeOffset);
+    VertexBuffer_Update(record.get(), buffer.data.data(), ContentBytes(buffer));
     buffer.staticBuffer = std::move(record);
     buffer.frozen = true;
     buffer.data = {};
@@ -399,7 +509,7 @@ void VertexBuffer_Submit(VertexBufferObject &buffer, uint32_t primitiveType, int
     if (count == 0)
         return; // nothing to draw
     if (void *vertices = Graphics_AllocVerts(primitiveType, native, id, count))
-        std::memcpy(vertices, buffer.data.data(), buffer.writeOffset);
+        std::memcpy(vertices, buffer.data.data(), ContentBytes(buffer));
 }
 
 void Vertex_Shutdown() {
@@ -411,4 +521,9 @@ void Vertex_Shutdown() {
 
 void Vertex_RegisterBuiltins() {
     Function_AddTable(kBuiltins);
+}
+
+void Vertex_BindFastBuiltins(int flag) {
+    for (const WriterPair &writer : kWriters)
+        Function_Replace(writer.name, flag == 0 ? writer.unchecked : writer.checked);
 }

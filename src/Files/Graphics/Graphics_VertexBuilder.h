@@ -9,10 +9,12 @@
 #include <vector>
 
 struct VertexBufferObject {
-    std::vector<uint8_t> data; // its size is the capacity; emptied once frozen
-    uint32_t writeOffset = 0;  // start of the vertex being written
-    uint32_t writtenMask = 0;  // usage bits of the current vertex already written
-    int32_t vertexCount = 0;   // completed vertices
+    std::vector<uint8_t> data;   // its size is the capacity; emptied once frozen
+    uint32_t writeOffset = 0;    // start of the vertex being written
+    uint32_t writtenMask = 0;    // usage bits of the current vertex already written
+    int32_t elementsWritten = 0; // of the current vertex (unchecked writers)
+    int32_t elementCount = 0;    // of the bound format (unchecked writers)
+    int32_t vertexCount = 0;     // completed vertices
     bool frozen = false;
     VertexFormat *writingFormat = nullptr;  // bound by vertex_begin, null outside begin/end
     VertexFormat *finishedFormat = nullptr; // the format of the finished contents
@@ -38,3 +40,7 @@ extern const NativeTexture *(*Vertex_TextureLookup)(int32_t texture);
 
 void Vertex_Shutdown();         // frees every buffer (before the device goes)
 void Vertex_RegisterBuiltins(); // the checked set, in registration order
+// Flag 0 rebinds the element writers to the unchecked set (release mode: elements appended in
+// format order, no checks), any other value to the checked set. The script switch
+// vtl_release_mode passes 0 for an argument above 0.5, else 1.
+void Vertex_BindFastBuiltins(int flag);
