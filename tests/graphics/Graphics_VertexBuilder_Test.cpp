@@ -200,6 +200,7 @@ TEST_F(VertexBuilderTest, MisuseIsReported) {
         {"vertex_submit", {idle, 4, -1}, "vertex_submit: Must finish with vertex_end() before submitting."},
         {"vertex_freeze", {}, "vertex_freeze: Illegal argument count"},
         {"vertex_freeze", {7}, "vertex_freeze: Illegal vertex buffer specified."},
+        {"vertex_freeze", {idle}, "vertex_freeze: must end the vertex builder first"}, // never begun
     };
     for (const Case &c : cases) {
         Call(c.name, c.args);

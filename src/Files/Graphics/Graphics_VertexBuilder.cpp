@@ -293,8 +293,8 @@ void F_VertexFreeze(ScriptValue &result, CInstance *, CInstance *, int argc, Scr
         return;
     }
     if (!buffer->finishedFormat) {
-        // Nothing finished to freeze: the format of the contents is unknown.
-        Fatal("vertex_submit: Must finish with vertex_end() before submitting.");
+        // Never ended: the format of the contents is unknown, so there is nothing to freeze.
+        Fatal("vertex_freeze: must end the vertex builder first");
         return;
     }
     VertexBuffer_Freeze(*buffer);
