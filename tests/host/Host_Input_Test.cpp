@@ -11,7 +11,7 @@
 namespace {
 
 struct KeyCase {
-    SDL_Scancode scancode;
+    int scancode; // plain int: the out-of-range cases are not scancodes
     SDL_Keycode keycode;
     uint16_t mod;
     int key;
@@ -106,14 +106,14 @@ constexpr KeyCase kKeyCases[] = {
     // Keys without a code, and values outside the scancode range.
     {SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0, 0},
     {SDL_SCANCODE_KP_LEFTPAREN, SDLK_KP_LEFTPAREN, 0, 0},
-    {static_cast<SDL_Scancode>(-1), 0, 0, 0},
-    {static_cast<SDL_Scancode>(SDL_NUM_SCANCODES), 0, 0, 0},
+    {-1, 0, 0, 0},
+    {SDL_NUM_SCANCODES, 0, 0, 0},
 };
 
 TEST(HostInput, HostInput_VirtualKey_EachTableEntry) {
     for (const KeyCase &c : kKeyCases)
         EXPECT_EQ(HostInput_VirtualKey(c.scancode, c.keycode, c.mod), c.key)
-            << SDL_GetScancodeName(c.scancode) << " keycode " << c.keycode << " mod " << c.mod;
+            << "scancode " << c.scancode << " keycode " << c.keycode << " mod " << c.mod;
 }
 
 struct Sent {
