@@ -299,6 +299,10 @@ void IO_Mouse_SetButton(int button, int device) {
     if (MouseInRange(button, device))
         g_current.button[device] = button;
 }
+void IO_Mouse_ClearLastButton() {
+    g_current.lastButton[0] = 0;
+    g_pending.lastButton = 0;
+}
 void IO_Mouse_SetLastButton(int button, int device) {
     if (MouseInRange(button, device))
         g_current.lastButton[device] = button;

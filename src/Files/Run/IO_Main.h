@@ -121,6 +121,7 @@ int32_t IO_Mouse_Button(int device);
 int32_t IO_Mouse_LastButton(int device);
 void IO_Mouse_SetButton(int button, int device);
 void IO_Mouse_SetLastButton(int button, int device);
+void IO_Mouse_ClearLastButton(); // device 0, current and pending: mouse_wait waits for the next
 bool IO_Mouse_Down(int button, int device);
 bool IO_Mouse_Pressed(int button, int device);
 bool IO_Mouse_Released(int button, int device);

@@ -1,0 +1,7 @@
+// The window's input messages into the pending input state.
+#pragma once
+
+struct HostInputMessage;
+
+// Feeds one translated window message to the input handlers.
+void IO_Window_Message(const HostInputMessage &message);
