@@ -97,6 +97,11 @@ const PrimitiveBatcherStats &Graphics_BatcherState() {
     return g_batcher.s;
 }
 
+void Graphics_BatcherForgetTexture(const NativeTexture *texture) {
+    if (texture && g_batcher.s.texture == texture)
+        g_batcher.s.texture = nullptr;
+}
+
 void Graphics_SetLastFVF(uint32_t fvf) {
     g_batcher.s.lastFVF = fvf;
 }
