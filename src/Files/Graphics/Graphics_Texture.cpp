@@ -241,6 +241,40 @@ void Texture_ClearTable() {
     std::vector<TextureSlot>().swap(g_table);
 }
 
+bool Texture_IsRaw(const void *data, size_t bytes) {
+    return data && bytes >= 4 && std::memcmp(data, "RAW ", 4) == 0;
+}
+
+bool Texture_ReadRaw(const void *data, size_t bytes, RawImage &out) {
+    if (!Texture_IsRaw(data, bytes) || bytes < 16)
+        return false;
+    const auto *p = static_cast<const uint8_t *>(data);
+    uint32_t header[3];
+    std::memcpy(header, p + 4, sizeof header);
+    uint32_t width = header[0], height = header[1], kind = header[2];
+    if (kind > 1 || width == 0 || height == 0)
+        return false;
+    uint64_t count = static_cast<uint64_t>(width) * height * (kind == 0 ? 4 : 2);
+    if (count > bytes - 16)
+        return false;
+    // Converted in a copy: the asset file is used in place and may be read again.
+    out.width = width, out.height = height, out.kind = kind;
+    out.pixels.assign(p + 16, p + 16 + count);
+    std::vector<uint8_t> &px = out.pixels;
+    if (kind == 0) {
+        for (size_t i = 0; i < px.size(); i += 4)
+            std::swap(px[i], px[i + 2]);
+    } else {
+        for (size_t i = 0; i < px.size(); i += 2) {
+            auto v = static_cast<uint16_t>(px[i] | px[i + 1] << 8);
+            v = static_cast<uint16_t>((v & 0xF) << 12 | (v & 0xF0) << 4 | (v & 0xF00) >> 4 | v >> 12);
+            px[i] = static_cast<uint8_t>(v);
+            px[i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+    return true;
+}
+
 NativeTexture *NativeTexture_Create(uint32_t width, uint32_t height, uint32_t levels, uint32_t flags,
                                     int32_t format) {
     IHostDevice *d = g_GraphicsDevice;
@@ -293,38 +327,16 @@ NativeTexture *NativeTexture_CreateFromImage(const void *data, size_t bytes, Tex
                                              int32_t format) {
     if (!data)
         return nullptr;
-    const auto *p = static_cast<const uint8_t *>(data);
-    if (bytes >= 4 && std::memcmp(p, "RAW ", 4) == 0) {
-        // The header and the pixels it announces must fit in the data before any is read.
-        if (bytes < 16)
+    if (Texture_IsRaw(data, bytes)) {
+        RawImage raw;
+        if (!Texture_ReadRaw(data, bytes, raw))
             return nullptr;
-        uint32_t header[3];
-        std::memcpy(header, p + 4, sizeof header);
-        uint32_t width = header[0], height = header[1], kind = header[2];
-        if (kind > 1 || width == 0 || height == 0)
-            return nullptr;
-        uint64_t bpp = kind == 0 ? 4 : 2;
-        if (static_cast<uint64_t>(width) * height * bpp > bytes - 16)
-            return nullptr;
-        // Converted in a copy: the asset file is used in place and may be read again.
-        std::vector<uint8_t> pixels(p + 16, p + 16 + static_cast<size_t>(width) * height * bpp);
-        if (kind == 0) {
-            for (size_t i = 0; i < pixels.size(); i += 4)
-                std::swap(pixels[i], pixels[i + 2]);
-        } else {
-            for (size_t i = 0; i < pixels.size(); i += 2) {
-                uint16_t v = static_cast<uint16_t>(pixels[i] | pixels[i + 1] << 8);
-                v = static_cast<uint16_t>((v & 0xF) << 12 | (v & 0xF0) << 4 | (v & 0xF00) >> 4 | v >> 12);
-                pixels[i] = static_cast<uint8_t>(v);
-                pixels[i + 1] = static_cast<uint8_t>(v >> 8);
-            }
-        }
-        int32_t rawFormat = kind == 0 ? kFormatA8R8G8B8 : kFormatA4R4G4B4;
+        int32_t rawFormat = raw.kind == 0 ? kFormatA8R8G8B8 : kFormatA4R4G4B4;
         if (info)
-            *info = {width, height, kind == 0 ? 32u : 16u, 0, rawFormat, -1};
-        NativeTexture *t = NativeTexture_Create(width, height, 0, 0, rawFormat);
+            *info = {raw.width, raw.height, raw.kind == 0 ? 32u : 16u, 0, rawFormat, -1};
+        NativeTexture *t = NativeTexture_Create(raw.width, raw.height, 0, 0, rawFormat);
         if (t)
-            NativeTexture_Upload(t, 0, width, height, pixels.data());
+            NativeTexture_Upload(t, 0, raw.width, raw.height, raw.pixels.data());
         return t;
     }
     // Left to us: an image file makes a texture of its own size (the device takes any size), so

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct TextureSlot {
     NativeTexture *native = nullptr;
@@ -61,6 +62,17 @@ constexpr uint32_t Texture_GetMaxSize() {
 
 // The smallest power of two at or above size, at most 4096.
 uint32_t Texture_RoundSize(uint32_t size);
+
+// "RAW " pixels read and converted for the device: 32-bit RGBA to BGRA, or 16-bit with the four
+// fields reversed (A4R4G4B4). False, touching nothing, unless the header and every pixel it
+// announces are in the data.
+struct RawImage {
+    uint32_t width = 0, height = 0;
+    uint32_t kind = 0; // 0: 32-bit, 1: 16-bit
+    std::vector<uint8_t> pixels;
+};
+bool Texture_IsRaw(const void *data, size_t bytes);
+bool Texture_ReadRaw(const void *data, size_t bytes, RawImage &out);
 
 // Flags: bit 0 render target. Null (and "CreateTexture failed - %08x" in the log) on failure.
 NativeTexture *NativeTexture_Create(uint32_t width, uint32_t height, uint32_t levels, uint32_t flags,
