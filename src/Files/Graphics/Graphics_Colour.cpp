@@ -59,3 +59,42 @@ uint32_t Colour_FromHSV(int hue, int saturation, int value) {
     }
     return Channel(r) | Channel(g) << 8 | Channel(b) << 16;
 }
+
+uint32_t g_DrawColour = 0xFF000000u;
+uint32_t g_DrawAlpha = 255;
+
+uint32_t Alpha_ToByte(float alpha) {
+    float a = alpha > 1.0f ? 1.0f : alpha < 0.0f ? 0.0f : alpha;
+    return static_cast<uint32_t>(a * 255.0f);
+}
+
+uint32_t Colour_ToARGBByte(uint32_t colour, uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+uint32_t Colour_SetAlphaByte(uint32_t argb, uint32_t alpha) {
+    return (argb & 0xFFFFFFu) | alpha << 24;
+}
+
+uint32_t Colour_FromBytes(uint32_t red, uint32_t green, uint32_t blue) {
+    return red | green << 8 | blue << 16;
+}
+
+void Draw_SetColour(uint32_t colour) {
+    g_DrawColour = Colour_ToARGBByte(colour, g_DrawAlpha);
+}
+
+uint32_t Graphics_SetDrawAlpha(float alpha) {
+    g_DrawAlpha = Alpha_ToByte(alpha);
+    g_DrawColour = Colour_SetAlphaByte(g_DrawColour, g_DrawAlpha);
+    return g_DrawColour;
+}
+
+uint32_t Draw_GetColour() {
+    uint32_t c = g_DrawColour;
+    return (c & 0xFF000000u) | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+float Draw_GetAlpha() {
+    return static_cast<float>(g_DrawAlpha) / 255.0f;
+}
