@@ -300,9 +300,7 @@ NativeTexture *NativeTexture_Create(uint32_t width, uint32_t height, uint32_t le
     if (target && result == DeviceResult::Ok)
         result = d->CreateDepthStencilSurface(t->width, t->height, PixelFormat::D24S8, 0, true, t->depth);
     if (result != DeviceResult::Ok) {
-        char line[48];
-        std::snprintf(line, sizeof line, "CreateTexture failed - %08x\n", static_cast<uint32_t>(result));
-        DebugConsole.Output(line);
+        DebugConsole.Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(result));
         NativeTexture_Free(t);
         return nullptr;
     }
