@@ -38,6 +38,22 @@ TEST(Graphics_SetDrawAlpha, ClampsTruncatesAndKeepsTheColour) {
     EXPECT_EQ(Colour_FromBytes(1, 2, 3), 0x030201u);
 }
 
+TEST(Colour_ToHSV, MatchesTheBytesOfTheHSVModel) {
+    struct Case {
+        uint32_t colour;
+        uint8_t hue, saturation, value;
+    } cases[] = {{0x0000FF, 0, 255, 255}, {0x00FF00, 85, 255, 255}, {0xFF0000, 170, 255, 255},
+                 {0x000000, 0, 0, 0},     {0x808080, 0, 0, 128},    {0xFF00FF, 213, 255, 255}};
+    for (const Case &c : cases) {
+        ColourHSV hsv = Colour_ToHSV(c.colour);
+        EXPECT_EQ(hsv.hue, c.hue) << std::hex << c.colour;
+        EXPECT_EQ(hsv.saturation, c.saturation) << std::hex << c.colour;
+        EXPECT_EQ(hsv.value, c.value) << std::hex << c.colour;
+    }
+    EXPECT_EQ(Colour_FromHSV(0, 255, 255), 0x0000FFu);
+    EXPECT_EQ(Colour_Merge(0x000000, 0xFFFFFF, 0.5), 0x808080u);
+}
+
 TEST(write_png_file, PixelsComeBackIdentical) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "graphics_png_test";
     std::filesystem::remove_all(folder);

@@ -3,6 +3,8 @@
 
 #include "Platform/RealConvert.h"
 
+#include <algorithm>
+
 namespace {
 
 uint32_t Channel(double x) {
@@ -58,6 +60,20 @@ uint32_t Colour_FromHSV(int hue, int saturation, int value) {
         }
     }
     return Channel(r) | Channel(g) << 8 | Channel(b) << 16;
+}
+
+ColourHSV Colour_ToHSV(uint32_t colour) {
+    double r = (colour & 0xFF) / 255.0, g = (colour >> 8 & 0xFF) / 255.0, b = (colour >> 16 & 0xFF) / 255.0;
+    double v = std::max({r, g, b}), m = std::min({r, g, b});
+    double s = v == 0 ? 0 : (v - m) / v, h = 0;
+    if (s != 0) {
+        double d = v - m;
+        h = r == v ? (g - b) * 60 / d : g == v ? (b - r) * 60 / d + 120 : (r - g) * 60 / d + 240;
+        if (h < 0)
+            h += 360;
+    }
+    return {static_cast<uint8_t>(Channel(h / 360)), static_cast<uint8_t>(Channel(s)),
+            static_cast<uint8_t>(Channel(v))};
 }
 
 uint32_t g_DrawColour = 0xFF000000u;

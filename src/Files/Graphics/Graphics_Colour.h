@@ -6,6 +6,11 @@
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, double amount); // per channel, rounded to even
 uint32_t Colour_FromHSV(int hue, int saturation, int value);    // each 0 to 255
 
+struct ColourHSV {
+    uint8_t hue = 0, saturation = 0, value = 0; // hue 255 is 360 degrees
+};
+ColourHSV Colour_ToHSV(uint32_t colour);
+
 // The drawing colour (ARGB, its alpha byte always the drawing alpha) and alpha (0 to 255).
 extern uint32_t g_DrawColour;
 extern uint32_t g_DrawAlpha;
