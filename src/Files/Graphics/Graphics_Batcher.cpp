@@ -1,4 +1,5 @@
 #include "Files/Graphics/Graphics_Batcher.h"
+#include "Files/Graphics/Graphics_Texture.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
@@ -86,8 +87,9 @@ void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
     g_batcher.s.batches++;
 }
 
+// The batch keeps its texture for comparison only; binding may resolve a render target.
 void BindTexture(const NativeTexture *texture) {
-    g_GraphicsDevice->SetTexture(g_TextureStage, texture ? texture->texture : HostTexture::None);
+    Texture_Set(g_TextureStage, const_cast<NativeTexture *>(texture));
 }
 
 } // namespace
@@ -95,6 +97,11 @@ void BindTexture(const NativeTexture *texture) {
 const PrimitiveBatcherStats &Graphics_BatcherState() {
     g_batcher.s.poolSize = static_cast<uint32_t>(g_batcher.pool.size());
     return g_batcher.s;
+}
+
+void Graphics_BatcherForgetTexture(const NativeTexture *texture) {
+    if (texture && g_batcher.s.texture == texture)
+        g_batcher.s.texture = nullptr;
 }
 
 void Graphics_SetLastFVF(uint32_t fvf) {

@@ -42,6 +42,8 @@ struct PrimitiveBatcherStats {
     uint32_t poolSize = 0;
 };
 const PrimitiveBatcherStats &Graphics_BatcherState();
+// A texture being freed: the open batch no longer refers to it.
+void Graphics_BatcherForgetTexture(const NativeTexture *texture);
 void Graphics_SetLastFVF(uint32_t fvf);
 
 // Room for count vertices of the type with that texture (null for none) and vertex size (16,

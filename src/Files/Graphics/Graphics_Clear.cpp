@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/Platform_Bitmap.h"
 
 #include <chrono>
@@ -179,7 +180,7 @@ void Graphics_TickTimer() {
 }
 
 void Graphics_FreeDebugFont() {
-    NativeTexture_Free(g_debugFont);
+    Texture_Free(g_debugFont);
     g_debugFont = nullptr;
 }
 
@@ -275,28 +276,11 @@ void Graphics_SetEmbeddedImages(const void *table, size_t bytes) {
 NativeTexture *Graphics_CreateTextureFromImage(const void *data, size_t bytes) {
     if (!g_GraphicsDevice || !data || bytes == 0)
         return nullptr;
-    DecodedImage image = Image_ReadPNG(data, bytes);
-    if (!image)
-        image = Image_ReadJPEG(data, bytes);
-    if (!image)
-        image = Image_ReadGIF(data, bytes);
-    if (!image)
-        return nullptr;
-    IHostDevice &d = *g_GraphicsDevice;
-    auto w = static_cast<uint32_t>(image.Width()), h = static_cast<uint32_t>(image.Height());
-    auto *t = new NativeTexture();
-    t->width = w, t->height = h;
-    LockedRect locked{};
-    if (d.CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, t->texture) !=
-            DeviceResult::Ok ||
-        d.LockRect(t->texture, 0, nullptr, 0, locked) != DeviceResult::Ok) {
-        NativeTexture_Free(t);
+    NativeTexture *t = NativeTexture_CreateFromImage(data, bytes, nullptr, 6);
+    if (t && t->texture == HostTexture::None) {
+        Texture_Free(t);
         return nullptr;
     }
-    for (uint32_t row = 0; row < h; row++)
-        std::memcpy(static_cast<uint8_t *>(locked.bits) + static_cast<size_t>(row) * locked.pitch,
-                    image.Pixels() + static_cast<size_t>(row) * w * 4, static_cast<size_t>(w) * 4);
-    d.UnlockRect(t->texture, 0);
     return t;
 }
 

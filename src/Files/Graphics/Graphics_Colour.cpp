@@ -3,6 +3,8 @@
 
 #include "Platform/RealConvert.h"
 
+#include <algorithm>
+
 namespace {
 
 uint32_t Channel(double x) {
@@ -58,4 +60,57 @@ uint32_t Colour_FromHSV(int hue, int saturation, int value) {
         }
     }
     return Channel(r) | Channel(g) << 8 | Channel(b) << 16;
+}
+
+ColourHSV Colour_ToHSV(uint32_t colour) {
+    double r = (colour & 0xFF) / 255.0, g = (colour >> 8 & 0xFF) / 255.0, b = (colour >> 16 & 0xFF) / 255.0;
+    double v = std::max({r, g, b}), m = std::min({r, g, b});
+    double s = v == 0 ? 0 : (v - m) / v, h = 0;
+    if (s != 0) {
+        double d = v - m;
+        h = r == v ? (g - b) * 60 / d : g == v ? (b - r) * 60 / d + 120 : (r - g) * 60 / d + 240;
+        if (h < 0)
+            h += 360;
+    }
+    return {static_cast<uint8_t>(Channel(h / 360)), static_cast<uint8_t>(Channel(s)),
+            static_cast<uint8_t>(Channel(v))};
+}
+
+uint32_t g_DrawColour = 0xFF000000u;
+uint32_t g_DrawAlpha = 255;
+
+uint32_t Alpha_ToByte(float alpha) {
+    float a = alpha > 1.0f ? 1.0f : alpha < 0.0f ? 0.0f : alpha;
+    return static_cast<uint32_t>(a * 255.0f);
+}
+
+uint32_t Colour_ToARGBByte(uint32_t colour, uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+uint32_t Colour_SetAlphaByte(uint32_t argb, uint32_t alpha) {
+    return (argb & 0xFFFFFFu) | alpha << 24;
+}
+
+uint32_t Colour_FromBytes(uint32_t red, uint32_t green, uint32_t blue) {
+    return red | green << 8 | blue << 16;
+}
+
+void Draw_SetColour(uint32_t colour) {
+    g_DrawColour = Colour_ToARGBByte(colour, g_DrawAlpha);
+}
+
+uint32_t Graphics_SetDrawAlpha(float alpha) {
+    g_DrawAlpha = Alpha_ToByte(alpha);
+    g_DrawColour = Colour_SetAlphaByte(g_DrawColour, g_DrawAlpha);
+    return g_DrawColour;
+}
+
+uint32_t Draw_GetColour() {
+    uint32_t c = g_DrawColour;
+    return (c & 0xFF000000u) | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+float Draw_GetAlpha() {
+    return static_cast<float>(g_DrawAlpha) / 255.0f;
 }

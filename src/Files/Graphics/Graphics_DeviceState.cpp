@@ -2,6 +2,7 @@
 #include "Files/Graphics/Graphics_DeviceState.h"
 
 #include <array>
+#include <new>
 
 IHostDevice *g_GraphicsDevice = nullptr;
 GraphicsHooks Graphics_Hooks;
@@ -47,11 +48,26 @@ uint32_t Fog(uint32_t v) {
 
 } // namespace
 
+namespace {
+NativeTexture *g_nativeTextures = nullptr;
+} // namespace
+
+NativeTexture *NativeTexture_List() {
+    return g_nativeTextures;
+}
+
+void NativeTexture_Link(NativeTexture *t) {
+    t->next = g_nativeTextures;
+    g_nativeTextures = t;
+}
+
 NativeTexture *NativeTexture_CreateTarget(uint32_t width, uint32_t height) {
     IHostDevice *d = g_GraphicsDevice;
     if (!d)
         return nullptr;
     auto *t = new NativeTexture;
+    NativeTexture_Link(t);
+    t->flags = NativeTexture_DefaultPool;
     t->width = width;
     t->height = height;
     if (d->CreateTexture(width, height, 1, ResourceUsage::RenderTarget, PixelFormat::A8R8G8B8,
@@ -76,6 +92,12 @@ void NativeTexture_Free(NativeTexture *t) {
         if (t->texture != HostTexture::None)
             d->Release(t->texture);
     }
+    for (NativeTexture **link = &g_nativeTextures; *link; link = &(*link)->next)
+        if (*link == t) {
+            *link = t->next;
+            break;
+        }
+    ::operator delete[](t->system, std::align_val_t{16});
     delete t;
 }
 

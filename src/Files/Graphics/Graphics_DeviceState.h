@@ -45,10 +45,20 @@ struct NativeTexture {
     HostTexture texture = HostTexture::None;
     HostSurface colour = HostSurface::None;
     HostSurface depth = HostSurface::None;
-    uint32_t width = 0, height = 0;
-    uint32_t flags = 0; // bit 0: drawn into since last resolved
+    uint32_t width = 0, height = 0; // the device texture's full size
+    uint32_t flags = 0;             // NativeTexture_* bits below
+    int32_t format = 6;             // engine texture format id
+    uint32_t levels = 1;
+    uint8_t *system = nullptr;     // 16-byte aligned copy of the pixels, rows of width x bytes a pixel
+    NativeTexture *next = nullptr; // every texture made, newest first
 };
 constexpr uint32_t NativeTexture_NeedsResolve = 1;
+constexpr uint32_t NativeTexture_DefaultPool = 8;
+constexpr uint32_t NativeTexture_ManagedPool = 16;
+
+// The list of every texture made, newest first.
+NativeTexture *NativeTexture_List();
+void NativeTexture_Link(NativeTexture *texture);
 
 // A render-target texture with a depth-stencil surface of the same size; null on failure.
 NativeTexture *NativeTexture_CreateTarget(uint32_t width, uint32_t height);

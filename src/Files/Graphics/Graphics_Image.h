@@ -42,3 +42,7 @@ uint8_t *Image_DecodePNG(const void *data, size_t size, int32_t *width, int32_t 
 void Image_FreePNG();
 uint8_t *Image_DecodeJPEG(const void *data, size_t size, int32_t *width, int32_t *height); // caller frees
 uint8_t *Image_DecodeGIF(const void *data, size_t size, int32_t *width, int32_t *height);  // caller frees
+
+// Writes width x height pixels in R, G, B, A byte order as an 8-bit RGBA PNG into the save area
+// (folders made); false, with a log line for a library failure, when anything fails.
+bool write_png_file(const char *name, const uint8_t *pixels, uint32_t width, uint32_t height);
