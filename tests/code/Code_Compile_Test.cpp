@@ -182,6 +182,28 @@ TEST_F(Code_Compile, LoopsLeaveTheValueStackBalanced) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A return or exit inside switch or repeat leaves their entries below the result: they are freed.
+TEST_F(Code_Compile, ReturnAndExitInsideSwitchAndRepeatFreeTheirEntries) {
+    const char *const texts[] = {
+        "s = \"a\"; switch (s + \"b\") { case \"ab\": return 1 }",
+        "s = \"a\"; repeat (2) switch (s + \"b\") { default: exit }",
+    };
+    for (const char *text : texts) {
+        std::unique_ptr<CCode> code = Compile(text);
+        ASSERT_TRUE(code) << text;
+        // The second run finds `s` stored already: only what the run leaks can change the count.
+        uint32_t blocks = 0;
+        for (int run = 0; run < 2; ++run) {
+            blocks = MemoryManager::BlocksInUse();
+            ScriptValue result{};
+            VM_Execute("leave", self, other, code->Code(), &result, code->Debug(), code->DebugSource());
+            ScriptValue_Free(&result);
+        }
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << text;
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 // Every operator over every operand type the generator can meet: the result must be the one the
 // same operator gives on plain variables holding the same values (a refusal at compile time or
 // at run time counts as one). A generator expecting another type than the handler leaves reads

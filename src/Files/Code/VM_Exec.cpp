@@ -16,6 +16,7 @@
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
+#include "Files/Code/VM_Unwind.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -631,12 +632,27 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
     return PushValue(DropArguments(sp, argc), result);
 }
 
+// A ret or exit inside repeat or switch leaves the loop's entries between the top and the frame:
+// they are released by the layout the code has before the instruction (nothing when none fits).
+void ReleaseAbandoned(VMState *s, uint8_t *sp) {
+    if (sp != s->frameBase) [[unlikely]]
+        VM_ReleaseStoppedEntries(s->codeData, s->codeSize, VMStopKind::Error, s->pc, sp, s->frameBase);
+}
+
 // ret always leaves a whole value: a typed entry is turned into one as pop would store it.
 uint8_t *DoRet(VMInstruction in, uint8_t *sp, VMState *s) {
     const uint32_t bytes = VM_TypeStackSize(in.Type1());
     if (!Holds(s, sp, bytes))
         return sp;
     const ScriptValue value = TakeValue(sp, in.Type1());
+    if (sp + bytes != s->frameBase) [[unlikely]] {
+        // The value has moved out; its entry must release nothing.
+        if (in.Type1() == VMType_Variable)
+            VM_StackWrite(sp, ScriptValue{});
+        else if (in.Type1() == VMType_String)
+            VM_StackWrite<char *>(sp, nullptr);
+        ReleaseAbandoned(s, sp);
+    }
     sp += bytes;
     if (s->callDepth <= 0) {
         s->pc = s->codeSize;
@@ -647,6 +663,7 @@ uint8_t *DoRet(VMInstruction in, uint8_t *sp, VMState *s) {
 
 // exit gives real 0: to the caller of a script, and at depth 0 as the run's result.
 uint8_t *DoExit(uint8_t *sp, VMState *s) {
+    ReleaseAbandoned(s, sp);
     if (s->callDepth <= 0) {
         s->pc = s->codeSize;
         return PushValue(sp, ScriptValue{});
