@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Pools, Graphics_TexturePools,
                          });
 
 TEST_F(Graphics_Texture, ImageFilesMakeTexturesOfTheirOwnSize) {
-    PngSpec png;
+    PngLayout png;
     png.width = 3;
     png.height = 2;
     png.rows = Bytes(3 * 3 * 2, 0x40);

@@ -68,7 +68,7 @@ void Collect(const tagIConsole *, const char *text, void *context) {
 
 } // namespace
 
-Bytes Fixture_WritePNG(const PngSpec &image) {
+Bytes Fixture_WritePNG(const PngLayout &image) {
     // Declared before the error return so that a jump skips no destructor.
     Bytes out;
     Bytes data = image.rows;
@@ -156,7 +156,7 @@ Bytes Fixture_WriteJPEG(int width, int height, int components, const Bytes &samp
     return out;
 }
 
-Bytes Fixture_WriteGIF(const GifSpec &image) {
+Bytes Fixture_WriteGIF(const GifLayout &image) {
     Bytes out;
     int error = 0;
     GifFileType *gif = EGifOpen(&out, AppendGIF, &error);

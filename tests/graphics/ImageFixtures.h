@@ -7,7 +7,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     int colourType = 2; // PNG_COLOR_TYPE_RGB
@@ -17,7 +17,7 @@ struct PngSpec {
     std::vector<uint8_t> rgb; // palette entries, 3 bytes each
     Bytes transparency;       // palette alphas, or one 16-bit key per channel for grey and RGB
 };
-Bytes Fixture_WritePNG(const PngSpec &image);
+Bytes Fixture_WritePNG(const PngLayout &image);
 
 // Rewrites IHDR's width and height and, unless told otherwise, its CRC.
 Bytes Fixture_PatchPNGSize(Bytes png, uint32_t width, uint32_t height, bool fixCrc = true);
@@ -25,7 +25,7 @@ Bytes Fixture_PatchPNGSize(Bytes png, uint32_t width, uint32_t height, bool fixC
 // components 1 (grey) or 3 (RGB); samples are width x height x components.
 Bytes Fixture_WriteJPEG(int width, int height, int components, const Bytes &samples, bool progressive);
 
-struct GifSpec {
+struct GifLayout {
     int screenWidth = 1;
     int screenHeight = 1;
     std::vector<uint8_t> globalRgb; // 3 bytes an entry; empty means no global colour map
@@ -39,7 +39,7 @@ struct GifSpec {
     int controlSize = 4;           // its byte count: flags, delay (2), index, then zeros
     Bytes indices;                 // width x height, top row first
 };
-Bytes Fixture_WriteGIF(const GifSpec &image);
+Bytes Fixture_WriteGIF(const GifLayout &image);
 
 // 1, 4 or 8 bits with a palette (4 bytes an entry, blue, green, red, 0), or 24 or 32 bits.
 // rows: top row first, unpadded; the file is written bottom-up and padded unless topDown.

@@ -41,8 +41,8 @@ Decoded Decode(const Bytes &file) {
     return d;
 }
 
-GifSpec FourByTwo() {
-    GifSpec image;
+GifLayout FourByTwo() {
+    GifLayout image;
     image.screenWidth = image.width = 4;
     image.screenHeight = image.height = 2;
     image.globalRgb = EightColours();
@@ -51,7 +51,7 @@ GifSpec FourByTwo() {
 }
 
 TEST(Image_DecodeGIF, TransparentIndexGivesAlphaZeroExactlyThere) {
-    GifSpec image = FourByTwo();
+    GifLayout image = FourByTwo();
     image.transparent = 5;
     Decoded d = Decode(Fixture_WriteGIF(image));
     ASSERT_TRUE(d.ok);
@@ -74,7 +74,7 @@ TEST(Image_DecodeGIF, TransparentIndexGivesAlphaZeroExactlyThere) {
 }
 
 TEST(Image_DecodeGIF, UsesALocalColourMapWithoutAGlobalOne) {
-    GifSpec image = FourByTwo();
+    GifLayout image = FourByTwo();
     image.localRgb = image.globalRgb;
     image.globalRgb.clear();
     Decoded d = Decode(Fixture_WriteGIF(image));
@@ -84,7 +84,7 @@ TEST(Image_DecodeGIF, UsesALocalColourMapWithoutAGlobalOne) {
 }
 
 TEST(Image_DecodeGIF, PlacesASmallerFirstImageOnTheScreen) {
-    GifSpec image;
+    GifLayout image;
     image.screenWidth = 4;
     image.screenHeight = 3;
     image.globalRgb = EightColours();
@@ -104,7 +104,7 @@ TEST(Image_DecodeGIF, PlacesASmallerFirstImageOnTheScreen) {
 }
 
 TEST(Image_DecodeGIF, DeinterlacesRows) {
-    GifSpec image;
+    GifLayout image;
     image.screenWidth = image.width = 2;
     image.screenHeight = image.height = 11;
     image.globalRgb = EightColours();
@@ -118,7 +118,7 @@ TEST(Image_DecodeGIF, DeinterlacesRows) {
 }
 
 TEST(Image_DecodeGIF, RejectsMalformedFilesWithoutLeaking) {
-    GifSpec big = FourByTwo();
+    GifLayout big = FourByTwo();
     big.screenWidth = big.width = 40;
     big.screenHeight = big.height = 40;
     big.indices.clear();
@@ -127,13 +127,13 @@ TEST(Image_DecodeGIF, RejectsMalformedFilesWithoutLeaking) {
     Bytes good = Fixture_WriteGIF(big);
     Bytes hugeScreen = good;
     hugeScreen[6] = hugeScreen[7] = hugeScreen[8] = hugeScreen[9] = 0xFF; // 65535 x 65535
-    GifSpec noMap = FourByTwo();
+    GifLayout noMap = FourByTwo();
     noMap.globalRgb.clear();
-    GifSpec empty = FourByTwo();
+    GifLayout empty = FourByTwo();
     empty.width = 0;
     empty.height = 0;
     empty.indices.clear();
-    GifSpec wide = FourByTwo();
+    GifLayout wide = FourByTwo();
     wide.width = 20000;
     wide.height = 1;
     wide.indices.assign(20000, 1);

@@ -18,12 +18,12 @@ std::vector<uint32_t> Words(const uint8_t *pixels, int32_t width, int32_t height
 
 struct PngCase {
     const char *name;
-    PngSpec image;
+    PngLayout image;
     std::vector<uint32_t> expected;
 };
 
-PngSpec Spec(uint32_t width, int colourType, int depth, Bytes rows) {
-    PngSpec image;
+PngLayout Layout(uint32_t width, int colourType, int depth, Bytes rows) {
+    PngLayout image;
     image.width = width;
     image.colourType = colourType;
     image.bitDepth = depth;
@@ -31,13 +31,13 @@ PngSpec Spec(uint32_t width, int colourType, int depth, Bytes rows) {
     return image;
 }
 
-PngSpec WithPalette(PngSpec image, std::vector<uint8_t> rgb, Bytes alphas = {}) {
+PngLayout WithPalette(PngLayout image, std::vector<uint8_t> rgb, Bytes alphas = {}) {
     image.rgb = std::move(rgb);
     image.transparency = std::move(alphas);
     return image;
 }
 
-PngSpec WithKey(PngSpec image, Bytes key) {
+PngLayout WithKey(PngLayout image, Bytes key) {
     image.transparency = std::move(key);
     return image;
 }
@@ -45,31 +45,33 @@ PngSpec WithKey(PngSpec image, Bytes key) {
 TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
     const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255};
     const PngCase cases[] = {
-        {"rgb8", Spec(2, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}), {0xFF0A141E, 0xFF28323C}},
-        {"rgba8", Spec(2, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 0}), {0x280A141E, 0x00323C46}},
-        {"rgb16", Spec(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), {0xFF12ABFF}},
-        {"rgba16", Spec(1, PNG_COLOR_TYPE_RGBA, 16, {1, 1, 2, 2, 3, 3, 0x80, 0x80}), {0x80010203}},
-        {"grey8", Spec(2, PNG_COLOR_TYPE_GRAY, 8, {0x00, 0x80}), {0xFF000000, 0xFF808080}},
-        {"grey1", Spec(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},
-        {"grey4", Spec(2, PNG_COLOR_TYPE_GRAY, 4, {0xF5}), {0xFFFFFFFF, 0xFF555555}},
-        {"grey16", Spec(2, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x80, 0x80}), {0xFFFFFFFF, 0xFF808080}},
+        {"rgb8", Layout(2, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}), {0xFF0A141E, 0xFF28323C}},
+        {"rgba8",
+         Layout(2, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 0}),
+         {0x280A141E, 0x00323C46}},
+        {"rgb16", Layout(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), {0xFF12ABFF}},
+        {"rgba16", Layout(1, PNG_COLOR_TYPE_RGBA, 16, {1, 1, 2, 2, 3, 3, 0x80, 0x80}), {0x80010203}},
+        {"grey8", Layout(2, PNG_COLOR_TYPE_GRAY, 8, {0x00, 0x80}), {0xFF000000, 0xFF808080}},
+        {"grey1", Layout(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},
+        {"grey4", Layout(2, PNG_COLOR_TYPE_GRAY, 4, {0xF5}), {0xFFFFFFFF, 0xFF555555}},
+        {"grey16", Layout(2, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x80, 0x80}), {0xFFFFFFFF, 0xFF808080}},
         {"greyAlpha8",
-         Spec(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x40, 0x80, 0xC0, 0xFF}),
+         Layout(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x40, 0x80, 0xC0, 0xFF}),
          {0x80404040, 0xFFC0C0C0}},
         {"greyKey",
-         WithKey(Spec(2, PNG_COLOR_TYPE_GRAY, 8, {0x80, 0x10}), {0x00, 0x80}),
+         WithKey(Layout(2, PNG_COLOR_TYPE_GRAY, 8, {0x80, 0x10}), {0x00, 0x80}),
          {0xFF808080, 0xFF101010}}, // a key colour on grey or RGB stays opaque
         {"rgbKey",
-         WithKey(Spec(2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), {0, 4, 0, 5, 0, 6}),
+         WithKey(Layout(2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), {0, 4, 0, 5, 0, 6}),
          {0xFF010203, 0xFF040506}},
         {"palette8",
-         WithPalette(Spec(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 1, 0}), rgb),
+         WithPalette(Layout(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 1, 0}), rgb),
          {0xFF0000FF, 0xFF00FF00, 0xFFFF0000}},
         {"palette4WithTransparency",
-         WithPalette(Spec(3, PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20}), rgb, {0x00, 0x80}),
+         WithPalette(Layout(3, PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20}), rgb, {0x00, 0x80}),
          {0x00FF0000, 0x8000FF00, 0xFF0000FF}},
         {"palette1",
-         WithPalette(Spec(2, PNG_COLOR_TYPE_PALETTE, 1, {0x40}), {255, 0, 0, 0, 255, 0}),
+         WithPalette(Layout(2, PNG_COLOR_TYPE_PALETTE, 1, {0x40}), {255, 0, 0, 0, 255, 0}),
          {0xFFFF0000, 0xFF00FF00}},
     };
     for (const PngCase &c : cases) {
@@ -87,7 +89,7 @@ TEST(Image_DecodePNG, ConvertsEveryColourTypeAndDepthToEightBitBGRA) {
 }
 
 TEST(Image_DecodePNG, DeinterlacesAdam7) {
-    PngSpec image;
+    PngLayout image;
     image.width = 9;
     image.height = 9;
     image.colourType = PNG_COLOR_TYPE_RGBA;
@@ -120,8 +122,8 @@ TEST(Image_DecodePNG, NotAPNGLogsAndGivesMinusOne) {
 }
 
 TEST(Image_DecodePNG, HandsOutTheSameImageUntilFreed) {
-    Bytes first = Fixture_WritePNG(Spec(2, PNG_COLOR_TYPE_GRAY, 8, {1, 2}));
-    Bytes second = Fixture_WritePNG(Spec(3, PNG_COLOR_TYPE_GRAY, 8, {3, 4, 5}));
+    Bytes first = Fixture_WritePNG(Layout(2, PNG_COLOR_TYPE_GRAY, 8, {1, 2}));
+    Bytes second = Fixture_WritePNG(Layout(3, PNG_COLOR_TYPE_GRAY, 8, {3, 4, 5}));
     int32_t width = 0, height = 0;
     uint8_t *a = Image_DecodePNG(first.data(), first.size(), &width, &height, false);
     uint8_t *b = Image_DecodePNG(second.data(), second.size(), &width, &height, false);
@@ -138,8 +140,8 @@ TEST(Image_DecodePNG, HandsOutTheSameImageUntilFreed) {
 // The result owns its pixels: a second decode of other bytes is its own image, and a failure is
 // an empty result.
 TEST(Image_ReadPNG, EachCallDecodesItsOwnBytes) {
-    Bytes first = Fixture_WritePNG(Spec(2, PNG_COLOR_TYPE_GRAY, 8, {1, 2}));
-    Bytes second = Fixture_WritePNG(Spec(3, PNG_COLOR_TYPE_GRAY, 8, {3, 4, 5}));
+    Bytes first = Fixture_WritePNG(Layout(2, PNG_COLOR_TYPE_GRAY, 8, {1, 2}));
+    Bytes second = Fixture_WritePNG(Layout(3, PNG_COLOR_TYPE_GRAY, 8, {3, 4, 5}));
     DecodedImage a = Image_ReadPNG(first.data(), first.size());
     DecodedImage b = Image_ReadPNG(second.data(), second.size());
     ASSERT_TRUE(a && b);
@@ -158,7 +160,7 @@ TEST(Image_ReadPNG, EachCallDecodesItsOwnBytes) {
 }
 
 TEST(Image_DecodePNG, RejectsMalformedFilesWithoutLeaking) {
-    PngSpec big;
+    PngLayout big;
     big.width = 64;
     big.height = 64;
     uint32_t noise = 1; // so that the data does not compress away

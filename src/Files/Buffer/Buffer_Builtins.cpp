@@ -247,7 +247,7 @@ void F_BufferSetSurface(ScriptValue &result, CInstance *, CInstance *, int argc,
 }
 
 // Registration order fixes the function ids.
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
     {"buffer_write", F_BufferWrite, 3},

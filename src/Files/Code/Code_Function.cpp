@@ -36,9 +36,9 @@ void Function_Add(const char *name, BuiltinRoutine function, int argCount) {
     entry.argCount = argCount;
 }
 
-void Function_AddTable(std::span<const BuiltinSpec> table) {
-    for (const BuiltinSpec &spec : table)
-        Function_Add(spec.name, spec.routine, spec.argCount);
+void Function_AddTable(std::span<const BuiltinRow> table) {
+    for (const BuiltinRow &row : table)
+        Function_Add(row.name, row.routine, row.argCount);
 }
 
 bool Function_CheckArguments(int argc, const ScriptValue *args, const char *kinds,

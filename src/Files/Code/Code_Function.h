@@ -44,12 +44,12 @@ void Function_Add(const char *name, BuiltinRoutine function, int argCount);
 
 // One row of a builtin family's registration table. A family keeps its rows in one table, in
 // registration order (the order fixes every function id), and registers it in one call.
-struct BuiltinSpec {
+struct BuiltinRow {
     const char *name;
     BuiltinRoutine routine;
     int argCount; // exact count, or kArgCountAny
 };
-void Function_AddTable(std::span<const BuiltinSpec> table);
+void Function_AddTable(std::span<const BuiltinRow> table);
 
 // The checks most builtins make first: the count, then the kinds, one letter per argument
 // ('r' a real, 's' a string, '.' anything). A failure is reported as a non-fatal runtime error

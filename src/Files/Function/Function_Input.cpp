@@ -104,7 +104,7 @@ void F_MouseWait(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {
     WaitFor([] { return IO_PendingState().lastButton != 0; });
 }
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -117,6 +117,6 @@ static_assert(std::size(kBuiltins) == 6);
 } // namespace
 
 void Input_RegisterBuiltins() {
-    for (const BuiltinSpec &spec : kBuiltins)
-        Function_Replace(spec.name, spec.routine);
+    for (const BuiltinRow &row : kBuiltins)
+        Function_Replace(row.name, row.routine);
 }

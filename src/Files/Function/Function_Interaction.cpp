@@ -419,7 +419,7 @@ void F_NoDeviceName(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
 
 void F_NoWait(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {}
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"splash_show_video", F_SplashShow, 2},
     {"splash_show_image", F_SplashShow, 2},
     {"splash_show_text", F_SplashShow, 2},

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"is_array", F_IsArray, 1},

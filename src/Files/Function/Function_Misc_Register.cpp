@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr BuiltinSpec kEventBuiltins[] = {
+constexpr BuiltinRow kEventBuiltins[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
     {"event_user", F_EventUser, 1},
@@ -17,7 +17,7 @@ constexpr BuiltinSpec kEventBuiltins[] = {
 static_assert(std::size(kEventBuiltins) == 4);
 
 // Left out as a whole when the run forbids external calls.
-constexpr BuiltinSpec kExternalBuiltins[] = {
+constexpr BuiltinRow kExternalBuiltins[] = {
     {"external_define", F_ExternalDefine, kArgCountAny},
     {"external_call", F_ExternalCall, kArgCountAny},
     {"external_free", F_ExternalFree, 1},
@@ -44,7 +44,7 @@ static_assert(std::size(kExternalBuiltins) == 21);
 
 // Decided here: within the variable families the order is exists, get, array_get, array2_get,
 // set, array_set, array2_set, the globals before the locals.
-constexpr BuiltinSpec kMiscBuiltins[] = {
+constexpr BuiltinRow kMiscBuiltins[] = {
     {"window_handle", F_WindowHandle, 0},
     {"show_debug_message", F_ShowDebugMessage, 1},
     {"show_debug_overlay", F_ShowDebugOverlay, 1},

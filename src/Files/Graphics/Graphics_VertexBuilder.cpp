@@ -387,7 +387,7 @@ constexpr WriterPair kWriters[] = {
     {"vertex_ubyte4", F_VertexUbyte4, F_FastUbyte4},
 };
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"vertex_create_buffer", F_VertexCreateBuffer, 0},
     {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
     {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},

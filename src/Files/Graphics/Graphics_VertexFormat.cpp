@@ -138,7 +138,7 @@ void F_VertexFormatEnd(ScriptValue &result, CInstance *, CInstance *, int argc, 
     ScriptValue_SetReal(result, format->id);
 }
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"vertex_format_begin", F_VertexFormatBegin, 0},
     {"vertex_format_add_position", F_VertexFormatAddPosition, 0},
     {"vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0},

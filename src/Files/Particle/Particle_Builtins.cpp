@@ -351,7 +351,7 @@ void F_EffectClear(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) 
 namespace {
 
 // The 79 particle builtins of the list and the three effect builtins, in registration order.
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"part_type_create", F_PartTypeCreate, 0},
     {"part_type_destroy", F_PartTypeDestroy, 1},
     {"part_type_clear", F_PartTypeClear, 1},

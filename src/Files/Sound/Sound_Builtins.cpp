@@ -298,7 +298,7 @@ void F_AudioSoundLength(ScriptValue &result, CInstance *, CInstance *, int, Scri
     ScriptValue_SetReal(result, Audio_GetSoundLength(Int(args[0])));
 }
 
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"sound_play", F_SoundPlay, 1},
     {"sound_loop", F_SoundLoop, 1},
     {"sound_stop", F_SoundStop, 1},

@@ -845,7 +845,7 @@ void ds_map_exists(ScriptValue &result, CInstance *, CInstance *, int, ScriptVal
 namespace {
 
 // In this order, one builtin a line; each kind ends with its text-form pair.
-constexpr BuiltinSpec kBuiltins[] = {
+constexpr BuiltinRow kBuiltins[] = {
     {"ds_set_precision", ds_set_precision, 1},
     {"ds_exists", ds_exists, 2},
 

@@ -7,11 +7,11 @@ int main(int argc, char **argv) {
     SeedFolder seeds;
     if (!seeds.Open(argc, argv))
         return 2;
-    GifSpec plain;
+    GifLayout plain;
     plain.globalRgb = {0, 0, 0, 255, 255, 255};
     plain.indices = {1};
     seeds.Add(Fixture_WriteGIF(plain));
-    GifSpec framed;
+    GifLayout framed;
     framed.screenWidth = 4;
     framed.screenHeight = 4;
     framed.left = 1;

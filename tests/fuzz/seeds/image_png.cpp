@@ -6,18 +6,18 @@ int main(int argc, char **argv) {
     SeedFolder seeds;
     if (!seeds.Open(argc, argv))
         return 2;
-    PngSpec rgb;
+    PngLayout rgb;
     rgb.width = 2;
     rgb.height = 2;
     rgb.rows = Bytes(2 * 6, 0x7F);
     seeds.Add(Fixture_WritePNG(rgb));
-    PngSpec palette;
+    PngLayout palette;
     palette.colourType = 3; // palette
     palette.rows = {0};
     palette.rgb = {255, 0, 0};
     palette.transparency = {128};
     seeds.Add(Fixture_WritePNG(palette));
-    PngSpec grey;
+    PngLayout grey;
     grey.colourType = 0;
     grey.width = 3;
     grey.height = 3;
