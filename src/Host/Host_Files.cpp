@@ -148,6 +148,15 @@ std::string Host_GetCurrentDirectory() {
     return buffer;
 }
 
+std::string Host_GetExecutablePath() {
+    std::string buffer(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || size_t(length) >= buffer.size())
+        return {};
+    buffer.resize(size_t(length));
+    return buffer;
+}
+
 std::string Host_GetSaveRoot() {
     std::string root = AbsoluteEnv("XDG_DATA_HOME");
     if (root.empty()) {

@@ -15,6 +15,7 @@ std::string Host_ResolveLinks(const std::string &path);
 bool Host_MakeDirectory(const std::string &path); // one level; true when it is a folder afterwards
 bool Host_ListDirectory(const std::string &path, std::vector<std::string> &names); // without "." and ".."
 std::string Host_GetCurrentDirectory(); // "" when it cannot be read
+std::string Host_GetExecutablePath();   // the running program's absolute path; "" when unknown
 std::string Host_GetSaveRoot();         // $XDG_DATA_HOME, else ~/.local/share; "" when neither
 std::string Host_GetTempBase();         // $TMPDIR, else /tmp
 std::string Host_MakeTempDirectory(const std::string &base, const char *prefix); // "" on failure

@@ -1,8 +1,6 @@
 // Program entry of the runner.
-#include <cstdio>
+#include "Native/Run_Program.h"
 
-int main(int, char **) {
-    // No game is linked in yet and no switch is understood: say how the program will be used.
-    std::fprintf(stderr, "usage: runner [-game FILE]\n");
-    return 1;
+int main(int argc, char **argv) {
+    return Runner_Main(argc, argv);
 }

@@ -1,0 +1,11 @@
+// The window system's event queue: input handed on as messages, a close request as a quit.
+#pragma once
+
+#include "Host/Host_Input.h"
+
+// Empties the event queue: each input event's messages go to onInput (when set). False when the
+// user asked to close the program (the window's close button or the system's quit).
+bool HostEvents_Pump(void (*onInput)(const HostInputMessage &message));
+
+// Before the video system starts: windows are made by the offscreen driver and never appear.
+void HostVideo_UseOffscreen();

@@ -1,0 +1,481 @@
+// The one front door: every subsystem's services and hooks are installed here, in one place, and
+// the process runs start-up, the main loop and shutdown in their fixed order.
+#include "Native/Run_Program.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Dialog.h"
+#include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Builtins.h"
+#include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_ExecServices.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Extension/Extension_Services.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_HighScore.h"
+#include "Files/Function/Function_Input.h"
+#include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
+#include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBuilder.h"
+#include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Options_Main.h"
+#include "Files/Particle/Particle_Builtins.h"
+#include "Files/Particle/Particle_Draw.h"
+#include "Files/Particle/Particle_Effect.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Physics/Physics_Main.h"
+#include "Files/Physics/Physics_World.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Main.h"
+#include "Files/Run/IO_Window.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Pending.h"
+#include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Run/Variable_BuiltIn.h"
+#include "Files/Runner/Form_Header.h"
+#include "Files/Runner/Form_Main.h"
+#include "Files/Runner/Form_Textures.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Builtins.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Support/DS_Builtins.h"
+#include "Files/Support/Support_File.h"
+#include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Host/Host_Dialog.h"
+#include "Host/Host_Events.h"
+#include "Host/Host_Files.h"
+#include "Host/Host_Window.h"
+#include "Native/Run_CommandLine.h"
+#include "Native/Run_Flatten.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+std::string Run_DataFileName;
+int64_t Run_StartTime = 0;
+
+namespace {
+
+std::unique_ptr<CHostWindow> g_window;
+std::unique_ptr<CHostDialogBackend> g_dialogs;
+std::string g_startUpError;
+
+// Scripts and extension functions for the interpreter, and the message pump for long loops.
+class CRunnerVMServices final : public CExtensionVMServices {
+public:
+    void ProcessMessages() override { ::ProcessMessages(); }
+};
+CRunnerVMServices g_vmServices;
+
+class CRunnerTextures final : public IFormTextures {
+public:
+    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
+        return Texture_AddFromMemory(data, size, flags & 1);
+    }
+};
+CRunnerTextures g_textures;
+
+// The interaction builtins read the input state and the score through this.
+class CRunnerInteraction final : public IInteractionServices {
+public:
+    bool KeyDown(int key) override { return IO_Key_Down(key); }
+    bool KeyPressed(int key) override { return IO_Key_Pressed(key); }
+    bool KeyReleased(int key) override { return IO_Key_Released(key); }
+    void KeyClear(int key) override { IO_Key_Clear(key); }
+    void KeyMapSet(int key, int mapped) override { IO_KeyMap_Set(key, mapped); }
+    int KeyMapGet(int key) override { return IO_KeyMap_Get(key); }
+    void KeyMapReset() override { IO_KeyMap_Reset(); }
+    bool MouseDown(int button, int device) override { return IO_Mouse_Down(button, device); }
+    bool MousePressed(int button, int device) override { return IO_Mouse_Pressed(button, device); }
+    bool MouseReleased(int button, int device) override { return IO_Mouse_Released(button, device); }
+    void MouseClear(int button, int device) override { IO_Mouse_Clear(button, device); }
+    bool WheelUp(int device) override { return IO_Wheel_Up(device); }
+    bool WheelDown(int device) override { return IO_Wheel_Down(device); }
+    int Score() override { return Run_Variables.score; }
+};
+CRunnerInteraction g_interaction;
+
+void Log(const char *word) {
+    DebugConsole.Output("%s\n", word);
+}
+
+int CurrentRoomSpeed() {
+    return Run_Room != nullptr ? Run_Room->speed : 30;
+}
+
+// The room's physics world, made and stepped by the physics layer.
+void InstallPhysics() {
+    Room_Hooks.createWorld = [](float pixelsToMetres, int speed) {
+        return new CPhysicsWorld(pixelsToMetres, speed);
+    };
+    Room_Hooks.copyWorld = [](CPhysicsWorld *source) { return new CPhysicsWorld(*source); };
+    Room_Hooks.setGravity = [](CPhysicsWorld *world, float x, float y) { world->SetGravity(x, y); };
+    Room_Hooks.deleteWorld = [](CPhysicsWorld *world) { delete world; };
+    Step_Hooks.physicsStep = [](CPhysicsWorld *world, int roomSpeed, bool anyWithPath) {
+        world->Update(roomSpeed, anyWithPath);
+    };
+    PhysicsRunnerHooks hooks;
+    hooks.collisionPairs = [] {
+        return std::span<const std::pair<int32_t, int32_t>>(ObjectLists_CollisionPairs());
+    };
+    hooks.activeList = []() -> CActiveList * { return Run_Room != nullptr ? &Run_Room->active : nullptr; };
+    hooks.performEvent = PerformEvent_Instance;
+    Physics_SetRunnerHooks(hooks);
+}
+
+bool PrepareConstants() {
+    std::vector<const char *> names;
+    for (const OptionConstant &constant : Options_Constants())
+        if (constant.name)
+            names.push_back(constant.name->c_str());
+    return Code_Constant_Prepare(names.data(), int32_t(names.size()));
+}
+
+bool PrepareSounds() {
+    Sound_HardwareInit();
+    Sound_PrepareAll();
+    Audio_PrepareSounds();
+    return true;
+}
+
+uint32_t GraphicsOptionWord() {
+    uint32_t word = 0;
+    if (Options_IsOn(OPTION_FULLSCREEN) && !Run_InAWindow)
+        word |= 1;
+    if (Graphics_Switches.software)
+        word |= 4;
+    return word;
+}
+
+bool InitDevice() {
+    Graphics_InstallFrameHooks();
+    Graphics_Hooks.clearTextureTable = Texture_ClearTable;
+    Graphics_Hooks.clearTexture = [] { Texture_Set(0, nullptr); };
+    if (!GR_D3D_Init(g_window.get(), Form_Header.windowWidth, Form_Header.windowHeight, GraphicsOptionWord()))
+        return false;
+    VertexFormat_Init();
+    return true;
+}
+
+// Every hook between the subsystems, before anything is loaded.
+void InstallServices() {
+    Code_InstallCompiler();
+    VM_SetServices(&g_vmServices);
+    Timing_SetMessagePump(ProcessMessages);
+    File_SetMessagePump(ProcessMessages);
+    Interaction_SetServices(&g_interaction);
+    Misc_SetEventHooks({PerformEvent, PerformEvent_Instance});
+    Function_SetLookups({Script_Find, Extension_FindFunctionId, Extension_GetArgCount});
+
+    // The asset file's chunk readers and the loader's calls out.
+    Object_RegisterChunk();
+    TimeLine_RegisterChunk();
+    Path_RegisterChunk();
+    Script_RegisterChunk();
+    Room_RegisterChunk();
+    Extension_RegisterChunk();
+    Sound_RegisterChunks();
+    Form_SetTextures(&g_textures);
+    Form_Hooks.registerBuiltins = Function_RegisterAll;
+    RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
+
+    Prepare_Hooks.initDevice = InitDevice;
+    Prepare_Hooks.prepareExtensions = Extension_Prepare;
+    Prepare_Hooks.prepareConstants = PrepareConstants;
+    Prepare_Hooks.prepareScripts = Script_Prepare;
+    Prepare_Hooks.prepareTimeLines = TimeLine_Prepare;
+    Prepare_Hooks.prepareObjects = Object_Prepare;
+    Prepare_Hooks.prepareRooms = Room_Prepare;
+    Prepare_Hooks.prepareSounds = PrepareSounds;
+    Prepare_Hooks.showMessage = [](const char *text) {
+        g_startUpError = text;
+        Dialog_Backend().ShowMessage(text);
+    };
+
+    // The frame and the step.
+    Run_Hooks.soundUpdate = Sound_Update;
+    Run_Hooks.startFrame = [] { Graphics_StartFrame(); };
+    Run_Hooks.endFrame = [](bool present) { Graphics_EndFrame(present); };
+    Run_Hooks.clearInput = IO_Clear;
+    Run_Hooks.clearVirtualKeys = IO_VirtualKey_ClearAll;
+    Run_Hooks.clearEffects = Effect_Clear;
+    Run_Hooks.pumpMessages = ProcessMessages;
+    Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
+    Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.particles = ParticleSystem_UpdateAll;
+    Audio_Hooks.roomSpeed = CurrentRoomSpeed;
+    InstallPhysics();
+}
+
+// The run's resource lists, empty.
+void Run_ClearLists() {
+    Object_Init();
+    TimeLine_Init();
+    Room_Init();
+    Instance_Init();
+    Physics_Init();
+}
+
+} // namespace
+
+void Run_InitGlobals() {
+    Run_Variables.captionScore = "Score: '";
+    Run_Variables.captionLives = "Lives: ";
+    Run_Variables.captionHealth = "Health: ";
+    Run_Running = 0;
+    Run_Paused = 0;
+    Run_Variables.transitionKind = 0;
+    Run_Variables.score = 0;
+    Run_Variables.showScore = 1;
+    Run_Variables.showLives = 0;
+    Run_Variables.showHealth = 0;
+    Run_StepCount = 0;
+    Run_Variables.lives = -1;
+    Run_Variables.health = 100.0;
+    Run_Variables.cursorSprite = -1;
+    Run_DrawEventEnabled = 1;
+    Run_NewRoom = kRoomNone;
+}
+
+bool Run_InitSubsystems() {
+    InstallServices();
+    File_InitTempDirectory();
+    Code_Constant_Init(Run_ExternalCallsForbidden);
+    Particle_Init();
+    Run_InitGlobals();
+    Sound_PlatformInit();
+    Variable_Init();
+    Variable_InitBuiltins();
+    Path_Init();
+    HighScore_Clear();
+    Run_ClearLists();
+    ProcessMessages();
+    return true;
+}
+
+void Function_RegisterAll() {
+    Log("HighScore..");
+    HighScore_Load();
+    Log("Game..");
+    Log("Math..");
+    Math_RegisterBuiltins();
+    Log("Graphic..");
+    Log("Action..");
+    Log("File..");
+    File_RegisterBuiltins();
+    Log("Resource..");
+    Log("Interaction..");
+    Interaction_RegisterBuiltins();
+    Input_RegisterBuiltins();
+    Log("3D..");
+    Log("Particle..");
+    Particle_RegisterBuiltins();
+    Log("Misc..");
+    Misc_RegisterBuiltins();
+    Log("DS..");
+    DS_RegisterBuiltins();
+    Log("Sound..");
+    Sound_RegisterBuiltins();
+    Log("DPlay..");
+    Log("Physics..");
+    Log("Gamepad..");
+    Log("Buffers..");
+    Buffer_RegisterBuiltins();
+    Vertex_RegisterBuiltins();
+    Log("Networking..");
+    Log("Shaders..");
+    VertexFormat_RegisterBuiltins();
+    Log("Bivo..");
+    DebugConsole.Output("Fini\n");
+}
+
+void ProcessMessages() {
+    if (!HostEvents_Pump(IO_Window_Message))
+        Run_Running = 0;
+}
+
+const std::string &Run_StartUpError() {
+    return g_startUpError;
+}
+
+bool Run_StartUp() {
+    g_startUpError.clear();
+    RunnerLoadResult loaded = RunnerLoadGame(Run_DataFileName);
+    if (loaded != RunnerLoadResult::Loaded) {
+        g_startUpError = loaded == RunnerLoadResult::Cancelled
+                             ? "no game file: name one with -game FILE (see --help)"
+                             : "cannot read the game file \"" + Run_DataFileName + "\"";
+        return false;
+    }
+    Run_StartTime = int64_t(std::time(nullptr));
+    Variable_SetWorkingDirectory(Run_DataFileName.c_str());
+
+    Log("Get Resolution");
+    const CFormView &file = Form_File();
+    // A file without a header chunk holds no game, even when its container is whole.
+    if (!Code_Load(file.Base(), file.Size()) || Form_Header.dataVersion == 0) {
+        std::string reason = Form_LastError().empty() ? "no game header" : Form_LastError();
+        g_startUpError = "the game file \"" + Run_DataFileName + "\" is malformed: " + reason;
+        return false;
+    }
+
+    Log("Create Window");
+    std::string error;
+    const char *caption = Form_Header.displayName != nullptr ? Form_Header.displayName : "";
+    g_window = CHostWindow::Create(caption, Form_Header.windowWidth, Form_Header.windowHeight, 0, error);
+    if (!g_window) {
+        g_startUpError = "cannot create the window: " + error;
+        return false;
+    }
+    Misc_SetMainWindow(g_window.get());
+    if (!Run_Switches.headless) {
+        g_dialogs = std::make_unique<CHostDialogBackend>(static_cast<SDL_Window *>(g_window->NativeHandle()));
+        Dialog_SetBackend(g_dialogs.get());
+    }
+
+    Log("Init Graphics");
+    if (!InitGraphics()) {
+        g_startUpError = "cannot start the graphics device";
+        return false;
+    }
+    Log("IO Init");
+    IO_Init(Run_Switches.record ? Run_Switches.recordFile.c_str() : nullptr,
+            Run_Switches.playback ? Run_Switches.recordFile.c_str() : nullptr);
+    Log("Process Messages");
+    ProcessMessages();
+    Log("Splash!");
+    Log("Start Frame");
+    Graphics_StartFrame();
+    Log("Part Create Textures");
+    Particle_CreateTextures();
+    Log("Debug Init Remote Interface");
+    Log("VM Init");
+    Log("Create Score Form");
+    Log("Create Load Form");
+    Log("Create Error Form");
+    Log("Do The Work");
+    if (!Run_Start()) {
+        std::string reason = !Form_LastError().empty() ? Form_LastError()
+                             : !g_startUpError.empty() ? g_startUpError
+                                                       : std::string("see the log");
+        g_startUpError = "the game \"" + Run_DataFileName + "\" could not be started: " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool Run_Start() {
+    std::srand(2101988);
+    if (!LoadGameData()) { // logs "LoadGameData()"
+        DebugConsole.Output("Failed to load the game\n");
+        return false;
+    }
+    Variable_Init();
+    Room_SetLastTileId(int32_t(Form_Header.lastTileId));
+    Room_SetLastInstanceId(int32_t(Form_Header.lastInstanceId));
+    Room_LoadOrder();
+    DebugConsole.Output("PrepareGame()\n");
+    if (!PrepareGame())
+        return false;
+    DebugConsole.Output("Run_Start\n");
+    Run_Continue();
+    return true;
+}
+
+void Run_Shutdown() {
+    HighScore_Save();
+    Code_Constant_Free();
+    Function_Shutdown();
+    ObjectLists_Free();
+    Room_FreeStored();
+    Room_Free();
+    Instance_Shutdown();
+    Physics_Shutdown();
+    Object_Free();
+    TimeLine_Init();
+    Path_Free();
+    Particle_FreeAll();
+    File_RemoveTempDirectory();
+    Vertex_Shutdown();
+    VertexFormat_Shutdown();
+    Display_Free();
+    Texture_FreeAll();
+    Script_Shutdown();
+    Variable_Shutdown();
+    File_CloseAll();
+    Form_FreeTextures();
+    Form_Release();
+    Sound_Free();
+    Extension_Clear();
+    IO_End();
+    Misc_SetMainWindow(nullptr);
+    Dialog_SetBackend(nullptr);
+    g_dialogs.reset();
+    Graphics_ReleaseDevice();
+    g_window.reset();
+    Misc_Shutdown();
+    VM_SetServices(nullptr);
+}
+
+int Runner_Main(int argc, char **argv) {
+    std::string commandLine = Run_JoinCommandLine(argc, argv);
+
+    std::string program = Host_GetExecutablePath();
+    std::string folder = std::filesystem::path(program).parent_path().string();
+    if (!folder.empty()) {
+        Run_RestoreFlattenedFiles(folder);
+        std::string beside = (std::filesystem::path(folder) / "data.win").string();
+        if (std::FILE *data = std::fopen(beside.c_str(), "rb")) {
+            std::fclose(data);
+            Run_DataFileName = beside;
+        }
+    }
+
+    Run_ParseCommandLine(commandLine.c_str(), Run_DataFileName);
+    if (Run_Switches.help) {
+        Run_PrintUsage(stdout);
+        return 0;
+    }
+    if (Run_Switches.headless)
+        HostVideo_UseOffscreen();
+    File_SetParameters(argc, argv);
+
+    bool started = false;
+    if (Run_InitSubsystems()) {
+        started = Run_StartUp();
+        int64_t frames = 0;
+        while (Run_Running != 0) {
+            Run_Frame();
+            ProcessMessages();
+            if (Run_Switches.frameLimit > 0 && ++frames >= Run_Switches.frameLimit)
+                Run_Running = 0;
+        }
+        if (!Run_StoredRooms.empty()) // the game ran and Run_Stop did not end it already
+            EndGame();
+    }
+    Sound_HardwareQuit();
+    Run_Shutdown();
+    if (!started) {
+        std::fprintf(stderr, "runner: %s\n", g_startUpError.c_str());
+        return 1;
+    }
+    return 0;
+}

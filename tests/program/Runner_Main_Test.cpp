@@ -1,0 +1,210 @@
+// The runner program end to end: a small game written to a file, run headless by the real
+// executable, and its trace and start-up log read back.
+#include "assetfile/AssetWriter.h"
+#include "assetfile/Header.h"
+#include "assetfile/Object.h"
+#include "assetfile/Room.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using namespace assetfile;
+
+namespace {
+
+constexpr int kCreate = 0, kAlarm = 2, kStep = 3, kOther = 7;
+constexpr int kGameStart = 2, kGameEnd = 3, kRoomStart = 4;
+
+EventFields Event(uint32_t number, const std::string &source) {
+    return EventFields{number, {ActionFields{0, source}}};
+}
+
+std::string Trace(const std::string &text) {
+    return "show_debug_message(\"" + text + "\");";
+}
+
+// One object in one room; each event writes a line. The alarm set at game start fires in the
+// first step, whose alarms come before its Step event.
+std::vector<uint8_t> TraceGame() {
+    CAssetFile file;
+    HeaderFields header;
+    header.roomOrder = {0};
+    WriteHeader(file.Chunk("GEN8"), header);
+    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+
+    ObjectFields tracer;
+    tracer.name = "tracer";
+    tracer.events[kCreate] = {Event(0, Trace("create"))};
+    tracer.events[kAlarm] = {Event(0, Trace("alarm at step ") + "show_debug_message(string(steps));")};
+    tracer.events[kStep] = {Event(0, "steps += 1;")};
+    tracer.events[kOther] = {Event(kGameStart, Trace("game start") + "steps = 0; alarm[0] = 1;"),
+                             Event(kGameEnd, Trace("game end")), Event(kRoomStart, Trace("room start"))};
+    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {tracer});
+
+    RoomFields room;
+    room.name = "first";
+    room.source = Trace("room code");
+    RoomInstanceFields instance;
+    instance.source = Trace("instance code");
+    room.instances = {instance};
+    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
+    return file.Build();
+}
+
+struct RunResult {
+    int status = -1;
+    std::string output; // the output console's copy
+    std::string log;    // the debug console's copy
+    std::string stderrText;
+};
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Runner_MainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() / ("runner-main-" + std::to_string(std::random_device()()));
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(m_folder, error);
+    }
+
+    fs::path WriteGame(const std::vector<uint8_t> &bytes) {
+        fs::path game = m_folder / "game.win";
+        std::ofstream(game, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        return game;
+    }
+
+    RunResult Run(const std::string &switches) {
+        fs::path output = m_folder / "output.txt", log = m_folder / "log.txt", err = m_folder / "stderr.txt";
+        std::string command = std::string("cd '") + m_folder.string() + "' && HOME='" + m_folder.string() +
+                              "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null '" +
+                              RUNNER_BINARY + "' -headless -noaudio -unpaced -output '" + output.string() +
+                              "' -debugoutput '" + log.string() + "' " + switches + " > /dev/null 2> '" +
+                              err.string() + "'";
+        RunResult result;
+        int status = std::system(command.c_str());
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.output = ReadFile(output);
+        result.log = ReadFile(log);
+        result.stderrText = ReadFile(err);
+        return result;
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(Runner_MainTest, RunsAGameInItsEventOrder) {
+    fs::path game = WriteGame(TraceGame());
+    RunResult run = Run("-game '" + game.string() + "' -frames 4");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(run.output, "create\ninstance code\ngame start\nroom code\nroom start\n"
+                          "alarm at step \n0\ngame end\n")
+        << run.log;
+}
+
+TEST_F(Runner_MainTest, LogsTheStartUpInOrder) {
+    fs::path game = WriteGame(TraceGame());
+    RunResult run = Run("-game '" + game.string() + "' -frames 1");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const char *words[] = {"Get Resolution\n",
+                           "InitVTLFunctions",
+                           "HighScore..\n",
+                           "Game..\n",
+                           "Math..\n",
+                           "Graphic..\n",
+                           "Action..\n",
+                           "File..\n",
+                           "Resource..\n",
+                           "Interaction..\n",
+                           "3D..\n",
+                           "Particle..\n",
+                           "Misc..\n",
+                           "DS..\n",
+                           "Sound..\n",
+                           "DPlay..\n",
+                           "Physics..\n",
+                           "Gamepad..\n",
+                           "Buffers..\n",
+                           "Networking..\n",
+                           "Shaders..\n",
+                           "Bivo..\n",
+                           "Fini\n",
+                           "Create Window\n",
+                           "Init Graphics\n",
+                           "IO Init\n",
+                           "Process Messages\n",
+                           "Splash!\n",
+                           "Start Frame\n",
+                           "Part Create Textures\n",
+                           "Debug Init Remote Interface\n",
+                           "VM Init\n",
+                           "Create Score Form\n",
+                           "Create Load Form\n",
+                           "Create Error Form\n",
+                           "Do The Work\n",
+                           "LoadGameData()\n",
+                           "PrepareGame()\n",
+                           "Run_Start\n"};
+    size_t at = 0;
+    for (const char *word : words) {
+        size_t found = run.log.find(word, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << word << "\n" << run.log;
+        at = found + std::strlen(word);
+    }
+}
+
+TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
+    fs::path truncated = WriteGame({'F', 'O', 'R', 'M', 200, 0, 0, 0, 'G', 'E'});
+    struct Case {
+        std::string switches;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"-game '" + (m_folder / "missing.win").string() + "'", "cannot read the game file"},
+        {"-game '" + truncated.string() + "'", "game file"},
+        {"", "no game file"},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Run(c.switches);
+        EXPECT_EQ(run.status, 1) << c.switches;
+        EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+    }
+}
+
+TEST_F(Runner_MainTest, HelpListsTheSwitches) {
+    std::string command = std::string("'") + RUNNER_BINARY + "' --help";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    for (const char *name : {"-game", "-debug", "-trace", "-ext", "-noerrors", "-oldexec", "-noaudio",
+                             "-inawindow", "-record", "-playback", "-steam", "-software", "-intel",
+                             "-vanillaGFX", "-output", "-debugoutput", "-frames", "-headless", "-unpaced"})
+        EXPECT_NE(text.find(std::string("  ") + name + " "), std::string::npos) << name;
+}
+
+} // namespace
