@@ -498,3 +498,52 @@ TEST_F(Shader_Builtins, BindingSendsTheAmbientColour) {
 }
 
 } // namespace
+
+namespace {
+
+const char *const kMoveVertex = "#version 330 core\n"
+                                "in vec3 in_Position;\n"
+                                "in vec4 in_Colour;\n"
+                                "in vec2 in_TextureCoord;\n"
+                                "uniform mat4 vt_Matrices[5];\n"
+                                "uniform mat4 u_Move;\n"
+                                "out vec4 v_Colour;\n"
+                                "out vec2 v_Uv;\n"
+                                "void main() {\n"
+                                "    gl_Position = vt_Matrices[4] * (u_Move * vec4(in_Position, 1.0));\n"
+                                "    v_Colour = in_Colour;\n"
+                                "    v_Uv = in_TextureCoord;\n"
+                                "}\n";
+
+Matrix Translation(float x, float y) {
+    Matrix m;
+    Matrix_Identity(m);
+    m.m[12] = x;
+    m.m[13] = y;
+    return m;
+}
+
+// A world matrix set while a shader is bound reaches its vt_Matrices; shader_set_uniform_matrix
+// copies the world matrix into the uniform it is given.
+TEST_F(Shader_Builtins, MatricesFollowTheTransformAndTheNamedUniform) {
+    Load({GlslShader("move", kMoveVertex, kGrey)});
+    int move = int(Real("shader_get_uniform", {0, "u_Move"}));
+    ASSERT_GE(move, 0);
+    Graphics_Clear(0xFF404040, 1, 0, 1);
+    Call("shader_set", {0});
+    Call("shader_set_uniform_matrix", {move}); // the identity
+    Graphics_SetMatrix(Matrix_World, Translation(8, 0));
+    Sprite(0, 0, 4);
+    Call("shader_set_uniform_matrix", {move});
+    Graphics_SetMatrix(Matrix_World, Translation(0, 0));
+    Sprite(0, 8, 4);
+    Call("shader_reset", {});
+    EXPECT_EQ(reported, "");
+    std::vector<uint32_t> target = Target();
+    EXPECT_EQ(target[1 * kSize + 1], 0xFF404040u);
+    EXPECT_EQ(target[9 * kSize + 1], 0xFF404040u);
+    EXPECT_NE(target[1 * kSize + 9], 0xFF404040u);
+    EXPECT_NE(target[9 * kSize + 9], 0xFF404040u);
+}
+
+} // namespace
