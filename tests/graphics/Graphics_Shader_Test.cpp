@@ -546,4 +546,18 @@ TEST_F(Shader_Builtins, MatricesFollowTheTransformAndTheNamedUniform) {
     EXPECT_NE(target[9 * kSize + 9], 0xFF404040u);
 }
 
+// The clear that draws a quad does so without the script's shader and chooses it again after.
+TEST_F(Shader_Builtins, ManualClearDrawsWithoutTheShader) {
+    Load({GlslShader("tint", kVertex, kTint)});
+    Display_State().manualClear[0] = true;
+    Call("shader_set", {0});
+    Call("shader_set_uniform_f", {Real("shader_get_uniform", {0, "u_Tint"}), 1, 0, 0});
+    Graphics_Clear(0xFFFF0000, 1, 0, 1); // script blue
+    EXPECT_EQ(Target()[kSize + 1], 0xFF0000FFu);
+    EXPECT_EQ(g_ShaderState.bound, Shader_Get(0));
+    Sprite(0, 0, 4);
+    Call("shader_reset", {});
+    EXPECT_EQ(Target()[kSize + 1], 0xFFFF0000u);
+}
+
 } // namespace
