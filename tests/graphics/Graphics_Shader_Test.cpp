@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -478,6 +479,7 @@ TEST_F(Shader_Builtins, SetUniformFFillsMissingValuesWithZero) {
     Sprite(8, 0, 4);
     Call("shader_set_uniform_f", {-1, 0, 0, 0});
     Call("shader_set_uniform_f", {99, 0, 0, 0});
+    Call("shader_set_uniform_i", {tint, 1e300, -1e300, std::nan("")}); // integers out of range
     EXPECT_EQ(reported, "");
     Call("shader_reset", {});
     std::vector<uint32_t> target = Target();

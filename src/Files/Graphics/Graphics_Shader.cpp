@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Runner/Form_View.h"
+#include "Platform/RealConvert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -349,8 +350,8 @@ std::array<float, 4> Four(int n, const float values[4]) {
     return out;
 }
 
-// Decided here (the platform reads past the four values for a uniform of several registers): the
-// single-value setters send one register, which is all their four values fill.
+// Decided here: the single-value setters send one register, which is all their four values fill,
+// even to a uniform of several registers.
 constexpr uint32_t kSingleRegisters = 1;
 
 } // namespace
@@ -372,7 +373,7 @@ bool Shader_SetUniformB(int index, int n, const float values[4]) {
     std::array<float, 4> four = Four(n, values);
     int32_t bools[4];
     for (size_t i = 0; i < 4; i++)
-        bools[i] = static_cast<int32_t>(four[i]);
+        bools[i] = Real_TruncInt32(four[i]);
     // One boolean a register.
     uint32_t count = std::min(u->registerCount, 4u);
     g_GraphicsDevice->SetShaderConstantB(u->stage, u->registerIndex, bools, count);
@@ -386,7 +387,7 @@ bool Shader_SetUniformI(int index, int n, const float values[4]) {
     std::array<float, 4> four = Four(n, values);
     int32_t ints[4];
     for (size_t i = 0; i < 4; i++)
-        ints[i] = static_cast<int32_t>(four[i]);
+        ints[i] = Real_TruncInt32(four[i]);
     g_GraphicsDevice->SetShaderConstantI(u->stage, u->registerIndex, ints,
                                          std::min(u->registerCount, kSingleRegisters));
     return true;
