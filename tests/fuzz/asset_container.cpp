@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -40,6 +41,7 @@ void RegisterReaders() {
     Room_RegisterChunk();
     Extension_RegisterChunk();
     Sound_RegisterChunks();
+    Shader_RegisterChunk();
 }
 
 // A container around the chunks put so far.
@@ -62,6 +64,7 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
     TimeLine_Init();
     Path_Free();
     Extension_Clear();
+    Shader_FreeAll();
     Form_Release();
 }
 
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
     // Record offsets count from the file's start (the payload begins at 16); the first byte picks
     // the data version that gates the object and room records.
-    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN"}) {
+    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN", "SHDR"}) {
         std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);

@@ -6,6 +6,7 @@
 #include "assetfile/Path.h"
 #include "assetfile/Room.h"
 #include "assetfile/Script.h"
+#include "assetfile/Shader.h"
 #include "assetfile/Timeline.h"
 
 #include <cstdio>
@@ -127,6 +128,8 @@ int main(int argc, char **argv) {
         CAssetFile file;
         WriteGameHeader(file, 13);
         WriteScripts(file.Chunk("SCPT"), {ScriptFields{"scr_move", 0, "x += 1"}});
+        WriteShaders(file.Chunk("SHDR"),
+                     {GlslShader("shd_plain", "void main() {}", "void main() {}"), std::nullopt});
         WriteSampleTimeLines(file.Chunk("TMLN"), true);
         WriteSampleObjects(file.Chunk("OBJT"), 13, true);
         WriteSampleRooms(file.Chunk("ROOM"), 13, true);
