@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
@@ -167,6 +168,7 @@ uint32_t GraphicsOptionWord() {
 
 bool InitDevice() {
     Graphics_InstallFrameHooks();
+    Shader_Install();
     Graphics_Hooks.clearTextureTable = Texture_ClearTable;
     Graphics_Hooks.clearTexture = [] { Texture_Set(0, nullptr); };
     if (!GR_D3D_Init(g_window.get(), Form_Header.windowWidth, Form_Header.windowHeight, GraphicsOptionWord()))
@@ -193,6 +195,7 @@ void InstallServices() {
     Room_RegisterChunk();
     Extension_RegisterChunk();
     Sound_RegisterChunks();
+    Shader_RegisterChunk();
     Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
@@ -302,6 +305,7 @@ void Function_RegisterAll() {
     Vertex_RegisterBuiltins();
     Log("Networking..");
     Log("Shaders..");
+    Shader_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     Log("Bivo..");
     DebugConsole.Output("Fini\n");
@@ -414,6 +418,7 @@ void Run_Shutdown() {
     Path_Free();
     Particle_FreeAll();
     File_RemoveTempDirectory();
+    Shader_FreeAll();
     Vertex_Shutdown();
     VertexFormat_Shutdown();
     Display_Free();
