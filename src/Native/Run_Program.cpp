@@ -287,6 +287,7 @@ void Function_RegisterAll() {
     Log("Resource..");
     Log("Interaction..");
     Interaction_RegisterBuiltins();
+    Interaction_SetDialogCaption(Form_Header.displayName != nullptr ? Form_Header.displayName : "");
     Input_RegisterBuiltins();
     Log("3D..");
     Log("Particle..");

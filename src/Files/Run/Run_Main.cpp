@@ -1,9 +1,11 @@
 // The frame, the game's start and end, and the room changes.
 #include "Files/Run/Run_Main.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -11,6 +13,8 @@
 #include "Files/Run/Event_Dispatch.h"
 #include "Files/Run/Run_Pending.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Run/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,6 +217,10 @@ void Run_EnterMainLoop() {
     Run_Clock = {now, now, 0};
     Run_Fps = 0;
     Call(Run_Hooks.pumpMessages);
+    DebugConsole.Output("**********************************.\n");
+    DebugConsole.Output("Entering main loop.\n");
+    DebugConsole.Output("**********************************.\n");
+    MemoryManager::DumpTotal();
     Step_PreviousTime = now;
 }
 
@@ -227,14 +235,20 @@ void Run_Continue() {
 }
 
 void StartGame() {
+    DebugConsole.Output("StartGame()\n");
     Timing_Init();
     ObjectLists_Rebuild();
+    RunVariables_ResetForStart();
     Run_StepCount = 0;
+    if (!Extension_Initialise())
+        return;
     for (CRoom *room : Run_StoredRooms)
         delete room;
     Run_StoredRooms.assign(size_t(std::max(Room_Count(), 0)), nullptr);
     g_carried.clear();
     Run_GotoRoom(Room_First(), true);
+    DebugConsole.Output("StartGame() - DONE\n");
+    MemoryManager::DumpTotal();
 }
 
 void EndGame() {
@@ -246,6 +260,7 @@ void EndGame() {
         room = nullptr;
     }
     Run_StoredRooms.clear();
+    Extension_Finalise();
     // Nothing carries past the game's end.
     for (CInstance *carried : g_carried)
         delete carried;
