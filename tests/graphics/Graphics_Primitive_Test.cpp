@@ -521,6 +521,15 @@ TEST(Primitive_Builtins, ColourStateAndArithmetic) {
     EXPECT_EQ(call("draw_get_alpha_test_ref_value"), 128);
     call("draw_set_alpha_test", {0});
     call("draw_set_alpha_test_ref_value", {0});
+
+    call("draw_set_color_write_enable", {1, 0, 0.5, 0.6});
+    EXPECT_EQ(g_RenderStates.Wanted(24), 9u) << "red and alpha: each flag above 0.5";
+    call("draw_set_blend_mode_ext", {2.5, 4.6});
+    EXPECT_EQ(g_RenderStates.Wanted(6), 2u);
+    EXPECT_EQ(g_RenderStates.Wanted(7), 5u);
+    call("draw_set_blend_mode", {1});
+    EXPECT_EQ(g_RenderStates.Wanted(7), 2u);
+    g_RenderStates = RenderStateCache();
 }
 
 TEST(Primitive_Builtins, DrawEnableDraweventChecksItsArgument) {
@@ -632,6 +641,13 @@ TEST_F(Primitive_Pixels, LinesAndRectanglesCoverExactPixels) {
         Covered(target, 10, 10),
         (std::vector<std::string>{"######....", "#....#....", "#....#....", "#....#....", "######....",
                                   "..........", "..........", "..........", "........#.", ".........."}));
+}
+
+TEST_F(Primitive_Pixels, ClearsWithFullOrGivenAlpha) {
+    call("draw_clear", {0x00FF00});
+    EXPECT_EQ(Graphics_GetPixel(3, 3), 0xFF00FF00u);
+    call("draw_clear_alpha", {0xFF0000, 0.5});
+    EXPECT_EQ(Graphics_GetPixel(3, 3), 0x7FFF0000u);
 }
 
 // One committed image per kind of shape, all drawn in red on black through the builtins.

@@ -55,9 +55,9 @@ void F_DrawGetAlpha(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
 
 // No clamping: each channel is truncated and may spill into the next.
 void F_MakeColour(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    auto r = static_cast<uint32_t>(Real_TruncInt32(args[0].real));
-    auto g = static_cast<uint32_t>(Real_TruncInt32(args[1].real));
-    auto b = static_cast<uint32_t>(Real_TruncInt32(args[2].real));
+    auto r = static_cast<uint32_t>(Real_TruncInt32(Single(args[0])));
+    auto g = static_cast<uint32_t>(Real_TruncInt32(Single(args[1])));
+    auto b = static_cast<uint32_t>(Real_TruncInt32(Single(args[2])));
     ScriptValue_SetReal(result, static_cast<int32_t>(r + g * 256 + b * 65536));
 }
 
