@@ -67,11 +67,11 @@ template <typename V> V *Reserve(uint32_t type, uint32_t count) {
     return static_cast<V *>(Graphics_AllocVerts(type, nullptr, sizeof(V), count));
 }
 
-Vertex16 Plain(float x, float y, uint32_t colour) {
+Vertex16 Point16(float x, float y, uint32_t colour) {
     return {x, y, Graphics_GetDepth(), colour};
 }
 
-Vertex24 Flat(float x, float y, uint32_t colour) {
+Vertex24 Point24(float x, float y, uint32_t colour) {
     return {x, y, Graphics_GetDepth(), colour, 0, 0};
 }
 
@@ -95,15 +95,15 @@ void TriangleCore(float x1, float y1, float x2, float y2, float x3, float y3, ui
                   uint32_t c3, bool outline) {
     if (outline) {
         if (Vertex24 *v = Reserve<Vertex24>(LineStrip, 4)) {
-            v[0] = Flat(x1, y1, c1);
-            v[1] = Flat(x2, y2, c2);
-            v[2] = Flat(x3, y3, c3);
+            v[0] = Point24(x1, y1, c1);
+            v[1] = Point24(x2, y2, c2);
+            v[2] = Point24(x3, y3, c3);
             v[3] = v[0];
         }
     } else if (Vertex24 *v = Reserve<Vertex24>(TriangleList, 3)) {
-        v[0] = Flat(x1, y1, c1);
-        v[1] = Flat(x2, y2, c2);
-        v[2] = Flat(x3, y3, c3);
+        v[0] = Point24(x1, y1, c1);
+        v[1] = Point24(x2, y2, c2);
+        v[2] = Point24(x3, y3, c3);
     }
 }
 
@@ -116,10 +116,10 @@ void LineWidthCore(float x1, float y1, float x2, float y2, float width, uint32_t
     float h = width / 2;
     float nx = (y2 - y1) * h / length, ny = (x2 - x1) * h / length;
     if (Vertex16 *v = Reserve<Vertex16>(TriangleFan, 4)) {
-        v[0] = Plain(x1 - nx, y1 + ny, c1);
-        v[1] = Plain(x2 - nx, y2 + ny, c2);
-        v[2] = Plain(x2 + nx, y2 - ny, c2);
-        v[3] = Plain(x1 + nx, y1 - ny, c1);
+        v[0] = Point16(x1 - nx, y1 + ny, c1);
+        v[1] = Point16(x2 - nx, y2 + ny, c2);
+        v[2] = Point16(x2 + nx, y2 - ny, c2);
+        v[3] = Point16(x1 + nx, y1 - ny, c1);
     }
 }
 
@@ -133,17 +133,17 @@ void EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, uint32
         if (!v)
             return;
         for (int i = 0; i <= p; i++)
-            v[i] = Flat(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
+            v[i] = Point24(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
         return;
     }
     Vertex24 *v = Reserve<Vertex24>(TriangleList, 3 * p);
     if (!v)
         return;
-    Vertex24 middle = Flat(cx, cy, centre);
+    Vertex24 middle = Point24(cx, cy, centre);
     for (int i = 0; i < p; i++, v += 3) {
         v[0] = middle;
-        v[1] = Flat(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
-        v[2] = Flat(cx + t.cosine[i + 1] * rx, cy + t.sine[i + 1] * ry, edge);
+        v[1] = Point24(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
+        v[2] = Point24(cx + t.cosine[i + 1] * rx, cy + t.sine[i + 1] * ry, edge);
     }
 }
 
@@ -160,15 +160,15 @@ void RoundRectCore(float x1, float y1, float x2, float y2, float cornerWidth, fl
     Vertex24 *v = Reserve<Vertex24>(outline ? LineStrip : TriangleFan, count);
     if (!v)
         return;
-    v[0] = Flat(cx, cy, centre);
+    v[0] = Point24(cx, cy, centre);
     int n = 1;
     // The four quarter arcs about the corner centres, each sharing its end point with the next.
     const float kx[4] = {cx + ax, cx - ax, cx - ax, cx + ax};
     const float ky[4] = {cy + ay, cy + ay, cy - ay, cy - ay};
     for (int quarter = 0; quarter < 4; quarter++)
         for (int i = quarter * p / 4; i <= (quarter + 1) * p / 4; i++)
-            v[n++] = Flat(t.cosine[i] * cornerWidth / 2 + kx[quarter],
-                          t.sine[i] * cornerHeight / 2 + ky[quarter], edge);
+            v[n++] = Point24(t.cosine[i] * cornerWidth / 2 + kx[quarter],
+                             t.sine[i] * cornerHeight / 2 + ky[quarter], edge);
     v[n] = v[1];
     if (outline)
         v[0] = v[1];
@@ -187,14 +187,14 @@ void RoundRectOrdered(float x1, float y1, float x2, float y2, float cornerWidth,
 
 void PointCore(float x, float y, uint32_t colour) {
     if (Vertex16 *v = Reserve<Vertex16>(PointList, 1))
-        v[0] = Plain(x + Graphics_PixelOffsetX(), y + Graphics_PixelOffsetY(), colour);
+        v[0] = Point16(x + Graphics_PixelOffsetX(), y + Graphics_PixelOffsetY(), colour);
 }
 
 void LineCore(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
     float ox = Graphics_PixelOffsetX(), oy = Graphics_PixelOffsetY();
     if (Vertex16 *v = Reserve<Vertex16>(LineList, 2)) {
-        v[0] = Plain(x1 + ox, y1 + oy, c1);
-        v[1] = Plain(x2 + ox, y2 + oy, c2);
+        v[0] = Point16(x1 + ox, y1 + oy, c1);
+        v[1] = Point16(x2 + ox, y2 + oy, c2);
     }
 }
 
@@ -262,18 +262,18 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
     uint32_t c = g_DrawColour;
     if (!outline) {
         if (Vertex24 *v = Reserve<Vertex24>(TriangleList, 6)) {
-            v[0] = Flat(x1, y1, c);
-            v[1] = Flat(right, y1, c);
-            v[2] = Flat(right, bottom, c);
+            v[0] = Point24(x1, y1, c);
+            v[1] = Point24(right, y1, c);
+            v[2] = Point24(right, bottom, c);
             v[3] = v[2];
-            v[4] = Flat(x1, bottom, c);
+            v[4] = Point24(x1, bottom, c);
             v[5] = v[0];
         }
         return;
     }
     float left = x1 + ox, top = y1 + oy;
-    const Vertex24 corners[4] = {Flat(left, top, c), Flat(right, top, c), Flat(right, bottom, c),
-                                 Flat(left, bottom, c)};
+    const Vertex24 corners[4] = {Point24(left, top, c), Point24(right, top, c), Point24(right, bottom, c),
+                                 Point24(left, bottom, c)};
     if (Vertex24 *v = Reserve<Vertex24>(LineStrip, 5)) {
         std::memcpy(v, corners, sizeof corners);
         v[4] = corners[0];
@@ -296,10 +296,10 @@ void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colou
     Vertex24 *v = Reserve<Vertex24>(outline ? LineStrip : TriangleFan, 5);
     if (!v)
         return;
-    v[0] = Flat(left, top, WithDrawAlpha(colour1));
-    v[1] = Flat(right, top, WithDrawAlpha(colour2));
-    v[2] = Flat(right, bottom, WithDrawAlpha(colour3));
-    v[3] = Flat(left, bottom, WithDrawAlpha(colour4));
+    v[0] = Point24(left, top, WithDrawAlpha(colour1));
+    v[1] = Point24(right, top, WithDrawAlpha(colour2));
+    v[2] = Point24(right, bottom, WithDrawAlpha(colour3));
+    v[3] = Point24(left, bottom, WithDrawAlpha(colour4));
     v[4] = v[0];
 }
 
@@ -430,13 +430,13 @@ void Draw_PrimitiveBegin(int kind, int64_t texture) {
 void Draw_Vertex(float x, float y) {
     PrimitiveList &list = g_PrimitiveList;
     if (list.count < kPrimitiveListSize)
-        list.vertices[list.count++] = Flat(x, y, g_DrawColour);
+        list.vertices[list.count++] = Point24(x, y, g_DrawColour);
 }
 
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
     PrimitiveList &list = g_PrimitiveList;
     if (list.count < kPrimitiveListSize)
-        list.vertices[list.count++] = Flat(x, y, Colour_ToARGBByte(colour, Alpha_ToByte(alpha)));
+        list.vertices[list.count++] = Point24(x, y, Colour_ToARGBByte(colour, Alpha_ToByte(alpha)));
 }
 
 void Draw_VertexTexture(float x, float y, float u, float v) {
