@@ -1,6 +1,7 @@
 // Script colours: mixing two colours and building one from hue, saturation and value.
 #include "Files/Graphics/Graphics_Colour.h"
 
+#include "Files/Graphics/Graphics_Clear.h"
 #include "Platform/RealConvert.h"
 
 #include <algorithm>
@@ -23,6 +24,10 @@ uint32_t Colour_Merge(uint32_t c1, uint32_t c2, double amount) {
         result |= (mixed & 0xFF) << shift;
     }
     return result;
+}
+
+uint32_t Colour_Lerp(uint32_t c1, uint32_t c2, double t) {
+    return Colour_Merge(c1, c2, t);
 }
 
 uint32_t Colour_FromHSV(int hue, int saturation, int value) {
@@ -113,4 +118,12 @@ uint32_t Draw_GetColour() {
 
 float Draw_GetAlpha() {
     return static_cast<float>(g_DrawAlpha) / 255.0f;
+}
+
+void Draw_Clear(uint32_t colour) {
+    Graphics_Clear(colour, 1.0f, 0, 7);
+}
+
+void Draw_ClearAlpha(uint32_t colour, float alpha) {
+    Graphics_Clear(Alpha_ToByte(alpha) << 24 | colour, 1.0f, 0, 7);
 }

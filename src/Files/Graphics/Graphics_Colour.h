@@ -4,6 +4,7 @@
 #include <cstdint>
 
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, double amount); // per channel, rounded to even
+uint32_t Colour_Lerp(uint32_t c1, uint32_t c2, double t);       // the same mix (health bars)
 uint32_t Colour_FromHSV(int hue, int saturation, int value);    // each 0 to 255
 
 struct ColourHSV {
@@ -23,3 +24,7 @@ void Draw_SetColour(uint32_t colour);
 uint32_t Graphics_SetDrawAlpha(float alpha); // the new drawing colour
 uint32_t Draw_GetColour();                   // 0xBBGGRR with the alpha byte left on top
 float Draw_GetAlpha();
+
+// Clear the target, depth and stencil: colour 0xAABBGGRR as given, or with the alpha as a byte.
+void Draw_Clear(uint32_t colour);
+void Draw_ClearAlpha(uint32_t colour, float alpha);
