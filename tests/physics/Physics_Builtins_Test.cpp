@@ -540,6 +540,16 @@ TEST_F(PhysicsBuiltins, JointsFromScripts) {
     EXPECT_EQ(LastError(), "");
     double gear = Call("physics_joint_gear_create", {-1, -2, revolute, prismatic, 2}, a, b);
     EXPECT_GE(gear, 1);
+    // Box2D cannot gear a joint whose second body is not dynamic (it would abort).
+    CInstance *wall = Add(300, 100, other);
+    double still = Call("physics_fixture_create", {});
+    Call("physics_fixture_set_box_shape", {still, 8, 8});
+    Call("physics_fixture_bind", {still, -1}, wall);
+    double pinned = Call("physics_joint_revolute_create", {-1, -2, 300, 100, 0, 0, 0, 0, 0, 0, 0}, a, wall);
+    ASSERT_GE(pinned, 1);
+    EXPECT_EQ(Call("physics_joint_gear_create", {-1, -2, pinned, revolute, 1}, a, b), -1);
+    EXPECT_THAT(LastError(), HasSubstr("Physics: invalid gear joint body"));
+    ClearError();
 
     Call("physics_joint_delete", {distance});
     EXPECT_EQ(LastError(), "");
