@@ -52,6 +52,7 @@ protected:
         Run_Room = nullptr;
         activeList = nullptr;
         Instance_LastId = 0;
+        ClearError();
         PhysicsTest::TearDown();
     }
 

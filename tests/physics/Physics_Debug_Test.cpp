@@ -81,6 +81,7 @@ protected:
         Display_State() = DisplayState();
         g_RenderStates = RenderStateCache();
         Draw_SetColour(0xFFFFFF);
+        ClearError();
         PhysicsTest::TearDown();
     }
 
