@@ -2,12 +2,14 @@
 // 0.1 metres per pixel: registration, conversions, targets and the messages of misuse.
 #include "PhysicsFixture.h"
 
+#include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Physics/Physics_Builtins.h"
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 
@@ -178,7 +180,10 @@ TEST_F(PhysicsBuiltins, MissingWorldBodyFixtureOrJoint) {
         {"physics_world_update_speed", {60}, false, 0, kNoWorld},
         {"physics_world_update_iterations", {8}, false, 0, kNoWorld},
         {"physics_world_draw_debug", {1}, false, 0, kNoWorld},
-        {"physics_pause_enable", {1}, false, 0,
+        {"physics_pause_enable",
+         {1},
+         false,
+         0,
          "physics_pause_enable() The current room does not have a physics world representation"},
         {"physics_fixture_set_density", {999, 1}, true, 0, "The physics fixture does not exist"},
         {"physics_fixture_set_circle_shape", {fixture, 8}, false, 0, kNoWorld},
@@ -187,11 +192,17 @@ TEST_F(PhysicsBuiltins, MissingWorldBodyFixtureOrJoint) {
         {"physics_fixture_add_point", {fixture, 0, 0}, false, 0, kNoWorld},
         {"physics_fixture_set_polygon_shape", {fixture}, false, 0, ""},
         {"physics_fixture_add_point", {fixture, 0, 0}, true, 0, ""},
-        {"physics_fixture_bind", {fixture, -1}, false, -1,
+        {"physics_fixture_bind",
+         {fixture, -1},
+         false,
+         -1,
          "Cannot bind a fixture if no physics world exists for the current room"},
         {"physics_fixture_bind", {999, -1}, true, -1, "The physics fixture does not exist"},
         {"physics_fixture_delete", {999}, true, 0, ""},
-        {"physics_remove_fixture", {-1, 0}, false, -1,
+        {"physics_remove_fixture",
+         {-1, 0},
+         false,
+         -1,
          "Cannot bind a fixture if no physics world exists for the current room"},
         {"physics_apply_force", {0, 0, 1, 1}, true, 0, kNoBody},
         {"physics_apply_torque", {1}, true, 0, kNoBody},
@@ -201,9 +212,15 @@ TEST_F(PhysicsBuiltins, MissingWorldBodyFixtureOrJoint) {
         {"physics_draw_debug", {}, false, 0, kNoWorld},
         {"physics_draw_debug", {}, true, 0, ""}, // no body: nothing drawn, nothing said
         {"physics_joint_distance_create", {-1, -1, 0, 0, 1, 1, 0}, false, -1, kNoWorld},
-        {"physics_joint_distance_create", {-1, -1, 0, 0, 1, 1, 0}, true, -1,
+        {"physics_joint_distance_create",
+         {-1, -1, 0, 0, 1, 1, 0},
+         true,
+         -1,
          "physics_joint_distance_create: An instance does not have an associated physics representation"},
-        {"physics_joint_revolute_create", {50000, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, -1,
+        {"physics_joint_revolute_create",
+         {50000, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         true,
+         -1,
          "Unable to find instance: 50000"},
         {"physics_joint_gear_create", {-1, -2, 1, 2, 1}, true, -1, "Unable to find instance: -2"},
         {"physics_joint_get_value", {999, 0}, true, 0, "A joint does not exist"},
@@ -444,8 +461,9 @@ TEST_F(PhysicsBuiltins, FixtureDefinitionsTakeConvertedValues) {
     EXPECT_EQ(LastError(), "");
     EXPECT_FLOAT_EQ(fixture->Point(2).y, 1);
     Call("physics_fixture_add_point", {f, 5, 5}); // inside: concave
-    EXPECT_THAT(LastError(), HasSubstr("The fixture must be a polygon shape, convex, ordered clockwise and have "
-                                       "no more than 8 points"));
+    EXPECT_THAT(LastError(),
+                HasSubstr("The fixture must be a polygon shape, convex, ordered clockwise and have "
+                          "no more than 8 points"));
 }
 
 TEST_F(PhysicsBuiltins, BodyOperationsScalePoints) {
@@ -529,8 +547,8 @@ TEST_F(PhysicsBuiltins, JointsFromScripts) {
     auto *p = static_cast<b2PrismaticJoint *>(Physics_FindJoint(int(prismatic))->Joint());
     EXPECT_FLOAT_EQ(p->GetLowerLimit(), -1);
     EXPECT_FLOAT_EQ(p->GetUpperLimit(), 2);
-    double pulley = Call("physics_joint_pulley_create",
-                         {-1, -2, 100, 0, 200, 0, 0, 0, 0, 0, 1, 500, 500, 0}, a, b);
+    double pulley =
+        Call("physics_joint_pulley_create", {-1, -2, 100, 0, 200, 0, 0, 0, 0, 0, 1, 500, 500, 0}, a, b);
     ASSERT_GE(pulley, 1);
     EXPECT_NEAR(Call("physics_joint_get_value", {pulley, kJointLength1}), 10, 1e-4);
 
@@ -556,6 +574,24 @@ TEST_F(PhysicsBuiltins, JointsFromScripts) {
     EXPECT_EQ(LastError(), "");
     Call("physics_joint_delete", {distance});
     EXPECT_THAT(LastError(), HasSubstr("A joint does not exist"));
+}
+
+// A saved game cannot hold a physics room: writing one stops with the error and ends the game.
+// A room that got its world from physics_world_create (no physics flag in its record) is written
+// without its world or bodies, which are not part of a saved game.
+TEST_F(PhysicsBuiltins, Game_WriteSaved_RefusesPhysicsRooms) {
+    room->physicsEnabled = true;
+    Room_StoredPersistent.assign(1, room);
+    IBuffer buffer(1024, kBufferGrow, 1);
+    EXPECT_FALSE(Game_WriteSaved(buffer));
+    EXPECT_EQ(LastError(), "ERROR: game_save unavailable for rooms using physics");
+    EXPECT_EQ(GameQuitting, 1);
+    ClearError();
+
+    room->physicsEnabled = false;
+    EXPECT_TRUE(Game_WriteSaved(buffer));
+    EXPECT_EQ(GameQuitting, 0);
+    Room_StoredPersistent.clear();
 }
 
 } // namespace

@@ -133,15 +133,18 @@ protected:
         c = Body(70, 16, box);
         floor = Body(48, 56, ground);
         line = Body(48, 42, edge);
-        CPhysicsObject *pa = a->physicsBody, *pb = b->physicsBody, *pc = c->physicsBody, *pf = floor->physicsBody;
+        CPhysicsObject *pa = a->physicsBody, *pb = b->physicsBody, *pc = c->physicsBody,
+                       *pf = floor->physicsBody;
         ASSERT_GT(world->CreateDistanceJoint(pa, pb, b2Vec2(1.4f, 1.6f), b2Vec2(4, 1.6f), false), 0);
-        int revolute = world->CreateRevoluteJoint(pc, pb, b2Vec2(5.5f, 2.4f), 0, 0, false, 0, 0, false, false);
-        int prismatic = world->CreatePrismaticJoint(pf, pa, b2Vec2(2, 3), b2Vec2(0, 1), 0, 0, false, 0, 0, false,
-                                                    false);
+        int revolute =
+            world->CreateRevoluteJoint(pc, pb, b2Vec2(5.5f, 2.4f), 0, 0, false, 0, 0, false, false);
+        int prismatic =
+            world->CreatePrismaticJoint(pf, pa, b2Vec2(2, 3), b2Vec2(0, 1), 0, 0, false, 0, 0, false, false);
         ASSERT_GT(world->CreatePulleyJoint(pa, pf, b2Vec2(1.4f, 0.4f), b2Vec2(8.8f, 0.4f), b2Vec2(0, 0),
                                            b2Vec2(4, -0.3f), 1, 0, 0, false),
                   0);
-        ASSERT_GT(world->CreateGearJoint(pb, pa, Physics_FindJoint(revolute), Physics_FindJoint(prismatic), 1), 0);
+        ASSERT_GT(
+            world->CreateGearJoint(pb, pa, Physics_FindJoint(revolute), Physics_FindJoint(prismatic), 1), 0);
     }
 
     std::unique_ptr<CHostWindow> window;

@@ -260,14 +260,16 @@ void F_PhysicsFixtureSetEdgeShape(ScriptValue &, CInstance *, CInstance *, int, 
     CPhysicsFixture *fixture = NeedFixture(a);
     CPhysicsWorld *world = fixture != nullptr ? NeedWorld() : nullptr;
     if (world != nullptr)
-        fixture->SetEdgeShape(Metres(a, 1, world), Metres(a, 2, world), Metres(a, 3, world), Metres(a, 4, world));
+        fixture->SetEdgeShape(Metres(a, 1, world), Metres(a, 2, world), Metres(a, 3, world),
+                              Metres(a, 4, world));
 }
 
 void F_PhysicsFixtureAddPoint(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *a) {
     CPhysicsFixture *fixture = NeedFixture(a);
     CPhysicsWorld *world = fixture != nullptr ? NeedWorld() : nullptr;
     if (world != nullptr && !fixture->AddPoint(Metres(a, 1, world), Metres(a, 2, world)))
-        Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+        Report(
+            "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 void Bind(ScriptValue &result, CInstance *self, ScriptValue *a, float offsetX, float offsetY) {
@@ -430,7 +432,8 @@ CInstance *JointInstance(CInstance *self, CInstance *other, const ScriptValue *a
         instance = other;
     else if (value >= kInstanceIdBase)
         instance = Instance_Find(value);
-    else if (CObject *object = Object_Data(value); object != nullptr && object->AllInstances().Head() != nullptr)
+    else if (CObject *object = Object_Data(value);
+             object != nullptr && object->AllInstances().Head() != nullptr)
         instance = object->AllInstances().Head()->value;
     if (instance == nullptr) {
         char message[256];
@@ -441,8 +444,8 @@ CInstance *JointInstance(CInstance *self, CInstance *other, const ScriptValue *a
 }
 
 // The two bodies a creator joins, and the world that scales its arguments; false after a message.
-bool JointBodies(const char *name, CInstance *self, CInstance *other, const ScriptValue *a, CPhysicsObject *&bodyA,
-                 CPhysicsObject *&bodyB, CPhysicsWorld *&world) {
+bool JointBodies(const char *name, CInstance *self, CInstance *other, const ScriptValue *a,
+                 CPhysicsObject *&bodyA, CPhysicsObject *&bodyB, CPhysicsWorld *&world) {
     CInstance *first = JointInstance(self, other, a, 0);
     if (first == nullptr)
         return false;
@@ -455,8 +458,8 @@ bool JointBodies(const char *name, CInstance *self, CInstance *other, const Scri
             Report(kNoWorld);
         } else {
             char message[256];
-            std::snprintf(message, sizeof message, "%s: An instance does not have an associated physics representation",
-                          name);
+            std::snprintf(message, sizeof message,
+                          "%s: An instance does not have an associated physics representation", name);
             Report(message);
         }
         return false;
@@ -470,36 +473,40 @@ bool JointBodies(const char *name, CInstance *self, CInstance *other, const Scri
     return true;
 }
 
-void F_PhysicsJointDistanceCreate(ScriptValue &result, CInstance *self, CInstance *other, int, ScriptValue *a) {
+void F_PhysicsJointDistanceCreate(ScriptValue &result, CInstance *self, CInstance *other, int,
+                                  ScriptValue *a) {
     Result(result, -1);
     CPhysicsObject *bodyA = nullptr, *bodyB = nullptr;
     CPhysicsWorld *world = nullptr;
     if (!JointBodies("physics_joint_distance_create", self, other, a, bodyA, bodyB, world))
         return;
-    Result(result, world->CreateDistanceJoint(bodyA, bodyB, MetresPoint(a, 2, world), MetresPoint(a, 4, world),
-                                              JointFlag(a, 6)));
+    Result(result, world->CreateDistanceJoint(bodyA, bodyB, MetresPoint(a, 2, world),
+                                              MetresPoint(a, 4, world), JointFlag(a, 6)));
 }
 
-void F_PhysicsJointRevoluteCreate(ScriptValue &result, CInstance *self, CInstance *other, int, ScriptValue *a) {
+void F_PhysicsJointRevoluteCreate(ScriptValue &result, CInstance *self, CInstance *other, int,
+                                  ScriptValue *a) {
     Result(result, -1);
     CPhysicsObject *bodyA = nullptr, *bodyB = nullptr;
     CPhysicsWorld *world = nullptr;
     if (!JointBodies("physics_joint_revolute_create", self, other, a, bodyA, bodyB, world))
         return;
     Result(result, world->CreateRevoluteJoint(bodyA, bodyB, MetresPoint(a, 2, world), Radians(F(a, 4)),
-                                              Radians(F(a, 5)), JointFlag(a, 6), F(a, 7), F(a, 8), JointFlag(a, 9),
-                                              JointFlag(a, 10)));
+                                              Radians(F(a, 5)), JointFlag(a, 6), F(a, 7), F(a, 8),
+                                              JointFlag(a, 9), JointFlag(a, 10)));
 }
 
-void F_PhysicsJointPrismaticCreate(ScriptValue &result, CInstance *self, CInstance *other, int, ScriptValue *a) {
+void F_PhysicsJointPrismaticCreate(ScriptValue &result, CInstance *self, CInstance *other, int,
+                                   ScriptValue *a) {
     Result(result, -1);
     CPhysicsObject *bodyA = nullptr, *bodyB = nullptr;
     CPhysicsWorld *world = nullptr;
     if (!JointBodies("physics_joint_prismatic_create", self, other, a, bodyA, bodyB, world))
         return;
-    Result(result, world->CreatePrismaticJoint(bodyA, bodyB, MetresPoint(a, 2, world), b2Vec2(F(a, 4), F(a, 5)),
-                                               Metres(a, 6, world), Metres(a, 7, world), JointFlag(a, 8), F(a, 9),
-                                               F(a, 10), JointFlag(a, 11), JointFlag(a, 12)));
+    Result(result,
+           world->CreatePrismaticJoint(bodyA, bodyB, MetresPoint(a, 2, world), b2Vec2(F(a, 4), F(a, 5)),
+                                       Metres(a, 6, world), Metres(a, 7, world), JointFlag(a, 8), F(a, 9),
+                                       F(a, 10), JointFlag(a, 11), JointFlag(a, 12)));
 }
 
 void F_PhysicsJointPulleyCreate(ScriptValue &result, CInstance *self, CInstance *other, int, ScriptValue *a) {

@@ -298,7 +298,8 @@ void CPhysicsObject::DrawDebug(float unit) const {
         } else if (shape->GetType() == b2Shape::e_polygon) {
             const auto *polygon = static_cast<const b2PolygonShape *>(shape);
             for (int32 i = 0; i < polygon->m_count; ++i)
-                line(b2Mul(xf, polygon->m_vertices[i]), b2Mul(xf, polygon->m_vertices[(i + 1) % polygon->m_count]));
+                line(b2Mul(xf, polygon->m_vertices[i]),
+                     b2Mul(xf, polygon->m_vertices[(i + 1) % polygon->m_count]));
         } else if (shape->GetType() == b2Shape::e_edge) {
             // A two-point polygon: there and back.
             const auto *edge = static_cast<const b2EdgeShape *>(shape);

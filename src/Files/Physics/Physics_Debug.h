@@ -22,7 +22,8 @@ public:
     void DrawPolygon(const b2Vec2 *vertices, int32 count, const b2Color &colour) override;
     void DrawSolidPolygon(const b2Vec2 *vertices, int32 count, const b2Color &colour) override;
     void DrawCircle(const b2Vec2 &centre, float radius, const b2Color &colour) override;
-    void DrawSolidCircle(const b2Vec2 &centre, float radius, const b2Vec2 &axis, const b2Color &colour) override;
+    void DrawSolidCircle(const b2Vec2 &centre, float radius, const b2Vec2 &axis,
+                         const b2Color &colour) override;
     void DrawSegment(const b2Vec2 &p1, const b2Vec2 &p2, const b2Color &colour) override;
     void DrawTransform(const b2Transform &transform) override;
     // Box2D 2.4 marks points of edges and joints; the views here have none, so nothing is drawn.

@@ -7,6 +7,7 @@
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Physics/Physics_World.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Variable_BuiltIn.h"
 
 namespace {
@@ -108,10 +109,12 @@ public:
     int32_t GetCollisionPointCount(CPhysicsWorld *world, CInstance *instance) override {
         return world->GetCollisionPointCount(instance);
     }
-    bool GetCollisionPoint(CPhysicsWorld *world, CInstance *instance, int index, float &x, float &y) override {
+    bool GetCollisionPoint(CPhysicsWorld *world, CInstance *instance, int index, float &x,
+                           float &y) override {
         return world->GetCollisionPoint(instance, index, &x, &y);
     }
-    bool GetCollisionNormal(CPhysicsWorld *world, CInstance *instance, int index, float &x, float &y) override {
+    bool GetCollisionNormal(CPhysicsWorld *world, CInstance *instance, int index, float &x,
+                            float &y) override {
         return world->GetCollisionNormal(instance, index, &x, &y);
     }
 
@@ -134,6 +137,12 @@ PhysicsVariables g_variables;
 void Physics_Init() {
     Instance_SetPhysicsServices(&g_services);
     Variable_SetPhysicsVariables(&g_variables);
+    // Rooms make, copy and delete their worlds through these. They stay installed after
+    // shutdown, so rooms freed late still delete their worlds.
+    Room_Hooks.createWorld = [](float scale, int speed) { return new CPhysicsWorld(scale, speed); };
+    Room_Hooks.copyWorld = [](CPhysicsWorld *source) { return new CPhysicsWorld(*source); };
+    Room_Hooks.setGravity = [](CPhysicsWorld *world, float x, float y) { world->SetGravity(x, y); };
+    Room_Hooks.deleteWorld = [](CPhysicsWorld *world) { delete world; };
 }
 
 void Physics_Shutdown() {
