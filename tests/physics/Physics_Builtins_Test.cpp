@@ -576,6 +576,36 @@ TEST_F(PhysicsBuiltins, JointsFromScripts) {
     EXPECT_THAT(LastError(), HasSubstr("A joint does not exist"));
 }
 
+// Inside a Collision event the contact variables answer in room units; outside they are empty.
+TEST_F(PhysicsBuiltins, CollisionVariablesInsideTheEvent) {
+    int ground = MakeObject();
+    pairs.emplace_back(object, ground);
+    CInstance *floor = Add(100, 100, ground);
+    double f = Call("physics_fixture_create", {});
+    Call("physics_fixture_set_box_shape", {f, 100, 10});
+    Call("physics_fixture_bind", {f, -1}, floor);
+    CInstance *box = Add(100, 80, object); // resting on the floor's top at y = 90
+    BindBox(box, 10);
+    struct Seen {
+        double points = -1, x = 0, y = 0, normalY = 0;
+    } seen;
+    duringEvent = [&](CInstance *self) {
+        if (self != box)
+            return;
+        seen.points = Read(self, "phy_collision_points");
+        seen.x = Read(self, "phy_collision_x", 0);
+        seen.y = Read(self, "phy_collision_y", 0);
+        seen.normalY = std::fabs(Read(self, "phy_col_normal_y", 0));
+    };
+    world->Update(30, false);
+    ASSERT_GT(seen.points, 0);
+    EXPECT_NEAR(seen.y, 90, 1);
+    EXPECT_GE(seen.x, 89);
+    EXPECT_LE(seen.x, 111);
+    EXPECT_NEAR(seen.normalY, 1, 1e-5);
+    EXPECT_EQ(Read(box, "phy_collision_points"), 0);
+}
+
 // A saved game cannot hold a physics room: writing one stops with the error and ends the game.
 // A room that got its world from physics_world_create (no physics flag in its record) is written
 // without its world or bodies, which are not part of a saved game.
