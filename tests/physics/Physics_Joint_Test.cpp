@@ -29,13 +29,13 @@ TEST_F(PhysicsJointTest, Physics_DeleteJoint_IdsAndBodies) {
     CPhysicsObject *a = Body(0, 0);
     CPhysicsObject *b = Body(30, 0);
     int first = world->CreateDistanceJoint(a, b, b2Vec2(0, 0), b2Vec2(3, 0), false);
-    EXPECT_EQ(first, 1);
+    EXPECT_GE(first, 1); // 1 in a fresh process: the counter lives as long as the program
     EXPECT_EQ(Physics_FindJoint(first)->Joint()->GetType(), e_distanceJoint);
     EXPECT_TRUE(world->DeleteJoint(first));
     EXPECT_FALSE(world->DeleteJoint(first));
     EXPECT_EQ(Physics_FindJoint(first), nullptr);
     int second = Revolute(a, b);
-    EXPECT_EQ(second, 2); // never reused
+    EXPECT_EQ(second, first + 1); // never reused
     // Destroying a body deletes its joints first; their ids are gone.
     world->DestroyBody(b);
     EXPECT_EQ(Physics_FindJoint(second), nullptr);

@@ -40,6 +40,8 @@ public:
     void SetFriction(int boundId, float friction);
     void SetDensity(int boundId, float density);
     void SetRestitution(int boundId, float restitution);
+    // This body's fixtures, then its joints, in the drawing colour; unit: room units per metre.
+    void DrawDebug(float unit) const;
 
     b2Body *Body() const { return m_body; }
     CPhysicsWorld *World() const { return m_world; }

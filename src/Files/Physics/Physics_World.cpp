@@ -334,6 +334,12 @@ int CPhysicsWorld::CreateGearJoint(CPhysicsObject *a, CPhysicsObject *b, Physics
     };
     if (!gearable(joint1) || !gearable(joint2))
         return -1;
+    // Box2D asserts that the second body of each geared joint is dynamic.
+    if (joint1->Joint()->GetBodyB()->GetType() != b2_dynamicBody ||
+        joint2->Joint()->GetBodyB()->GetType() != b2_dynamicBody) {
+        Physics_RefuseValue("gear joint body");
+        return -1;
+    }
     if (!Physics_Finite(ratio)) {
         Physics_RefuseValue("joint value");
         return -1;

@@ -94,6 +94,8 @@ public:
                         float ratio);
     bool DeleteJoint(int id);
     void DeleteAllJoints();
+    // The debug view of the whole world (the script's phy_debug_render_* flags, low 8 bits).
+    void DrawDebug(uint8_t flags);
 
     b2World &World() { return m_world; }
     float Scale() const { return m_scale; }

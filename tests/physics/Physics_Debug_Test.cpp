@@ -1,0 +1,203 @@
+// The debug views drawn on the offscreen device, read back and compared with committed images
+// (GRAPHICS_UPDATE_IMAGES=1 rewrites them; look at them before committing).
+#include "PhysicsFixture.h"
+
+#include "Files/Graphics/Graphics_Batcher.h"
+#include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Physics/Physics_Debug.h"
+#include "Files/Physics/Physics_Joint.h"
+#include "Host/Host_Window.h"
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr uint32_t kBackground = 0xFF000000;
+
+void ExpectImage(const std::string &name, const std::vector<uint32_t> &argb) {
+    std::vector<uint8_t> rgba;
+    for (uint32_t c : argb)
+        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    std::string path = std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (std::getenv("GRAPHICS_UPDATE_IMAGES") != nullptr) {
+        image.width = kWidth;
+        image.height = kHeight;
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+        return;
+    }
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
+    ASSERT_EQ(int(image.width), kWidth);
+    ASSERT_EQ(int(image.height), kHeight);
+    int wrong = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
+            ADD_FAILURE() << name << ": pixel " << (i / 4) % kWidth << ", " << (i / 4) / kWidth << " differs";
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+class PhysicsDebugDraw : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        std::string error;
+        window = CHostWindow::Create("physics", kWidth, kHeight, WindowFlags::Hidden, error);
+        if (!window)
+            GTEST_SKIP() << error;
+        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+        Display_State() = DisplayState();
+        Display_State().appWidth = kWidth;
+        Display_State().appHeight = kHeight;
+        Graphics_InstallFrameHooks();
+        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
+        ASSERT_TRUE(Graphics_StartFrame());
+        Graphics_SetViewPort(0, 0, kWidth, kHeight);
+        Graphics_SetViewProjection(0, 0, kWidth, kHeight, 0);
+        Draw_SetColour(0xFFFFFF);
+        object = MakeObject();
+    }
+    void TearDown() override {
+        if (g_GraphicsDevice)
+            Graphics_EndFrame(false);
+        Graphics_BatcherRelease();
+        Graphics_ReleaseDevice();
+        Graphics_ResetMatrices();
+        Graphics_Platform() = saved;
+        Graphics_Hooks = savedHooks;
+        Display_State() = DisplayState();
+        g_RenderStates = RenderStateCache();
+        Draw_SetColour(0xFFFFFF);
+        ClearError();
+        PhysicsTest::TearDown();
+    }
+
+    // An instance at (x, y) pixels with the fixture bound.
+    CInstance *Body(float x, float y, CPhysicsFixture *fixture) {
+        CInstance *instance = MakeInstance(x, y, object);
+        EXPECT_EQ(world->BindFixture(fixture, instance, 0, 0), 0);
+        return instance;
+    }
+    CPhysicsFixture *Fixture(float density) {
+        CPhysicsFixture *fixture = Physics_CreateFixture();
+        fixture->SetDensity(density);
+        return fixture;
+    }
+    std::vector<uint32_t> Draw(const std::function<void()> &draw) {
+        Graphics_Clear(kBackground, 1, 0, 1);
+        draw();
+        Graphics_BatchFlush();
+        std::vector<uint32_t> argb(size_t(kWidth * kHeight));
+        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
+        return argb;
+    }
+    static int Count(const std::vector<uint32_t> &argb, uint32_t colour) {
+        int n = 0;
+        for (uint32_t c : argb)
+            n += c == colour ? 1 : 0;
+        return n;
+    }
+
+    // Every shape kind and every joint kind, at 0.1 metres per pixel.
+    void Scene() {
+        CPhysicsFixture *circle = Fixture(1);
+        circle->SetCircleShape(0.6f);
+        CPhysicsFixture *triangle = Fixture(1);
+        triangle->SetPolygonShape();
+        triangle->AddPoint(-0.6f, 0.5f);
+        triangle->AddPoint(0, -0.6f);
+        triangle->AddPoint(0.6f, 0.5f);
+        CPhysicsFixture *box = Fixture(0);
+        box->SetBoxShape(0.5f, 0.4f);
+        box->kinematic = true;
+        CPhysicsFixture *ground = Fixture(0);
+        ground->SetBoxShape(4.0f, 0.3f);
+        CPhysicsFixture *edge = Fixture(0);
+        edge->SetEdgeShape(-2, 0, 2, 0);
+
+        a = Body(14, 16, circle);
+        b = Body(40, 16, triangle);
+        c = Body(70, 16, box);
+        floor = Body(48, 56, ground);
+        line = Body(48, 42, edge);
+        CPhysicsObject *pa = a->physicsBody, *pb = b->physicsBody, *pc = c->physicsBody,
+                       *pf = floor->physicsBody;
+        ASSERT_GT(world->CreateDistanceJoint(pa, pb, b2Vec2(1.4f, 1.6f), b2Vec2(4, 1.6f), false), 0);
+        int revolute =
+            world->CreateRevoluteJoint(pc, pb, b2Vec2(5.5f, 2.4f), 0, 0, false, 0, 0, false, false);
+        int prismatic =
+            world->CreatePrismaticJoint(pf, pa, b2Vec2(2, 3), b2Vec2(0, 1), 0, 0, false, 0, 0, false, false);
+        ASSERT_GT(world->CreatePulleyJoint(pa, pf, b2Vec2(1.4f, 0.4f), b2Vec2(8.8f, 0.4f), b2Vec2(0, 0),
+                                           b2Vec2(4, -0.3f), 1, 0, 0, false),
+                  0);
+        ASSERT_GT(
+            world->CreateGearJoint(pb, pa, Physics_FindJoint(revolute), Physics_FindJoint(prismatic), 1), 0);
+    }
+
+    std::unique_ptr<CHostWindow> window;
+    GraphicsPlatform saved = Graphics_Platform();
+    GraphicsHooks savedHooks = Graphics_Hooks;
+    int object = -1;
+    CInstance *a = nullptr, *b = nullptr, *c = nullptr, *floor = nullptr, *line = nullptr;
+};
+
+TEST_F(PhysicsDebugDraw, CPhysicsWorld_DrawDebug_EveryShapeAndJoint) {
+    Scene();
+    // shapes | joints | centres of mass | bounding boxes | obb | core shapes | pairs
+    std::vector<uint32_t> all = Draw([this] { world->DrawDebug(0x7F); });
+    ExpectImage("debug_world", all);
+    // Bounding boxes are the Box2D colour (0.9, 0.3, 0.9).
+    EXPECT_GT(Count(all, 0xFFE64CE6), 0);
+    // The centre-of-mass frames: the x axis red, the y axis blue; blue is the colour left set.
+    EXPECT_GT(Count(all, 0xFFFF0000), 0);
+    EXPECT_GT(Count(all, 0xFF0000FF), 0);
+    EXPECT_EQ(g_DrawColour, 0xFF0000FFu);
+
+    std::vector<uint32_t> shapes = Draw([this] { world->DrawDebug(1 | 4); });
+    EXPECT_EQ(Count(shapes, 0xFFE64CE6), 0); // no bounding boxes
+    EXPECT_GT(Count(shapes, 0xFFFF0000), 0);
+    // Only the flags Box2D has a meaning for draw anything.
+    std::vector<uint32_t> none = Draw([this] { world->DrawDebug(16 | 32); });
+    EXPECT_EQ(Count(none, kBackground), kWidth * kHeight);
+    EXPECT_EQ(g_DrawColour, 0xFF0000FFu); // untouched
+}
+
+TEST_F(PhysicsDebugDraw, CPhysicsObject_DrawDebug_OwnFixturesAndJoints) {
+    Scene();
+    Draw_SetColour(0x00FFFF); // yellow
+    std::vector<uint32_t> own = Draw([this] {
+        for (CInstance *instance : {a, b, c, floor, line})
+            instance->physicsBody->DrawDebug(10);
+    });
+    ExpectImage("debug_instances", own);
+    for (uint32_t pixel : own)
+        ASSERT_TRUE(pixel == kBackground || pixel == 0xFFFFFF00u) << std::hex << pixel;
+    // The edge, which the world view leaves out, is drawn here.
+    EXPECT_EQ(own[size_t(42 * kWidth + 48 + 1)], 0xFFFFFF00u);
+}
+
+TEST_F(PhysicsDebugDraw, Physics_DebugColour_FullComponentsAre255) {
+    EXPECT_EQ(Physics_DebugColour(b2Color(1, 0, 0)), 0x0000FFu);
+    EXPECT_EQ(Physics_DebugColour(b2Color(0.9f, 0.7f, 0.7f)), 0xB3B3E6u); // x 256, truncated
+    EXPECT_EQ(Physics_DebugColour(b2Color(0.5f, 1.5f, -1)), 0x00FF80u);
+    CPhysicsDebugRender render(world.get());
+    b2Vec2 two[2] = {b2Vec2(0, 0), b2Vec2(1, 1)};
+    std::vector<uint32_t> target = Draw([&] { render.DrawSolidPolygon(two, 2, b2Color(1, 1, 1)); });
+    EXPECT_EQ(Count(target, kBackground), kWidth * kHeight); // fewer than 3 points: nothing
+    EXPECT_EQ(g_DrawColour, 0xFFFFFFFFu);                    // but the colour is set
+}
+
+} // namespace
