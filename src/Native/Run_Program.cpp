@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
@@ -32,6 +33,7 @@
 #include "Files/Particle/Particle_Effect.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/Physics_Builtins.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Physics/Physics_World.h"
 #include "Files/Room/Room_Class.h"
@@ -122,14 +124,9 @@ int CurrentRoomSpeed() {
     return Run_Room != nullptr ? Run_Room->speed : 30;
 }
 
-// The room's physics world, made and stepped by the physics layer.
+// The room's physics world is made by the physics layer (Physics_Init); the step and the world
+// reach the runner through these.
 void InstallPhysics() {
-    Room_Hooks.createWorld = [](float pixelsToMetres, int speed) {
-        return new CPhysicsWorld(pixelsToMetres, speed);
-    };
-    Room_Hooks.copyWorld = [](CPhysicsWorld *source) { return new CPhysicsWorld(*source); };
-    Room_Hooks.setGravity = [](CPhysicsWorld *world, float x, float y) { world->SetGravity(x, y); };
-    Room_Hooks.deleteWorld = [](CPhysicsWorld *world) { delete world; };
     Step_Hooks.physicsStep = [](CPhysicsWorld *world, int roomSpeed, bool anyWithPath) {
         world->Update(roomSpeed, anyWithPath);
     };
@@ -169,6 +166,7 @@ uint32_t GraphicsOptionWord() {
 bool InitDevice() {
     Graphics_InstallFrameHooks();
     Shader_Install();
+    Draw_InstallPathHook();
     Graphics_Hooks.clearTextureTable = Texture_ClearTable;
     Graphics_Hooks.clearTexture = [] { Texture_Set(0, nullptr); };
     if (!GR_D3D_Init(g_window.get(), Form_Header.windowWidth, Form_Header.windowHeight, GraphicsOptionWord()))
@@ -261,6 +259,7 @@ void Run_InitGlobals() {
 bool Run_InitSubsystems() {
     InstallServices();
     File_InitTempDirectory();
+    Draw_InitCirclePrecision();
     Code_Constant_Init(Run_ExternalCallsForbidden);
     Particle_Init();
     Run_InitGlobals();
@@ -281,6 +280,7 @@ void Function_RegisterAll() {
     Log("Math..");
     Math_RegisterBuiltins();
     Log("Graphic..");
+    Primitive_RegisterBuiltins();
     Log("Action..");
     Log("File..");
     File_RegisterBuiltins();
@@ -300,6 +300,7 @@ void Function_RegisterAll() {
     Sound_RegisterBuiltins();
     Log("DPlay..");
     Log("Physics..");
+    Physics_RegisterBuiltins();
     Log("Gamepad..");
     Log("Buffers..");
     Buffer_RegisterBuiltins();
