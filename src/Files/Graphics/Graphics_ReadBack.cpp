@@ -9,13 +9,25 @@
 
 namespace {
 
-// The texture's level-0 surface with a reference of our own (render targets keep theirs).
-HostSurface ColourSurface(IHostDevice &d, const NativeTexture *texture) {
-    HostSurface surface = HostSurface::None;
-    if (d.GetSurfaceLevel(texture->texture, 0, surface) != DeviceResult::Ok)
-        return HostSurface::None;
-    return surface;
-}
+// The surface that drawing into the texture writes: a render target's own colour surface (the
+// texture is resolved from it when next bound), else the texture's level 0, which we release.
+struct ColourSurface {
+    ColourSurface(IHostDevice &device, const NativeTexture *texture) : d(device), surface(texture->colour) {
+        if (surface == HostSurface::None &&
+            d.GetSurfaceLevel(texture->texture, 0, surface) == DeviceResult::Ok)
+            owned = true;
+    }
+    ~ColourSurface() {
+        if (owned)
+            d.Release(surface);
+    }
+    ColourSurface(const ColourSurface &) = delete;
+    ColourSurface &operator=(const ColourSurface &) = delete;
+
+    IHostDevice &d;
+    HostSurface surface;
+    bool owned = false;
+};
 
 void CopyRows(uint32_t *out, int outWidth, const LockedRect &locked, int width, int height) {
     for (int row = 0; row < height; row++)
@@ -55,22 +67,21 @@ uint32_t *Texture_ReadPixels(NativeTexture *texture, int x, int y, int width, in
         return pixels;
     }
     // Default-pool textures cannot be locked: go through a lockable target.
-    HostSurface source = ColourSurface(*d, texture);
+    const ColourSurface source(*d, texture);
     HostSurface target = HostSurface::None;
     const DeviceRect into{0, 0, copyWidth, copyHeight};
-    bool ok = source != HostSurface::None &&
-              d->CreateRenderTarget(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                    PixelFormat::A8R8G8B8, 0, true, target) == DeviceResult::Ok &&
-              d->StretchRect(source, &rect, target, &into, TextureFilter::Linear) == DeviceResult::Ok &&
-              d->LockSurface(target, &into, 0, locked) == DeviceResult::Ok && locked.bits;
+    bool ok =
+        source.surface != HostSurface::None &&
+        d->CreateRenderTarget(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                              PixelFormat::A8R8G8B8, 0, true, target) == DeviceResult::Ok &&
+        d->StretchRect(source.surface, &rect, target, &into, TextureFilter::Linear) == DeviceResult::Ok &&
+        d->LockSurface(target, &into, 0, locked) == DeviceResult::Ok && locked.bits;
     if (ok) {
         CopyRows(pixels, width, locked, copyWidth, copyHeight);
         d->UnlockSurface(target);
     }
     if (target != HostSurface::None)
         d->Release(target);
-    if (source != HostSurface::None)
-        d->Release(source);
     if (!ok) {
         MemoryManager::Free(pixels);
         return nullptr;
@@ -96,17 +107,14 @@ void Texture_CopyRect(NativeTexture *destination, int x, int y, NativeTexture *s
     // device takes; nothing is copied.
     if (w < 1 || h < 1 || x < 0 || y < 0)
         return;
-    HostSurface from = ColourSurface(*d, source);
-    HostSurface to = ColourSurface(*d, destination);
-    if (from != HostSurface::None && to != HostSurface::None) {
-        const DeviceRect s{sourceX, sourceY, int(sourceX + w), int(sourceY + h)};
-        const DeviceRect t{x, y, int(x + w), int(y + h)};
-        d->StretchRect(from, &s, to, &t, TextureFilter::Linear);
-    }
-    if (from != HostSurface::None)
-        d->Release(from);
-    if (to != HostSurface::None)
-        d->Release(to);
+    const ColourSurface from(*d, source), to(*d, destination);
+    if (from.surface == HostSurface::None || to.surface == HostSurface::None)
+        return;
+    const DeviceRect s{sourceX, sourceY, int(sourceX + w), int(sourceY + h)};
+    const DeviceRect t{x, y, int(x + w), int(y + h)};
+    if (d->StretchRect(from.surface, &s, to.surface, &t, TextureFilter::Linear) == DeviceResult::Ok &&
+        destination->colour != HostSurface::None)
+        destination->flags |= NativeTexture_NeedsResolve;
 }
 
 void Image_SwapRedBlue(uint32_t *pixels, uint32_t count) {

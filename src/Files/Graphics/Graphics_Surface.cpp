@@ -110,7 +110,9 @@ bool Surface_SetTargetExt(int32_t n, int32_t id) {
 }
 
 bool Surface_ResetTarget() {
-    if (!g_GraphicsDevice)
+    // Without a surface target the level on top is the frame's own: popping it would send the
+    // rest of the frame to the wrong target.
+    if (!g_GraphicsDevice || !g_SurfaceTargets.active)
         return false;
     Graphics_Flush();
     if (!Texture_PopRenderTargets())
