@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
@@ -40,6 +41,12 @@ struct DeviceFixture : ::testing::Test {
         ASSERT_TRUE(Graphics_StartFrame());
         Graphics_SetViewPort(0, 0, kFrame, kFrame);
         Graphics_SetViewProjection(0, 0, kFrame, kFrame, 0);
+        // The runner's drawing states: point sampling, normal blending, full drawing alpha.
+        Texture_SetInterpolation(false);
+        Draw_SetShading(true);
+        Draw_SetBlendMode(0);
+        g_RenderStates.SetRenderState(12, 1);
+        Graphics_SetDrawAlpha(1);
         Error_ShowErrors = 0;
     }
     void TearDown() override {
@@ -62,6 +69,7 @@ struct DeviceFixture : ::testing::Test {
     // A builtin by name with real or string arguments; registers the family first when needed.
     struct Arg {
         Arg(double r) : real(r) {}
+        Arg(int r) : real(r) {}
         Arg(const char *t) : text(t) {}
         double real = 0;
         const char *text = nullptr;
