@@ -132,6 +132,24 @@ TEST_F(Surface_ReadBack, CopiesAreCutToBothTextures) {
             EXPECT_EQ(p[size_t(y * 6 + x)], x >= 3 && y >= 1 ? 0xFF0000FFu : 0xFF000000u) << x << ", " << y;
 }
 
+// Surfaces live in default-pool targets that a device reset loses: the reset frees them all,
+// target included, and scripts make new ones.
+TEST_F(Surface_Table, TheDeviceResetFreesEverySurface) {
+    Surface_InstallHooks();
+    const int32_t a = Surface_Create(4, 4);
+    Surface_Create(8, 8);
+    ASSERT_TRUE(Surface_SetTarget(a));
+    const int textures = Texture_Count();
+    ASSERT_TRUE(Graphics_ResetDevice());
+    EXPECT_FALSE(Surface_Exists(0));
+    EXPECT_FALSE(Surface_Exists(1));
+    EXPECT_FALSE(g_SurfaceTargets.active);
+    EXPECT_EQ(Surface_Create(2, 2), 0);
+    EXPECT_LE(Texture_Count(), textures); // their texture slots were freed and reused
+    Graphics_Clear(0xFF0000FF, 1, 0, 1);  // the frame is the target again
+    EXPECT_EQ(Frame(1, 1)[0], 0xFFFF0000u);
+}
+
 TEST(Image_SwapRedBlue, ExchangesTheFirstAndThirdByte) {
     uint32_t p[2] = {0x11223344u, 0xFF0000FFu};
     Image_SwapRedBlue(p, 2);

@@ -146,6 +146,10 @@ void Surface_FreeAll() {
         Surface_Free(static_cast<int32_t>(id));
 }
 
+void Surface_InstallHooks() {
+    Graphics_Hooks.freeAllSurfaces = Surface_FreeAll;
+}
+
 void Surface_ForgetAll() {
     for (SurfaceSlot &s : g_surfaces)
         s.exists = false;

@@ -33,7 +33,8 @@ bool Surface_SetTarget(int32_t id);
 bool Surface_SetTargetExt(int32_t n, int32_t id);
 bool Surface_ResetTarget();
 void Surface_Free(int32_t id);
-void Surface_FreeAll(); // installed as Graphics_Hooks.freeAllSurfaces
+void Surface_FreeAll();      // installed as Graphics_Hooks.freeAllSurfaces
+void Surface_InstallHooks(); // the device reset frees every surface
 // The texture flush: every surface is gone for scripts. Left to us: their textures stay in the
 // texture table.
 void Surface_ForgetAll();
