@@ -11,7 +11,6 @@
 class CFormView;
 class CRoom;
 class IBitmap;
-struct DecodedImage;
 struct FormChunk;
 struct TexturePageEntry;
 
