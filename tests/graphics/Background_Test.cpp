@@ -179,8 +179,11 @@ TEST_F(Background_Runtime, AddingFromFiles) {
     EXPECT_EQ(Background_Data(text)->GetBitmap(), nullptr);
     EXPECT_EQ(Background_Data(text)->GetOwnTexture(), -1);
     EXPECT_EQ(Background_Add("missing.png", false, false, false), -1);
-    EXPECT_EQ(Background_Count(), text + 1);
+    EXPECT_EQ(Background_Count(), text + 1); // nothing appended for a missing file
     EXPECT_FALSE(Background_Replace(99, "page.png", false, false, false));
+    const int32_t replaced = Background_Add("page.png", false, false, false);
+    EXPECT_TRUE(Background_Replace(replaced, "notes.txt", false, false, false));
+    EXPECT_EQ(Background_Data(replaced)->GetBitmap(), nullptr);
 
     EXPECT_TRUE(Background_Delete(text));
     EXPECT_FALSE(Background_Delete(text));

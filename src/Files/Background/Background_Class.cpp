@@ -156,7 +156,9 @@ bool CBackground::LoadFromFile(const char *path, bool transparent, bool smooth, 
                                bool keepAlpha) {
     int32_t size = 0;
     uint8_t *bytes = LoadSave_LoadFile(path, &size);
+    // What cannot be read or decoded leaves no image behind, not the previous one.
     FreeTexture();
+    m_bitmap.reset();
     if (bytes && size > 0)
         LoadPNG(bytes, size_t(size), transparent, smooth, preload, keepAlpha);
     MemoryManager::Free(bytes);
