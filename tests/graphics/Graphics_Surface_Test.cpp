@@ -72,6 +72,15 @@ TEST_F(Surface_Targets, SurfaceTargetsDoNotNest) {
     EXPECT_EQ(Graphics_GetViewPort().width, kFrame); // the frame's view is back
     EXPECT_EQ(Graphics_GetViewProjection().height, float(kFrame));
 
+    // A second slot first, then target 0: still one level, and one reset returns to the frame.
+    ASSERT_TRUE(Surface_SetTargetExt(1, b));
+    ASSERT_TRUE(Surface_SetTarget(a));
+    EXPECT_EQ(Texture_RenderTargetDepth(), base + 1);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(Texture_RenderTargetDepth(), base);
+    EXPECT_EQ(g_SurfaceTargets.ids[1], -1);
+    EXPECT_EQ(Graphics_GetViewPort().width, kFrame);
+
     EXPECT_FALSE(Surface_SetTargetExt(4, a));
     EXPECT_FALSE(Surface_SetTargetExt(-1, a));
     EXPECT_FALSE(Surface_SetTarget(7));

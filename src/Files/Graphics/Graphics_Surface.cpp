@@ -82,7 +82,9 @@ bool Surface_SetTargetExt(int32_t n, int32_t id) {
     // A new target 0 replaces the old one: surface targets do not nest.
     if (n == 0 && g_SurfaceTargets.ids[0] >= 0)
         Surface_ResetTarget();
-    const bool first = g_SurfaceTargets.ids[0] < 0;
+    // One stack level holds whatever the surfaces replaced: pushed by the first binding of any
+    // slot, popped by the reset, so bindings of other slots never leave a level behind.
+    const bool first = !g_SurfaceTargets.active;
     if (first) {
         const ViewportRect &port = Graphics_GetViewPort();
         const ViewProjection &view = Graphics_GetViewProjection();
@@ -98,8 +100,11 @@ bool Surface_SetTargetExt(int32_t n, int32_t id) {
         if (!Texture_PushRenderTargets())
             return false;
     }
-    if (!Texture_SetRenderTarget(static_cast<uint32_t>(n), native))
+    if (!Texture_SetRenderTarget(static_cast<uint32_t>(n), native)) {
+        if (first)
+            Texture_PopRenderTargets();
         return false;
+    }
     if (n == 0) {
         Graphics_SetViewProjection(0, 0, float(s->width), float(s->height), 0);
         Graphics_SetViewPort(0, 0, s->width, s->height);
