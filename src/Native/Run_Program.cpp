@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_ExecServices.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
 #include "Files/Function/Function_File.h"
@@ -22,6 +23,7 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
@@ -167,6 +169,7 @@ bool InitDevice() {
     Graphics_InstallFrameHooks();
     Shader_Install();
     Draw_InstallPathHook();
+    Surface_InstallHooks();
     Graphics_Hooks.clearTextureTable = Texture_ClearTable;
     Graphics_Hooks.clearTexture = [] { Texture_Set(0, nullptr); };
     if (!GR_D3D_Init(g_window.get(), Form_Header.windowWidth, Form_Header.windowHeight, GraphicsOptionWord()))
@@ -194,11 +197,14 @@ void InstallServices() {
     Extension_RegisterChunk();
     Sound_RegisterChunks();
     Shader_RegisterChunk();
+    Background_RegisterChunk();
+    Background_InstallHooks();
     Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
 
     Prepare_Hooks.initDevice = InitDevice;
+    Prepare_Hooks.initBackgroundTextures = Background_InitTextures;
     Prepare_Hooks.prepareExtensions = Extension_Prepare;
     Prepare_Hooks.prepareConstants = PrepareConstants;
     Prepare_Hooks.prepareScripts = Script_Prepare;
@@ -281,6 +287,8 @@ void Function_RegisterAll() {
     Math_RegisterBuiltins();
     Log("Graphic..");
     Primitive_RegisterBuiltins();
+    Background_RegisterBuiltins();
+    Surface_RegisterBuiltins();
     Log("Action..");
     Log("File..");
     File_RegisterBuiltins();
@@ -424,6 +432,9 @@ void Run_Shutdown() {
     Vertex_Shutdown();
     VertexFormat_Shutdown();
     Display_Free();
+    Surface_FreeAll();
+    Surface_ClearTable();
+    Background_Finalise();
     Texture_FreeAll();
     Script_Shutdown();
     Variable_Shutdown();
