@@ -49,15 +49,15 @@ TEST_F(TextLayout, WrapsAtSpacesWithinTheWidth) {
         int width;
         LineTexts lines;
     } cases[] = {
-        {"aaa bbb", 35, {u"aaa", u"bbb"}},           // aaa, the space and one b fit exactly
-        {"aaa bbb", 100, {u"aaa bbb"}},              //
-        {"aaaaaaaa bb", 20, {u"aaaaaaaa", u"bb"}},   // a word wider than the width stays whole
-        {"a", 5, {}},                                // not one character fits: nothing from here on
-        {"ab#aaaaa", 13, {u"ab", u"aaaaa"}},         // the break ends a line
-        {"ai ai", 10, {u"ai", u"ai"}},               // the character reaching the width is counted
-        {"   ab ab", 14, {u"   ab", u"ab"}},         // leading spaces are kept but not measured
-        {"ab   ab", 21, {u"ab", u"  ab"}},           // spaces before the cut are dropped
-        {"aaaaaaaa\nbb", 20, {u"aaaaaaaa", u"bb"}},  // a long word ends at a line break
+        {"aaa bbb", 35, {u"aaa", u"bbb"}},          // aaa, the space and one b fit exactly
+        {"aaa bbb", 100, {u"aaa bbb"}},             //
+        {"aaaaaaaa bb", 20, {u"aaaaaaaa", u"bb"}},  // a word wider than the width stays whole
+        {"a", 5, {}},                               // not one character fits: nothing from here on
+        {"ab#aaaaa", 13, {u"ab", u"aaaaa"}},        // the break ends a line
+        {"ai ai", 10, {u"ai", u"ai"}},              // the character reaching the width is counted
+        {"   ab ab", 14, {u"   ab", u"ab"}},        // leading spaces are kept but not measured
+        {"ab   ab", 21, {u"ab", u"  ab"}},          // spaces before the cut are dropped
+        {"aaaaaaaa\nbb", 20, {u"aaaaaaaa", u"bb"}}, // a long word ends at a line break
         {"ab ab#ab", 1000, {u"ab ab", u"ab"}},
     };
     for (const Case &c : cases)
@@ -102,7 +102,9 @@ TEST(Draw_SetHAlign, TakesZeroToTwoAndOtherwiseZero) {
 TEST(Text_ToUTF16, DecodesAsThePlatformDoes) {
     EXPECT_EQ(Text_ToUTF16("A\xC3\xA9\xE2\x82\xAC"), u"A\u00E9\u20AC");
     EXPECT_EQ(Text_ToUTF16("\xF0\x9F\x98\x80"), u"\xD83D\xDE00");
-    EXPECT_EQ(Text_ToUTF16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Text_ToUTF16("a\xFF"
+                           "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Text_ToUTF16("a\xE2\x82"), u"a\uFFFD");
     EXPECT_EQ(Text_ToUTF16("\xC0\x80"), u"\uFFFD\uFFFD"); // overlong
     EXPECT_EQ(Text_ToUTF16(static_cast<const char *>(nullptr)), u"");
