@@ -171,7 +171,6 @@ private:
     };
     CFontVT &m_font;
     int m_texture = -1;
-    int m_textureWidth, m_textureHeight;
     int m_cellWidth = 0, m_cellHeight = 0;
     std::vector<Cell> m_cells;
     int m_head = -1, m_tail = -1;
