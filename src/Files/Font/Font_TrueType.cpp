@@ -110,8 +110,7 @@ bool CFontVT::LoadTTF() {
     return true;
 }
 
-CGlyphCache::CGlyphCache(CFontVT &font, int textureWidth, int textureHeight)
-    : m_font(font) {
+CGlyphCache::CGlyphCache(CFontVT &font, int textureWidth, int textureHeight) : m_font(font) {
     const std::vector<uint8_t> clear(size_t(textureWidth) * size_t(textureHeight), 0);
     m_font.FreeTexture();
     m_font.m_ownTexture =
