@@ -250,67 +250,11 @@ TEST_F(TrueTypeFont, TheCacheRecyclesTheLeastRecentlyUsedCell) {
 
 namespace {
 
-struct PageCall {
-    float left, top, width, height, x, y, xscale, yscale, angle;
-    uint32_t colours[4];
-    float alpha;
-};
-std::vector<PageCall> g_pageCalls;
-
 struct SpriteCall {
     int sprite, frame;
     float x, y, xscale, yscale, angle;
 };
 std::vector<SpriteCall> g_spriteCalls;
-
-using ColourText = FontTest;
-
-TEST_F(ColourText, CornersMergeAlongTheLineAndGlyphsAdvanceUnscaled) {
-    assetfile::FontFields font = Fixture_BlockFont("abz");
-    font.xscale = 2.0f;
-    font.glyphs[2].shift = 0; // z: no advance
-    ASSERT_TRUE(Fixture_LoadFonts({font}));
-    g_pageCalls.clear();
-    Font_PageHooks.pageGeneral = [](const TexturePageEntry *, float left, float top, float width,
-                                    float height, float x, float y, float xscale, float yscale, float angle,
-                                    const uint32_t colours[4], float alpha) {
-        g_pageCalls.push_back({left,
-                               top,
-                               width,
-                               height,
-                               x,
-                               y,
-                               xscale,
-                               yscale,
-                               angle,
-                               {colours[0], colours[1], colours[2], colours[3]},
-                               alpha});
-        return true;
-    };
-    const uint32_t corners[4] = {0x0000FF, 0xFF0000, 0x00FF00, 0x000000};
-    CFontVT &f = *Font_Data(0);
-    f.DrawTextColour(10, 20, u"ab", corners, 0.5f);
-    ASSERT_EQ(g_pageCalls.size(), 2u);
-    const PageCall &a = g_pageCalls[0], &b = g_pageCalls[1];
-    EXPECT_EQ(a.x, 10.0f);
-    EXPECT_EQ(b.x, 17.0f); // the unscaled shift
-    EXPECT_EQ(a.xscale, 2.0f);
-    EXPECT_EQ(b.left, 8.0f); // the glyph's place on the sheet
-    EXPECT_EQ(a.colours[0], 0x0000FFu);
-    EXPECT_EQ(a.colours[1], 0x800080u); // halfway, rounded to even
-    EXPECT_EQ(b.colours[1], 0xFF0000u);
-    EXPECT_EQ(a.colours[2], 0x008000u); // bottom: colour 4 to colour 3
-    EXPECT_EQ(a.colours[3], 0x000000u);
-    EXPECT_EQ(b.alpha, 0.5f);
-
-    // A line of no width does not divide by zero: it takes the left colours.
-    g_pageCalls.clear();
-    f.DrawTextColour(0, 0, u"z", corners, 1);
-    ASSERT_EQ(g_pageCalls.size(), 1u);
-    EXPECT_EQ(g_pageCalls[0].colours[1], 0x0000FFu);
-    EXPECT_EQ(g_pageCalls[0].colours[2], 0x000000u);
-    Font_PageHooks = FontPageHooks();
-}
 
 TEST_F(SpriteFont, GlyphsAreFramesDrawnAtTheirOffsets) {
     InstallSprite(2);

@@ -13,6 +13,7 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/IO/IO_LoadSave.h"
 #include "FontFixtures.h"
 #include "Host/Host_Window.h"
@@ -59,6 +60,7 @@ struct TextDraw : ::testing::Test {
         font.name = "fntDejaVu";
         font.sheet = "sheet";
         font.glyphs = sheet.glyphs;
+        font.glyphs['|' - 32].shift = 0; // a glyph that does not advance
         ASSERT_TRUE(Fixture_LoadFonts({font}, 256, 128, assetfile::RawImage(256, 128, rgba)));
         Draw_SetFont(0);
         Draw_SetColour(0xFFFFFF);
@@ -137,6 +139,49 @@ TEST_F(TextDraw, TheDefaultFontWhenNoneIsSet) {
     Clear();
     Draw_Text(2, 2, "debug font#0123456789", -1, -1);
     Fixture_ExpectImage("text_default", kWidth, kHeight, Grab());
+}
+
+TEST_F(TextDraw, ColouredTextBlendsItsCornersAlongTheLine) {
+    Clear();
+    const uint32_t corners[4] = {0x0000FF, 0xFF0000, 0x00FFFF, 0x00FF00}; // red, blue; yellow, green
+    Draw_TextColour(2, 2, "Gradient", -1, -1, corners, 1);
+    Draw_TextColourTransformed(10, 40, "Tilted", -1, -1, 1, 1, 15, corners, 0.75f);
+    Fixture_ExpectImage("text_colour", kWidth, kHeight, Grab());
+
+    // A line of no width takes the left colours instead of dividing by zero.
+    Clear();
+    const uint32_t sides[4] = {0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF};
+    Draw_TextColour(10, 2, "|", -1, -1, sides, 1);
+    const std::vector<uint8_t> rgba = Grab();
+    int red = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        EXPECT_LE(rgba[i + 2], 0x40) << "no blue beyond the background";
+        red += rgba[i] > 0x60;
+    }
+    EXPECT_GT(red, 5);
+}
+
+TEST_F(TextDraw, CornerIdsMarkTheGlyphCorners) {
+    LoadSave_SetBundleDirectory("/usr/share/fonts/truetype/dejavu");
+    Draw_SetFont(Font_Add("DejaVuSans.ttf", 16, false, false, 32, 127));
+    Clear();
+    g_CornerIdEnabled = true;
+    Draw_Text(20, 10, "\xE2\x96\x88", -1, -1); // a full block: every texel of the glyph lit
+    g_CornerIdEnabled = false;
+    const std::vector<uint8_t> rgba = Grab();
+    // White but for the marks, which the corners' colours spread over the quad.
+    int lit = 0, redLow = 0, blueLow = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        if (rgba[i + 1] == 255) {
+            ++lit;
+            EXPECT_GE(rgba[i], 254);
+            EXPECT_GE(rgba[i + 2], 254);
+            redLow += rgba[i] == 254;
+            blueLow += rgba[i + 2] == 254;
+        }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(redLow, 0);
+    EXPECT_GT(blueLow, 0);
 }
 
 TEST_F(TextDraw, RealsAreDrawnAsTheirText) {

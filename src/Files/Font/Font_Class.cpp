@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Runner/Form_View.h"
 #include "Host/Host_Font.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 
 FontSpriteHooks Font_SpriteHooks;
-FontPageHooks Font_PageHooks;
 
 namespace {
 
@@ -27,18 +27,17 @@ struct Vertex {
     float u, v;
 };
 
-uint32_t ToARGB(uint32_t colour, float alpha) {
-    int32_t a = static_cast<int32_t>(static_cast<double>(alpha) * 255.0);
-    return Colour_ToARGBByte(colour, static_cast<uint32_t>(std::clamp(a, 0, 255)));
-}
-
+// Corners top-left, top-right, bottom-right, bottom-left; with corner ids on, the low bits of red
+// and blue tell them apart.
 void WriteQuad(Vertex *v, const float (&corner)[4][2], float z, uint32_t argb, float uL, float vT, float uR,
                float vB) {
+    static constexpr uint32_t kCornerBits[4] = {0x000000, 0x000001, 0x010000, 0x010001};
     const int order[6] = {0, 1, 2, 2, 3, 0};
     const float us[4] = {uL, uR, uR, uL}, vs[4] = {vT, vT, vB, vB};
     for (int i = 0; i < 6; i++) {
-        int c = order[i];
-        v[i] = {corner[c][0], corner[c][1], z, argb, us[c], vs[c]};
+        const int c = order[i];
+        const uint32_t colour = g_CornerIdEnabled ? (argb & ~0x010001u) | kCornerBits[c] : argb;
+        v[i] = {corner[c][0], corner[c][1], z, colour, us[c], vs[c]};
     }
 }
 
@@ -349,7 +348,7 @@ void CFontVT::DrawText(float x, float y, std::u16string_view text, uint32_t colo
     if (m_sprite >= 0)
         DrawSpriteGlyphs(x, y, text, m_xscale, m_yscale, 0.0f, colour, alpha);
     else
-        DrawQuads(x, y, text, m_xscale, m_yscale, 0.0f, ToARGB(colour, alpha));
+        DrawQuads(x, y, text, m_xscale, m_yscale, 0.0f, Colour_ToARGB(colour, alpha));
 }
 
 void CFontVT::DrawTextTransformed(float x, float y, std::u16string_view text, float xscale, float yscale,
@@ -357,7 +356,7 @@ void CFontVT::DrawTextTransformed(float x, float y, std::u16string_view text, fl
     if (m_sprite >= 0)
         DrawSpriteGlyphs(x, y, text, xscale, yscale, angle, colour, alpha);
     else
-        DrawQuads(x, y, text, xscale, yscale, angle, ToARGB(colour, alpha));
+        DrawQuads(x, y, text, xscale, yscale, angle, Colour_ToARGB(colour, alpha));
 }
 
 void CFontVT::DrawColourGlyphs(float x, float y, std::u16string_view text, float xscale, float yscale,
@@ -400,15 +399,14 @@ void CFontVT::DrawColourGlyphs(float x, float y, std::u16string_view text, float
         const float ox = transformed ? c * xscale * float(g->offset) : float(g->offset);
         const float oy = transformed ? -s * xscale * float(g->offset) : 0.0f;
         const float radians = transformed ? a : 0.0f;
-        if (sheet) {
-            if (Font_PageHooks.pageGeneral)
-                Font_PageHooks.pageGeneral(sheet, float(g->x), float(g->y), float(g->width), float(g->height),
-                                           px + ox, py + oy, xscale, yscale, radians, corner, alpha);
-        } else if (Font_PageHooks.textureGeneral) {
-            Font_PageHooks.textureGeneral(textureIndex, float(g->x), float(g->y), float(g->width),
-                                          float(g->height), px + ox, py + oy, transformed ? xscale : 1.0f,
-                                          transformed ? yscale : 1.0f, radians, corner, alpha);
-        }
+        if (sheet)
+            TPE_DrawGeneral(sheet, float(g->x), float(g->y), float(g->width), float(g->height), px + ox,
+                            py + oy, xscale, yscale, radians, corner[0], corner[1], corner[2], corner[3],
+                            alpha);
+        else
+            Texture_DrawGeneral(textureIndex, float(g->x), float(g->y), float(g->width), float(g->height),
+                                px + ox, py + oy, transformed ? xscale : 1.0f, transformed ? yscale : 1.0f,
+                                radians, corner[0], corner[1], corner[2], corner[3], alpha);
         if (transformed) {
             px += c * xscale * float(g->shift);
             py -= s * xscale * float(g->shift);

@@ -25,8 +25,8 @@ struct FontGlyph {
     int16_t offset = 0; // from the pen to the glyph's left edge
 };
 
-// What sprite fonts and the coloured text forms need of the sprite area and of the texture-page
-// drawers, which are built beside this area and install these at start-up. An empty member
+// What sprite fonts need of the sprite area, which is built beside this one and installs these
+// at start-up. An empty member
 // draws nothing (or, for the queries, finds no sprite). Angles are in degrees.
 struct FontSpriteHooks {
     int (*frameCount)(int sprite) = nullptr; // -1 when the sprite does not exist
@@ -42,17 +42,6 @@ struct FontSpriteHooks {
                         float alpha) = nullptr;
 };
 extern FontSpriteHooks Font_SpriteHooks;
-
-// The general texture-page and texture drawers (angles in radians); installed beside the sprites'.
-struct FontPageHooks {
-    bool (*pageGeneral)(const TexturePageEntry *entry, float left, float top, float width, float height,
-                        float x, float y, float xscale, float yscale, float angle, const uint32_t colours[4],
-                        float alpha) = nullptr;
-    bool (*textureGeneral)(int texture, float left, float top, float width, float height, float x, float y,
-                           float xscale, float yscale, float angle, const uint32_t colours[4],
-                           float alpha) = nullptr;
-};
-extern FontPageHooks Font_PageHooks;
 
 class CFontVT {
 public:
