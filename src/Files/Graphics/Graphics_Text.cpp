@@ -130,8 +130,7 @@ void Text_SplitLines(const char *text, int width, Text_LineList &list) {
         width = kNoWrap;
     // The rewriting works on our own copy, never on the caller's string.
     std::string copy(text);
-    const int units = String_ConvertHashToNewline(copy.data());
-    (void)units;
+    String_ConvertHashToNewline(copy.data());
     list.buffer = Text_ToUTF16(copy.c_str());
     std::u16string &t = list.buffer;
     const size_t n = t.size();
