@@ -2,6 +2,7 @@
 // cache (no device: the cache keeps its cells without a texture).
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_LoadSave.h"
 #include "Files/Runner/Form_Main.h"
 #include "FontFixtures.h"
@@ -279,6 +280,34 @@ TEST_F(SpriteFont, GlyphsAreFramesDrawnAtTheirOffsets) {
     EXPECT_NEAR(g_spriteCalls[1].x, 0.0f, 1e-4);
     EXPECT_NEAR(g_spriteCalls[1].y, -24.0f, 1e-4); // the pen turned upward, at twice the shift
     EXPECT_EQ(g_spriteCalls[1].angle, 90.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Alignment offsets, seen through where a sprite font's frames land.
+TEST_F(SpriteFont, AlignmentMovesLinesByWholePixelsOrScaledHalves) {
+    InstallSprite(1);
+    Font_SpriteHooks.draw = [](int sprite, int frame, float x, float y, float xscale, float yscale,
+                               float angle, uint32_t, float) {
+        g_spriteCalls.push_back({sprite, frame, x, y, xscale, yscale, angle});
+    };
+    Draw_SetFont(Font_AddSpriteExt(3, "A", false, -9)); // 16 - 9: every line "A" is 7 wide
+    Draw_SetHAlign(1);
+    Draw_SetVAlign(2);
+    g_spriteCalls.clear();
+    Draw_Text(100, 100, "A#A#A", -1, -1);
+    ASSERT_EQ(g_spriteCalls.size(), 3u);
+    EXPECT_EQ(g_spriteCalls[0].x, 97.0f); // 7 / 2 = 3 whole pixels
+    EXPECT_EQ(g_spriteCalls[0].y, 40.0f); // three lines of 20 above
+    EXPECT_EQ(g_spriteCalls[2].y, 80.0f);
+    g_spriteCalls.clear();
+    Draw_SetVAlign(0);
+    Draw_TextTransformed(100, 100, "A", -1, -1, 2, 1, 0);
+    ASSERT_EQ(g_spriteCalls.size(), 1u);
+    EXPECT_EQ(g_spriteCalls[0].x, 93.0f); // 3.5 x 2
+    Draw_SetHAlign(0);
 }
 
 } // namespace
