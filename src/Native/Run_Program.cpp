@@ -13,6 +13,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_HighScore.h"
 #include "Files/Function/Function_Input.h"
@@ -24,6 +25,7 @@
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
@@ -63,6 +65,7 @@
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Files.h"
+#include "Host/Host_Font.h"
 #include "Host/Host_Window.h"
 #include "Native/Run_CommandLine.h"
 #include "Native/Run_Flatten.h"
@@ -198,6 +201,7 @@ void InstallServices() {
     Sound_RegisterChunks();
     Shader_RegisterChunk();
     Background_RegisterChunk();
+    Font_RegisterChunk();
     Background_InstallHooks();
     Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
@@ -205,6 +209,7 @@ void InstallServices() {
 
     Prepare_Hooks.initDevice = InitDevice;
     Prepare_Hooks.initBackgroundTextures = Background_InitTextures;
+    Prepare_Hooks.initFontTextures = Font_InitTextures;
     Prepare_Hooks.prepareExtensions = Extension_Prepare;
     Prepare_Hooks.prepareConstants = PrepareConstants;
     Prepare_Hooks.prepareScripts = Script_Prepare;
@@ -289,6 +294,7 @@ void Function_RegisterAll() {
     Primitive_RegisterBuiltins();
     Background_RegisterBuiltins();
     Surface_RegisterBuiltins();
+    Text_RegisterBuiltins();
     Log("Action..");
     Log("File..");
     File_RegisterBuiltins();
@@ -435,6 +441,9 @@ void Run_Shutdown() {
     Surface_FreeAll();
     Surface_ClearTable();
     Background_Finalise();
+    Text_Finalise();
+    Font_Finalise();
+    HostFont_Shutdown();
     Texture_FreeAll();
     Script_Shutdown();
     Variable_Shutdown();
