@@ -27,7 +27,7 @@ CTableTextures g_textures;
 assetfile::FontFields Fixture_BlockFont(const std::string &chars, const std::string &narrow) {
     assetfile::FontFields font;
     font.name = "fntBlock";
-    font.sheet = "sheet";
+    font.sheet = assetfile::TexturePageLabel(0);
     std::string sorted = chars;
     std::sort(sorted.begin(), sorted.end());
     int16_t x = 0, y = 0;
@@ -45,7 +45,6 @@ bool Fixture_LoadFonts(const std::vector<std::optional<assetfile::FontFields>> &
                        int sheetHeight, const std::vector<uint8_t> &image) {
     assetfile::CAssetFile file;
     assetfile::TexturePageFields page;
-    page.label = "sheet";
     page.sourceWidth = page.targetWidth = page.boundingWidth = int16_t(sheetWidth);
     page.sourceHeight = page.targetHeight = page.boundingHeight = int16_t(sheetHeight);
     assetfile::WriteFonts(file.Chunk("FONT"), fonts);

@@ -58,7 +58,7 @@ struct TextDraw : ::testing::Test {
             rgba.insert(rgba.end(), {255, 255, 255, a});
         assetfile::FontFields font;
         font.name = "fntDejaVu";
-        font.sheet = "sheet";
+        font.sheet = assetfile::TexturePageLabel(0);
         font.glyphs = sheet.glyphs;
         font.glyphs['|' - 32].shift = 0; // a glyph that does not advance
         ASSERT_TRUE(Fixture_LoadFonts({font}, 256, 128, assetfile::RawImage(256, 128, rgba)));

@@ -52,47 +52,6 @@ CChunkWriter &WriteFonts(CChunkWriter &chunk, const std::vector<std::optional<Fo
     return chunk;
 }
 
-CChunkWriter &WriteTexturePages(CChunkWriter &chunk, const std::vector<TexturePageFields> &pages) {
-    std::vector<std::string> labels;
-    for (const TexturePageFields &page : pages)
-        labels.push_back(page.label);
-    chunk.List(labels);
-    for (const TexturePageFields &page : pages) {
-        if (page.label.empty())
-            continue;
-        chunk.Label(page.label)
-            .I16(page.sourceX)
-            .I16(page.sourceY)
-            .I16(page.sourceWidth)
-            .I16(page.sourceHeight);
-        chunk.I16(page.targetX).I16(page.targetY).I16(page.targetWidth).I16(page.targetHeight);
-        chunk.I16(page.boundingWidth).I16(page.boundingHeight).I16(page.texture);
-    }
-    return chunk;
-}
-
-CChunkWriter &WriteTextures(CChunkWriter &chunk, const std::vector<std::vector<uint8_t>> &images) {
-    std::vector<std::string> labels;
-    for (size_t i = 0; i < images.size(); ++i)
-        labels.push_back("texture." + std::to_string(i));
-    chunk.List(labels);
-    for (size_t i = 0; i < images.size(); ++i)
-        chunk.Label(labels[i]).U32(0).Ref(labels[i] + ".image");
-    for (size_t i = 0; i < images.size(); ++i)
-        chunk.Label(labels[i] + ".image").Bytes(images[i].data(), images[i].size());
-    return chunk;
-}
-
-std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, const std::vector<uint8_t> &rgba) {
-    std::vector<uint8_t> bytes(16 + rgba.size());
-    const uint32_t words[4] = {0, width, height, 0};
-    std::memcpy(bytes.data(), words, 16);
-    std::memcpy(bytes.data(), "RAW ", 4);
-    if (!rgba.empty())
-        std::memcpy(bytes.data() + 16, rgba.data(), rgba.size());
-    return bytes;
-}
-
 bool RasteriseFont(const std::vector<uint8_t> &ttf, int size, int first, int last, int width, int height,
                    bool monochrome, FontSheet &out) {
     if (HostFont_Init() != 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assetfile/AssetWriter.h"
+#include "assetfile/Texture.h"
 
 #include <array>
 #include <cstdint>
@@ -38,20 +39,6 @@ std::array<uint16_t, 256> Windows1252Table();
 // The list of entries, then the 256-entry character table as the chunk's last 512 bytes.
 CChunkWriter &WriteFonts(CChunkWriter &chunk, const std::vector<std::optional<FontFields>> &fonts,
                          const std::array<uint16_t, 256> &table = Windows1252Table());
-
-// One 22-byte entry; texture is the index of the TXTR entry.
-struct TexturePageFields {
-    std::string label;
-    int16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
-    int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
-    int16_t boundingWidth = 0, boundingHeight = 0;
-    int16_t texture = 0;
-};
-CChunkWriter &WriteTexturePages(CChunkWriter &chunk, const std::vector<TexturePageFields> &pages);
-// Entries {u32 flags, image reference}, each image an encoded file (or "RAW " pixels).
-CChunkWriter &WriteTextures(CChunkWriter &chunk, const std::vector<std::vector<uint8_t>> &images);
-// "RAW " pixels: u32 width, height, kind 0, then RGBA rows.
-std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, const std::vector<uint8_t> &rgba);
 
 // Glyphs first to last of a TrueType file rendered at size pixels into cells of advance x line
 // height, packed in rows from the top left one texel apart; each glyph's box is its cell, shift its advance
