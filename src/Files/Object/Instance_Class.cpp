@@ -100,6 +100,7 @@ void CInstance::SetObjectIndex(int index, bool link) {
 void CInstance::LinkToObject() {
     if (object == nullptr)
         return;
+    UnlinkFromObject();     // never in a list twice (an object change applied while deactivated links it)
     objectLinks.reserve(4); // its own list and a few all-instances lists, in one allocation
     linkStamp = ++Instance_ListStamp;
     object->AddInstance(this, objectLinks);
