@@ -1,11 +1,11 @@
-// The collision index: a hashed uniform grid of 64-pixel cells over the instances' boxes.
+// The collision index: a hashed uniform grid of 64-pixel cells over the instances' boxes. Cells
+// share buckets by hash; a bucket may hold entries of other cells, which the box test drops.
 #include "Files/Motion/Motion_CollisionIndex.h"
 
 #include "Files/Object/Instance_Class.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Index {
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> stale;
     std::vector<uint32_t> wide;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    std::vector<std::vector<uint32_t>> buckets; // a power of two of them, at least twice the entries
     uint32_t mark = 0;
     int32_t count = 0;
 };
@@ -39,8 +39,10 @@ Index &TheIndex() {
     return *index;
 }
 
-uint64_t CellKey(int32_t cx, int32_t cy) {
-    return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy);
+std::vector<uint32_t> &Bucket(Index &index, int32_t cx, int32_t cy) {
+    uint64_t key = (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy);
+    key *= 0x9E3779B97F4A7C15ull;
+    return index.buckets[size_t(key >> 32) & (index.buckets.size() - 1)];
 }
 
 void SwapRemove(std::vector<uint32_t> &list, uint32_t slot) {
@@ -60,16 +62,9 @@ void Unfile(Index &index, uint32_t slot) {
         index.wide.pop_back();
         e.widePos = -1;
     } else {
-        for (int32_t cx = e.cx0; cx <= e.cx1; ++cx) {
-            for (int32_t cy = e.cy0; cy <= e.cy1; ++cy) {
-                auto cell = index.cells.find(CellKey(cx, cy));
-                if (cell == index.cells.end())
-                    continue;
-                SwapRemove(cell->second, slot);
-                if (cell->second.empty())
-                    index.cells.erase(cell);
-            }
-        }
+        for (int32_t cx = e.cx0; cx <= e.cx1; ++cx)
+            for (int32_t cy = e.cy0; cy <= e.cy1; ++cy)
+                SwapRemove(Bucket(index, cx, cy), slot);
     }
     e.cx0 = 0;
     e.cx1 = -1;
@@ -85,12 +80,38 @@ void File(Index &index, uint32_t slot) {
         return;
     }
     e.cx0 = cx0, e.cx1 = cx1, e.cy0 = cy0, e.cy1 = cy1;
-    for (int32_t cx = cx0; cx <= cx1; ++cx)
-        for (int32_t cy = cy0; cy <= cy1; ++cy)
-            index.cells[CellKey(cx, cy)].push_back(slot);
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        for (int32_t cy = cy0; cy <= cy1; ++cy) {
+            std::vector<uint32_t> &bucket = Bucket(index, cx, cy);
+            // An entry covering several cells of one bucket is kept there once; nothing else is
+            // filed between its cells, so it would be the last.
+            if (bucket.empty() || bucket.back() != slot)
+                bucket.push_back(slot);
+        }
+    }
+}
+
+// More entries than half the buckets: twice the buckets, every filed entry filed again.
+void Grow(Index &index) {
+    if (size_t(index.count) * 2 <= index.buckets.size())
+        return;
+    size_t size = std::max<size_t>(index.buckets.size() * 2, 1024);
+    while (size < size_t(index.count) * 2)
+        size *= 2;
+    index.buckets.assign(size, {});
+    index.wide.clear();
+    for (uint32_t slot = 0; slot < index.entries.size(); ++slot) {
+        Entry &e = index.entries[slot];
+        e.widePos = -1;
+        e.cx0 = 0;
+        e.cx1 = -1;
+        if (e.instance != nullptr && e.stalePos < 0)
+            File(index, slot);
+    }
 }
 
 void Refresh(Index &index) {
+    Grow(index);
     // Stale entries are taken one by one: computing a box runs no code that could touch others.
     while (!index.stale.empty()) {
         uint32_t slot = index.stale.back();
@@ -177,6 +198,8 @@ void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vect
         return; // no box meets an area with a NaN edge
     Index &index = TheIndex();
     Refresh(index);
+    if (index.buckets.empty())
+        return; // nothing was ever filed
     // One pixel of margin on every side: the box tests count a pixel as [p, p + 1).
     double left = std::min(x1, x2) - 1.0, right = std::max(x1, x2) + 1.0;
     double top = std::min(y1, y2) - 1.0, bottom = std::max(y1, y2) + 1.0;
@@ -207,10 +230,7 @@ void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vect
         consider(slot);
     for (int32_t cx = cx0; cx <= cx1; ++cx) {
         for (int32_t cy = cy0; cy <= cy1; ++cy) {
-            auto cell = index.cells.find(CellKey(cx, cy));
-            if (cell == index.cells.end())
-                continue;
-            for (uint32_t slot : cell->second)
+            for (uint32_t slot : Bucket(index, cx, cy))
                 consider(slot);
         }
     }
