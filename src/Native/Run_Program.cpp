@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Motion.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -29,6 +30,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Motion/Motion_Grid.h"
+#include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -235,6 +238,7 @@ void InstallServices() {
     Step_Hooks.particles = ParticleSystem_UpdateAll;
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
     InstallPhysics();
+    Motion_Hooks.drawRectangleColour = Draw_RectangleColour;
 }
 
 // The run's resource lists, empty.
@@ -288,6 +292,7 @@ void Function_RegisterAll() {
     Log("HighScore..");
     HighScore_Load();
     Log("Game..");
+    Motion_RegisterBuiltins();
     Log("Math..");
     Math_RegisterBuiltins();
     Log("Graphic..");
@@ -432,6 +437,7 @@ void Run_Shutdown() {
     Object_Free();
     TimeLine_Init();
     Path_Free();
+    Grid_FreeAll();
     Particle_FreeAll();
     File_RemoveTempDirectory();
     Shader_FreeAll();

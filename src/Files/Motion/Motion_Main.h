@@ -5,15 +5,15 @@
 #pragma once
 
 #include "Files/Object/Instance_Class.h"
+#include "Files/Variable/Variable_Main.h"
 
 #include <cstdint>
 
-// Targets: an instance id from 100000 up, any other non-negative value an object index.
+// Targets: an instance id from kFirstInstanceId up, any other non-negative value an object
+// index; kTargetAll and kFirstInstanceId come with the variables.
 constexpr int kTargetSelf = -1;
 constexpr int kTargetOther = -2;
-constexpr int kTargetAll = -3;
 constexpr int kTargetNoone = -4; // the result that means no instance
-constexpr int kFirstInstanceId = 100000;
 
 // Present, not marked deleted and not deactivated.
 inline bool Instance_IsLive(const CInstance *instance) {
