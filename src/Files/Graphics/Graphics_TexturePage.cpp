@@ -234,6 +234,21 @@ int RoundEven(double value) {
 
 } // namespace
 
+int32_t TexturePage_Handle(const TexturePageEntry *entry) {
+    const std::vector<TexturePageEntry> &pages = Form_TexturePageEntries();
+    if (entry == nullptr || pages.empty() || entry < pages.data() || entry >= pages.data() + pages.size())
+        return -1;
+    return kTexturePageHandleBase + int32_t(entry - pages.data());
+}
+
+const TexturePageEntry *TexturePage_FromHandle(int32_t handle) {
+    const std::vector<TexturePageEntry> &pages = Form_TexturePageEntries();
+    if (handle < kTexturePageHandleBase || uint32_t(handle - kTexturePageHandleBase) >= pages.size())
+        return nullptr;
+    const TexturePageEntry &entry = pages[size_t(handle - kTexturePageHandleBase)];
+    return entry.present ? &entry : nullptr;
+}
+
 uint32_t Colour_ToARGB(uint32_t colour, float alpha) {
     return Argb(colour, TruncatedAlpha(alpha));
 }
