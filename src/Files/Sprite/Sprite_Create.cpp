@@ -20,42 +20,14 @@
 
 namespace {
 
+// A frame from an image: its own alpha as it is, or opaque with the background and edge rules.
+CBitmap32 FrameBitmap(IBitmap &image, bool transparent, bool smooth, bool keepAlpha) {
+    return keepAlpha ? CBitmap32::FromBitmapAlpha(image, false, false)
+                     : CBitmap32::FromBitmap(image, transparent, smooth);
+}
+
 bool IsUrl(const char *name) {
     return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
-}
-
-// One pending download of a sprite's image.
-struct SpriteDownload {
-    static constexpr uint32_t Precise = 1, Transparent = 2, Smooth = 4, Preload = 8;
-    int32_t index;
-    int32_t count;
-    int32_t xorigin, yorigin;
-    uint32_t flags;
-};
-
-int Sprite_AddAsyncDone(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map) {
-    const auto *record = reinterpret_cast<const SpriteDownload *>(user);
-    const bool arrived = request->received > 0;
-    *map = DS_Map_CreateAsync({{"filename", 0, request->url.c_str()},
-                               {"id", double(record->index), nullptr},
-                               {"http_status", double(request->httpStatus), nullptr},
-                               {"status", arrived ? 0.0 : -1.0, nullptr}});
-    CSprite *sprite = Sprite_Data(record->index);
-    if (request->httpStatus != 200 || !arrived || sprite == nullptr)
-        return 60;
-    const bool transparent = (record->flags & SpriteDownload::Transparent) != 0;
-    if (!sprite->LoadImage(request->buffer, size_t(request->received), record->count,
-                           (record->flags & SpriteDownload::Precise) != 0, transparent,
-                           (record->flags & SpriteDownload::Smooth) != 0, record->xorigin, record->yorigin,
-                           !transparent))
-        DebugConsole.Output("Failed to decode data in Sprite_Add %s\n", request->url.c_str());
-    Sprite_Rebind(record->index);
-    return 60;
-}
-
-void Sprite_AddAsyncFree(HTTP_REQ_CONTEXT *request) {
-    delete reinterpret_cast<SpriteDownload *>(request->user);
-    request->user = 0;
 }
 
 void StartDownload(const char *url, int index, int count, bool precise, bool transparent, bool smooth,
@@ -101,6 +73,31 @@ bool ReplaceFromFile(int index, const char *name, int count, bool precise, bool 
 }
 
 } // namespace
+
+int Sprite_AddAsyncDone(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map) {
+    const auto *record = reinterpret_cast<const SpriteDownload *>(user);
+    const bool arrived = request->received > 0;
+    *map = DS_Map_CreateAsync({{"filename", 0, request->url.c_str()},
+                               {"id", double(record->index), nullptr},
+                               {"http_status", double(request->httpStatus), nullptr},
+                               {"status", arrived ? 0.0 : -1.0, nullptr}});
+    CSprite *sprite = Sprite_Data(record->index);
+    if (request->httpStatus != 200 || !arrived || sprite == nullptr)
+        return 60;
+    const bool transparent = (record->flags & SpriteDownload::Transparent) != 0;
+    if (!sprite->LoadImage(request->buffer, size_t(request->received), record->count,
+                           (record->flags & SpriteDownload::Precise) != 0, transparent,
+                           (record->flags & SpriteDownload::Smooth) != 0, record->xorigin, record->yorigin,
+                           !transparent))
+        DebugConsole.Output("Failed to decode data in Sprite_Add %s\n", request->url.c_str());
+    Sprite_Rebind(record->index);
+    return 60;
+}
+
+void Sprite_AddAsyncFree(HTTP_REQ_CONTEXT *request) {
+    delete reinterpret_cast<SpriteDownload *>(request->user);
+    request->user = 0;
+}
 
 int Sprite_Add(const char *name, int count, bool precise, bool transparent, bool smooth, bool preload,
                int xorigin, int yorigin) {
@@ -229,7 +226,7 @@ void CSprite::LoadStrip(const IBitmapLoader &loader, bool transparent_, bool smo
         count = 1;
     const int32_t frameWidth = image->GetWidth() / count, frameHeight = image->GetHeight();
     DebugConsole.Output("TBitmap has w=%d, h=%d\n", frameWidth, frameHeight);
-    const CBitmap32 whole = CBitmap32::FromBitmap(*image, transparent, smooth, keepAlpha);
+    const CBitmap32 whole = FrameBitmap(*image, transparent, smooth, keepAlpha);
     width = frameWidth;
     height = frameHeight;
     frames = count;
@@ -252,7 +249,7 @@ void CSprite::LoadFrames(const IBitmapLoader &loader, bool transparent_, bool sm
             width = image->GetWidth();
             height = image->GetHeight();
         }
-        bitmaps.push_back(CBitmap32::FromBitmap(*image, transparent, smooth, keepAlpha));
+        bitmaps.push_back(FrameBitmap(*image, transparent, smooth, keepAlpha));
     }
     frames = int32_t(bitmaps.size());
 }
@@ -270,7 +267,7 @@ void CSprite::BuildFromImage(IBitmap &bitmap, bool precise_, bool transparent_, 
     xorigin = xorigin_;
     yorigin = yorigin_;
     bboxMode = 0;
-    bitmaps.push_back(CBitmap32::FromBitmap(bitmap, transparent, smooth, keepAlpha));
+    bitmaps.push_back(FrameBitmap(bitmap, transparent, smooth, keepAlpha));
     DebugConsole.Output("Init Texture\n");
     InitTexture();
     DebugConsole.Output("Init local TPE\n");
@@ -287,7 +284,7 @@ void CSprite::AddFrameFromImage(IBitmap &bitmap, bool transparent_, bool smooth_
         height = bitmap.GetHeight();
     }
     frames++;
-    CBitmap32 frame = CBitmap32::FromBitmap(bitmap, transparent_, smooth_, keepAlpha);
+    CBitmap32 frame = FrameBitmap(bitmap, transparent_, smooth_, keepAlpha);
     frame.Resize(width, height);
     bitmaps.push_back(std::move(frame));
     DropEntries();

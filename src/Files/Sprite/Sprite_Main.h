@@ -2,11 +2,13 @@
 // move: deleting empties a slot and a new sprite always takes a new index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CFormView;
 class CSprite;
 struct FormChunk;
+struct HTTP_REQ_CONTEXT;
 
 void Sprite_Clear();
 // The SPRT reader (second pass); a malformed entry throws CFormError through the view.
@@ -41,6 +43,18 @@ int Sprite_AddAlpha(const char *name, int count, bool precise, bool preload, int
 bool Sprite_ReplaceAlpha(int index, const char *name, int count, bool precise, bool preload, int xorigin,
                          int yorigin);
 int Sprite_Duplicate(int index);
+
+// One pending download of a sprite's image, the request's user word. Its completion (main
+// thread) builds the event's map, decodes what arrived into the sprite and answers event 60.
+struct SpriteDownload {
+    static constexpr uint32_t Precise = 1, Transparent = 2, Smooth = 4, Preload = 8;
+    int32_t index;
+    int32_t count;
+    int32_t xorigin, yorigin;
+    uint32_t flags;
+};
+int Sprite_AddAsyncDone(HTTP_REQ_CONTEXT *request, uintptr_t user, int32_t *map);
+void Sprite_AddAsyncFree(HTTP_REQ_CONTEXT *request);
 bool Sprite_Assign(int destination, int source);
 
 // What culling compares a sprite with: the view being drawn in room coordinates (set by the room
