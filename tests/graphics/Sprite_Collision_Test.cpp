@@ -34,8 +34,10 @@ std::unique_ptr<CSprite> Make(const std::vector<std::string> &rows, int frames =
 CSprite::Placement At(const CSprite &s, int x, int y, float xscale = 1, float yscale = 1, float angle = 0,
                       int frame = 0) {
     // The box as the instance code would make it for an unturned placement.
-    const int left = x + int((s.bboxLeft - s.xorigin) * xscale), right = x + int((s.bboxRight + 1 - s.xorigin) * xscale) - 1;
-    const int top = y + int((s.bboxTop - s.yorigin) * yscale), bottom = y + int((s.bboxBottom + 1 - s.yorigin) * yscale) - 1;
+    const int left = x + int((s.bboxLeft - s.xorigin) * xscale),
+              right = x + int((s.bboxRight + 1 - s.xorigin) * xscale) - 1;
+    const int top = y + int((s.bboxTop - s.yorigin) * yscale),
+              bottom = y + int((s.bboxBottom + 1 - s.yorigin) * yscale) - 1;
     return {frame, {left, top, right, bottom}, x, y, xscale, yscale, angle};
 }
 

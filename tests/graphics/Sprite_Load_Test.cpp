@@ -57,7 +57,8 @@ TEST_F(SpriteLoad, ReadsEntriesSlotsBoxesMasksAndRadii) {
     big.frames = {0, 1, 2};
     big.masks = {Diagonal(32), Diagonal(32), std::vector<uint8_t>(32 * 32, 1)};
     assetfile::WriteSprites(file.Chunk("SPRT"), {ball, std::nullopt, dot, big});
-    assetfile::WriteTexturePages(file.Chunk("TPAG"), {TexturePageFields{}, TexturePageFields{}, TexturePageFields{}});
+    assetfile::WriteTexturePages(file.Chunk("TPAG"),
+                                 {TexturePageFields{}, TexturePageFields{}, TexturePageFields{}});
     ASSERT_TRUE(Load(file.Build()));
 
     ASSERT_EQ(Sprite_Count(), 4);
