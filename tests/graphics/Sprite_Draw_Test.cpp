@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -245,6 +246,46 @@ TEST_F(SpriteDraw, MissingSpritesAndBrokenPagesAreReported) {
     Call("draw_sprite", {3, 0, 0, 0});
     EXPECT_EQ(reported, "");
     EXPECT_TRUE(log.Contains("Error attempting to draw sprite broken\n"));
+}
+
+// A copy of a file sprite reads its frames out of the page: its own bitmaps, textures and
+// entries, and no masks; merging into a page sprite is refused.
+TEST_F(SpriteDraw, DuplicatesOfFileSpritesOwnTheirFrames) {
+    const int copy = Sprite_Duplicate(1); // trimmed: 4 x 4 texels one pixel into a 6 x 6 image
+    ASSERT_GE(copy, 0);
+    const CSprite &s = *Sprite_Data(copy);
+    ASSERT_EQ(s.bitmaps.size(), 1u);
+    EXPECT_EQ(s.bitmaps[0].GetWidth(), 6);
+    EXPECT_EQ(s.bitmaps[0].GetPixel(0, 0), 0u); // transparent black around the trimmed part
+    EXPECT_EQ(s.bitmaps[0].GetPixel(1, 1), Texel(2, 2));
+    EXPECT_EQ(s.bitmaps[0].GetPixel(4, 4), Texel(5, 5));
+    EXPECT_FALSE(s.masksPresent);
+    EXPECT_TRUE(s.HasEntries());
+    EXPECT_FALSE(s.FileEntries());
+    const int texture = s.GetTexture(0);
+    EXPECT_TRUE(Texture_Exists(texture));
+    EXPECT_LT(texture, kTexturePageHandleBase);
+
+    // The copy draws like the original.
+    Graphics_Clear(0xFF202020, 1, 0, 1);
+    Call("draw_sprite", {double(copy), 0, 10, 10});
+    Graphics_BatchFlush();
+    std::vector<uint32_t> argb(kSize * kSize);
+    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
+    EXPECT_EQ(argb[11 * kSize + 11], Texel(2, 2));
+    EXPECT_EQ(argb[10 * kSize + 10], 0xFF202020u);
+
+    const int frames = Sprite_Data(0)->frames;
+    Sprite_Data(0)->Merge(s);
+    EXPECT_EQ(Sprite_Data(0)->frames, frames);
+    EXPECT_NE(std::string(LastErrorText ? LastErrorText : "")
+                  .find("sprite_merge() requires the destination sprite to have been duplicated"),
+              std::string::npos);
+    Sprite_Data(copy)->Merge(*Sprite_Data(0));
+    EXPECT_NE(std::string(LastErrorText ? LastErrorText : "")
+                  .find("sprite_merge() requires the source sprite to have been duplicated"),
+              std::string::npos);
+    EXPECT_EQ(Sprite_Data(copy)->frames, 1);
 }
 
 } // namespace
