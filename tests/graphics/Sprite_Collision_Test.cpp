@@ -2,7 +2,10 @@
 // textures are simply not made).
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
 #include "Files/Object/Instance_Services.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
@@ -167,6 +170,38 @@ TEST_F(SpriteCollision, ServicesAnswerForTheList) {
     EXPECT_TRUE(Instance_Sprites().CollidePoint(placed, -1, 1));
     EXPECT_FALSE(Instance_Sprites().CollidePoint(placed, 0, 1));
     Instance_SetSpriteServices(nullptr);
+    Sprite_Clear();
+}
+
+// Instances collide through their sprites' masks once the services are installed.
+TEST_F(SpriteCollision, InstancesCollideThroughTheirMasks) {
+    Object_Init();
+    Instance_Init();
+    Sprite_InstallServices();
+    const int ring = Sprite_AddNew();
+    std::vector<uint8_t> pixels = Pixels({"####", "#..#", "#..#", "####"});
+    Sprite_Data(ring)->LoadFromPixels(pixels.data(), 4, 4, 1, true, true, false, 0, 0, true);
+    const int dot = Sprite_AddNew();
+    pixels = Pixels({"#"});
+    Sprite_Data(dot)->LoadFromPixels(pixels.data(), 1, 1, 1, true, true, false, 0, 0, true);
+    {
+        CInstance a(10, 10, 100001, -1, false);
+        a.SetSprite(ring);
+        CInstance b(11, 11, 100002, -1, false);
+        b.SetSprite(dot);
+        EXPECT_TRUE(a.CollisionPoint(10, 10, true));
+        EXPECT_FALSE(a.CollisionPoint(11, 11, true)); // the hole
+        EXPECT_TRUE(a.CollisionPoint(11, 11, false)); // the box alone
+        EXPECT_FALSE(a.CollisionInstance(&b, true));
+        EXPECT_TRUE(a.CollisionInstance(&b, false));
+        b.SetPosition(13, 12);
+        EXPECT_TRUE(a.CollisionInstance(&b, true));
+        EXPECT_TRUE(a.CollisionLine(9, 11, 20, 11, true));
+        EXPECT_FALSE(a.CollisionRectangle(11, 11, 12, 12, true));
+    }
+    Instance_SetSpriteServices(nullptr);
+    Instance_Shutdown();
+    Object_Free();
     Sprite_Clear();
 }
 
