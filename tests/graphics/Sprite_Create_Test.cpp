@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/IO/IO_Http.h"
 #include "Files/IO/IO_LoadSave.h"
+#include "Files/Platform/Platform_Bitmap.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Map.h"
@@ -114,6 +115,41 @@ TEST_F(SpriteCreate, CopiesAndMerges) {
     EXPECT_TRUE(Sprite_Assign(a, a));
     EXPECT_EQ(Sprite_Data(a)->frames, 16);
     EXPECT_FALSE(Sprite_Assign(a, copy + 1));
+}
+
+// Frames from grabbed images (the screen and surfaces hand these over).
+TEST_F(SpriteCreate, FramesFromImages) {
+    auto grab = [](int w, int h, uint8_t alpha) {
+        std::unique_ptr<TBitmap> bitmap = TBitmap::Create();
+        bitmap->SetWidth(w);
+        bitmap->SetHeight(h);
+        for (int y = 0; y < h; y++) {
+            uint8_t *row = nullptr;
+            int32_t stride = 0;
+            bitmap->Lock(y, &row, &stride);
+            for (int x = 0; x < w; x++) {
+                const uint8_t pixel[4] = {uint8_t(x), uint8_t(y), 0x40, alpha};
+                std::memcpy(row + 4 * x, pixel, 4);
+            }
+        }
+        return bitmap;
+    };
+    const int index = Sprite_AddNew();
+    CSprite &s = *Sprite_Data(index);
+    s.BuildFromImage(*grab(6, 4, 0xFF), true, true, false, true, 2, 1, true);
+    EXPECT_EQ(s.frames, 1);
+    EXPECT_EQ(s.width, 6);
+    EXPECT_EQ(s.xorigin, 2);
+    EXPECT_TRUE(s.masksPresent);
+    EXPECT_TRUE(log.Contains("Init Texture\nInit local TPE\nCompute Bounding Box\nCreate Mask\n"));
+    // A larger grab is resized to the sprite's size; a clear one empties the box of its frame.
+    s.AddFrameFromImage(*grab(12, 8, 0), false, false, true);
+    EXPECT_EQ(s.frames, 2);
+    ASSERT_EQ(s.bitmaps.size(), 2u);
+    EXPECT_EQ(s.bitmaps[1].GetWidth(), 6);
+    EXPECT_EQ(s.bitmaps[1].GetPixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(s.masks.size(), 2u);
+    EXPECT_EQ(s.masks[1], SpriteMask(24, 0));
 }
 
 // A download's completion: the event map, then the bytes decoded into the sprite.

@@ -150,3 +150,14 @@ CSprite *Sprite_Ensure(int index) {
     }
     return g_sprites[size_t(index)].get();
 }
+
+int Sprite_FrameCount(int index) {
+    const CSprite *sprite = Sprite_Data(index);
+    return sprite != nullptr ? sprite->frames : -1;
+}
+
+void Sprite_DrawFrame(int index, int frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha) {
+    if (CSprite *sprite = Sprite_Data(index))
+        sprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+}

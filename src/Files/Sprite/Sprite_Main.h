@@ -65,5 +65,11 @@ struct SpriteDrawView {
 extern SpriteDrawView g_SpriteDrawView;
 extern bool (*Sprite_DrawingToSurface)(); // the surfaces install it; null: the screen
 
+// For layers that draw sprites through a hook (particles, the room drawing): the frame count, -1
+// for no sprite; and one frame drawn as CSprite::Draw does (frame modulo the count, degrees).
+int Sprite_FrameCount(int index);
+void Sprite_DrawFrame(int index, int frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha);
+
 // Makes sprites and their masks what instances see (replaces the default of no sprites).
 void Sprite_InstallServices();
