@@ -39,14 +39,6 @@ uint32_t Texel(int x, int y) {
     return 0xFF000000u | uint32_t(x * 0x20 + 0x10) << 16 | uint32_t(y * 0x20 + 0x10) << 8 | 0x80;
 }
 
-// The asset file's textures made in the texture table, as the graphics start-up does.
-class CTableTextures : public IFormTextures {
-public:
-    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
-        return Texture_AddFromMemory(data, size, flags);
-    }
-};
-
 // One 8 x 8 page; pages: 0 the whole page, 1 a trimmed square, 2-5 four 2 x 2 frames, 6 a page
 // without a texture. Sprites: 0 "whole" (origin 4, 4), 1 "trimmed", 2 "strip" (four frames),
 // 3 "broken".
@@ -82,7 +74,6 @@ struct SpriteDraw : ::testing::Test {
     GraphicsPlatform saved = Graphics_Platform();
     GraphicsHooks savedHooks = Graphics_Hooks;
     LogCapture log;
-    CTableTextures textures;
     std::vector<uint8_t> bytes = SpriteFile();
     std::string reported;
 
@@ -105,7 +96,7 @@ struct SpriteDraw : ::testing::Test {
         g_RenderStates.SetRenderState(12, 1);
         g_DrawAlpha = 255;
         Sprite_RegisterChunk();
-        Form_SetTextures(&textures);
+        TexturePage_InstallFormTextures();
         ASSERT_TRUE(Code_Load(bytes.data(), bytes.size()) && Form_ProcessChunks(bytes.data(), bytes.size()))
             << Form_LastError();
         int id;

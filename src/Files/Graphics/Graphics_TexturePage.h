@@ -20,6 +20,10 @@ constexpr int32_t kTexturePageHandleBase = 0x100000;
 int32_t TexturePage_Handle(const TexturePageEntry *entry);      // -1 for an entry not of the list
 const TexturePageEntry *TexturePage_FromHandle(int32_t handle); // null for anything else
 
+// Makes the asset file's TXTR images into texture-table slots (Texture_AddFromMemory) during the
+// chunk walk; installed once the device exists.
+void TexturePage_InstallFormTextures();
+
 // Script colour 0xBBGGRR and alpha 0 to 1 to device ARGB; the alpha byte is truncated and clamped.
 uint32_t Colour_ToARGB(uint32_t colour, float alpha);
 
