@@ -114,6 +114,7 @@ TEST_F(SpriteLoad, MalformedEntriesFailTheWalk) {
         {"negative frame count", 1, -1, 0, 4, 4},
         {"masks past the file", 1, 1, 1000, 64, 64},
         {"mask count near the limit", 1, 1, 0x7FFFFFFF, 8, 8},
+        {"mask bytes beyond 64 bits", 1, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,14 +131,19 @@ TEST_F(SpriteLoad, MalformedEntriesFailTheWalk) {
         EXPECT_FALSE(Load(file.Build()));
         EXPECT_NE(Form_LastError().find("SPRT"), std::string::npos) << Form_LastError();
     }
-    // A sprite without pixels keeps no masks, whatever it declares.
+    // A sprite without pixels keeps no masks, whatever it declares; far-off origins give the
+    // largest radius.
     assetfile::CAssetFile file;
     SpriteFields empty;
     empty.width = 0;
     empty.maskCount = 0x7FFFFFFF;
-    assetfile::WriteSprites(file.Chunk("SPRT"), {empty});
+    SpriteFields far;
+    far.width = far.height = 0x7FFFFFFF;
+    far.xorigin = far.yorigin = INT32_MIN;
+    assetfile::WriteSprites(file.Chunk("SPRT"), {empty, far});
     ASSERT_TRUE(Load(file.Build()));
     EXPECT_FALSE(Sprite_Data(0)->masksPresent);
+    EXPECT_EQ(Sprite_Data(1)->radius, INT32_MAX);
 }
 
 } // namespace

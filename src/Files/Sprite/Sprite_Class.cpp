@@ -82,6 +82,8 @@ bool CSprite::LoadFromChunk(const CFormView &file, uint32_t at) {
     const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
     const uint64_t packed = rowBytes * uint64_t(height);
     const uint64_t start = offsets + 4 * uint64_t(count) + 4;
+    if (packed > file.Size() || uint64_t(maskCount) > file.Size() / packed) // the product would not fit
+        throw CFormError(start, "sprite masks run past the end of the file");
     file.Require(start, packed * uint64_t(maskCount), "sprite masks");
     maskCountDiffers = maskCount != count;
     masks.resize(size_t(maskCount));
@@ -105,7 +107,9 @@ void CSprite::ComputeRadius() {
     const int64_t corners[4][2] = {{x0, y0}, {w - x0, y0}, {x0, h - y0}, {w - x0, h - y0}};
     int32_t best = 0;
     for (const auto &c : corners) {
-        const float d = std::sqrt(float(c[0] * c[0] + c[1] * c[1]));
+        // Exact as a whole number for every real sprite; wide for the offsets a file may claim.
+        const double squares = double(c[0]) * double(c[0]) + double(c[1]) * double(c[1]);
+        const float d = std::sqrt(float(squares));
         best = std::max(best, int32_t(std::min(std::ceil(double(d)), 2147483647.0)));
     }
     radius = best;
