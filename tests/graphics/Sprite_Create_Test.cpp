@@ -36,7 +36,9 @@ struct SpriteCreate : ::testing::Test {
     LogCapture log;
 
     void SetUp() override {
-        const std::string bundle = ::testing::TempDir() + "sprite_bundle";
+        // One folder a test: ctest runs them side by side.
+        const std::string bundle = ::testing::TempDir() + "sprite_bundle_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(bundle);
         const Bytes strip = Png(100, 20);
         std::ofstream(bundle + "/strip.png", std::ios::binary)
