@@ -89,16 +89,16 @@ void DrawInstance(CInstance *instance, bool roundFrame) {
 void DrawTile(const RoomTile &tile) {
     SetItemDepth(tile.depth);
     if (RoomDraw_Hooks.drawBackgroundPart && BackgroundExists(tile.background))
-        RoomDraw_Hooks.drawBackgroundPart(tile.background, tile.left, tile.top, tile.width, tile.height, tile.x,
-                                          tile.y, tile.xscale, tile.yscale, tile.blend, tile.alpha);
+        RoomDraw_Hooks.drawBackgroundPart(tile.background, tile.left, tile.top, tile.width, tile.height,
+                                          tile.x, tile.y, tile.xscale, tile.yscale, tile.blend, tile.alpha);
 }
 
 void DrawBackgrounds(const CRoom &room, bool foreground) {
     for (const RoomBackground &b : room.backgrounds)
         if (b.visible && b.foreground == foreground && BackgroundExists(b.index) &&
             RoomDraw_Hooks.drawBackgroundTiled)
-            RoomDraw_Hooks.drawBackgroundTiled(b.index, b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled, b.blend,
-                                               b.alpha);
+            RoomDraw_Hooks.drawBackgroundTiled(b.index, b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled,
+                                               b.blend, b.alpha);
 }
 
 // The previous drawable instance before `from` (exclusive) walking towards the head.
@@ -220,8 +220,8 @@ void Room_UpdateViews() {
         const RoomView &v = room.views[i];
         if (!v.visible)
             continue;
-        View_Set(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), float(v.xview), float(v.yview),
-                 float(v.wview), float(v.hview), v.angle, v.surface);
+        View_Set(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), float(v.xview),
+                 float(v.yview), float(v.wview), float(v.hview), v.angle, v.surface);
         left = std::min(left, v.xport);
         top = std::min(top, v.yport);
         right = std::max(right, v.xport + v.wport);
@@ -293,8 +293,8 @@ void Room_Draw() {
     if (SpriteExists(cursor) && RoomDraw_Hooks.drawSprite) {
         int x, y;
         Window_MouseToGUI(Window_GetMouseX(), Window_GetMouseY(), x, y);
-        RoomDraw_Hooks.drawSprite(cursor, static_cast<int>(Run_StepCount), float(x), float(y), 1, 1, 0, 0xFFFFFF,
-                                  1);
+        RoomDraw_Hooks.drawSprite(cursor, static_cast<int>(Run_StepCount), float(x), float(y), 1, 1, 0,
+                                  0xFFFFFF, 1);
     }
     g_viewCurrent = 0;
 }
@@ -360,7 +360,8 @@ void Room_DrawTilesInstances(const RoomRect &) {
     tile = nextTile(tile);
     float p = ParticleTop();
     for (;;) {
-        bool hasInstance = instance != nullptr, hasTile = tile < room.tiles.size(), hasParticles = p > kParticlesLeft;
+        bool hasInstance = instance != nullptr,
+             hasTile = tile<room.tiles.size(), hasParticles = p> kParticlesLeft;
         if (!hasInstance && !hasTile && !hasParticles)
             break;
         float di = hasInstance ? instance->depth : 0, dt = hasTile ? room.tiles[tile].depth : 0;

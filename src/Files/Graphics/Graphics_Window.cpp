@@ -340,8 +340,8 @@ void Window_MouseToGUI(int x, int y, int &outX, int &outY) {
     outY = Real_TruncInt32((y - oy) * baseHeight / (clientHeight - 2 * oy));
 }
 
-void View_Set(int index, float portX, float portY, float portWidth, float portHeight, float viewX, float viewY,
-              float viewWidth, float viewHeight, float angle, int32_t extra) {
+void View_Set(int index, float portX, float portY, float portWidth, float portHeight, float viewX,
+              float viewY, float viewWidth, float viewHeight, float angle, int32_t extra) {
     if (index < 0 || index >= kViewRecordCount)
         return;
     ViewRecord &v = g_window.views[index];
@@ -402,7 +402,8 @@ void Window_ViewsToRoom(int windowX, int windowY, int &outX, int &outY) {
             if (!v.active)
                 continue;
             View_WindowToRoom(i, windowX - ox, windowY - oy, outX, outY);
-            if (v.viewX <= outX && outX < v.viewX + v.viewWidth && v.viewY <= outY && outY < v.viewY + v.viewHeight)
+            if (v.viewX <= outX && outX < v.viewX + v.viewWidth && v.viewY <= outY &&
+                outY < v.viewY + v.viewHeight)
                 return;
         }
         return;

@@ -27,7 +27,7 @@ struct WindowState {
     uint32_t colour = 0xFF000000; // script colour with the top byte 0xFF
     int32_t cursor = 0;           // the last cr_* value set
     bool cursorShown = true;
-    bool visible = true;       // nothing changes it
+    bool visible = true;        // nothing changes it
     bool windowChanged = false; // applied by Window_ApplyChanges at the next frame
     int drawingWidth = 0, drawingHeight = 0;
     float portScaleX = 1, portScaleY = 1; // kept by room drawing
@@ -82,8 +82,8 @@ int32_t Window_GetCursor();
 // GUI coordinates of a window point, through the letterbox of the screen texture.
 void Window_MouseToGUI(int x, int y, int &outX, int &outY);
 
-void View_Set(int index, float portX, float portY, float portWidth, float portHeight, float viewX, float viewY,
-              float viewWidth, float viewHeight, float angle, int32_t extra);
+void View_Set(int index, float portX, float portY, float portWidth, float portHeight, float viewX,
+              float viewY, float viewWidth, float viewHeight, float angle, int32_t extra);
 void View_Clear(int index);
 void View_ClearAll();
 // Outputs are left untouched unless the view is active with a non-zero port.

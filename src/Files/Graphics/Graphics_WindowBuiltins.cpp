@@ -222,7 +222,8 @@ BUILTIN(F_ScreenSavePart) {
 }
 BUILTIN(F_DrawGetPixel) {
     UNUSED_ARGS;
-    Set(result, Screen_GetPixel(static_cast<float>(args[0].real), static_cast<float>(args[1].real)) & 0xFFFFFFu);
+    Set(result,
+        Screen_GetPixel(static_cast<float>(args[0].real), static_cast<float>(args[1].real)) & 0xFFFFFFu);
 }
 BUILTIN(F_DrawGetPixelExt) {
     UNUSED_ARGS;
@@ -331,8 +332,8 @@ bool Screen_Save(const char *name, int x, int y, int width, int height) {
     // ARGB words are B, G, R, A in memory; the writer takes R, G, B, A.
     for (uint32_t &p : pixels)
         p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    return write_png_file(name, reinterpret_cast<const uint8_t *>(pixels.data()), static_cast<uint32_t>(width),
-                          static_cast<uint32_t>(height));
+    return write_png_file(name, reinterpret_cast<const uint8_t *>(pixels.data()),
+                          static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 uint32_t Screen_GetPixel(float x, float y) {
