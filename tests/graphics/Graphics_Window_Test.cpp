@@ -13,9 +13,11 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowBuiltins.h"
 #include "Files/IO/IO_LoadSave.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Transition.h"
+#include "Files/Runner/Form_Header.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 #include "Platform/MemoryManager.h"
@@ -76,6 +78,35 @@ TEST_F(Window_Back_Ends, CursorValuesAreKeptWhetherKnownOrNot) {
     EXPECT_EQ(Window_GetCursor(), -3);
     Window_SetCursor(-99);
     EXPECT_EQ(Window_GetCursor(), -99);
+}
+
+int g_pauses = 0;
+
+TEST_F(Window_Back_Ends, AltEnterTogglesFullscreenOnlyWithTheOption) {
+    OptionsRecord[OPTION_ALT_ENTER_FULLSCREEN] = 0;
+    Window_HostEvent(HostWindowEvent::AltEnter);
+    EXPECT_FALSE(Window_GetFullscreen());
+    EXPECT_FALSE(Window_State().windowChanged);
+    OptionsRecord[OPTION_ALT_ENTER_FULLSCREEN] = 1;
+    Window_HostEvent(HostWindowEvent::AltEnter);
+    EXPECT_TRUE(Window_GetFullscreen());
+    EXPECT_TRUE(Window_State().windowChanged);
+    Window_HostEvent(HostWindowEvent::AltEnter);
+    EXPECT_FALSE(Window_GetFullscreen());
+    OptionsRecord[OPTION_ALT_ENTER_FULLSCREEN] = 0;
+}
+
+TEST_F(Window_Back_Ends, LosingFocusRaisesThePauseEvent) {
+    g_pauses = 0;
+    Window_Hooks.osPause = [] { g_pauses++; };
+    Window_HostEvent(HostWindowEvent::FocusLost);
+    EXPECT_FALSE(Window_State().focus);
+    EXPECT_FALSE(Window_State().appActive);
+    EXPECT_EQ(g_pauses, 1);
+    Window_HostEvent(HostWindowEvent::FocusGained);
+    EXPECT_TRUE(Window_State().focus);
+    EXPECT_EQ(g_pauses, 1);
+    Window_Hooks = WindowHooks();
 }
 
 TEST_F(Window_Back_Ends, ViewRecordsCountActiveOnesAndIgnoreBadIndices) {
@@ -149,9 +180,49 @@ TEST_F(Window_Back_Ends, RoomToWindowMapsThroughAnActiveView) {
     View_RoomToWindow(1, 110.0f, 60.0f, x, y);
     EXPECT_EQ(x, 340);
     EXPECT_EQ(y, 20);
+    View_Set(3, 0, 0, 640, 480, 0, 0, 640, 480, 90, -1);
+    View_RoomToWindow(3, 320, 250, x, y); // the inverse of the window-to-room turn
+    EXPECT_EQ(x, 330);
+    EXPECT_EQ(y, 240);
     View_RoomToWindow(2, 10.4f, 20.6f, x, y); // not active: the point rounded
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 21);
+}
+
+TEST(Window_Create, ClampsToTheScreenAndTakesCaptionAndCursorFromTheHeader) {
+    LogCapture log;
+    GraphicsPlatform saved = Graphics_Platform();
+    Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
+        info = {"screen", "offscreen", 0, 0, {200, 100, 32, 60}};
+        return display == 0;
+    };
+    GameHeader header = Form_Header;
+    Window_Reset();
+    Form_Header.dataVersion = 9;
+    Form_Header.displayName = "Shown";
+    Form_Header.infoFlags = 0;
+    std::unique_ptr<CHostWindow> window = Window_Create(400, 50, WindowFlags::Hidden);
+    if (window) {
+        EXPECT_EQ(Window_State().window, window.get());
+        EXPECT_EQ(Window_State().drawingWidth, 200);
+        EXPECT_EQ(Window_State().drawingHeight, 50);
+        EXPECT_EQ(Window_GetCaption(), "Vantrelle:Tarvik");
+        EXPECT_EQ(window->Caption(), "Vantrelle:Tarvik");
+        EXPECT_EQ(Window_GetCursor(), -1); // no show-cursor flag
+        EXPECT_TRUE(log.Contains("AdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\n"));
+        window.reset();
+        Form_Header.dataVersion = 10;
+        Form_Header.infoFlags = HEADER_INFO_SHOW_CURSOR;
+        window = Window_Create(40, 30, WindowFlags::Hidden);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(Window_GetCaption(), "Shown");
+        EXPECT_EQ(Window_GetCursor(), 0);
+        window.reset();
+    }
+    Display_State() = DisplayState();
+    Window_Reset();
+    Form_Header = header;
+    Graphics_Platform() = saved;
 }
 
 TEST(Transition, ExistsOnlyForTheBuiltInKinds) {

@@ -180,6 +180,11 @@ void RoomDraw_SetGUISize(int width, int height) {
     g_guiHeight = height;
 }
 
+void RoomDraw_GetGUISize(int32_t &width, int32_t &height) {
+    width = g_guiWidth;
+    height = g_guiHeight;
+}
+
 void View_ClearAllWrapper() {
     View_ClearAll();
 }

@@ -52,3 +52,4 @@ int RoomDraw_ViewCurrent();
 const RoomRect &RoomDraw_VisibleRect();
 // The GUI size set for the GUI pass; negative for the window's own (the default).
 void RoomDraw_SetGUISize(int width, int height);
+void RoomDraw_GetGUISize(int32_t &width, int32_t &height); // as set: -1 for the window's own

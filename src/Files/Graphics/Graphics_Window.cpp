@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/IO_Main.h"
@@ -83,6 +84,25 @@ WindowState &Window_State() {
 
 void Window_Reset() {
     g_window = WindowState();
+}
+
+WindowHooks Window_Hooks;
+
+void Window_HostEvent(HostWindowEvent event) {
+    switch (event) {
+    case HostWindowEvent::FocusGained:
+        g_window.focus = g_window.appActive = true;
+        break;
+    case HostWindowEvent::FocusLost:
+        g_window.focus = g_window.appActive = false;
+        if (Window_Hooks.osPause)
+            Window_Hooks.osPause();
+        break;
+    case HostWindowEvent::AltEnter:
+        if (Options_IsOn(OPTION_ALT_ENTER_FULLSCREEN))
+            Window_SetFullscreen(!Window_GetFullscreen());
+        break;
+    }
 }
 
 std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extraFlags) {

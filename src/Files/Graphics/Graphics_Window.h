@@ -3,6 +3,7 @@
 // records through which window (mouse) coordinates map into room coordinates.
 #pragma once
 
+#include "Host/Host_Events.h"
 #include "Host/Host_Window.h"
 
 #include <cstdint>
@@ -27,7 +28,9 @@ struct WindowState {
     uint32_t colour = 0xFF000000; // script colour with the top byte 0xFF
     int32_t cursor = 0;           // the last cr_* value set
     bool cursorShown = true;
-    bool visible = true;        // nothing changes it
+    bool visible = true; // nothing changes it
+    bool focus = true;
+    bool appActive = true;
     bool windowChanged = false; // applied by Window_ApplyChanges at the next frame
     int drawingWidth = 0, drawingHeight = 0;
     float portScaleX = 1, portScaleY = 1; // kept by room drawing
@@ -35,6 +38,17 @@ struct WindowState {
     int activeViews = 0;
 };
 WindowState &Window_State();
+
+// What the window needs of the layers above: the OS pause event raised when the game loses the
+// user's attention. An empty entry does nothing.
+struct WindowHooks {
+    void (*osPause)() = nullptr;
+};
+extern WindowHooks Window_Hooks;
+// The window's focus changes and Alt+Enter (installed with HostEvents_SetWindowHandler): focus
+// and activity flags kept, a pause event on losing focus, and Alt+Enter toggling fullscreen while
+// the game's Alt+Enter option is on.
+void Window_HostEvent(HostWindowEvent event);
 // Back to the start state, the window forgotten (tests and shutdown).
 void Window_Reset();
 
