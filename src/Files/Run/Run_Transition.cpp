@@ -81,16 +81,3 @@ const char *Transition_Name(int kind) {
 int32_t Transition_Capacity() {
     return static_cast<int32_t>(g_transitions.functions.size());
 }
-
-void F_TransitionDefine(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    if (argc < 2)
-        return;
-    bool ok = Transition_Define(Real_RoundInt32(args[0].real), ScriptValue_Chars(args[1]));
-    ScriptValue_SetReal(result, ok ? 1 : 0);
-}
-
-void F_TransitionExists(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    if (argc < 1)
-        return;
-    ScriptValue_SetReal(result, TransFunctionExists(Real_RoundInt32(args[0].real)) ? 1 : 0);
-}

@@ -18,9 +18,3 @@ void Transition_Free(); // the table emptied, the steps back to 80
 int32_t Transition_FunctionId(int kind);
 const char *Transition_Name(int kind);
 int32_t Transition_Capacity();
-
-// transition_define and transition_exists, for the family that registers them.
-struct ScriptValue;
-class CInstance;
-void F_TransitionDefine(ScriptValue &result, CInstance *self, CInstance *other, int argc, ScriptValue *args);
-void F_TransitionExists(ScriptValue &result, CInstance *self, CInstance *other, int argc, ScriptValue *args);
