@@ -36,7 +36,8 @@ SDL_Joystick *OpenJoystick(int number) {
     SDL_Joystick *&joystick = g_joysticks[number];
     if (joystick != nullptr && SDL_JoystickGetAttached(joystick) == SDL_TRUE) {
         // Still the device at that position? An earlier one may have gone.
-        if (number < SDL_NumJoysticks() && SDL_JoystickGetDeviceInstanceID(number) == SDL_JoystickInstanceID(joystick))
+        if (number < SDL_NumJoysticks() &&
+            SDL_JoystickGetDeviceInstanceID(number) == SDL_JoystickInstanceID(joystick))
             return joystick;
     }
     if (joystick != nullptr)
@@ -75,7 +76,8 @@ void CloseSlot(PadSlot &slot) {
 }
 
 bool Held(SDL_JoystickID id) {
-    return std::any_of(std::begin(g_slots), std::end(g_slots), [id](const PadSlot &slot) { return slot.id == id; });
+    return std::any_of(std::begin(g_slots), std::end(g_slots),
+                       [id](const PadSlot &slot) { return slot.id == id; });
 }
 
 // Pads keep their slot while attached; a new pad takes the lowest free slot, as the pad driver
@@ -88,7 +90,8 @@ void UpdateSlots() {
     for (int device = 0; device < count; ++device) {
         if (SDL_IsGameController(device) != SDL_TRUE || Held(SDL_JoystickGetDeviceInstanceID(device)))
             continue;
-        auto free = std::find_if(std::begin(g_slots), std::end(g_slots), [](const PadSlot &slot) { return slot.pad == nullptr; });
+        auto free = std::find_if(std::begin(g_slots), std::end(g_slots),
+                                 [](const PadSlot &slot) { return slot.pad == nullptr; });
         if (free == std::end(g_slots))
             return;
         SDL_GameController *pad = SDL_GameControllerOpen(device);
@@ -195,7 +198,8 @@ bool HostJoystick_Pos(int number, HostJoystickPos &pos) {
     for (int b = 0; b < buttons; ++b)
         if (SDL_JoystickGetButton(joystick, b) != 0)
             pos.buttons |= uint32_t(1) << b;
-    pos.pov = SDL_JoystickNumHats(joystick) > 0 ? PovFromHat(SDL_JoystickGetHat(joystick, 0)) : kHostPovCentred;
+    pos.pov =
+        SDL_JoystickNumHats(joystick) > 0 ? PovFromHat(SDL_JoystickGetHat(joystick, 0)) : kHostPovCentred;
     return true;
 }
 

@@ -18,7 +18,7 @@ void HostJoystick_Update();
 
 // --- joysticks, by number (0 the first device, 1 the second) ---------------------------------
 
-constexpr int kHostJoystickAxes = 6;       // X, Y, Z, R, U, V
+constexpr int kHostJoystickAxes = 6;        // X, Y, Z, R, U, V
 constexpr uint32_t kHostPovCentred = 65535; // hundredths of a degree otherwise
 
 struct HostJoystickCaps {
@@ -61,10 +61,10 @@ enum : uint16_t {
 };
 
 struct HostGamepadState {
-    uint16_t buttons;           // the bits above
-    uint8_t leftTrigger;        // 0..255
+    uint16_t buttons;    // the bits above
+    uint8_t leftTrigger; // 0..255
     uint8_t rightTrigger;
-    int16_t leftX, leftY;       // Y positive up
+    int16_t leftX, leftY; // Y positive up
     int16_t rightX, rightY;
 };
 

@@ -94,7 +94,9 @@ TEST_F(GamepadBuiltins, PadButtonsTriggersSticksAndVibration) {
     const int handle = AttachPad();
     ASSERT_GE(handle, 0);
     EXPECT_EQ(Call("gamepad_get_description", {0}).Text(), "Xbox 360 Controller (XInput STANDARD GAMEPAD)");
-    ExpectNumbers({{"gamepad_is_connected", {0}, 1}, {"gamepad_button_count", {0}, 16}, {"gamepad_axis_count", {0}, 4}});
+    ExpectNumbers({{"gamepad_is_connected", {0}, 1},
+                   {"gamepad_button_count", {0}, 16},
+                   {"gamepad_axis_count", {0}, 4}});
 
     HostVirtual_SetButton(handle, 3, true); // Y
     HostVirtual_SetAxis(handle, 4, 128);    // left trigger at byte 128
@@ -115,7 +117,8 @@ TEST_F(GamepadBuiltins, PadButtonsTriggersSticksAndVibration) {
     HostVirtual_SetButton(handle, 3, false);
     Call("gamepad_set_vibration", {0, 2.0, 0.25});
     Gamepad_Poll();
-    ExpectNumbers({{"gamepad_button_check", {0, 32772}, 0}, {"gamepad_button_check_released", {0, 32772}, 1}});
+    ExpectNumbers(
+        {{"gamepad_button_check", {0, 32772}, 0}, {"gamepad_button_check_released", {0, 32772}, 1}});
     uint16_t left = 0, right = 0;
     HostVirtual_Rumble(handle, left, right);
     EXPECT_EQ(left, 65535);

@@ -230,7 +230,7 @@ TEST_F(InputBuiltins, Joysticks_ReadTheFirstAndSecondDevice) {
                          {"joystick_xpos", {2}, 65535 / 32767.0 - 1},
                          {"joystick_pov", {1}, 270},
                          {"joystick_pov", {2}, -1},
-                         {"joystick_direction", {1}, 103}, // up-left
+                         {"joystick_direction", {1}, 103},   // up-left
                          {"joystick_direction", {2}, 102}}); // right
     HostVirtual_SetHat(first, 0, 0);
     HostVirtual_SetAxis(first, 0, 0);

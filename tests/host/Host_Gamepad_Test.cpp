@@ -21,7 +21,7 @@ TEST_F(HostGamepadTest, VirtualPadFillsLowestSlotInPadLayout) {
     HostVirtual_SetButton(handle, 11, true); // up
     HostVirtual_SetAxis(handle, 1, -32768);  // left stick fully up
     HostVirtual_SetAxis(handle, 0, 32767);
-    HostVirtual_SetAxis(handle, 4, 0);       // left trigger half
+    HostVirtual_SetAxis(handle, 4, 0); // left trigger half
     HostVirtual_SetAxis(handle, 5, 32767);
     HostJoystick_Update();
 

@@ -62,9 +62,9 @@ TEST(CGamepad, AxisValueAppliesDeadZoneSignAndFlags) {
         {2, -0.5f},
         {1 | kGamepadNegate, -0.5f},
         {3 | kGamepadNegate, 1.0f},
-        {4, 0.0f},                          // beyond the axes
+        {4, 0.0f}, // beyond the axes
         {-5, 0.0f},
-        {kGamepadButtonAsAxis | 4, 1.0f},   // a button read as an axis
+        {kGamepadButtonAsAxis | 4, 1.0f}, // a button read as an axis
         {kGamepadButtonAsAxis | 16, 0.0f},
     };
     for (const auto &c : cases)
@@ -98,14 +98,14 @@ TEST(CGamepad, DescriptionAndVibrationLimits) {
 }
 
 TEST(Gamepad_Map, ButtonAndAxisCodes) {
-    const int buttons[][2] = {{32769, 12}, {32770, 13}, {32771, 14}, {32772, 15}, {32773, 8},  {32774, 9},
-                              {32775, 10}, {32776, 11}, {32777, 5},  {32778, 4},  {32779, 6},  {32780, 7},
-                              {32781, 0},  {32782, 1},  {32783, 2},  {32784, 3},  {32768, 0},  {32785, 0},
-                              {7, 7},      {0x1001, 0x1001}};
+    const int buttons[][2] = {{32769, 12}, {32770, 13}, {32771, 14}, {32772, 15}, {32773, 8},
+                              {32774, 9},  {32775, 10}, {32776, 11}, {32777, 5},  {32778, 4},
+                              {32779, 6},  {32780, 7},  {32781, 0},  {32782, 1},  {32783, 2},
+                              {32784, 3},  {32768, 0},  {32785, 0},  {7, 7},      {0x1001, 0x1001}};
     for (const auto &[code, button] : buttons)
         EXPECT_EQ(Gamepad_MapButtonCode(code), button) << code;
-    const int axes[][2] = {{32785, 0}, {32786, 1 | kGamepadNegate}, {32787, 2}, {32788, 3 | kGamepadNegate},
-                           {32769, 0}, {3, 3}};
+    const int axes[][2] = {
+        {32785, 0}, {32786, 1 | kGamepadNegate}, {32787, 2}, {32788, 3 | kGamepadNegate}, {32769, 0}, {3, 3}};
     for (const auto &[code, axis] : axes)
         EXPECT_EQ(Gamepad_MapAxisCode(code), axis) << code;
 }

@@ -91,13 +91,15 @@ template <ButtonTest Test>
 void F_ButtonCheck(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     Gamepad_ReportMissing();
     if (CGamepad *pad = Pad(result, argc, args, 2))
-        ScriptValue_SetReal(result, (pad->*Test)(Gamepad_MapButtonCode(Real_RoundInt32(RealOf(args[1])))) ? 1 : 0);
+        ScriptValue_SetReal(result,
+                            (pad->*Test)(Gamepad_MapButtonCode(Real_RoundInt32(RealOf(args[1])))) ? 1 : 0);
 }
 
 void F_ButtonValue(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     Gamepad_ReportMissing();
     if (CGamepad *pad = Pad(result, argc, args, 2))
-        ScriptValue_SetReal(result, pad->ButtonValue(Gamepad_MapButtonCode(Real_RoundInt32(RealOf(args[1])))));
+        ScriptValue_SetReal(result,
+                            pad->ButtonValue(Gamepad_MapButtonCode(Real_RoundInt32(RealOf(args[1])))));
 }
 
 void F_AxisValue(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {

@@ -145,8 +145,7 @@ void F_JoystickName(ScriptValue &result, CInstance *, CInstance *, int, ScriptVa
     ScriptValue_SetString(result, HostJoystick_Caps(JoystickOf(args[0]), caps) ? caps.name : "");
 }
 
-template <typename Read>
-void AnswerCaps(ScriptValue &result, const ScriptValue &argument, Read read) {
+template <typename Read> void AnswerCaps(ScriptValue &result, const ScriptValue &argument, Read read) {
     HostJoystickCaps caps{};
     ScriptValue_SetReal(result, HostJoystick_Caps(JoystickOf(argument), caps) ? read(caps) : 0);
 }

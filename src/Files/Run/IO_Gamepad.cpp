@@ -52,7 +52,9 @@ void SetFromState(CGamepad &pad, int slot, const HostGamepadState &state) {
         static_cast<float>(state.rightY) / 32768.0f,
     };
     pad.SetValues(buttons, axes);
-    const auto motor = [](float strength) { return static_cast<uint16_t>(static_cast<uint32_t>(strength * 65535.0f)); };
+    const auto motor = [](float strength) {
+        return static_cast<uint16_t>(static_cast<uint32_t>(strength * 65535.0f));
+    };
     HostGamepad_SetVibration(slot, motor(pad.VibrationLeft()), motor(pad.VibrationRight()));
 }
 

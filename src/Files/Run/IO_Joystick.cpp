@@ -15,7 +15,8 @@ bool Joystick_GetPos(int joystick, JoystickPos &pos) {
     HostJoystickPos host{};
     if (!HostJoystick_Pos(joystick, host))
         return false;
-    pos = {host.axis[0], host.axis[1], host.axis[2], host.axis[3], host.axis[4], host.axis[5], host.buttons, host.pov};
+    pos = {host.axis[0], host.axis[1], host.axis[2], host.axis[3],
+           host.axis[4], host.axis[5], host.buttons, host.pov};
     return true;
 }
 
