@@ -140,6 +140,12 @@ bool HostJoystick_Init() {
         // Pads keep reporting while the window is in the background, as the pad driver does.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         g_available = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+        if (g_available) {
+            // The devices are polled once a step (HostJoystick_Update); as events they would
+            // only pile up in the queue when no window empties it.
+            SDL_JoystickEventState(SDL_IGNORE);
+            SDL_GameControllerEventState(SDL_IGNORE);
+        }
     }
     return g_available;
 }

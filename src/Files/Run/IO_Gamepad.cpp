@@ -188,10 +188,10 @@ void Gamepad_Init() {
 }
 
 void Gamepad_Poll() {
+    HostJoystick_Update(); // the joysticks' state too
     if (!g_supported || (Form_Header.optionBits & kOptionPollGamepads) == 0)
         return;
     g_roundRobin = (g_roundRobin + 1) % kHostGamepadSlots;
-    HostJoystick_Update();
     const int count = std::min<int>(static_cast<int>(g_pads.size()), kHostGamepadSlots);
     for (int slot = 0; slot < count; ++slot) {
         CGamepad *pad = g_pads[static_cast<size_t>(slot)].get();

@@ -66,7 +66,9 @@ private:
 
 // The table: four records after Gamepad_Init, none after Gamepad_Free.
 void Gamepad_Init();
-void Gamepad_Poll(); // once per step, from the input step (not during playback)
+// Once per step, from the input step (not during playback): takes in the devices' state, the
+// joysticks' included, then fills the records.
+void Gamepad_Poll();
 void Gamepad_Free(); // also closes the host's joysticks
 int Gamepad_Count();
 CGamepad *Gamepad_Get(int device); // null outside the table
