@@ -19,6 +19,7 @@
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Particle/Particle_Draw.h"
+#include "Files/Run/IO_Gamepad.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Profiler.h"
@@ -94,7 +95,7 @@ void Run_InstallGraphics() {
     Run_Hooks.updateScreenSize = Room_UpdateScreenSize;
     Run_Hooks.resetDevice = Window_ApplyChanges;
     HostEvents_SetWindowHandler(Window_HostEvent);
-    IO_SetHooks({nullptr, RoomDraw_GetGUISize, [](int32_t &width, int32_t &height) {
+    IO_SetHooks({Gamepad_Poll, RoomDraw_GetGUISize, [](int32_t &width, int32_t &height) {
                      width = Window_GetClientWidth();
                      height = Window_GetClientHeight();
                  }});

@@ -15,6 +15,7 @@
 #include "Files/Extension/Extension_Services.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_HighScore.h"
 #include "Files/Function/Function_Input.h"
 #include "Files/Function/Function_Interaction.h"
@@ -47,6 +48,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Joystick.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/IO_Window.h"
 #include "Files/Run/Run_Main.h"
@@ -206,6 +208,7 @@ void InstallServices() {
     Run_Hooks.pumpMessages = ProcessMessages;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.joystick = Joystick_StepEvents;
     Step_Hooks.particles = ParticleSystem_UpdateAll;
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
     InstallPhysics();
@@ -289,6 +292,7 @@ void Function_RegisterAll() {
     Log("Physics..");
     Physics_RegisterBuiltins();
     Log("Gamepad..");
+    Gamepad_RegisterBuiltins();
     Log("Buffers..");
     Buffer_RegisterBuiltins();
     Vertex_RegisterBuiltins();
