@@ -2,6 +2,7 @@
 #include "Native/Run_Graphics.h"
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -34,6 +35,7 @@
 #include "Host/Host_Font.h"
 #include "Host/Host_Window.h"
 
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -86,6 +88,36 @@ void InstallRoomDrawing() {
     RoomDraw_Hooks.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
 }
 
+// Sprite fonts draw their glyphs as sprite frames.
+void InstallSpriteFonts() {
+    Font_SpriteHooks.frameCount = Sprite_FrameCount;
+    Font_SpriteHooks.width = [](int sprite) {
+        const CSprite *data = Sprite_Data(sprite);
+        return data != nullptr ? int(data->width) : 0;
+    };
+    Font_SpriteHooks.height = [](int sprite) {
+        const CSprite *data = Sprite_Data(sprite);
+        return data != nullptr ? int(data->height) : 0;
+    };
+    Font_SpriteHooks.frameExtent = [](int sprite, int frame, int &left, int &right) {
+        const CSprite *data = Sprite_Data(sprite);
+        if (data == nullptr || data->frames <= 0)
+            return false;
+        std::array<int32_t, 4> box = data->GetFrameBox(frame);
+        left = box[0];
+        right = box[2];
+        return true;
+    };
+    Font_SpriteHooks.draw = Sprite_DrawFrame;
+    Font_SpriteHooks.drawGeneral = [](int sprite, int frame, float left, float top, float width, float height,
+                                      float x, float y, float xscale, float yscale, float angle,
+                                      const uint32_t colours[4], float alpha) {
+        if (CSprite *data = Sprite_Data(sprite))
+            data->DrawGeneral(frame, left, top, width, height, x, y, xscale, yscale, angle, colours[0],
+                              colours[1], colours[2], colours[3], alpha);
+    };
+}
+
 } // namespace
 
 void Run_InstallGraphics() {
@@ -101,6 +133,7 @@ void Run_InstallGraphics() {
                  }});
     Variable_SetBuiltinServices(&g_variables);
     InstallRoomDrawing();
+    InstallSpriteFonts();
     Sprite_InstallServices();
     Sprite_DrawingToSurface = Surface_TargetActive;
     // Texture page entry handles given out for sprites, backgrounds and fonts.
