@@ -467,6 +467,11 @@ TEST_F(D3DModel_Test, RecordsOncePerTextureAndRecolours) {
     EXPECT_EQ(D3DModel_Get(m)->recorders.size(), 2u);
     EXPECT_EQ(g_recorder->TextureAt(0), Texture_GetD3DTexture(texture)->texture);
     Draws();
+    // A texture freed after recording is never bound again from the recorder.
+    Texture_Delete(texture);
+    Call("d3d_model_draw", {double(m), 0, 0, 0, double(texture)});
+    EXPECT_EQ(g_recorder->TextureAt(0), HostTexture::None);
+    Draws();
 
     Draw_SetColour(0x00FF00);
     Call("d3d_model_draw", {double(m), 0, 0, 0, -1});

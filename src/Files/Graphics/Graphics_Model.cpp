@@ -224,6 +224,8 @@ void D3DModel_Draw(D3DModel &model, float x, float y, float z, int64_t texture) 
             continue;
         if (recorder->colourKey != 1 && recorder->colourKey != current)
             recorder->Recolour(g_DrawColour);
+        // Looked up again: the texture met at recording may have been freed since.
+        recorder->native = Prim_TextureOf(texture);
         recorder->Replay(x, y, z);
         return;
     }
