@@ -24,7 +24,7 @@ constexpr uint32_t Vertex3D_FVF = 0x152;
 constexpr int Prim3D_Capacity = 1000;
 
 struct Prim3DState {
-    Vertex3D vertices[Prim3D_Capacity];
+    Vertex3D vertices[Prim3D_Capacity] = {};
     int count = 0;
     int kind = 0;
     int threshold = Prim3D_Capacity;
