@@ -6,6 +6,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Model.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -201,6 +202,7 @@ void Run_RegisterGraphicBuiltins() {
 }
 
 void Run_ShutdownGraphics() {
+    D3DModel_DestroyAll();
     Shader_FreeAll();
     Vertex_Shutdown();
     VertexFormat_Shutdown();

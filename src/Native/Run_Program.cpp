@@ -23,6 +23,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -280,6 +281,7 @@ void Function_RegisterAll() {
     Interaction_SetDialogCaption(Form_Header.displayName != nullptr ? Form_Header.displayName : "");
     Input_RegisterBuiltins();
     Log("3D..");
+    D3D_RegisterBuiltins();
     Log("Particle..");
     Particle_RegisterBuiltins();
     Log("Misc..");
