@@ -141,6 +141,10 @@ void Run_InstallGraphics() {
     Draw_TexturePageFromHandle = [](int64_t handle) -> const TexturePageEntry * {
         return handle <= INT32_MAX ? TexturePage_FromHandle(int32_t(handle)) : nullptr;
     };
+    Vertex_TextureLookup = [](int32_t texture) -> const NativeTexture * {
+        const TexturePageEntry *entry = TexturePage_FromHandle(texture);
+        return Texture_GetD3DTexture(entry != nullptr ? entry->texture : texture);
+    };
     Shader_PageEntryTexture = [](int32_t handle) {
         const TexturePageEntry *entry = TexturePage_FromHandle(handle);
         return entry != nullptr ? entry->texture : -1;
