@@ -85,11 +85,17 @@ int MeasureChild(int count, const std::string &path) {
 
 } // namespace
 
-int main() {
+// With counts on the command line, only those sizes run (for profiling one size).
+int main(int argc, char **argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 100000};
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench-step-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    for (int count : {1000, 10000, 100000}) {
+    for (int count : counts) {
         std::string path = (folder / ("step" + std::to_string(count) + ".win")).string();
         std::vector<uint8_t> bytes = MovingGame(count);
         std::ofstream(path, std::ios::binary)

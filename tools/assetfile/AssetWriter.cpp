@@ -33,10 +33,12 @@ void PutTag(std::vector<uint8_t> &out, const std::string &tag) {
 CChunkWriter::CChunkWriter(CAssetFile &file, std::string tag) : m_file(file), m_tag(std::move(tag)) {}
 
 uint8_t *CChunkWriter::Reserve(size_t size) {
-    // A later write wins over a reference written there before.
-    std::erase_if(m_patches, [&](const Patch &patch) {
-        return patch.position < m_position + size && m_position < patch.position + 4;
-    });
+    // A later write wins over a reference written there before. References lie inside the
+    // bytes so far, so an append at the end meets none (and large chunks stay linear).
+    if (m_position < m_bytes.size())
+        std::erase_if(m_patches, [&](const Patch &patch) {
+            return patch.position < m_position + size && m_position < patch.position + 4;
+        });
     if (m_position + size > m_bytes.size())
         m_bytes.resize(m_position + size, 0);
     uint8_t *at = m_bytes.data() + m_position;
