@@ -68,7 +68,6 @@ struct VMFrameHeader {
 static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
-// Slots up to the last one that holds anything but all zero bits (the real 0).
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
 // fixed-size copy per value beats a variable-length memcpy (a rep movs).
 inline void CopyValues(void *to, const void *from, uint32_t count) {
@@ -77,16 +76,29 @@ inline void CopyValues(void *to, const void *from, uint32_t count) {
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
 }
 
+// Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
+// at a time from the top: a call mostly passes one or two arguments, so the upper groups are
+// empty and cost a few vector ORs each. A slot whose padding is not zero counts as used, which
+// only keeps a real 0 that need not be kept.
 uint32_t UsedArgumentSlots() {
-    uint32_t used = kArgumentSlotCount;
-    while (used > 0) {
-        const ScriptValue &slot = ArgumentSlots[used - 1];
-        uint64_t realBits;
-        std::memcpy(&realBits, &slot.real, sizeof realBits);
-        if (slot.kind != 0 || slot.string != nullptr || realBits != 0)
-            break;
+    static_assert(sizeof(ScriptValue) == 24 && kArgumentSlotCount % 4 == 0);
+    constexpr uint32_t kWordsPerSlot = sizeof(ScriptValue) / 8;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(ArgumentSlots);
+    const auto any = [bytes](uint32_t first, uint32_t slots) {
+        uint64_t bits = 0;
+        for (uint32_t j = 0; j < slots * kWordsPerSlot; ++j) {
+            uint64_t w;
+            std::memcpy(&w, bytes + first * sizeof(ScriptValue) + j * 8, 8);
+            bits |= w;
+        }
+        return bits != 0;
+    };
+    uint32_t group = kArgumentSlotCount / 4;
+    while (group > 0 && !any(group * 4 - 4, 4))
+        --group;
+    uint32_t used = group * 4;
+    while (used > 0 && !any(used - 1, 1))
         --used;
-    }
     return used;
 }
 
@@ -106,9 +118,11 @@ struct Run {
 IVMServices g_defaultServices;
 IVMServices *g_services = &g_defaultServices;
 
-std::vector<Run *> g_runs;                                // outermost first
-std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks;    // start-size blocks kept for the next runs
-std::vector<std::unique_ptr<CVariableList>> g_localsPool; // one list per call depth
+std::vector<Run *> g_runs;                             // outermost first
+std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
+// One locals list per call depth, made in groups: deep recursion allocates once per group.
+constexpr size_t kLocalsGroup = 64;
+std::vector<std::unique_ptr<CVariableList[]>> g_localsPool;
 
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
@@ -1216,15 +1230,14 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 }
 
 CVariableList *VM_PushLocals() {
-    if (size_t(VM_CallDepth) >= g_localsPool.size())
-        g_localsPool.resize(size_t(VM_CallDepth) + 1);
-    std::unique_ptr<CVariableList> &list = g_localsPool[size_t(VM_CallDepth)];
-    if (list == nullptr)
-        list = std::make_unique<CVariableList>();
-    else if (list->Count() != 0)
-        list->Clear();
+    const size_t depth = size_t(VM_CallDepth);
+    while (depth / kLocalsGroup >= g_localsPool.size())
+        g_localsPool.push_back(std::make_unique<CVariableList[]>(kLocalsGroup));
+    CVariableList &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
+    if (list.Count() != 0)
+        list.Clear();
     ++VM_CallDepth;
-    return list.get();
+    return &list;
 }
 
 void VM_FreeLocals() {
