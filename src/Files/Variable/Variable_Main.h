@@ -75,8 +75,8 @@ public:
     // Every variable, bucket by bucket and each bucket newest first: the saved, dumped and
     // debugger order.
     template <typename Visit> void ForEach(Visit &&visit) const {
-        for (VariableNode *head : m_buckets)
-            for (VariableNode *node = head; node != nullptr; node = node->bucketNext)
+        for (int bucket = 0; bucket < kBuckets; ++bucket)
+            for (VariableNode *node = m_buckets[bucket]; node != nullptr; node = node->bucketNext)
                 visit(node->id, node->value);
     }
 
@@ -84,7 +84,10 @@ private:
     VariableNode *Find(int id) const;
     VariableNode *Add(int id); // real 0, linked at the heads of its bucket and the chain
 
-    VariableNode *m_buckets[kBuckets];
+    // Every list starts on the shared empty table, which nothing writes, and gets its own at the
+    // first variable: most lists (a script call's locals) never hold one, and a call stays small.
+    static VariableNode *s_noBuckets[kBuckets];
+    VariableNode **m_buckets;
     VariableNode *m_chain;
     int32_t m_count;
 };
