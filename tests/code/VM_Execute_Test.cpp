@@ -340,6 +340,87 @@ TEST_F(VM_Execute_Test, InlineConversionsKeepTheirHandlersResults) {
     }
 }
 
+// The loop runs push.v of a real local, push.e or push.v of another real local and an operator
+// on them as one step, with a pop.v.v of the result into a real local or a comparison's bf or
+// bt: results and reports are those of the instructions one at a time (a break 0 between two
+// instructions does nothing but keep them apart).
+TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
+    constexpr uint8_t kI = VMType_Int, kV = VMType_Variable, kD = VMType_Double;
+    const int x = Id("x"), z = Id("z"), y = Id("y");
+    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch };
+    struct Outcome {
+        double result;
+        std::vector<std::string> errors;
+    };
+    const auto run = [&](double xValue, double zValue, int16_t constant, uint8_t op, Form form, bool apart,
+                         bool setX) {
+        Asm code;
+        const auto gap = [&] {
+            if (apart)
+                code.Op(VMOp_Break, VMType_ShortConst); // no immediate
+        };
+        if (setX)
+            code.PushD(xValue).Conv(kD, kV).PopV(VMTarget_Local, x);
+        code.PushD(zValue).Conv(kD, kV).PopV(VMTarget_Local, z);
+        code.PushReal(0).PopV(VMTarget_Local, y);
+        code.PushV(VMTarget_Local, x);
+        gap();
+        const bool withConstant = form == kConstant || form == kConstantBranch;
+        if (withConstant)
+            code.PushE(constant);
+        else
+            code.PushV(VMTarget_Local, z);
+        gap();
+        const uint8_t right = withConstant ? kI : kV;
+        code.Op(op, right, kV);
+        gap();
+        if (form == kConstant || form == kLocal) {
+            code.Pop(kV, VM_BinaryResultType(op, right, kV), VMTarget_Local, y);
+            gap();
+            code.PushV(VMTarget_Local, y).Ret();
+        } else {
+            uint32_t fixup = 0;
+            code.BranchForward(constant % 2 == 0 ? VMOp_Bf : VMOp_Bt, fixup);
+            code.PushReal(1).Ret();
+            code.Bind(fixup);
+            code.PushReal(2).Ret();
+        }
+        errors.clear();
+        ScriptValue value = Run(code);
+        Outcome outcome{value.real, errors};
+        ScriptValue_Free(&value);
+        return outcome;
+    };
+    const double values[] = {1.5, -3, 0, 7, 2147483648.0, -1e300};
+    const int16_t constants[] = {0, 1, -1, 7, 32767, -32768};
+    const uint8_t operators[] = {VMOp_Add, VMOp_Sub, VMOp_Mul, VMOp_Div, VMOp_Slt,
+                                 VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt};
+    int compared = 0;
+    for (uint8_t op : operators) {
+        const bool comparison = op >= VMOp_Slt;
+        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch}) {
+            if (!comparison && (form == kConstantBranch || form == kLocalBranch))
+                continue;
+            for (size_t i = 0; i < std::size(values); ++i) {
+                const double xValue = values[i], zValue = values[(i + 2) % std::size(values)];
+                const int16_t constant = constants[i];
+                SCOPED_TRACE(testing::Message() << VM_OpcodeName(op) << " form " << int(form) << " x "
+                                                << xValue << " z " << zValue << " k " << constant);
+                // Unset, x is no real local: the instructions take their handlers.
+                for (bool setX : {true, false}) {
+                    const Outcome fused = run(xValue, zValue, constant, op, form, false, setX);
+                    const Outcome apart = run(xValue, zValue, constant, op, form, true, setX);
+                    EXPECT_EQ(std::memcmp(&fused.result, &apart.result, sizeof(double)), 0)
+                        << fused.result << " / " << apart.result;
+                    EXPECT_EQ(fused.errors, apart.errors);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, (4 * 2 + 6 * 4) * 6 * 2);
+}
+
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {
     Asm code;
     for (int k = 0; k < 4095; ++k)

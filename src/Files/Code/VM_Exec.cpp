@@ -921,6 +921,26 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
+// The operators that the fused push case runs, and their run on a variable holding a real
+// below an entry of type Right (an int or another real variable), which every one of them takes.
+constexpr bool FusedOperator(uint8_t opcode) {
+    return opcode == VMOp_Add || opcode == VMOp_Sub || opcode == VMOp_Mul ||
+           (opcode >= VMOp_Slt && opcode <= VMOp_Sgt);
+}
+
+template <uint8_t Right> [[gnu::always_inline]] inline bool FusedBinary(uint8_t opcode, uint8_t *&sp) {
+    switch (opcode) {
+    case VMOp_Add:
+        return VM_FastBinaryTyped<VMOp_Add, Right, VMType_Variable>(opcode, sp);
+    case VMOp_Sub:
+        return VM_FastBinaryTyped<VMOp_Sub, Right, VMType_Variable>(opcode, sp);
+    case VMOp_Mul:
+        return VM_FastBinaryTyped<VMOp_Mul, Right, VMType_Variable>(opcode, sp);
+    default:
+        return VM_FastBinaryTyped<0, Right, VMType_Variable>(opcode, sp);
+    }
+}
+
 // An operator on a fast pair in the frame: the operands' frame check and the computation, with
 // the case's own opcode known when compiled (0 for the comparisons, which read theirs).
 template <uint8_t Opcode>
@@ -962,6 +982,38 @@ uint8_t *Loop(VMState &s) {
         next = code + pc + 4;                                                                                \
         following = codeSize - pc - 4;                                                                       \
         goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+    } while (false)
+
+// After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
+// local that holds a real, as the pop case would run it.
+#define VM_THEN_POP_LOCAL()                                                                                  \
+    do {                                                                                                     \
+        if (codeSize - pc >= 8) {                                                                            \
+            const VMInstruction popIn{VM_ReadWord(code + pc)};                                               \
+            constexpr uint32_t kPopVV = uint32_t(VMOp_Pop) << 8 | VMType_Variable << 4 | VMType_Variable;    \
+            ScriptValue *target = nullptr;                                                                   \
+            if ((popIn.word >> 16) == kPopVV &&                                                              \
+                (target = RealLocal(popIn, code + pc + 4, locals)) != nullptr) {                             \
+                IndexFailure.flag = 0;                                                                       \
+                target->real = reinterpret_cast<const ScriptValue *>(sp)->real;                              \
+                sp += VM_VariableEntrySize;                                                                  \
+                pc += 8;                                                                                     \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (false)
+
+// After a comparison: a bf or bt goes straight to the branch case.
+#define VM_THEN_BRANCH()                                                                                     \
+    do {                                                                                                     \
+        if (codeSize - pc >= 4) {                                                                            \
+            in = VMInstruction{VM_ReadWord(code + pc)};                                                      \
+            if (in.Opcode() == VMOp_Bf || in.Opcode() == VMOp_Bt) {                                          \
+                next = code + pc + 4;                                                                        \
+                following = codeSize - pc - 4;                                                               \
+                goto branch;                                                                                 \
+            }                                                                                                \
+        }                                                                                                    \
+        VM_NEXT();                                                                                           \
     } while (false)
 
     VM_NEXT();
@@ -1028,6 +1080,45 @@ push:
             IndexFailure.flag = 0;
             sp = PushReal(sp, local->real);
             pc += 4 + 4;
+            // push.v local; push.e constant, or push.v of another real local; an operator on the
+            // two: a loop's step and test, and most expressions. They run here back to back, each
+            // as its own case would run it (the fused operators cannot fail on these operands).
+            if (codeSize - pc >= 8) {
+                const VMInstruction second{VM_ReadWord(code + pc)};
+                const uint32_t secondKind = (second.word >> 16) & 0xFF0F;
+                if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst)) {
+                    const VMInstruction op{VM_ReadWord(code + pc + 4)};
+                    if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&
+                        FusedOperator(op.Opcode())) {
+                        sp -= VM_StackSlot;
+                        VM_StackWrite(sp, uint64_t(0));
+                        VM_StackWrite(sp, second.Operand());
+                        pc += 4;
+                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                            pc += 4;
+                            if (op.Opcode() >= VMOp_Slt)
+                                VM_THEN_BRANCH();
+                            VM_THEN_POP_LOCAL();
+                        }
+                    }
+                } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
+                           codeSize - pc >= 12) {
+                    const VMInstruction op{VM_ReadWord(code + pc + 8)};
+                    const ScriptValue *other = nullptr;
+                    if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Variable) &&
+                        FusedOperator(op.Opcode()) &&
+                        (other = RealLocal(second, code + pc + 4, locals)) != nullptr) {
+                        sp = PushReal(sp, other->real);
+                        pc += 8;
+                        if (FusedBinary<VMType_Variable>(op.Opcode(), sp)) {
+                            pc += 4;
+                            if (op.Opcode() >= VMOp_Slt)
+                                VM_THEN_BRANCH();
+                            VM_THEN_POP_LOCAL();
+                        }
+                    }
+                }
+            }
             VM_NEXT();
         }
         goto byHandler;
@@ -1067,16 +1158,22 @@ add:
     if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 sub:
     if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 mul:
     if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 div:
     if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
@@ -1092,7 +1189,7 @@ compare:
     if (!InlineBinary<0>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
-    VM_NEXT();
+    VM_THEN_BRANCH();
 
 branch : {
     // Every 4096th branch pumps messages: the handler does that one.
@@ -1138,6 +1235,8 @@ conv : {
     VM_NEXT();
 }
 #undef VM_NEXT
+#undef VM_THEN_POP_LOCAL
+#undef VM_THEN_BRANCH
 }
 
 } // namespace
