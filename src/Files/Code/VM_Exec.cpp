@@ -913,9 +913,12 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 // A local variable's value that a plain push.v or pop.v names, when it holds a real.
 [[gnu::always_inline]] inline ScriptValue *RealLocal(VMInstruction in, const uint8_t *immediate,
                                                      CVariableList *locals) {
+    // The target -7 in the operand, not offset as an instance id; no index.
     constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    constexpr uint32_t kForm = kPlain | VMVariableWord::InstanceTarget;
+    static_assert(VMTarget_Local == -7);
     const VMVariableWord vw{VM_ReadWord(immediate)};
-    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || locals == nullptr)
+    if (((in.word & 0xFFFF) ^ 0xFFF9) != 0 || (vw.word & kForm) != kPlain || locals == nullptr)
         return nullptr;
     ScriptValue *local = locals->Lookup(vw.Id());
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
@@ -923,7 +926,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 
 // The operators that the fused push case runs, and their run on a variable holding a real
 // below an entry of type Right (an int or another real variable), which every one of them takes.
-constexpr bool FusedOperator(uint8_t opcode) {
+[[gnu::always_inline]] constexpr bool FusedOperator(uint8_t opcode) {
     return opcode == VMOp_Add || opcode == VMOp_Sub || opcode == VMOp_Mul ||
            (opcode >= VMOp_Slt && opcode <= VMOp_Sgt);
 }

@@ -65,7 +65,7 @@ public:
     int Count() const { return m_count; }
     bool Has(int id) const { return Find(id) != nullptr; } // set, whatever the unset option says
     // The stored value of a variable, or null; for the interpreter's fast paths.
-    ScriptValue *Lookup(int id) const {
+    [[gnu::always_inline]] ScriptValue *Lookup(int id) const {
         for (VariableNode *node = m_buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
             if (node->id == id)
                 return &node->value;
