@@ -77,28 +77,34 @@ inline void CopyValues(void *to, const void *from, uint32_t count) {
 }
 
 // Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
-// at a time from the top: a call mostly passes one or two arguments, so the upper groups are
-// empty and cost a few vector ORs each. A slot whose padding is not zero counts as used, which
-// only keeps a real 0 that need not be kept.
+// at a time from the top, 16 bytes at a time (GCC's and Clang's vector type): a call mostly
+// passes one or two arguments, so the upper groups are empty. A slot whose padding is not zero
+// counts as used, which only keeps a real 0 that need not be kept.
 uint32_t UsedArgumentSlots() {
     static_assert(sizeof(ScriptValue) == 24 && kArgumentSlotCount % 4 == 0);
-    constexpr uint32_t kWordsPerSlot = sizeof(ScriptValue) / 8;
+    using Pair = uint64_t __attribute__((vector_size(16)));
+    constexpr uint32_t kPairsPerGroup = 4 * sizeof(ScriptValue) / sizeof(Pair);
     const auto *bytes = reinterpret_cast<const uint8_t *>(ArgumentSlots);
-    const auto any = [bytes](uint32_t first, uint32_t slots) {
-        uint64_t bits = 0;
-        for (uint32_t j = 0; j < slots * kWordsPerSlot; ++j) {
-            uint64_t w;
-            std::memcpy(&w, bytes + first * sizeof(ScriptValue) + j * 8, 8);
-            bits |= w;
+    const auto groupUsed = [bytes](uint32_t group) {
+        Pair bits{};
+        for (uint32_t j = 0; j < kPairsPerGroup; ++j) {
+            Pair p;
+            std::memcpy(&p, bytes + (group * kPairsPerGroup + j) * sizeof(Pair), sizeof p);
+            bits |= p;
         }
-        return bits != 0;
+        return (bits[0] | bits[1]) != 0;
     };
     uint32_t group = kArgumentSlotCount / 4;
-    while (group > 0 && !any(group * 4 - 4, 4))
+    while (group > 0 && !groupUsed(group - 1))
         --group;
     uint32_t used = group * 4;
-    while (used > 0 && !any(used - 1, 1))
+    while (used > 0) {
+        uint64_t words[3];
+        std::memcpy(words, bytes + (used - 1) * sizeof(ScriptValue), sizeof words);
+        if ((words[0] | words[1] | words[2]) != 0)
+            break;
         --used;
+    }
     return used;
 }
 
@@ -278,7 +284,19 @@ bool IsKnownVariable(int id) {
     return id - kFirstUserVariableId < Variable_UserNameCount();
 }
 
+// Variable_GetValue's built-in branch, without its call: argumentN and the other built-ins are
+// read by nearly every script.
+inline bool GetBuiltin(CInstance *instance, const VariableAddress &a, ScriptValue *out) {
+    IndexFailure.flag = 0;
+    const BuiltinVariableEntry *entry = Variable_BuiltinEntry(a.id);
+    return entry != nullptr && entry->getter != nullptr && entry->getter(instance, a.index, *out);
+}
+
 bool ReadVariable(VMState *s, const VariableAddress &a, ScriptValue *out) {
+    // No built-in id is a declared global (those are user ids).
+    static_assert(kFirstStoredVariableId <= kFirstUserVariableId);
+    if (a.id < kFirstStoredVariableId && (a.target == VMTarget_Self || a.target == VMTarget_Unqualified))
+        return GetBuiltin(s->self, a, out);
     switch (a.target) {
     case VMTarget_Self:
         return Variable_GetValue(s->self, a.id, a.index, out);
