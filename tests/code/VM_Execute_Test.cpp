@@ -340,6 +340,49 @@ TEST_F(VM_Execute_Test, InlineConversionsKeepTheirHandlersResults) {
     }
 }
 
+// The loop reads a real element of a local array itself; anything else (a text, an index out
+// of range, the whole value, an array that has no owner yet) is the handler's.
+TEST_F(VM_Execute_Test, LocalArrayElementsReadInTheLoopAsByTheHandler) {
+    const int a = Id("a");
+    const uint32_t text = VM_AddString("t");
+    const auto store = [&](Asm &code, int32_t index, bool isText, int16_t real) {
+        if (isText)
+            code.PushS(text).Conv(VMType_String, VMType_Variable);
+        else
+            code.PushReal(real);
+        code.PushE(VMTarget_Local).PushI(index).PopFromStack(VMType_Variable, VMType_Variable, a, true);
+    };
+    const auto read = [&](int32_t index) {
+        Asm code;
+        store(code, 0, false, 5);                  // a[0, 0] = 5
+        store(code, 2, false, 7);                  // a[0, 2] = 7 (a[0, 1] is real 0)
+        store(code, kArrayRowStride + 1, true, 0); // a[1, 1] = "t"
+        code.PushE(VMTarget_Local).PushI(index).PushVFromStack(a, true).Ret();
+        errors.clear();
+        return Run(code);
+    };
+    for (const auto &[index, expected] : {std::pair{0, 5.0}, {2, 7.0}, {1, 0.0}, {kArrayRowStride, 0.0}}) {
+        ScriptValue value = read(index);
+        EXPECT_EQ(ScriptValue_Kind(value), kKindReal) << index;
+        EXPECT_EQ(value.real, expected) << index;
+        EXPECT_TRUE(errors.empty()) << index;
+        ScriptValue_Free(&value);
+    }
+    ScriptValue value = read(kArrayRowStride + 1);
+    EXPECT_STREQ(ScriptValue_Chars(value), "t");
+    ScriptValue_Free(&value);
+    value = read(kWholeValue);
+    EXPECT_EQ(ScriptValue_Kind(value), kKindArray);
+    ScriptValue_Free(&value);
+    for (int32_t outside : {3, 2 * kArrayRowStride, kArrayRowStride + 2, -2}) {
+        value = read(outside);
+        EXPECT_EQ(value.real, 0.0) << outside;
+        ASSERT_EQ(errors.size(), 1u) << outside;
+        EXPECT_NE(errors[0].find("out of range"), std::string::npos) << errors[0];
+        ScriptValue_Free(&value);
+    }
+}
+
 // The loop runs push.v of a real local, push.e or push.v of another real local and an operator
 // on them as one step, with a pop.v.v of the result into a real local or a comparison's bf or
 // bt: results and reports are those of the instructions one at a time (a break 0 between two

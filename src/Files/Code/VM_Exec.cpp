@@ -942,6 +942,29 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
+// The element that a push.v of a local array names, with the index and the target -7 on the
+// stack, when it lies inside the array and holds a real: what ScriptValue_GetElement would copy.
+// An array without an owner is left to it (the read makes the local its owner).
+[[gnu::always_inline]] inline const ScriptValue *RealLocalElement(const uint8_t *immediate, const uint8_t *sp,
+                                                                  const uint8_t *frameBase,
+                                                                  CVariableList *locals) {
+    constexpr uint32_t kFromStack = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot || locals == nullptr ||
+        VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local)
+        return nullptr;
+    const int32_t index = VM_StackRead<int32_t>(sp);
+    const ScriptValue *local = locals->Lookup(vw.Id());
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner == nullptr)
+        return nullptr;
+    const ScriptArray &a = *local->array;
+    const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+    if (row >= a.rowCount || column >= a.rows[row].length || a.rows[row].items[column].kind != kKindReal)
+        return nullptr;
+    return &a.rows[row].items[column];
+}
+
 // The operators that the fused push case runs, and their run on a variable holding a real
 // below an entry of type Right (an int or another real variable), which every one of them takes.
 [[gnu::always_inline]] constexpr bool FusedOperator(uint8_t opcode) {
@@ -1140,6 +1163,12 @@ push:
                     }
                 }
             }
+            VM_NEXT();
+        }
+        if (const ScriptValue *element = RealLocalElement(next, sp, frameBase, locals)) {
+            IndexFailure.flag = 0;
+            sp = PushReal(sp + 2 * VM_StackSlot, element->real);
+            pc += 4 + 4;
             VM_NEXT();
         }
         goto byHandler;
