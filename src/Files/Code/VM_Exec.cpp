@@ -36,6 +36,7 @@ int32_t VM_ArgumentCount = 0;
 int32_t VM_CallDepth = 0;
 uint32_t VM_BranchCount = 0;
 bool VM_Trace = false;
+int32_t VM_ArgumentSlotBound = -1;
 
 namespace {
 
@@ -165,6 +166,7 @@ Run *RunOf(const VMState *state) {
 }
 
 void ShowOverflow(const char *name) {
+    VM_ArgumentSlotBound = -1; // the message box may run anything
     // The message box has no caption of its own, so the caption leads the text.
     std::string text = "Stack overflow...\n";
     text += name != nullptr ? name : "";
@@ -469,6 +471,8 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         return sp;
     }
     IndexFailure.flag = 0;
+    if (a.id < kFirstStoredVariableId)
+        VM_ArgumentSlotBound = -1; // a built-in's setter (argumentN's among them)
     const bool ok = WriteVariable(s, a, &value);
     Release(value); // whatever the store did not take
     if (IndexFailure.flag != 0)
@@ -551,7 +555,8 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
-    const uint32_t saved = UsedArgumentSlots();
+    // A known bound may keep a real 0 argument with the others, which does no harm.
+    const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
     const VMFrameHeader header{
         .returnPc = s->pc,
         .argumentCount = VM_ArgumentCount,
@@ -587,6 +592,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
+    VM_ArgumentSlotBound = int32_t(kept);
     s->locals = VM_PushLocals();
     ++s->callDepth;
     return sp;
@@ -602,15 +608,17 @@ uint8_t *LeaveFrame(VMState &s) {
     s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
-    VM_ArgumentCount = frame.argumentCount;
     // The callee's slots go; the caller's come back, and the rest are real 0 again.
-    const uint32_t used = UsedArgumentSlots();
+    const uint32_t used = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
+    VM_ArgumentCount = frame.argumentCount;
     for (uint32_t i = 0; i < used; ++i)
         Release(ArgumentSlots[i]);
     CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
     if (used > frame.savedSlots)
         std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
                     (used - frame.savedSlots) * sizeof(ScriptValue));
+    // Whatever the caller's slots were, they are exactly its saved ones again.
+    VM_ArgumentSlotBound = int32_t(frame.savedSlots);
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
@@ -644,10 +652,12 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         const FunctionEntry &entry = FunctionTable.entries[ref.index];
         if (VM_Trace)
             DebugConsole.Output("func call = %s\n", entry.name);
+        VM_ArgumentSlotBound = -1;
         entry.function(result, s->self, s->other, int(argc), args);
         break;
     }
     case VMFunctionKind::Extension:
+        VM_ArgumentSlotBound = -1;
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
@@ -715,6 +725,7 @@ void Jump(VMInstruction in, uint32_t position, VMState *s) {
 
 uint8_t *DoBranch(VMInstruction in, uint8_t *sp, VMState *s) {
     if (++VM_BranchCount % kBranchesPerPump == 0) {
+        VM_ArgumentSlotBound = -1;
         g_services->ProcessMessages();
         // A stop the pump asked for (a captured error) wins over the jump.
         if (s->stopKind != VMStopKind::None)
@@ -784,7 +795,11 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
 
 uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     // Operand 0, the debugger's break, does nothing until a debugger link is attached.
-    if (in.OperandBits() != VM_BreakArrayIndexCheck || !Holds(s, sp, VM_StackSlot))
+    if (in.OperandBits() != VM_BreakArrayIndexCheck) {
+        VM_ArgumentSlotBound = -1; // a debugger stopped here may set them
+        return sp;
+    }
+    if (!Holds(s, sp, VM_StackSlot))
         return sp;
     if (const char *message = VM_CheckArrayIndex(VM_StackRead<int32_t>(sp)))
         VM_ErrorWithFrame(s, "%s", message);
@@ -1315,6 +1330,7 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     state.frameBase = state.sp = Top(state);
 
     const int32_t argumentCount = VM_ArgumentCount;
+    VM_ArgumentSlotBound = -1; // the caller may have set them, and again when the run ends
     const uint8_t errorFlag = Code_ErrorFlag;
     VMState *outer = VM_CurrentState;
     VM_CurrentState = &state;
@@ -1340,6 +1356,7 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     if (VM_WithOpenCount != 0)
         VM_WithEndRun(&state);
     VM_ArgumentCount = argumentCount;
+    VM_ArgumentSlotBound = -1;
     // After a stopped run the top entry is whatever the failed instruction left: not a result.
     // A run that ended while an error stopped a run inside it has its result dropped.
     const bool stopped = run.overflowed || (VM_CaptureErrors && Code_ErrorFlag != 0 && errorFlag == 0);
@@ -1366,6 +1383,7 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
         return result;
     }
     argc = std::max(argc, 0);
+    VM_ArgumentSlotBound = -1;
     // Calls from native code are frequent: the common counts need no heap.
     ScriptValue local[kArgumentSlotCount];
     std::vector<ScriptValue> many(argc > kArgumentSlotCount ? size_t(argc) : 0);
