@@ -384,13 +384,13 @@ TEST_F(VM_Execute_Test, LocalArrayElementsReadInTheLoopAsByTheHandler) {
 }
 
 // The loop runs push.v of a real local, push.e or push.v of another real local and an operator
-// on them as one step, with a pop.v.v of the result into a real local or a comparison's bf or
-// bt: results and reports are those of the instructions one at a time (a break 0 between two
-// instructions does nothing but keep them apart).
+// on them as one step, with a pop.v.v of the result into a real local, a comparison's bf or bt,
+// or a push.e and an operator on the result: results and reports are those of the instructions
+// one at a time (a break 0 between two instructions does nothing but keep them apart).
 TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     constexpr uint8_t kI = VMType_Int, kV = VMType_Variable, kD = VMType_Double;
     const int x = Id("x"), z = Id("z"), y = Id("y");
-    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch };
+    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant };
     struct Outcome {
         double result;
         std::vector<std::string> errors;
@@ -417,8 +417,16 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
         const uint8_t right = withConstant ? kI : kV;
         code.Op(op, right, kV);
         gap();
-        if (form == kConstant || form == kLocal) {
-            code.Pop(kV, VM_BinaryResultType(op, right, kV), VMTarget_Local, y);
+        uint8_t result = VM_BinaryResultType(op, right, kV);
+        if (form == kLocalThenConstant) {
+            code.PushE(constant);
+            gap();
+            code.Op(VMOp_Sub, kI, result);
+            gap();
+            result = VM_BinaryResultType(VMOp_Sub, kI, result);
+        }
+        if (form == kConstant || form == kLocal || form == kLocalThenConstant) {
+            code.Pop(kV, result, VMTarget_Local, y);
             gap();
             code.PushV(VMTarget_Local, y).Ret();
         } else {
@@ -441,7 +449,7 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     int compared = 0;
     for (uint8_t op : operators) {
         const bool comparison = op >= VMOp_Slt;
-        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch}) {
+        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant}) {
             if (!comparison && (form == kConstantBranch || form == kLocalBranch))
                 continue;
             for (size_t i = 0; i < std::size(values); ++i) {
@@ -461,7 +469,7 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
             }
         }
     }
-    EXPECT_EQ(compared, (4 * 2 + 6 * 4) * 6 * 2);
+    EXPECT_EQ(compared, (4 * 3 + 6 * 5) * 6 * 2);
 }
 
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {

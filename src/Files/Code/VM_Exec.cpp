@@ -945,15 +945,15 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 
 // A local variable's value that a plain push.v or pop.v names, when it holds a real.
 [[gnu::always_inline]] inline ScriptValue *RealLocal(VMInstruction in, const uint8_t *immediate,
-                                                     CVariableList *locals) {
+                                                     VariableNode *const *locals) {
     // The target -7 in the operand, not offset as an instance id; no index.
     constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
     constexpr uint32_t kForm = kPlain | VMVariableWord::InstanceTarget;
     static_assert(VMTarget_Local == -7);
     const VMVariableWord vw{VM_ReadWord(immediate)};
-    if (((in.word & 0xFFFF) ^ 0xFFF9) != 0 || (vw.word & kForm) != kPlain || locals == nullptr)
+    if (((in.word & 0xFFFF) ^ 0xFFF9) != 0 || (vw.word & kForm) != kPlain)
         return nullptr;
-    ScriptValue *local = locals->Lookup(vw.Id());
+    ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
@@ -962,14 +962,14 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 // An array without an owner is left to it (the read makes the local its owner).
 [[gnu::always_inline]] inline const ScriptValue *RealLocalElement(const uint8_t *immediate, const uint8_t *sp,
                                                                   const uint8_t *frameBase,
-                                                                  CVariableList *locals) {
+                                                                  VariableNode *const *locals) {
     constexpr uint32_t kFromStack = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
     const VMVariableWord vw{VM_ReadWord(immediate)};
-    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot || locals == nullptr ||
+    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot ||
         VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local)
         return nullptr;
     const int32_t index = VM_StackRead<int32_t>(sp);
-    const ScriptValue *local = locals->Lookup(vw.Id());
+    const ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
     if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
         local->array->owner == nullptr)
         return nullptr;
@@ -1027,7 +1027,12 @@ uint8_t *Loop(VMState &s) {
     uint32_t codeSize = s.codeSize;
     const uint8_t *frameBase = s.frameBase;
     const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
-    CVariableList *locals = s.locals;
+    // The locals' bucket table (see CVariableList::Buckets): only handlers add a variable, and
+    // the table is taken again after each.
+    const auto bucketsOf = [](const CVariableList *list) {
+        return list != nullptr ? list->Buckets() : CVariableList::EmptyBuckets();
+    };
+    VariableNode *const *locals = bucketsOf(s.locals);
     VMInstruction in{};
     const uint8_t *next = nullptr;
     uint32_t following = 0; // bytes after the word
@@ -1057,6 +1062,28 @@ uint8_t *Loop(VMState &s) {
                 target->real = reinterpret_cast<const ScriptValue *>(sp)->real;                              \
                 sp += VM_VariableEntrySize;                                                                  \
                 pc += 8;                                                                                     \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (false)
+
+// After an operator that left a variable holding a real on top: push.e of a constant and an
+// operator on the two (x * y + 1), as the fused push case runs them.
+#define VM_THEN_CONSTANT_OPERATOR()                                                                          \
+    do {                                                                                                     \
+        if (codeSize - pc >= 8) {                                                                            \
+            const VMInstruction constant{VM_ReadWord(code + pc)}, op{VM_ReadWord(code + pc + 4)};            \
+            if (((constant.word >> 16) & 0xFF0F) == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst) &&        \
+                ((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&                           \
+                FusedOperator(op.Opcode())) {                                                                \
+                sp -= VM_StackSlot;                                                                          \
+                VM_StackWrite(sp, uint64_t(0));                                                              \
+                VM_StackWrite(sp, constant.Operand());                                                       \
+                pc += 4;                                                                                     \
+                if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {                                              \
+                    pc += 4;                                                                                 \
+                    if (op.Opcode() >= VMOp_Slt)                                                             \
+                        VM_THEN_BRANCH();                                                                    \
+                }                                                                                            \
             }                                                                                                \
         }                                                                                                    \
     } while (false)
@@ -1101,7 +1128,7 @@ byHandler:
         sp = Dispatch(in, sp, next, &s);
 reload:
     pc = s.pc, code = s.codeData, codeSize = s.codeSize;
-    frameBase = s.frameBase, locals = s.locals;
+    frameBase = s.frameBase, locals = bucketsOf(s.locals);
     stackReserve = s.stackBase + kVMStackReserve;
     VM_NEXT();
 
@@ -1173,6 +1200,7 @@ push:
                             pc += 4;
                             if (op.Opcode() >= VMOp_Slt)
                                 VM_THEN_BRANCH();
+                            VM_THEN_CONSTANT_OPERATOR();
                             VM_THEN_POP_LOCAL();
                         }
                     }
@@ -1302,6 +1330,7 @@ conv : {
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
+#undef VM_THEN_CONSTANT_OPERATOR
 }
 
 } // namespace

@@ -65,8 +65,14 @@ public:
     int Count() const { return m_count; }
     bool Has(int id) const { return Find(id) != nullptr; } // set, whatever the unset option says
     // The stored value of a variable, or null; for the interpreter's fast paths.
-    [[gnu::always_inline]] ScriptValue *Lookup(int id) const {
-        for (VariableNode *node = m_buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
+    [[gnu::always_inline]] ScriptValue *Lookup(int id) const { return Lookup(m_buckets, id); }
+    // The same through a bucket table taken before, which the interpreter keeps at hand: it
+    // stays valid while the list lives, and a list that gains its first variable gets a new one
+    // (the old table, empty, then finds nothing).
+    VariableNode *const *Buckets() const { return m_buckets; }
+    static VariableNode *const *EmptyBuckets() { return s_noBuckets; }
+    [[gnu::always_inline]] static ScriptValue *Lookup(VariableNode *const *buckets, int id) {
+        for (VariableNode *node = buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
             if (node->id == id)
                 return &node->value;
         return nullptr;
