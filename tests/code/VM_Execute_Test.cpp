@@ -383,6 +383,57 @@ TEST_F(VM_Execute_Test, LocalArrayElementsReadInTheLoopAsByTheHandler) {
     }
 }
 
+// The loop writes a real into an element of a local array that the local owns itself, growing
+// it as the store does; the same writes to an instance's array (which the loop leaves to the
+// handler) give the same arrays, copies made on write and reports.
+TEST_F(VM_Execute_Test, LocalArrayElementsWrittenInTheLoopAsByTheHandler) {
+    const int a = Id("a"), b = Id("b");
+    const uint32_t text = VM_AddString("s");
+    const auto run = [&](int32_t target, bool withError) {
+        Asm code;
+        const auto store = [&](int id, int32_t index, int16_t real) {
+            code.PushReal(real).PushE(int16_t(target)).PushI(index);
+            code.PopFromStack(VMType_Variable, VMType_Variable, id, true);
+        };
+        store(a, 0, 1);                   // makes the array
+        store(a, 2, 2);                   // grows the row
+        store(a, kArrayRowStride + 1, 3); // grows the rows
+        store(a, 0, 4);                   // in place
+        code.PushV(target, a).PopV(target, b);
+        store(a, 1, 5); // the owner writes in place: b sees it
+        store(b, 0, 6); // b copies first
+        code.PushS(text).Conv(VMType_String, VMType_Variable).PushE(int16_t(target)).PushI(1);
+        code.PopFromStack(VMType_Variable, VMType_Variable, a, true);
+        store(a, 1, 8); // over a text
+        if (withError)
+            store(a, -5, 9);
+        // a[0] + 10 a[1] + 100 a[2] + 1000 a[1, 1] + 10000 b[0] + 100000 b[1]
+        const std::pair<int, int32_t> reads[] = {{a, 0}, {a, 1}, {a, 2}, {a, kArrayRowStride + 1},
+                                                 {b, 0}, {b, 1}};
+        double scale = 1;
+        code.PushReal(0);
+        for (const auto &[id, index] : reads) {
+            code.PushE(int16_t(target)).PushI(index).PushVFromStack(id, true);
+            code.PushD(scale).Op(VMOp_Mul, VMType_Double, VMType_Variable);
+            code.Op(VMOp_Add, VMType_Variable, VMType_Variable);
+            scale *= 10;
+        }
+        code.Ret();
+        errors.clear();
+        ScriptValue value = Run(code);
+        std::pair<double, std::vector<std::string>> outcome{value.real, errors};
+        ScriptValue_Free(&value);
+        return outcome;
+    };
+    const auto local = run(VMTarget_Local, false);
+    EXPECT_EQ(local.first, 4 + 10 * 8 + 100 * 2 + 1000 * 3 + 10000 * 6 + 100000 * 5);
+    EXPECT_TRUE(local.second.empty());
+    EXPECT_EQ(run(VMTarget_Self, false), local);
+    const auto failed = run(VMTarget_Local, true);
+    ASSERT_EQ(failed.second.size(), 1u);
+    EXPECT_EQ(run(VMTarget_Self, true).second, failed.second);
+}
+
 // The loop runs push.v of a real local, push.e or push.v of another real local and an operator
 // on them as one step, with a pop.v.v of the result into a real local, a comparison's bf or bt,
 // or a push.e and an operator on the result: results and reports are those of the instructions

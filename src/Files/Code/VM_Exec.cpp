@@ -980,6 +980,28 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return &a.rows[row].items[column];
 }
 
+// The element that a pop.v.v of a real into a local array names, with the index and the target
+// -7 on the stack above the value: when the local owns its array (ScriptValue_SetElement writes
+// in place then) and the element, made to exist as that makes it, holds a real. Null leaves
+// the pop to its handler; the array may have grown, as the handler grows it.
+[[gnu::always_inline]] inline ScriptValue *RealElementForWrite(const uint8_t *immediate, const uint8_t *sp,
+                                                               const uint8_t *frameBase,
+                                                               VariableNode *const *locals) {
+    constexpr uint32_t kFromStack = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot + VM_VariableEntrySize ||
+        VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local ||
+        reinterpret_cast<const ScriptValue *>(sp + 2 * VM_StackSlot)->kind != kKindReal)
+        return nullptr;
+    const int32_t index = VM_StackRead<int32_t>(sp);
+    ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner != local)
+        return nullptr;
+    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
+    return item != nullptr && item->kind == kKindReal ? item : nullptr;
+}
+
 // The operators that the fused push case runs, and their run on a variable holding a real
 // below an entry of type Right (an int or another real variable), which every one of them takes.
 [[gnu::always_inline]] constexpr bool FusedOperator(uint8_t opcode) {
@@ -1222,7 +1244,20 @@ push:
 pop : {
     // A real into a local that holds a real, as DoPop's own fast case.
     const uint8_t type = in.Type2();
-    if (in.Type1() != VMType_Variable || following < 4 || uint64_t(frameBase - sp) < VM_TypeStackSize(type))
+    if (in.Type1() != VMType_Variable || following < 4)
+        goto byHandler;
+    if (type == VMType_Variable) {
+        if (ScriptValue *item = RealElementForWrite(next, sp, frameBase, locals)) {
+            IndexFailure.flag = 0;
+            item->kind = kKindReal;
+            item->string = nullptr;
+            item->real = reinterpret_cast<const ScriptValue *>(sp + 2 * VM_StackSlot)->real;
+            sp += 2 * VM_StackSlot + VM_VariableEntrySize;
+            pc += 4 + 4;
+            VM_NEXT();
+        }
+    }
+    if (uint64_t(frameBase - sp) < VM_TypeStackSize(type))
         goto byHandler;
     double real;
     if (type == VMType_Variable) {
