@@ -130,6 +130,8 @@ TEST_F(VM_Execute_Test, FailedStoresAndReadsReportTheVariable) {
             return true;
         },
         nullptr);
+    Variable_RegisterBuiltin(
+        "y", [](CInstance *, int, ScriptValue &) { return false; }, nullptr);
     Variable_UnsetIsError = 1;
     struct Case {
         const char *name;
@@ -138,6 +140,10 @@ TEST_F(VM_Execute_Test, FailedStoresAndReadsReportTheVariable) {
     } cases[] = {
         {"unset variable read", [&](Asm &c) { c.PushV(VMTarget_Self, b); },
          "Push :: Execution Error - Variable Get -1.b(100001, -1)"},
+        {"failed built-in read", [&](Asm &c) { c.PushV(VMTarget_Self, 1); },
+         "Push :: Execution Error - Variable Get -1.y(1, -1)"},
+        {"failed unqualified built-in read", [&](Asm &c) { c.PushV(VMTarget_Unqualified, 1); },
+         "Push :: Execution Error - Variable Get -6.y(1, -1)"},
         {"negative index store", [&](Asm &c) { c.PushReal(1).PushE(-2).PopV(VMTarget_Self, a, true); },
          "Pop :: Execution Error - Variable index out of range a"},
         {"read-only built-in", [&](Asm &c) { c.PushReal(1).PopV(VMTarget_Self, 0); },

@@ -362,8 +362,36 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     return sp;
 }
 
+// Why a read failed, in the order the general read checks.
+[[gnu::noinline]] void ReportPushFailure(VMState *s, const VariableAddress &a, bool known) {
+    if (!known)
+        VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
+    else if (IndexFailure.flag != 0)
+        VM_ErrorWithFrame(
+            s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+            IndexFailure.row, IndexFailure.column, IndexFailure.rowCount, IndexFailure.rowLength, a.target,
+            Variable_GetName(a.id), a.id, a.index);
+    else
+        VM_ErrorWithFrame(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.target,
+                          Variable_GetName(a.id), a.id, a.index);
+}
+
 // The general variable read; kept out of line so that the fast paths need no saved registers.
 [[gnu::noinline]] uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
+    // A built-in named in the word for the running instance (argumentN above all): the steps
+    // below for that address, without decoding it from the stack.
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    if ((vw.word & (kPlain | VMVariableWord::InstanceTarget)) == kPlain &&
+        (in.Operand() == VMTarget_Self || in.Operand() == VMTarget_Unqualified) &&
+        vw.Id() < Variable_BuiltinCount()) {
+        static_assert(kMaxBuiltinVariables <= kFirstStoredVariableId);
+        const VariableAddress a{in.Operand(), vw.Id(), kWholeValue};
+        sp -= VM_VariableEntrySize;
+        auto *value = new (sp) ScriptValue{};
+        if (!GetBuiltin(s->self, a, value)) [[unlikely]]
+            ReportPushFailure(s, a, true);
+        return sp;
+    }
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, addressBytes))
         return sp;
@@ -376,18 +404,8 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     IndexFailure.flag = 0;
     const bool known = IsKnownVariable(a.id);
     const bool ok = known && ReadVariable(s, a, value);
-    if (ok) [[likely]]
-        return sp;
-    if (!known)
-        VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
-    else if (IndexFailure.flag != 0)
-        VM_ErrorWithFrame(
-            s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-            IndexFailure.row, IndexFailure.column, IndexFailure.rowCount, IndexFailure.rowLength, a.target,
-            Variable_GetName(a.id), a.id, a.index);
-    else
-        VM_ErrorWithFrame(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.target,
-                          Variable_GetName(a.id), a.id, a.index);
+    if (!ok) [[unlikely]]
+        ReportPushFailure(s, a, known);
     return sp;
 }
 
