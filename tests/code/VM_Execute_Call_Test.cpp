@@ -125,6 +125,51 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
     EXPECT_TRUE(errors.empty());
 }
 
+bool WriteArgument3(CInstance *, int, const ScriptValue &value) {
+    ScriptValue_Copy(&ArgumentSlots[3], &value);
+    return true;
+}
+
+// Calls and returns skip the scan of the slots while nothing but the interpreter wrote them; a
+// setter that writes one past the arguments must still have it released and the caller's
+// slots, set from outside the run, come back.
+TEST_F(VM_Execute_Call, SlotsWrittenPastTheArgumentsAreGivenBack) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr);
+    Variable_RegisterBuiltin("argument3", ReadArgument0, WriteArgument3);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const int argument3 = Variable_FindBuiltin("argument3");
+    const uint32_t text = VM_AddString("written");
+
+    Asm inner; // inner(a, b): argument3 = "written"; return argument0
+    inner.PushS(text).Conv(VMType_String, VMType_Variable).PopV(VMTarget_Self, argument3);
+    inner.PushV(VMTarget_Self, argument0).Ret();
+    const int innerId = AddScript(inner, "inner");
+    Asm quiet; // quiet(): return 1
+    quiet.PushReal(1).Ret();
+    const int quietId = AddScript(quiet, "quiet");
+    Asm outer; // outer(a): return inner(8, 9) + quiet() + argument0
+    outer.PushReal(9).PushReal(8).Call(2, innerId).Call(0, quietId);
+    outer.Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    outer.PushV(VMTarget_Self, argument0).Op(VMOp_Add, VMType_Variable, VMType_Variable).Ret();
+    const int outerId = AddScript(outer, "outer");
+
+    Asm code; // outer(7) twice
+    code.PushReal(7).Call(1, outerId).PushReal(7).Call(1, outerId);
+    code.Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    ArgumentSlots[0] = ScriptValue_MakeString("keep");
+    ArgumentSlots[5] = ScriptValue_MakeReal(12);
+    VM_ArgumentCount = 1;
+    EXPECT_EQ(RunReal(code), 32.0);
+    EXPECT_STREQ(ScriptValue_Chars(ArgumentSlots[0]), "keep");
+    EXPECT_EQ(ArgumentSlots[5].real, 12.0);
+    for (int slot : {1, 2, 3, 4, 6}) {
+        EXPECT_EQ(ArgumentSlots[slot].kind, kKindReal) << slot;
+        EXPECT_EQ(ArgumentSlots[slot].real, 0.0) << slot;
+    }
+    EXPECT_EQ(VM_ArgumentCount, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(VM_Execute_Call, RunawayRecursionIsReportedAndUnwound) {
     const uint32_t text = VM_AddString("payload");
     Asm forever; // rec("payload") calls itself until the stack limit

@@ -130,6 +130,8 @@ TEST_F(VM_Execute_Test, FailedStoresAndReadsReportTheVariable) {
             return true;
         },
         nullptr);
+    Variable_RegisterBuiltin(
+        "y", [](CInstance *, int, ScriptValue &) { return false; }, nullptr);
     Variable_UnsetIsError = 1;
     struct Case {
         const char *name;
@@ -138,6 +140,10 @@ TEST_F(VM_Execute_Test, FailedStoresAndReadsReportTheVariable) {
     } cases[] = {
         {"unset variable read", [&](Asm &c) { c.PushV(VMTarget_Self, b); },
          "Push :: Execution Error - Variable Get -1.b(100001, -1)"},
+        {"failed built-in read", [&](Asm &c) { c.PushV(VMTarget_Self, 1); },
+         "Push :: Execution Error - Variable Get -1.y(1, -1)"},
+        {"failed unqualified built-in read", [&](Asm &c) { c.PushV(VMTarget_Unqualified, 1); },
+         "Push :: Execution Error - Variable Get -6.y(1, -1)"},
         {"negative index store", [&](Asm &c) { c.PushReal(1).PushE(-2).PopV(VMTarget_Self, a, true); },
          "Pop :: Execution Error - Variable index out of range a"},
         {"read-only built-in", [&](Asm &c) { c.PushReal(1).PopV(VMTarget_Self, 0); },
@@ -338,6 +344,189 @@ TEST_F(VM_Execute_Test, InlineConversionsKeepTheirHandlersResults) {
         EXPECT_EQ(RunReal(code), c.result);
         EXPECT_TRUE(errors.empty());
     }
+}
+
+// The loop reads a real element of a local array itself; anything else (a text, an index out
+// of range, the whole value, an array that has no owner yet) is the handler's.
+TEST_F(VM_Execute_Test, LocalArrayElementsReadInTheLoopAsByTheHandler) {
+    const int a = Id("a");
+    const uint32_t text = VM_AddString("t");
+    const auto store = [&](Asm &code, int32_t index, bool isText, int16_t real) {
+        if (isText)
+            code.PushS(text).Conv(VMType_String, VMType_Variable);
+        else
+            code.PushReal(real);
+        code.PushE(VMTarget_Local).PushI(index).PopFromStack(VMType_Variable, VMType_Variable, a, true);
+    };
+    const auto read = [&](int32_t index) {
+        Asm code;
+        store(code, 0, false, 5);                  // a[0, 0] = 5
+        store(code, 2, false, 7);                  // a[0, 2] = 7 (a[0, 1] is real 0)
+        store(code, kArrayRowStride + 1, true, 0); // a[1, 1] = "t"
+        code.PushE(VMTarget_Local).PushI(index).PushVFromStack(a, true).Ret();
+        errors.clear();
+        return Run(code);
+    };
+    for (const auto &[index, expected] : {std::pair{0, 5.0}, {2, 7.0}, {1, 0.0}, {kArrayRowStride, 0.0}}) {
+        ScriptValue value = read(index);
+        EXPECT_EQ(ScriptValue_Kind(value), kKindReal) << index;
+        EXPECT_EQ(value.real, expected) << index;
+        EXPECT_TRUE(errors.empty()) << index;
+        ScriptValue_Free(&value);
+    }
+    ScriptValue value = read(kArrayRowStride + 1);
+    EXPECT_STREQ(ScriptValue_Chars(value), "t");
+    ScriptValue_Free(&value);
+    value = read(kWholeValue);
+    EXPECT_EQ(ScriptValue_Kind(value), kKindArray);
+    ScriptValue_Free(&value);
+    for (int32_t outside : {3, 2 * kArrayRowStride, kArrayRowStride + 2, -2}) {
+        value = read(outside);
+        EXPECT_EQ(value.real, 0.0) << outside;
+        ASSERT_EQ(errors.size(), 1u) << outside;
+        EXPECT_NE(errors[0].find("out of range"), std::string::npos) << errors[0];
+        ScriptValue_Free(&value);
+    }
+}
+
+// The loop writes a real into an element of a local array that the local owns itself, growing
+// it as the store does; the same writes to an instance's array (which the loop leaves to the
+// handler) give the same arrays, copies made on write and reports.
+TEST_F(VM_Execute_Test, LocalArrayElementsWrittenInTheLoopAsByTheHandler) {
+    const int a = Id("a"), b = Id("b");
+    const uint32_t text = VM_AddString("s");
+    const auto run = [&](int32_t target, bool withError) {
+        Asm code;
+        const auto store = [&](int id, int32_t index, int16_t real) {
+            code.PushReal(real).PushE(int16_t(target)).PushI(index);
+            code.PopFromStack(VMType_Variable, VMType_Variable, id, true);
+        };
+        store(a, 0, 1);                   // makes the array
+        store(a, 2, 2);                   // grows the row
+        store(a, kArrayRowStride + 1, 3); // grows the rows
+        store(a, 0, 4);                   // in place
+        code.PushV(target, a).PopV(target, b);
+        store(a, 1, 5); // the owner writes in place: b sees it
+        store(b, 0, 6); // b copies first
+        code.PushS(text).Conv(VMType_String, VMType_Variable).PushE(int16_t(target)).PushI(1);
+        code.PopFromStack(VMType_Variable, VMType_Variable, a, true);
+        store(a, 1, 8); // over a text
+        if (withError)
+            store(a, -5, 9);
+        // a[0] + 10 a[1] + 100 a[2] + 1000 a[1, 1] + 10000 b[0] + 100000 b[1]
+        const std::pair<int, int32_t> reads[] = {{a, 0}, {a, 1}, {a, 2}, {a, kArrayRowStride + 1},
+                                                 {b, 0}, {b, 1}};
+        double scale = 1;
+        code.PushReal(0);
+        for (const auto &[id, index] : reads) {
+            code.PushE(int16_t(target)).PushI(index).PushVFromStack(id, true);
+            code.PushD(scale).Op(VMOp_Mul, VMType_Double, VMType_Variable);
+            code.Op(VMOp_Add, VMType_Variable, VMType_Variable);
+            scale *= 10;
+        }
+        code.Ret();
+        errors.clear();
+        ScriptValue value = Run(code);
+        std::pair<double, std::vector<std::string>> outcome{value.real, errors};
+        ScriptValue_Free(&value);
+        return outcome;
+    };
+    const auto local = run(VMTarget_Local, false);
+    EXPECT_EQ(local.first, 4 + 10 * 8 + 100 * 2 + 1000 * 3 + 10000 * 6 + 100000 * 5);
+    EXPECT_TRUE(local.second.empty());
+    EXPECT_EQ(run(VMTarget_Self, false), local);
+    const auto failed = run(VMTarget_Local, true);
+    ASSERT_EQ(failed.second.size(), 1u);
+    EXPECT_EQ(run(VMTarget_Self, true).second, failed.second);
+}
+
+// The loop runs push.v of a real local, push.e or push.v of another real local and an operator
+// on them as one step, with a pop.v.v of the result into a real local, a comparison's bf or bt,
+// or a push.e and an operator on the result: results and reports are those of the instructions
+// one at a time (a break 0 between two instructions does nothing but keep them apart).
+TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
+    constexpr uint8_t kI = VMType_Int, kV = VMType_Variable, kD = VMType_Double;
+    const int x = Id("x"), z = Id("z"), y = Id("y");
+    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant };
+    struct Outcome {
+        double result;
+        std::vector<std::string> errors;
+    };
+    const auto run = [&](double xValue, double zValue, int16_t constant, uint8_t op, Form form, bool apart,
+                         bool setX) {
+        Asm code;
+        const auto gap = [&] {
+            if (apart)
+                code.Op(VMOp_Break, VMType_ShortConst); // no immediate
+        };
+        if (setX)
+            code.PushD(xValue).Conv(kD, kV).PopV(VMTarget_Local, x);
+        code.PushD(zValue).Conv(kD, kV).PopV(VMTarget_Local, z);
+        code.PushReal(0).PopV(VMTarget_Local, y);
+        code.PushV(VMTarget_Local, x);
+        gap();
+        const bool withConstant = form == kConstant || form == kConstantBranch;
+        if (withConstant)
+            code.PushE(constant);
+        else
+            code.PushV(VMTarget_Local, z);
+        gap();
+        const uint8_t right = withConstant ? kI : kV;
+        code.Op(op, right, kV);
+        gap();
+        uint8_t result = VM_BinaryResultType(op, right, kV);
+        if (form == kLocalThenConstant) {
+            code.PushE(constant);
+            gap();
+            code.Op(VMOp_Sub, kI, result);
+            gap();
+            result = VM_BinaryResultType(VMOp_Sub, kI, result);
+        }
+        if (form == kConstant || form == kLocal || form == kLocalThenConstant) {
+            code.Pop(kV, result, VMTarget_Local, y);
+            gap();
+            code.PushV(VMTarget_Local, y).Ret();
+        } else {
+            uint32_t fixup = 0;
+            code.BranchForward(constant % 2 == 0 ? VMOp_Bf : VMOp_Bt, fixup);
+            code.PushReal(1).Ret();
+            code.Bind(fixup);
+            code.PushReal(2).Ret();
+        }
+        errors.clear();
+        ScriptValue value = Run(code);
+        Outcome outcome{value.real, errors};
+        ScriptValue_Free(&value);
+        return outcome;
+    };
+    const double values[] = {1.5, -3, 0, 7, 2147483648.0, -1e300};
+    const int16_t constants[] = {0, 1, -1, 7, 32767, -32768};
+    const uint8_t operators[] = {VMOp_Add, VMOp_Sub, VMOp_Mul, VMOp_Div, VMOp_Slt,
+                                 VMOp_Sle, VMOp_Seq, VMOp_Sne, VMOp_Sge, VMOp_Sgt};
+    int compared = 0;
+    for (uint8_t op : operators) {
+        const bool comparison = op >= VMOp_Slt;
+        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant}) {
+            if (!comparison && (form == kConstantBranch || form == kLocalBranch))
+                continue;
+            for (size_t i = 0; i < std::size(values); ++i) {
+                const double xValue = values[i], zValue = values[(i + 2) % std::size(values)];
+                const int16_t constant = constants[i];
+                SCOPED_TRACE(testing::Message() << VM_OpcodeName(op) << " form " << int(form) << " x "
+                                                << xValue << " z " << zValue << " k " << constant);
+                // Unset, x is no real local: the instructions take their handlers.
+                for (bool setX : {true, false}) {
+                    const Outcome fused = run(xValue, zValue, constant, op, form, false, setX);
+                    const Outcome apart = run(xValue, zValue, constant, op, form, true, setX);
+                    EXPECT_EQ(std::memcmp(&fused.result, &apart.result, sizeof(double)), 0)
+                        << fused.result << " / " << apart.result;
+                    EXPECT_EQ(fused.errors, apart.errors);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, (4 * 3 + 6 * 5) * 6 * 2);
 }
 
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {

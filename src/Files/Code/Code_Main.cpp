@@ -390,6 +390,10 @@ void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t ind
     ScriptValue_Copy(item, v);
 }
 
+ScriptValue *ScriptArray_GrowTo(ScriptArray *array, int32_t index) {
+    return GrowTo(array, Split(index));
+}
+
 ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index) {
     if (ScriptValue_Kind(*slot) != kKindArray || slot->array == nullptr) {
         DropPayload(slot);

@@ -78,7 +78,7 @@ void ScriptValue_SetString(ScriptValue &v, const char *text);                // 
 void ScriptValue_SetString(ScriptValue &v, const char *text, size_t length); // may hold NULs
 void ScriptValue_TakeString(ScriptValue &v, char *block);      // a MemoryManager block, now owned
 void ScriptValue_SetArray(ScriptValue &v, ScriptArray *array); // takes over one reference
-inline const char *ScriptValue_Chars(const ScriptValue &v) { // a string's bytes; "" otherwise
+inline const char *ScriptValue_Chars(const ScriptValue &v) {   // a string's bytes; "" otherwise
     return ScriptValue_Kind(v) == kKindString && v.string != nullptr ? v.string : "";
 }
 void ScriptValue_Copy(ScriptValue *dest, const ScriptValue *source);   // arrays shared
@@ -88,6 +88,9 @@ bool ScriptValue_GetElement(ScriptValue *out, ScriptValue *v, int32_t index);
 void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t index);
 // For compiled game code: the element made to exist, or null for a negative row or column.
 ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index);
+// The element at a packed index, the array grown to hold it (new elements real 0), or null for
+// a negative row or column; ScriptValue_SetElement's own step once it may write in place.
+ScriptValue *ScriptArray_GrowTo(ScriptArray *array, int32_t index);
 
 // Indexing a value that is not an array raises the interpreter's runtime error through this
 // hook; the default is the interpreter's VM_Error (fatal, or only flagged while the debugger

@@ -2,6 +2,7 @@
 #include "Files/Code/VM_Error.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_State.h"
 
 #include <cstdarg>
@@ -19,6 +20,7 @@ void *g_listenerContext = nullptr;
 void Report(VMState *state, const char *format, va_list args) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
+    VM_ArgumentSlotBound = -1; // the listener or the report may run anything
     if (g_listener != nullptr)
         g_listener(message, g_listenerContext);
     if (VM_CaptureErrors) {

@@ -36,6 +36,7 @@ int32_t VM_ArgumentCount = 0;
 int32_t VM_CallDepth = 0;
 uint32_t VM_BranchCount = 0;
 bool VM_Trace = false;
+int32_t VM_ArgumentSlotBound = -1;
 
 namespace {
 
@@ -68,7 +69,6 @@ struct VMFrameHeader {
 static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
-// Slots up to the last one that holds anything but all zero bits (the real 0).
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
 // fixed-size copy per value beats a variable-length memcpy (a rep movs).
 inline void CopyValues(void *to, const void *from, uint32_t count) {
@@ -77,13 +77,32 @@ inline void CopyValues(void *to, const void *from, uint32_t count) {
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
 }
 
+// Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
+// at a time from the top, 16 bytes at a time (GCC's and Clang's vector type): a call mostly
+// passes one or two arguments, so the upper groups are empty. A slot whose padding is not zero
+// counts as used, which only keeps a real 0 that need not be kept.
 uint32_t UsedArgumentSlots() {
-    uint32_t used = kArgumentSlotCount;
+    static_assert(sizeof(ScriptValue) == 24 && kArgumentSlotCount % 4 == 0);
+    using Pair = uint64_t __attribute__((vector_size(16)));
+    constexpr uint32_t kPairsPerGroup = 4 * sizeof(ScriptValue) / sizeof(Pair);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(ArgumentSlots);
+    const auto groupUsed = [bytes](uint32_t group) {
+        Pair bits{};
+        for (uint32_t j = 0; j < kPairsPerGroup; ++j) {
+            Pair p;
+            std::memcpy(&p, bytes + (group * kPairsPerGroup + j) * sizeof(Pair), sizeof p);
+            bits |= p;
+        }
+        return (bits[0] | bits[1]) != 0;
+    };
+    uint32_t group = kArgumentSlotCount / 4;
+    while (group > 0 && !groupUsed(group - 1))
+        --group;
+    uint32_t used = group * 4;
     while (used > 0) {
-        const ScriptValue &slot = ArgumentSlots[used - 1];
-        uint64_t realBits;
-        std::memcpy(&realBits, &slot.real, sizeof realBits);
-        if (slot.kind != 0 || slot.string != nullptr || realBits != 0)
+        uint64_t words[3];
+        std::memcpy(words, bytes + (used - 1) * sizeof(ScriptValue), sizeof words);
+        if ((words[0] | words[1] | words[2]) != 0)
             break;
         --used;
     }
@@ -106,9 +125,11 @@ struct Run {
 IVMServices g_defaultServices;
 IVMServices *g_services = &g_defaultServices;
 
-std::vector<Run *> g_runs;                                // outermost first
-std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks;    // start-size blocks kept for the next runs
-std::vector<std::unique_ptr<CVariableList>> g_localsPool; // one list per call depth
+std::vector<Run *> g_runs;                             // outermost first
+std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
+// One locals list per call depth, made in groups: deep recursion allocates once per group.
+constexpr size_t kLocalsGroup = 64;
+std::vector<std::unique_ptr<CVariableList[]>> g_localsPool;
 
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
@@ -145,6 +166,7 @@ Run *RunOf(const VMState *state) {
 }
 
 void ShowOverflow(const char *name) {
+    VM_ArgumentSlotBound = -1; // the message box may run anything
     // The message box has no caption of its own, so the caption leads the text.
     std::string text = "Stack overflow...\n";
     text += name != nullptr ? name : "";
@@ -264,7 +286,19 @@ bool IsKnownVariable(int id) {
     return id - kFirstUserVariableId < Variable_UserNameCount();
 }
 
+// Variable_GetValue's built-in branch, without its call: argumentN and the other built-ins are
+// read by nearly every script.
+inline bool GetBuiltin(CInstance *instance, const VariableAddress &a, ScriptValue *out) {
+    IndexFailure.flag = 0;
+    const BuiltinVariableEntry *entry = Variable_BuiltinEntry(a.id);
+    return entry != nullptr && entry->getter != nullptr && entry->getter(instance, a.index, *out);
+}
+
 bool ReadVariable(VMState *s, const VariableAddress &a, ScriptValue *out) {
+    // No built-in id is a declared global (those are user ids).
+    static_assert(kFirstStoredVariableId <= kFirstUserVariableId);
+    if (a.id < kFirstStoredVariableId && (a.target == VMTarget_Self || a.target == VMTarget_Unqualified))
+        return GetBuiltin(s->self, a, out);
     switch (a.target) {
     case VMTarget_Self:
         return Variable_GetValue(s->self, a.id, a.index, out);
@@ -328,8 +362,36 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     return sp;
 }
 
+// Why a read failed, in the order the general read checks.
+[[gnu::noinline]] void ReportPushFailure(VMState *s, const VariableAddress &a, bool known) {
+    if (!known)
+        VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
+    else if (IndexFailure.flag != 0)
+        VM_ErrorWithFrame(
+            s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+            IndexFailure.row, IndexFailure.column, IndexFailure.rowCount, IndexFailure.rowLength, a.target,
+            Variable_GetName(a.id), a.id, a.index);
+    else
+        VM_ErrorWithFrame(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.target,
+                          Variable_GetName(a.id), a.id, a.index);
+}
+
 // The general variable read; kept out of line so that the fast paths need no saved registers.
 [[gnu::noinline]] uint8_t *DoPushVariable(VMInstruction in, uint8_t *sp, VMVariableWord vw, VMState *s) {
+    // A built-in named in the word for the running instance (argumentN above all): the steps
+    // below for that address, without decoding it from the stack.
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    if ((vw.word & (kPlain | VMVariableWord::InstanceTarget)) == kPlain &&
+        (in.Operand() == VMTarget_Self || in.Operand() == VMTarget_Unqualified) &&
+        vw.Id() < Variable_BuiltinCount()) {
+        static_assert(kMaxBuiltinVariables <= kFirstStoredVariableId);
+        const VariableAddress a{in.Operand(), vw.Id(), kWholeValue};
+        sp -= VM_VariableEntrySize;
+        auto *value = new (sp) ScriptValue{};
+        if (!GetBuiltin(s->self, a, value)) [[unlikely]]
+            ReportPushFailure(s, a, true);
+        return sp;
+    }
     const uint32_t addressBytes = AddressBytes(vw);
     if (!Holds(s, sp, addressBytes))
         return sp;
@@ -342,18 +404,8 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     IndexFailure.flag = 0;
     const bool known = IsKnownVariable(a.id);
     const bool ok = known && ReadVariable(s, a, value);
-    if (ok) [[likely]]
-        return sp;
-    if (!known)
-        VM_ErrorWithFrame(s, "Push :: Execution Error - Unknown variable id %d", a.id);
-    else if (IndexFailure.flag != 0)
-        VM_ErrorWithFrame(
-            s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-            IndexFailure.row, IndexFailure.column, IndexFailure.rowCount, IndexFailure.rowLength, a.target,
-            Variable_GetName(a.id), a.id, a.index);
-    else
-        VM_ErrorWithFrame(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.target,
-                          Variable_GetName(a.id), a.id, a.index);
+    if (!ok) [[unlikely]]
+        ReportPushFailure(s, a, known);
     return sp;
 }
 
@@ -437,6 +489,8 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         return sp;
     }
     IndexFailure.flag = 0;
+    if (a.id < kFirstStoredVariableId)
+        VM_ArgumentSlotBound = -1; // a built-in's setter (argumentN's among them)
     const bool ok = WriteVariable(s, a, &value);
     Release(value); // whatever the store did not take
     if (IndexFailure.flag != 0)
@@ -519,7 +573,8 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
-    const uint32_t saved = UsedArgumentSlots();
+    // A known bound may keep a real 0 argument with the others, which does no harm.
+    const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
     const VMFrameHeader header{
         .returnPc = s->pc,
         .argumentCount = VM_ArgumentCount,
@@ -555,6 +610,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     SetCode(*s, script.code, script.debug, script.source, script.name);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
+    VM_ArgumentSlotBound = int32_t(kept);
     s->locals = VM_PushLocals();
     ++s->callDepth;
     return sp;
@@ -570,15 +626,17 @@ uint8_t *LeaveFrame(VMState &s) {
     s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
-    VM_ArgumentCount = frame.argumentCount;
     // The callee's slots go; the caller's come back, and the rest are real 0 again.
-    const uint32_t used = UsedArgumentSlots();
+    const uint32_t used = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
+    VM_ArgumentCount = frame.argumentCount;
     for (uint32_t i = 0; i < used; ++i)
         Release(ArgumentSlots[i]);
     CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
     if (used > frame.savedSlots)
         std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
                     (used - frame.savedSlots) * sizeof(ScriptValue));
+    // Whatever the caller's slots were, they are exactly its saved ones again.
+    VM_ArgumentSlotBound = int32_t(frame.savedSlots);
     s.self = frame.self;
     s.other = frame.other;
     SetCode(s, frame.code, frame.debug, frame.source, frame.name);
@@ -612,10 +670,12 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         const FunctionEntry &entry = FunctionTable.entries[ref.index];
         if (VM_Trace)
             DebugConsole.Output("func call = %s\n", entry.name);
+        VM_ArgumentSlotBound = -1;
         entry.function(result, s->self, s->other, int(argc), args);
         break;
     }
     case VMFunctionKind::Extension:
+        VM_ArgumentSlotBound = -1;
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
@@ -683,6 +743,7 @@ void Jump(VMInstruction in, uint32_t position, VMState *s) {
 
 uint8_t *DoBranch(VMInstruction in, uint8_t *sp, VMState *s) {
     if (++VM_BranchCount % kBranchesPerPump == 0) {
+        VM_ArgumentSlotBound = -1;
         g_services->ProcessMessages();
         // A stop the pump asked for (a captured error) wins over the jump.
         if (s->stopKind != VMStopKind::None)
@@ -752,7 +813,11 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
 
 uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     // Operand 0, the debugger's break, does nothing until a debugger link is attached.
-    if (in.OperandBits() != VM_BreakArrayIndexCheck || !Holds(s, sp, VM_StackSlot))
+    if (in.OperandBits() != VM_BreakArrayIndexCheck) {
+        VM_ArgumentSlotBound = -1; // a debugger stopped here may set them
+        return sp;
+    }
+    if (!Holds(s, sp, VM_StackSlot))
         return sp;
     if (const char *message = VM_CheckArrayIndex(VM_StackRead<int32_t>(sp)))
         VM_ErrorWithFrame(s, "%s", message);
@@ -898,13 +963,81 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 
 // A local variable's value that a plain push.v or pop.v names, when it holds a real.
 [[gnu::always_inline]] inline ScriptValue *RealLocal(VMInstruction in, const uint8_t *immediate,
-                                                     CVariableList *locals) {
+                                                     VariableNode *const *locals) {
+    // The target -7 in the operand, not offset as an instance id; no index.
     constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    constexpr uint32_t kForm = kPlain | VMVariableWord::InstanceTarget;
+    static_assert(VMTarget_Local == -7);
     const VMVariableWord vw{VM_ReadWord(immediate)};
-    if ((vw.word & kPlain) != kPlain || vw.OperandTarget(in) != VMTarget_Local || locals == nullptr)
+    if (((in.word & 0xFFFF) ^ 0xFFF9) != 0 || (vw.word & kForm) != kPlain)
         return nullptr;
-    ScriptValue *local = locals->Lookup(vw.Id());
+    ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
+}
+
+// The element that a push.v of a local array names, with the index and the target -7 on the
+// stack, when it lies inside the array and holds a real: what ScriptValue_GetElement would copy.
+// An array without an owner is left to it (the read makes the local its owner).
+[[gnu::always_inline]] inline const ScriptValue *RealLocalElement(const uint8_t *immediate, const uint8_t *sp,
+                                                                  const uint8_t *frameBase,
+                                                                  VariableNode *const *locals) {
+    constexpr uint32_t kFromStack = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot ||
+        VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local)
+        return nullptr;
+    const int32_t index = VM_StackRead<int32_t>(sp);
+    const ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner == nullptr)
+        return nullptr;
+    const ScriptArray &a = *local->array;
+    const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+    if (row >= a.rowCount || column >= a.rows[row].length || a.rows[row].items[column].kind != kKindReal)
+        return nullptr;
+    return &a.rows[row].items[column];
+}
+
+// The element that a pop.v.v of a real into a local array names, with the index and the target
+// -7 on the stack above the value: when the local owns its array (ScriptValue_SetElement writes
+// in place then) and the element, made to exist as that makes it, holds a real. Null leaves
+// the pop to its handler; the array may have grown, as the handler grows it.
+[[gnu::always_inline]] inline ScriptValue *RealElementForWrite(const uint8_t *immediate, const uint8_t *sp,
+                                                               const uint8_t *frameBase,
+                                                               VariableNode *const *locals) {
+    constexpr uint32_t kFromStack = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot + VM_VariableEntrySize ||
+        VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local ||
+        reinterpret_cast<const ScriptValue *>(sp + 2 * VM_StackSlot)->kind != kKindReal)
+        return nullptr;
+    const int32_t index = VM_StackRead<int32_t>(sp);
+    ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner != local)
+        return nullptr;
+    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
+    return item != nullptr && item->kind == kKindReal ? item : nullptr;
+}
+
+// The operators that the fused push case runs, and their run on a variable holding a real
+// below an entry of type Right (an int or another real variable), which every one of them takes.
+[[gnu::always_inline]] constexpr bool FusedOperator(uint8_t opcode) {
+    return opcode == VMOp_Add || opcode == VMOp_Sub || opcode == VMOp_Mul ||
+           (opcode >= VMOp_Slt && opcode <= VMOp_Sgt);
+}
+
+template <uint8_t Right> [[gnu::always_inline]] inline bool FusedBinary(uint8_t opcode, uint8_t *&sp) {
+    switch (opcode) {
+    case VMOp_Add:
+        return VM_FastBinaryTyped<VMOp_Add, Right, VMType_Variable>(opcode, sp);
+    case VMOp_Sub:
+        return VM_FastBinaryTyped<VMOp_Sub, Right, VMType_Variable>(opcode, sp);
+    case VMOp_Mul:
+        return VM_FastBinaryTyped<VMOp_Mul, Right, VMType_Variable>(opcode, sp);
+    default:
+        return VM_FastBinaryTyped<0, Right, VMType_Variable>(opcode, sp);
+    }
 }
 
 // An operator on a fast pair in the frame: the operands' frame check and the computation, with
@@ -934,7 +1067,12 @@ uint8_t *Loop(VMState &s) {
     uint32_t codeSize = s.codeSize;
     const uint8_t *frameBase = s.frameBase;
     const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
-    CVariableList *locals = s.locals;
+    // The locals' bucket table (see CVariableList::Buckets): only handlers add a variable, and
+    // the table is taken again after each.
+    const auto bucketsOf = [](const CVariableList *list) {
+        return list != nullptr ? list->Buckets() : CVariableList::EmptyBuckets();
+    };
+    VariableNode *const *locals = bucketsOf(s.locals);
     VMInstruction in{};
     const uint8_t *next = nullptr;
     uint32_t following = 0; // bytes after the word
@@ -948,6 +1086,60 @@ uint8_t *Loop(VMState &s) {
         next = code + pc + 4;                                                                                \
         following = codeSize - pc - 4;                                                                       \
         goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+    } while (false)
+
+// After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
+// local that holds a real, as the pop case would run it.
+#define VM_THEN_POP_LOCAL()                                                                                  \
+    do {                                                                                                     \
+        if (codeSize - pc >= 8) {                                                                            \
+            const VMInstruction popIn{VM_ReadWord(code + pc)};                                               \
+            constexpr uint32_t kPopVV = uint32_t(VMOp_Pop) << 8 | VMType_Variable << 4 | VMType_Variable;    \
+            ScriptValue *target = nullptr;                                                                   \
+            if ((popIn.word >> 16) == kPopVV &&                                                              \
+                (target = RealLocal(popIn, code + pc + 4, locals)) != nullptr) {                             \
+                IndexFailure.flag = 0;                                                                       \
+                target->real = reinterpret_cast<const ScriptValue *>(sp)->real;                              \
+                sp += VM_VariableEntrySize;                                                                  \
+                pc += 8;                                                                                     \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (false)
+
+// After an operator that left a variable holding a real on top: push.e of a constant and an
+// operator on the two (x * y + 1), as the fused push case runs them.
+#define VM_THEN_CONSTANT_OPERATOR()                                                                          \
+    do {                                                                                                     \
+        if (codeSize - pc >= 8) {                                                                            \
+            const VMInstruction constant{VM_ReadWord(code + pc)}, op{VM_ReadWord(code + pc + 4)};            \
+            if (((constant.word >> 16) & 0xFF0F) == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst) &&        \
+                ((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&                           \
+                FusedOperator(op.Opcode())) {                                                                \
+                sp -= VM_StackSlot;                                                                          \
+                VM_StackWrite(sp, uint64_t(0));                                                              \
+                VM_StackWrite(sp, constant.Operand());                                                       \
+                pc += 4;                                                                                     \
+                if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {                                              \
+                    pc += 4;                                                                                 \
+                    if (op.Opcode() >= VMOp_Slt)                                                             \
+                        VM_THEN_BRANCH();                                                                    \
+                }                                                                                            \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (false)
+
+// After a comparison: a bf or bt goes straight to the branch case.
+#define VM_THEN_BRANCH()                                                                                     \
+    do {                                                                                                     \
+        if (codeSize - pc >= 4) {                                                                            \
+            in = VMInstruction{VM_ReadWord(code + pc)};                                                      \
+            if (in.Opcode() == VMOp_Bf || in.Opcode() == VMOp_Bt) {                                          \
+                next = code + pc + 4;                                                                        \
+                following = codeSize - pc - 4;                                                               \
+                goto branch;                                                                                 \
+            }                                                                                                \
+        }                                                                                                    \
+        VM_NEXT();                                                                                           \
     } while (false)
 
     VM_NEXT();
@@ -976,7 +1168,7 @@ byHandler:
         sp = Dispatch(in, sp, next, &s);
 reload:
     pc = s.pc, code = s.codeData, codeSize = s.codeSize;
-    frameBase = s.frameBase, locals = s.locals;
+    frameBase = s.frameBase, locals = bucketsOf(s.locals);
     stackReserve = s.stackBase + kVMStackReserve;
     VM_NEXT();
 
@@ -1014,6 +1206,52 @@ push:
             IndexFailure.flag = 0;
             sp = PushReal(sp, local->real);
             pc += 4 + 4;
+            // push.v local; push.e constant, or push.v of another real local; an operator on the
+            // two: a loop's step and test, and most expressions. They run here back to back, each
+            // as its own case would run it (the fused operators cannot fail on these operands).
+            if (codeSize - pc >= 8) {
+                const VMInstruction second{VM_ReadWord(code + pc)};
+                const uint32_t secondKind = (second.word >> 16) & 0xFF0F;
+                if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst)) {
+                    const VMInstruction op{VM_ReadWord(code + pc + 4)};
+                    if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&
+                        FusedOperator(op.Opcode())) {
+                        sp -= VM_StackSlot;
+                        VM_StackWrite(sp, uint64_t(0));
+                        VM_StackWrite(sp, second.Operand());
+                        pc += 4;
+                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                            pc += 4;
+                            if (op.Opcode() >= VMOp_Slt)
+                                VM_THEN_BRANCH();
+                            VM_THEN_POP_LOCAL();
+                        }
+                    }
+                } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
+                           codeSize - pc >= 12) {
+                    const VMInstruction op{VM_ReadWord(code + pc + 8)};
+                    const ScriptValue *other = nullptr;
+                    if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Variable) &&
+                        FusedOperator(op.Opcode()) &&
+                        (other = RealLocal(second, code + pc + 4, locals)) != nullptr) {
+                        sp = PushReal(sp, other->real);
+                        pc += 8;
+                        if (FusedBinary<VMType_Variable>(op.Opcode(), sp)) {
+                            pc += 4;
+                            if (op.Opcode() >= VMOp_Slt)
+                                VM_THEN_BRANCH();
+                            VM_THEN_CONSTANT_OPERATOR();
+                            VM_THEN_POP_LOCAL();
+                        }
+                    }
+                }
+            }
+            VM_NEXT();
+        }
+        if (const ScriptValue *element = RealLocalElement(next, sp, frameBase, locals)) {
+            IndexFailure.flag = 0;
+            sp = PushReal(sp + 2 * VM_StackSlot, element->real);
+            pc += 4 + 4;
             VM_NEXT();
         }
         goto byHandler;
@@ -1024,7 +1262,20 @@ push:
 pop : {
     // A real into a local that holds a real, as DoPop's own fast case.
     const uint8_t type = in.Type2();
-    if (in.Type1() != VMType_Variable || following < 4 || uint64_t(frameBase - sp) < VM_TypeStackSize(type))
+    if (in.Type1() != VMType_Variable || following < 4)
+        goto byHandler;
+    if (type == VMType_Variable) {
+        if (ScriptValue *item = RealElementForWrite(next, sp, frameBase, locals)) {
+            IndexFailure.flag = 0;
+            item->kind = kKindReal;
+            item->string = nullptr;
+            item->real = reinterpret_cast<const ScriptValue *>(sp + 2 * VM_StackSlot)->real;
+            sp += 2 * VM_StackSlot + VM_VariableEntrySize;
+            pc += 4 + 4;
+            VM_NEXT();
+        }
+    }
+    if (uint64_t(frameBase - sp) < VM_TypeStackSize(type))
         goto byHandler;
     double real;
     if (type == VMType_Variable) {
@@ -1053,16 +1304,22 @@ add:
     if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 sub:
     if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 mul:
     if (!InlineBinary<VMOp_Mul>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+        VM_THEN_POP_LOCAL();
     VM_NEXT();
 div:
     if (!InlineBinary<VMOp_Div>(in, sp, frameBase))
@@ -1078,7 +1335,7 @@ compare:
     if (!InlineBinary<0>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
-    VM_NEXT();
+    VM_THEN_BRANCH();
 
 branch : {
     // Every 4096th branch pumps messages: the handler does that one.
@@ -1124,6 +1381,9 @@ conv : {
     VM_NEXT();
 }
 #undef VM_NEXT
+#undef VM_THEN_POP_LOCAL
+#undef VM_THEN_BRANCH
+#undef VM_THEN_CONSTANT_OPERATOR
 }
 
 } // namespace
@@ -1152,6 +1412,7 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     state.frameBase = state.sp = Top(state);
 
     const int32_t argumentCount = VM_ArgumentCount;
+    VM_ArgumentSlotBound = -1; // the caller may have set them, and again when the run ends
     const uint8_t errorFlag = Code_ErrorFlag;
     VMState *outer = VM_CurrentState;
     VM_CurrentState = &state;
@@ -1177,6 +1438,7 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     if (VM_WithOpenCount != 0)
         VM_WithEndRun(&state);
     VM_ArgumentCount = argumentCount;
+    VM_ArgumentSlotBound = -1;
     // After a stopped run the top entry is whatever the failed instruction left: not a result.
     // A run that ended while an error stopped a run inside it has its result dropped.
     const bool stopped = run.overflowed || (VM_CaptureErrors && Code_ErrorFlag != 0 && errorFlag == 0);
@@ -1203,6 +1465,7 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
         return result;
     }
     argc = std::max(argc, 0);
+    VM_ArgumentSlotBound = -1;
     // Calls from native code are frequent: the common counts need no heap.
     ScriptValue local[kArgumentSlotCount];
     std::vector<ScriptValue> many(argc > kArgumentSlotCount ? size_t(argc) : 0);
@@ -1216,15 +1479,14 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 }
 
 CVariableList *VM_PushLocals() {
-    if (size_t(VM_CallDepth) >= g_localsPool.size())
-        g_localsPool.resize(size_t(VM_CallDepth) + 1);
-    std::unique_ptr<CVariableList> &list = g_localsPool[size_t(VM_CallDepth)];
-    if (list == nullptr)
-        list = std::make_unique<CVariableList>();
-    else if (list->Count() != 0)
-        list->Clear();
+    const size_t depth = size_t(VM_CallDepth);
+    while (depth / kLocalsGroup >= g_localsPool.size())
+        g_localsPool.push_back(std::make_unique<CVariableList[]>(kLocalsGroup));
+    CVariableList &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
+    if (list.Count() != 0)
+        list.Clear();
     ++VM_CallDepth;
-    return list.get();
+    return &list;
 }
 
 void VM_FreeLocals() {

@@ -43,6 +43,12 @@ uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *nex
 ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other, ScriptValue *result,
                                    int argc, ScriptValue **args);
 
+// No argument slot at or past this holds anything but real 0, or -1 when that is not known:
+// a script call and its return then need not scan the 16 slots. The interpreter keeps it as it
+// moves arguments; whatever may write the slots from outside (a builtin or extension call, a
+// built-in variable's setter, the message pump, an error report, a nested run) sets -1.
+extern int32_t VM_ArgumentSlotBound;
+
 // The local list of the next call depth, cleared, and VM_CallDepth raised.
 CVariableList *VM_PushLocals();
 void VM_FreeLocals(); // at shutdown: deletes the pooled lists

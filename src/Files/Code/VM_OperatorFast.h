@@ -15,7 +15,7 @@
 
 // A comparison's outcome from the ordering of its operands (below 0 less, 0 equal, above 0
 // greater), within g_MathEpsilon.
-inline bool VM_Compare(uint8_t opcode, double d) {
+[[gnu::always_inline]] inline bool VM_Compare(uint8_t opcode, double d) {
     const double e = g_MathEpsilon;
     switch (opcode) {
     case VMOp_Slt:

@@ -16,20 +16,18 @@ constexpr uint32_t VM_StackSlot = 8;
 constexpr uint32_t VM_VariableEntrySize = (sizeof(ScriptValue) + VM_StackSlot - 1) & ~(VM_StackSlot - 1);
 
 // Bytes an entry of this type takes on the stack (only the low 4 bits count): 0 for no entry.
+// A table: the loop asks this for nearly every instruction.
+constexpr uint8_t VM_TypeStackSizes[16] = {
+    /* Double */ VM_StackSlot, /* Float */ VM_StackSlot,
+    /* Int */ VM_StackSlot,    /* Int64 */ VM_StackSlot,
+    /* Bool */ VM_StackSlot,   /* Variable */ VM_VariableEntrySize,
+    /* String */ VM_StackSlot,
+};
+static_assert(VMType_Double == 0 && VMType_Float == 1 && VMType_Int == 2 && VMType_Int64 == 3 &&
+              VMType_Bool == 4 && VMType_Variable == 5 && VMType_String == 6);
+
 constexpr uint32_t VM_TypeStackSize(uint32_t type) {
-    switch (type & 0xF) {
-    case VMType_Double:
-    case VMType_Float:
-    case VMType_Int:
-    case VMType_Int64:
-    case VMType_Bool:
-    case VMType_String:
-        return VM_StackSlot;
-    case VMType_Variable:
-        return VM_VariableEntrySize;
-    default:
-        return 0;
-    }
+    return VM_TypeStackSizes[type & 0xF];
 }
 
 template <typename T> inline T VM_StackRead(const uint8_t *entry) {

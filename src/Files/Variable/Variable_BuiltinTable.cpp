@@ -6,19 +6,12 @@
 
 #include <cstring>
 
-namespace {
-
-BuiltinVariableEntry g_entries[kMaxBuiltinVariables];
-int g_count = 0;
-
-} // namespace
-
 void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter) {
-    if (g_count >= kMaxBuiltinVariables) {
+    if (BuiltinVariableCount >= kMaxBuiltinVariables) {
         ShowMessageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    BuiltinVariableEntry &entry = g_entries[g_count];
+    BuiltinVariableEntry &entry = BuiltinVariables[BuiltinVariableCount];
     if (name == nullptr) {
         MemoryManager::Free(entry.name);
         entry.name = nullptr;
@@ -33,37 +26,29 @@ void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSet
     entry.getter = getter;
     entry.setter = setter;
     entry.settable = setter != nullptr ? 1 : 0;
-    ++g_count;
+    ++BuiltinVariableCount;
 }
 
 int Variable_FindBuiltin(const char *name) {
     if (name == nullptr)
         return -1;
-    for (int i = 0; i < g_count; ++i) {
-        if (g_entries[i].name != nullptr && std::strcmp(g_entries[i].name, name) == 0)
+    for (int i = 0; i < BuiltinVariableCount; ++i) {
+        if (BuiltinVariables[i].name != nullptr && std::strcmp(BuiltinVariables[i].name, name) == 0)
             return i;
     }
     return -1;
 }
 
 const char *Variable_GetBuiltinName(int index) {
-    if (index < 0 || index >= g_count)
+    if (index < 0 || index >= BuiltinVariableCount)
         return "<unknown built-in variable>";
-    return g_entries[index].name != nullptr ? g_entries[index].name : "";
-}
-
-int Variable_BuiltinCount() {
-    return g_count;
-}
-
-const BuiltinVariableEntry *Variable_BuiltinEntry(int index) {
-    return index >= 0 && index < g_count ? &g_entries[index] : nullptr;
+    return BuiltinVariables[index].name != nullptr ? BuiltinVariables[index].name : "";
 }
 
 void Variable_FreeBuiltins() {
-    for (BuiltinVariableEntry &entry : g_entries) {
+    for (BuiltinVariableEntry &entry : BuiltinVariables) {
         MemoryManager::Free(entry.name);
         entry = BuiltinVariableEntry{};
     }
-    g_count = 0;
+    BuiltinVariableCount = 0;
 }

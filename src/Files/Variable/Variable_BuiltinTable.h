@@ -22,6 +22,17 @@ struct BuiltinVariableEntry {
 void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter);
 int Variable_FindBuiltin(const char *name);     // first exact match, or -1
 const char *Variable_GetBuiltinName(int index); // "<unknown built-in variable>" when out of range
-int Variable_BuiltinCount();
-const BuiltinVariableEntry *Variable_BuiltinEntry(int index); // null when out of range
+
+// The table, read inline by the interpreter for every built-in variable it pushes; written
+// only by the functions here.
+inline BuiltinVariableEntry BuiltinVariables[kMaxBuiltinVariables];
+inline int BuiltinVariableCount = 0;
+
+inline int Variable_BuiltinCount() {
+    return BuiltinVariableCount;
+}
+// Null when out of range.
+inline const BuiltinVariableEntry *Variable_BuiltinEntry(int index) {
+    return index >= 0 && index < BuiltinVariableCount ? &BuiltinVariables[index] : nullptr;
+}
 void Variable_FreeBuiltins(); // frees the names and empties the table (part of Variable_Shutdown)

@@ -36,10 +36,14 @@ void CopyReal(ScriptValue &dest, const ScriptValue &source) {
 
 } // namespace
 
-CVariableList::CVariableList() : m_buckets{}, m_chain(nullptr), m_count(0) {}
+VariableNode *CVariableList::s_noBuckets[kBuckets] = {};
+
+CVariableList::CVariableList() : m_buckets(s_noBuckets), m_chain(nullptr), m_count(0) {}
 
 CVariableList::~CVariableList() {
     Clear();
+    if (m_buckets != s_noBuckets)
+        delete[] m_buckets;
 }
 
 void CVariableList::Clear() {
@@ -66,6 +70,8 @@ VariableNode *CVariableList::Find(int id) const {
 }
 
 VariableNode *CVariableList::Add(int id) {
+    if (m_buckets == s_noBuckets)
+        m_buckets = new VariableNode *[kBuckets]();
     VariableNode *node = TakeNode();
     node->id = id;
     VariableNode *&head = m_buckets[id & (kBuckets - 1)];

@@ -65,8 +65,14 @@ public:
     int Count() const { return m_count; }
     bool Has(int id) const { return Find(id) != nullptr; } // set, whatever the unset option says
     // The stored value of a variable, or null; for the interpreter's fast paths.
-    ScriptValue *Lookup(int id) const {
-        for (VariableNode *node = m_buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
+    [[gnu::always_inline]] ScriptValue *Lookup(int id) const { return Lookup(m_buckets, id); }
+    // The same through a bucket table taken before, which the interpreter keeps at hand: it
+    // stays valid while the list lives, and a list that gains its first variable gets a new one
+    // (the old table, empty, then finds nothing).
+    VariableNode *const *Buckets() const { return m_buckets; }
+    static VariableNode *const *EmptyBuckets() { return s_noBuckets; }
+    [[gnu::always_inline]] static ScriptValue *Lookup(VariableNode *const *buckets, int id) {
+        for (VariableNode *node = buckets[id & (kBuckets - 1)]; node != nullptr; node = node->bucketNext)
             if (node->id == id)
                 return &node->value;
         return nullptr;
@@ -75,8 +81,8 @@ public:
     // Every variable, bucket by bucket and each bucket newest first: the saved, dumped and
     // debugger order.
     template <typename Visit> void ForEach(Visit &&visit) const {
-        for (VariableNode *head : m_buckets)
-            for (VariableNode *node = head; node != nullptr; node = node->bucketNext)
+        for (int bucket = 0; bucket < kBuckets; ++bucket)
+            for (VariableNode *node = m_buckets[bucket]; node != nullptr; node = node->bucketNext)
                 visit(node->id, node->value);
     }
 
@@ -84,7 +90,10 @@ private:
     VariableNode *Find(int id) const;
     VariableNode *Add(int id); // real 0, linked at the heads of its bucket and the chain
 
-    VariableNode *m_buckets[kBuckets];
+    // Every list starts on the shared empty table, which nothing writes, and gets its own at the
+    // first variable: most lists (a script call's locals) never hold one, and a call stays small.
+    static VariableNode *s_noBuckets[kBuckets];
+    VariableNode **m_buckets;
     VariableNode *m_chain;
     int32_t m_count;
 };
