@@ -41,6 +41,16 @@ Builtin F_SpriteName, F_SpriteExists, F_BackgroundName, F_BackgroundExists, F_So
     F_TimeLineExists, F_ObjectName, F_ObjectExists, F_RoomName, F_RoomExists, F_AssetGetIndex, F_AssetGetType,
     F_Unsupported, F_Nothing, F_TimeLineMomentAdd, F_ObjectEventAdd;
 
+// Function_Resource_Sprite.cpp
+Builtin F_SpriteGetNumber, F_SpriteGetWidth, F_SpriteGetHeight, F_SpriteGetXoffset, F_SpriteGetYoffset,
+    F_SpriteGetBboxMode, F_SpriteGetBboxLeft, F_SpriteGetBboxRight, F_SpriteGetBboxTop, F_SpriteGetBboxBottom,
+    F_SpriteGetPrecise, F_SpriteGetTransparent, F_SpriteGetSmooth, F_SpriteGetPreload, F_SpriteSetOffset,
+    F_SpriteSetBboxMode, F_SpriteSetBbox, F_SpriteSetPrecise, F_SpriteSetAlphaFromSprite,
+    F_SpriteCollisionMask, F_SpriteAdd, F_SpriteCreateFromScreen, F_SpriteAddFromScreen,
+    F_SpriteCreateFromSurface, F_SpriteAddFromSurface, F_SpriteReplace, F_SpriteAddAlpha,
+    F_SpriteReplaceAlpha, F_SpriteDelete, F_SpriteDuplicate, F_SpriteAssign, F_SpriteMerge, F_SpriteSave,
+    F_SpriteSaveStrip;
+
 // Function_Resource_Background.cpp
 Builtin F_BackgroundGetWidth, F_BackgroundGetHeight, F_BackgroundGetTransparent, F_BackgroundGetSmooth,
     F_BackgroundGetPreload, F_BackgroundSetAlphaFromBackground, F_BackgroundCreateColor,

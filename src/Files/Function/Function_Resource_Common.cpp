@@ -13,6 +13,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 
 #include <iterator>
@@ -54,9 +55,6 @@ bool BackgroundExists(int index) {
 int BackgroundFind(const char *name) {
     return Background_Find(name);
 }
-int SpriteFind(const char *) {
-    return -1;
-}
 
 // A finder and the kind code asset_get_type answers for it, in the order names are looked up.
 struct AssetFinder {
@@ -64,8 +62,8 @@ struct AssetFinder {
     int kind;
 };
 constexpr AssetFinder kAssetFinders[] = {
-    {Object_Find, 0}, {SpriteFind, 1}, {Sound_Find, 2},    {Audio_Find, 2},  {BackgroundFind, 4},
-    {Path_Find, 5},   {Font_Find, 7},  {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3},
+    {Object_Find, 0}, {Sprite_Find, 1}, {Sound_Find, 2},    {Audio_Find, 2},  {BackgroundFind, 4},
+    {Path_Find, 5},   {Font_Find, 7},   {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3},
 };
 
 // The name argument of the lookups: exactly one string with text.

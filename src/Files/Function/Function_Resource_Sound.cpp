@@ -8,6 +8,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 using resource::Flag;
 using resource::Index;
@@ -41,10 +42,6 @@ template <typename Get> void PathProperty(ScriptValue &result, const ScriptValue
 template <typename Edit> void PathEdit(const ScriptValue *args, Edit edit) {
     if (CPath *path = Path_Data(Index(args[0])))
         edit(*path);
-}
-
-bool SpriteExists(int32_t sprite) {
-    return Font_SpriteHooks.frameCount != nullptr && Font_SpriteHooks.frameCount(sprite) >= 0;
 }
 
 } // namespace
@@ -134,7 +131,7 @@ void F_FontAdd(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *
 
 void F_FontAddSprite(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const int32_t sprite = Index(args[0]);
-    if (!SpriteExists(sprite)) {
+    if (!Sprite_Exists(sprite)) {
         Error_Runtime("Trying to create font from non-existing sprite.", false);
         return;
     }
@@ -143,7 +140,7 @@ void F_FontAddSprite(ScriptValue &result, CInstance *, CInstance *, int, ScriptV
 
 void F_FontAddSpriteExt(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const int32_t sprite = Index(args[0]);
-    if (!SpriteExists(sprite)) {
+    if (!Sprite_Exists(sprite)) {
         Error_Runtime("Trying to create font from non-existing sprite.", false);
         return;
     }
@@ -169,7 +166,7 @@ bool CheckFontAndSprite(int32_t font, int32_t sprite) {
         Error_Runtime("Trying to replace non-existing font.", false);
         return false;
     }
-    if (!SpriteExists(sprite)) {
+    if (!Sprite_Exists(sprite)) {
         Error_Runtime("Trying to replace font from non-existing sprite.", false);
         return false;
     }
