@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Resource_Builtins.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -422,6 +423,44 @@ TEST_F(ResourceBuiltins, SpritesFromFilesSaveFramesAndStripsThatReadBack) {
     EXPECT_EQ(Real("sprite_get_width", {sprite}), -1);
     EXPECT_EQ(Real("sprite_add", {"none.png", 1, 0, 0, 0, 0}), -1);
     EXPECT_FALSE(errors.Any()) << errors.Text();
+}
+
+TEST_F(ResourceBuiltins, TheFormatLevelChoosesTheArgumentLists) {
+    struct Registered {
+        const char *name;
+        int argCount; // -1: not registered at 800
+    };
+    for (const Registered &r : std::vector<Registered>{
+             {"sprite_add", 6},
+             {"sprite_add_from_screen", 7},
+             {"sprite_replace", 7},
+             {"background_create_color", 3},
+             {"sprite_save_strip", 2},
+             {"background_add_background", 1},
+             {"sprite_add_alpha", -1},
+             {"background_replace_alpha", -1},
+         }) {
+        int id = -1;
+        Function_FindId(r.name, &id);
+        EXPECT_EQ(id >= 0 ? FunctionTable.entries[id].argCount : -1, r.argCount) << r.name;
+    }
+
+    // The older lists, as a file below 800 registers them, end with the preload flag.
+    std::vector<ScriptValue> args = {ScriptValue_MakeReal(2), ScriptValue_MakeReal(2),
+                                     ScriptValue_MakeReal(0xFF), ScriptValue_MakeReal(0)};
+    ScriptValue result;
+    F_BackgroundCreateColor(result, nullptr, nullptr, 4, args.data());
+    EXPECT_EQ(Real("background_get_preload", {result.real}), 0);
+
+    WritePNG("one.png", std::vector<uint32_t>(4, 0xFF00FF00u), 2, 2);
+    args = {ScriptValue_MakeString("one.png"), ScriptValue_MakeReal(1), ScriptValue_MakeReal(1),
+            ScriptValue_MakeReal(0),           ScriptValue_MakeReal(0), ScriptValue_MakeReal(0),
+            ScriptValue_MakeReal(1),           ScriptValue_MakeReal(1)};
+    F_SpriteAdd(result, nullptr, nullptr, 8, args.data());
+    EXPECT_EQ(Real("sprite_get_precise", {result.real}), 1);
+    EXPECT_EQ(Real("sprite_get_xoffset", {result.real}), 1);
+    for (ScriptValue &v : args)
+        ScriptValue_Free(&v);
 }
 
 } // namespace
