@@ -120,7 +120,8 @@ TEST_F(ResourceBuiltins, LookupsByNameSearchKindsInOrderThenConstants) {
     Sound_Add("boom", 0, true); // no such file: the slot and its name stay
     Code_Constant_AddReal("twice", 1);
     Code_Constant_AddReal("twice", 2);
-    Code_Constant_Add("motto", ScriptValue_MakeString("go"));
+    test::Value motto(ScriptValue_MakeString("go"));
+    Code_Constant_Add("motto", motto.v); // copied
     test::ExpectNumbers({
         {"asset_get_type", {"thing"}, 0},
         {"asset_get_index", {"thing"}, double(object)},
