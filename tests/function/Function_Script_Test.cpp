@@ -1,6 +1,8 @@
 // The script and timeline builtins, called from compiled scripts of a small game.
 #include "ScriptedGameFixture.h"
 
+#include "Files/Code/VM_Exec.h"
+
 namespace {
 
 using Function_ScriptTest = ScriptedGameTest;
@@ -40,6 +42,18 @@ TEST_F(Function_ScriptTest, ScriptExecuteReportsAMissingScript) {
         EXPECT_TRUE(m_errors.Reported("Trying to execute non-existing script.")) << call;
         EXPECT_FALSE(m_errors.Fatal()) << call;
     }
+}
+
+// On the tree road a script's error comes back to the builtin, which reports it without stopping.
+TEST_F(Function_ScriptTest, ScriptExecuteReportsTheScriptsError) {
+    Code_UseVM = 0;
+    ASSERT_TRUE(Load({ScriptSource("broken", "return 1 + missing_variable;")}));
+    VM_ArgumentCount = 3;
+    test::Call("script_execute", {0, 1});
+    EXPECT_TRUE(m_errors.Reported("In script broken:")) << m_errors.Text();
+    EXPECT_FALSE(m_errors.Fatal());
+    EXPECT_EQ(VM_ArgumentCount, 3);
+    VM_ArgumentCount = 0;
 }
 
 TEST_F(Function_ScriptTest, NamesExistenceAndText) {
