@@ -92,7 +92,7 @@ struct RoomInstanceRecord {
     float yscale = 1;
     uint32_t colour = 0xFFFFFFFF; // low 24 bits blend, top byte alpha x 255
     float rotation = 0;
-    std::unique_ptr<CCode> code; // resolved once, by Room_Prepare
+    std::shared_ptr<CCode> code; // resolved once, by Room_Prepare; shared by copies of the record
 };
 struct RoomTileRecord {
     int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 0, height = 0, depth = 0, id = 0;
@@ -127,12 +127,12 @@ struct RoomRecord {
     bool hasInstanceList = true; // Room_InstanceClear takes the list away
     std::vector<RoomInstanceRecord> instances;
     std::vector<RoomTileRecord> tiles;
-    std::unique_ptr<CCode> code; // the room's creation code, resolved by Room_Prepare
+    std::shared_ptr<CCode> code; // the room's creation code, resolved by Room_Prepare
 };
 
 // Code objects of records that were dropped or cleared, kept until Room_Free: instances made from
 // a record keep pointers to its codes.
-extern std::vector<std::unique_ptr<CCode>> Room_RetiredCodes;
+extern std::vector<std::shared_ptr<CCode>> Room_RetiredCodes;
 
 class CRoom {
 public:

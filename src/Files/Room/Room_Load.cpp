@@ -58,7 +58,7 @@ RecordList ReadList(const CFormView &records, uint64_t offset, uint64_t recordSi
 
 } // namespace
 
-std::vector<std::unique_ptr<CCode>> Room_RetiredCodes;
+std::vector<std::shared_ptr<CCode>> Room_RetiredCodes;
 
 RoomRecord::RoomRecord() = default;
 

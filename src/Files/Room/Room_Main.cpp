@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 RoomHooks Room_Hooks;
 CRoom *Run_Room = nullptr;
@@ -66,6 +67,67 @@ void MakeIndexCodes(CRoom &room) {
     for (RoomInstanceRecord &instance : record.instances)
         if (instance.code == nullptr && instance.codeIndex != -1)
             instance.code = std::make_unique<CCode>(instance.codeIndex, false);
+}
+
+std::unique_ptr<char[]> CopyText(const std::unique_ptr<char[]> &text) {
+    if (text == nullptr)
+        return nullptr;
+    const size_t size = std::strlen(text.get()) + 1;
+    auto copy = std::make_unique<char[]>(size);
+    std::memcpy(copy.get(), text.get(), size);
+    return copy;
+}
+
+// A copy that shares the code objects, which never change once made.
+std::shared_ptr<RoomRecord> CloneRecord(const RoomRecord &from) {
+    auto to = std::make_shared<RoomRecord>();
+    to->name = from.name;
+    to->caption = CopyText(from.caption);
+    to->width = from.width;
+    to->height = from.height;
+    to->speed = from.speed;
+    to->persistent = from.persistent;
+    to->colour = from.colour;
+    to->showColour = from.showColour;
+    to->codeIndex = from.codeIndex;
+    to->source = CopyText(from.source);
+    to->flags = from.flags;
+    to->physicsEnabled = from.physicsEnabled;
+    to->gravityX = from.gravityX;
+    to->gravityY = from.gravityY;
+    to->pixelsToMetres = from.pixelsToMetres;
+    to->backgrounds = from.backgrounds;
+    to->views = from.views;
+    to->hasInstanceList = from.hasInstanceList;
+    to->instances.reserve(from.instances.size());
+    for (const RoomInstanceRecord &in : from.instances) {
+        RoomInstanceRecord &out = to->instances.emplace_back();
+        out.x = in.x;
+        out.y = in.y;
+        out.objectIndex = in.objectIndex;
+        out.id = in.id;
+        out.codeIndex = in.codeIndex;
+        out.source = CopyText(in.source);
+        out.xscale = in.xscale;
+        out.yscale = in.yscale;
+        out.colour = in.colour;
+        out.rotation = in.rotation;
+        out.code = in.code;
+    }
+    to->tiles = from.tiles;
+    to->code = from.code;
+    return to;
+}
+
+// The record of a stored room, made its own before it is changed: duplicates, the room being
+// played and kept persistent rooms share the record they were made from, and a change to one
+// stored room must not reach them.
+RoomRecord &OwnRecord(CRoom &room) {
+    if (room.record == nullptr)
+        room.CreateEmptyRecord();
+    else if (room.record.use_count() > 1)
+        room.record = CloneRecord(*room.record);
+    return *room.record;
 }
 
 } // namespace
@@ -217,8 +279,10 @@ int Room_Duplicate(int index) {
 bool Room_Assign(int target, int source) {
     if (!Room_Exists(target) || !Room_Exists(source))
         return false;
+    // A stored room holds no instances: the copy shares the record that the room is built
+    // from when it is entered, as a duplicate does.
     auto *room = new CRoom();
-    room->CopyFrom(Room_List[size_t(source)], true);
+    room->CopyFrom(Room_List[size_t(source)], false);
     room->SetName(Room_List[size_t(target)]->name.c_str());
     if (Run_Room == Room_List[size_t(target)])
         Run_Room = room;
@@ -231,9 +295,7 @@ int Room_InstanceAdd(int index, float x, float y, int objectIndex) {
     CRoom *room = Room_Data(index);
     if (room == nullptr)
         return -1;
-    if (room->record == nullptr)
-        room->CreateEmptyRecord();
-    RoomRecord &record = *room->record;
+    RoomRecord &record = OwnRecord(*room);
     record.hasInstanceList = true;
     RoomInstanceRecord &instance = record.instances.emplace_back();
     instance.x = Real_TruncInt32(x);
@@ -248,9 +310,7 @@ int Room_TileAdd(int index, int background, int left, int top, int width, int he
     CRoom *room = Room_Data(index);
     if (room == nullptr)
         return -1;
-    if (room->record == nullptr)
-        room->CreateEmptyRecord();
-    RoomTileRecord &tile = room->record->tiles.emplace_back();
+    RoomTileRecord &tile = OwnRecord(*room).tiles.emplace_back();
     tile.x = Real_TruncInt32(x);
     tile.y = Real_TruncInt32(y);
     tile.background = background;
@@ -270,16 +330,37 @@ bool Room_InstanceClear(int index) {
     CRoom *room = Room_Data(index);
     if (room == nullptr || room->record == nullptr)
         return room != nullptr;
-    room->record->RetireInstanceCodes();
-    room->record->instances.clear();
-    room->record->hasInstanceList = false;
+    RoomRecord &record = OwnRecord(*room);
+    record.RetireInstanceCodes();
+    record.instances.clear();
+    record.hasInstanceList = false;
     return true;
 }
 
+// The tiles a room makes when entered are the record's; the live ones go too.
 bool Room_TileClear(int index) {
     CRoom *room = Room_Data(index);
     if (room == nullptr)
         return false;
     room->ClearTiles();
+    if (room->record != nullptr)
+        OwnRecord(*room).tiles.clear();
     return true;
+}
+
+bool Room_SetCode(int index, const char *text) {
+    CRoom *room = Room_Data(index);
+    if (room == nullptr)
+        return false;
+    room->SetCode(text);
+    auto code = std::make_shared<CCode>(room->codeText.c_str(), false);
+    char name[512];
+    std::snprintf(name, sizeof name, "Room.%s", room->name.c_str());
+    const bool compiled = CompileRoomCode(code.get(), name);
+    RoomRecord &record = OwnRecord(*room);
+    if (record.code != nullptr)
+        Room_RetiredCodes.push_back(std::move(record.code));
+    record.code = compiled ? code : nullptr;
+    room->code = record.code.get();
+    return compiled;
 }

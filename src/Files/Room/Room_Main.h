@@ -51,6 +51,9 @@ int Room_TileAdd(int room, int background, int left, int top, int width, int hei
                  float depth, float xscale, float yscale, uint32_t colour); // the id, -1 for no room
 bool Room_InstanceClear(int room);
 bool Room_TileClear(int room);
+// The creation code becomes the text, compiled at once; a compile error is reported (not
+// fatally) and leaves the room without creation code. False for no room or a compile error.
+bool Room_SetCode(int room, const char *text);
 
 // Room_Load.cpp
 // The ROOM reader: refuses (CFormError naming the room) a record whose lists or records leave
