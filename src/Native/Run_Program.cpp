@@ -22,8 +22,12 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Motion.h"
-#include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Function/Function_Object.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Room.h"
+#include "Files/Function/Function_Script.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -276,6 +280,11 @@ void Function_RegisterAll() {
     Log("File..");
     File_RegisterBuiltins();
     Log("Resource..");
+    ResourceScript_SetRows();
+    ResourceTimeline_SetRows();
+    ResourceObject_SetRows();
+    ResourceRoom_SetRows();
+    Resource_RegisterBuiltins();
     Log("Interaction..");
     Interaction_RegisterBuiltins();
     Interaction_SetDialogCaption(Form_Header.displayName != nullptr ? Form_Header.displayName : "");

@@ -136,8 +136,10 @@ TEST_F(Function_ObjectTest, AddDeleteAndEventClear) {
 // Instances of a deleted object (and of its children) must not keep nodes of its freed lists.
 TEST_F(MotionTest, ObjectDeleteLeavesItsInstancesSound) {
     int id;
-    if (!Function_FindId("object_delete", &id))
-        ResourceObject_RegisterBuiltins();
+    if (!Function_FindId("object_delete", &id)) {
+        ResourceObject_SetRows();
+        Resource_RegisterBuiltins();
+    }
     const int parent = AddObject();
     const int child = AddObject(false, kBox16, parent);
     CInstance *own = Add(parent, 0, 0);

@@ -8,6 +8,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Object.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Function/Function_Script.h"
 #include "Files/Object/Object_Main.h"
@@ -50,10 +51,11 @@ protected:
         TimeLine_RegisterChunk();
         Room_RegisterChunk();
         Room_Init();
-        ResourceScript_RegisterBuiltins();
-        ResourceTimeline_RegisterBuiltins();
-        ResourceObject_RegisterBuiltins();
-        ResourceRoom_RegisterBuiltins();
+        ResourceScript_SetRows();
+        ResourceTimeline_SetRows();
+        ResourceObject_SetRows();
+        ResourceRoom_SetRows();
+        Resource_RegisterBuiltins();
     }
     void TearDown() override {
         for (uint32_t tag : {Form_Tag("SCPT"), Form_Tag("OBJT"), Form_Tag("TMLN"), Form_Tag("ROOM")}) {

@@ -1,6 +1,7 @@
 // The object builtins. Getters answer -1 and setters do nothing for a missing object; changes to
 // parents and events rebuild the per-event object lists.
 #include "Files/Function/Function_Object.h"
+#include "Files/Function/Function_Resource.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -28,14 +29,6 @@ bool Flag(const ScriptValue &value) {
 
 CObject *ObjectAt(const ScriptValue &value) {
     return Object_Data(Index(value));
-}
-
-void F_ObjectName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetString(result, Object_Name(Index(args[0])));
-}
-
-void F_ObjectExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, Object_Exists(Index(args[0])) ? 1 : 0);
 }
 
 template <int (CObject::*Get)() const>
@@ -177,9 +170,6 @@ void F_ObjectEventClear(ScriptValue &, CInstance *, CInstance *, int, ScriptValu
 }
 
 constexpr BuiltinRow kBuiltins[] = {
-    {"object_name", F_ObjectName, 1},
-    {"object_exists", F_ObjectExists, 1},
-    {"object_get_name", F_ObjectName, 1},
     {"object_get_sprite", F_ObjectGetNumber<&CObject::SpriteIndex>, 1},
     {"object_get_solid", F_ObjectGetFlag<kObjectSolid>, 1},
     {"object_get_visible", F_ObjectGetFlag<kObjectVisible>, 1},
@@ -200,10 +190,10 @@ constexpr BuiltinRow kBuiltins[] = {
     {"object_delete", F_ObjectDelete, 1},
     {"object_event_clear", F_ObjectEventClear, 3},
 };
-static_assert(std::size(kBuiltins) == 22);
+static_assert(std::size(kBuiltins) == 19);
 
 } // namespace
 
-void ResourceObject_RegisterBuiltins() {
-    Function_AddTable(kBuiltins);
+void ResourceObject_SetRows() {
+    Resource_SetFamilyRows(ResourceFamily::Object, kBuiltins);
 }

@@ -2,6 +2,7 @@
 // played: what they set is seen the next time the room is entered (a persistent room that is
 // kept goes on with its own copy).
 #include "Files/Function/Function_Room.h"
+#include "Files/Function/Function_Resource.h"
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -36,14 +37,6 @@ const char *Text(const ScriptValue &value) {
 
 CRoom *RoomAt(const ScriptValue &value) {
     return Room_Data(Index(value));
-}
-
-void F_RoomName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetString(result, Room_GetName(Index(args[0])));
-}
-
-void F_RoomExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, Room_Exists(Index(args[0])) ? 1 : 0);
 }
 
 void F_RoomSetWidth(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -195,9 +188,6 @@ void F_RoomTileClear(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *
 }
 
 constexpr BuiltinRow kBuiltins[] = {
-    {"room_name", F_RoomName, 1},
-    {"room_exists", F_RoomExists, 1},
-    {"room_get_name", F_RoomName, 1},
     {"room_set_width", F_RoomSetWidth, 2},
     {"room_set_height", F_RoomSetHeight, 2},
     {"room_set_caption", F_RoomSetCaption, 2},
@@ -216,10 +206,10 @@ constexpr BuiltinRow kBuiltins[] = {
     {"room_tile_add_ext", F_RoomTileAddExt, 12},
     {"room_tile_clear", F_RoomTileClear, 1},
 };
-static_assert(std::size(kBuiltins) == 20);
+static_assert(std::size(kBuiltins) == 17);
 
 } // namespace
 
-void ResourceRoom_RegisterBuiltins() {
-    Function_AddTable(kBuiltins);
+void ResourceRoom_SetRows() {
+    Resource_SetFamilyRows(ResourceFamily::Room, kBuiltins);
 }

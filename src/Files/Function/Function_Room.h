@@ -1,4 +1,5 @@
 // The room builtins: they edit the stored rooms, which take effect when a room is next entered.
 #pragma once
 
-void ResourceRoom_RegisterBuiltins(); // room_name .. room_tile_clear, in their fixed order
+// Joins the resource family's registration after room_get_name; call before it.
+void ResourceRoom_SetRows(); // room_set_width .. room_tile_clear, in their fixed order

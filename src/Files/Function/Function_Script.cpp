@@ -1,6 +1,7 @@
 // The script and timeline builtins: a script's text, running a script by index with arguments,
 // and timelines edited at run time.
 #include "Files/Function/Function_Script.h"
+#include "Files/Function/Function_Resource.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -16,14 +17,6 @@ namespace {
 
 int Index(const ScriptValue &value) {
     return Real_RoundInt32(value.real);
-}
-
-void F_ScriptName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetString(result, Script_GetName(Index(args[0])));
-}
-
-void F_ScriptExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, Script_Exists(Index(args[0])) ? 1 : 0);
 }
 
 void F_ScriptGetText(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -50,21 +43,10 @@ void F_ScriptExecute(ScriptValue &result, CInstance *self, CInstance *other, int
 }
 
 constexpr BuiltinRow kScriptBuiltins[] = {
-    {"script_name", F_ScriptName, 1},
-    {"script_exists", F_ScriptExists, 1},
-    {"script_get_name", F_ScriptName, 1},
     {"script_get_text", F_ScriptGetText, 1},
     {"script_execute", F_ScriptExecute, kArgCountAny},
 };
-static_assert(std::size(kScriptBuiltins) == 5);
-
-void F_TimelineName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetString(result, TimeLine_GetName(Index(args[0])));
-}
-
-void F_TimelineExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    ScriptValue_SetReal(result, TimeLine_Exists(Index(args[0])) ? 1 : 0);
-}
+static_assert(std::size(kScriptBuiltins) == 2);
 
 void F_TimelineAdd(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *) {
     ScriptValue_SetReal(result, -1);
@@ -100,19 +82,20 @@ void F_TimelineMomentAddScript(ScriptValue &, CInstance *, CInstance *, int, Scr
 }
 
 constexpr BuiltinRow kTimelineBuiltins[] = {
-    {"timeline_name", F_TimelineName, 1},     {"timeline_exists", F_TimelineExists, 1},
-    {"timeline_get_name", F_TimelineName, 1}, {"timeline_add", F_TimelineAdd, 0},
-    {"timeline_delete", F_TimelineDelete, 1}, {"timeline_moment_clear", F_TimelineMomentClear, 2},
-    {"timeline_clear", F_TimelineClear, 1},   {"timeline_moment_add_script", F_TimelineMomentAddScript, 3},
+    {"timeline_add", F_TimelineAdd, 0},
+    {"timeline_delete", F_TimelineDelete, 1},
+    {"timeline_moment_clear", F_TimelineMomentClear, 2},
+    {"timeline_clear", F_TimelineClear, 1},
+    {"timeline_moment_add_script", F_TimelineMomentAddScript, 3},
 };
-static_assert(std::size(kTimelineBuiltins) == 8);
+static_assert(std::size(kTimelineBuiltins) == 5);
 
 } // namespace
 
-void ResourceScript_RegisterBuiltins() {
-    Function_AddTable(kScriptBuiltins);
+void ResourceScript_SetRows() {
+    Resource_SetFamilyRows(ResourceFamily::Script, kScriptBuiltins);
 }
 
-void ResourceTimeline_RegisterBuiltins() {
-    Function_AddTable(kTimelineBuiltins);
+void ResourceTimeline_SetRows() {
+    Resource_SetFamilyRows(ResourceFamily::TimeLine, kTimelineBuiltins);
 }
