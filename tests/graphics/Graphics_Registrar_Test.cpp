@@ -121,6 +121,7 @@ struct TextureTileFixture : DeviceFixture {
         if (!Function_FindId("tile_add", &id))
             Graphic_RegisterBuiltins();
         Form_SetTextures(&textures);
+        GameQuitting = 0; // reports are dropped while a fatal one stands
         ASSERT_TRUE(Code_Load(file.data(), file.size()) && Form_ProcessChunks(file.data(), file.size()));
         Run_Room = &room;
     }
