@@ -1,10 +1,13 @@
 // Fuzzes the asset file walks: the bytes as a whole file, as the payloads of the header,
 // options and resource chunks inside a well-formed container, and as the sound and audio chunks
-// of a file that turns audio on and of one that leaves it off.
+// of a file that turns audio on and of one that leaves it off. Texture images are decoded as the
+// device would take them, without a device.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Shader.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -36,6 +39,29 @@ void PutChunk(std::vector<uint8_t> &out, const char *tag, const uint8_t *data, s
     out.insert(out.end(), data, data + size);
 }
 
+// The TXTR images: "RAW " pixels or an image file, read as the texture table reads them; a
+// slot number for each readable one.
+class DecodedTextures final : public IFormTextures {
+public:
+    int AddFromMemory(const uint8_t *data, size_t size, uint32_t) override {
+        if (Texture_IsRaw(data, size)) {
+            RawImage raw;
+            return Texture_ReadRaw(data, size, raw) ? m_count++ : -1;
+        }
+        DecodedImage image = Image_ReadPNG(data, size);
+        if (!image)
+            image = Image_ReadJPEG(data, size);
+        if (!image)
+            image = Image_ReadGIF(data, size);
+        return image ? m_count++ : -1;
+    }
+    void Reset() { m_count = 0; }
+
+private:
+    int m_count = 0;
+};
+DecodedTextures g_textures;
+
 void RegisterReaders() {
     Object_RegisterChunk();
     TimeLine_RegisterChunk();
@@ -45,6 +71,7 @@ void RegisterReaders() {
     Sound_RegisterChunks();
     Shader_RegisterChunk();
     Sprite_RegisterChunk();
+    Form_SetTextures(&g_textures);
 }
 
 // A container around the chunks put so far.
@@ -71,6 +98,7 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
     Sprite_Clear();
     Form_FreeTextures();
     Form_Release();
+    g_textures.Reset();
 }
 
 } // namespace
@@ -96,10 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
     // Record offsets count from the file's start (the payload begins at 16); the first byte picks
     // the data version that gates the object and room records.
-    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN", "SHDR", "SPRT", "TPAG"}) {
+    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN", "SHDR", "SPRT", "TPAG", "TXTR"}) {
         std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);
+    }
+
+    // The bytes as both the page list and the texture list, so pages meet the slots they name.
+    {
+        std::vector<uint8_t> pages = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+        PutChunk(pages, "TPAG", data, size);
+        PutChunk(pages, "TXTR", data, size);
+        Walk(Sealed(pages));
     }
 
     // The bytes as the sound and audio chunks of a file whose options turn the audio system on,

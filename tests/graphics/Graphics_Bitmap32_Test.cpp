@@ -182,13 +182,16 @@ TEST(CBitmap32_AlphaFromBrightness, LimitsAlphaOverTheCommonArea) {
     EXPECT_EQ(Alphas(bitmap), (std::vector<uint8_t>{60, 0x10, 0xFF, 0xFF}));
 }
 
-TEST(CBitmap32_ToBitmap, WritesRedGreenBlueAlphaBytes) {
-    auto bitmap = Make(1, 1, {0x80102030}).ToBitmap();
+TEST(CBitmap32_ToBitmap, WritesTheReadersByteOrderAndComesBackUnchanged) {
+    const CBitmap32 original = Make(2, 1, {0x80102030, 0xFF0000FF});
+    auto bitmap = original.ToBitmap();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->GetFormat(), kBitmapFormat32);
     uint8_t *row = nullptr;
     bitmap->Lock(0, &row, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(row, row + 4), (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x80}));
+    EXPECT_EQ(std::vector<uint8_t>(row, row + 8),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x80, 0xFF, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(PixelsOf(CBitmap32::FromBitmapAlpha(*bitmap, false, false)), PixelsOf(original));
     EXPECT_EQ(CBitmap32().ToBitmap(), nullptr);
 }
 

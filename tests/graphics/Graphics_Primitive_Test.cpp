@@ -60,6 +60,8 @@ struct BuiltinCaller {
         int id;
         if (!Function_FindId("draw_set_colour", &id))
             Primitive_RegisterBuiltins();
+        if (!Function_FindId("draw_enable_drawevent", &id))
+            DrawEvent_RegisterBuiltins();
         Error_ShowErrors = 0;
     }
     ~BuiltinCaller() {

@@ -256,9 +256,9 @@ std::unique_ptr<TBitmap> CBitmap32::ToBitmap() const {
     uint8_t *out = bitmap->Lock(0, nullptr, nullptr);
     for (size_t i = 0; i < static_cast<size_t>(m_byteSize) / 4; i++) {
         uint32_t p = m_pixels[i];
-        out[4 * i] = static_cast<uint8_t>(p >> 16);
+        out[4 * i] = static_cast<uint8_t>(p);
         out[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-        out[4 * i + 2] = static_cast<uint8_t>(p);
+        out[4 * i + 2] = static_cast<uint8_t>(p >> 16);
         out[4 * i + 3] = static_cast<uint8_t>(p >> 24);
     }
     bitmap->Unlock();

@@ -46,8 +46,9 @@ public:
     uint32_t *GetData(int32_t *byteSize) const;    // the pixels, null when invalid
     uint32_t GetPixel(int32_t x, int32_t y) const; // 0 outside the bitmap
 
-    // A 32-bit TBitmap whose pixels are the bytes red, green, blue, alpha (the PNG writer's
-    // order); null when invalid.
+    // A 32-bit TBitmap whose pixels are the bytes blue, green, red, alpha, the order the readers
+    // give and FromBitmap takes, so that a bitmap comes back unchanged (a PNG writer swaps red
+    // and blue first, as for read-back pixels); null when invalid.
     std::unique_ptr<TBitmap> ToBitmap() const;
     void Resize(int32_t width, int32_t height); // nearest neighbour
     // {left, top, right, bottom} of the pixels with alpha; {width-1, height-1, 0, 0} when

@@ -68,6 +68,7 @@ uint32_t Colour_MakeRGB(int red, int green, int blue); // ((blue x 256) + green)
 // The path layer draws its polylines through the primitive list; run once at start-up.
 void Draw_InstallPathHook();
 
-// The colour and primitive builtins (draw_enable_drawevent first, then draw_set_color to
-// draw_vertex_texture_color), in registration order.
+// The colour and primitive builtins in two runs of the graphics group: draw_enable_drawevent,
+// and draw_set_color .. draw_vertex_texture_color.
+void DrawEvent_RegisterBuiltins();
 void Primitive_RegisterBuiltins();

@@ -265,11 +265,13 @@ void F_DrawVertexTextureColour(ScriptValue &, CInstance *, CInstance *, int, Scr
                              Single(a[5]));
 }
 
-// Registration order. The graphics registrar puts the display and window builtins before
-// draw_enable_drawevent (it is 15th) and between it and the rest (58th to 129th),
-// and screen_save to draw_getpixel_ext just before draw_set_color.
-constexpr BuiltinRow kBuiltins[] = {
+// Two runs in the graphics group's order: draw_enable_drawevent sits between the display and
+// the window builtins, the rest follow screen_save .. draw_getpixel_ext.
+constexpr BuiltinRow kDrawEventBuiltins[] = {
     {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
+};
+
+constexpr BuiltinRow kBuiltins[] = {
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
@@ -343,9 +345,13 @@ constexpr BuiltinRow kBuiltins[] = {
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
 };
-static_assert(std::size(kBuiltins) == 73);
+static_assert(std::size(kBuiltins) == 72);
 
 } // namespace
+
+void DrawEvent_RegisterBuiltins() {
+    Function_AddTable(kDrawEventBuiltins);
+}
 
 void Primitive_RegisterBuiltins() {
     Function_AddTable(kBuiltins);

@@ -129,16 +129,17 @@ void F_DrawSpriteTiledExt(ScriptValue &, CInstance *self, CInstance *, int, Scri
                           RoomWidth(), RoomHeight(), Colour(args[6]), F(args[7]));
 }
 
+// In the graphics group's registration order (its sprite run).
 constexpr BuiltinRow kBuiltins[] = {
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
     {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
     {"draw_sprite_part", F_DrawSpritePart, 8},
     {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
     {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
     {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
     {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
 };

@@ -12,5 +12,5 @@ void Draw_Instance_Sprite(CInstance *instance);
 void Draw_SpriteExt(CInstance *instance, int sprite, int subimage, float x, float y, float xscale,
                     float yscale, float angle, uint32_t colour, float alpha);
 
-// The twelve builtins, in their registration order (the graphics registrar calls this in its turn).
+// The eleven builtins, in their registration order (the graphics registrar calls this in its turn).
 void SpriteDraw_RegisterBuiltins();

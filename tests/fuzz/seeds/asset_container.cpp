@@ -8,7 +8,9 @@
 #include "assetfile/Script.h"
 #include "assetfile/Shader.h"
 #include "assetfile/Sprite.h"
+#include "assetfile/Texture.h"
 #include "assetfile/Timeline.h"
+#include "graphics/ImageFixtures.h"
 
 #include <cstdio>
 #include <fstream>
@@ -137,7 +139,8 @@ int main(int argc, char **argv) {
         Save(folder, "sources", file);
     }
 
-    // Sprites on texture pages: shared and per-frame masks, an empty slot, a sprite without masks.
+    // Sprites on texture pages with their images: shared and per-frame masks, an empty slot, a
+    // sprite without masks.
     {
         CAssetFile file;
         WriteGameHeader(file, 13);
@@ -150,6 +153,14 @@ int main(int argc, char **argv) {
         WriteTexturePages(file.Chunk("TPAG"), {TexturePageFields{0, 0, 10, 10, 0, 0, 10, 10, 10, 10, 0},
                                                TexturePageFields{2, 2, 4, 4, 1, 1, 4, 4, 6, 6, 0},
                                                std::nullopt, TexturePageFields{}});
+        // Page 0 as "RAW " pixels, a PNG page, and an image that is neither kind.
+        PngLayout png;
+        png.width = png.height = 2;
+        png.colourType = 6;
+        png.rows.assign(16, 0x40);
+        WriteTextures(
+            file.Chunk("TXTR"),
+            {RawImage(10, 10, std::vector<uint8_t>(400, 0x80)), Fixture_WritePNG(png), {'n', 'o', 'n', 'e'}});
         Save(folder, "sprites", file);
     }
 
