@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Model.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Registrar.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -196,13 +197,7 @@ bool Run_InitDevice() {
 }
 
 void Run_RegisterGraphicBuiltins() {
-    Display_RegisterBuiltins();
-    Window_RegisterBuiltins();
-    Primitive_RegisterBuiltins();
-    Background_RegisterBuiltins();
-    Surface_RegisterBuiltins();
-    Text_RegisterBuiltins();
-    SpriteDraw_RegisterBuiltins();
+    Graphic_RegisterBuiltins();
 }
 
 void Run_ShutdownGraphics() {
