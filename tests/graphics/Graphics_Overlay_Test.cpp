@@ -11,6 +11,9 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Option/Options_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/IO_Main.h"
 #include "Files/Runner/Form_Header.h"
 #include "Host/Host_Window.h"
 
@@ -147,6 +150,43 @@ TEST_F(Overlay_Test, TextWidthCountsEveryCharacter) {
     EXPECT_EQ(Overlay_TextWidth(""), 0);
     EXPECT_EQ(Overlay_TextWidth("CLOSE"), 30);
     EXPECT_EQ(Overlay_TextWidth("\t\x01\xff"), 18); // no glyph: drawn as a space
+}
+
+TEST_F(Overlay_Test, LeftReleaseInGameCoordinates) {
+    IO_Init(nullptr, nullptr);
+    int x = -1, y = -1, width = 0, height = 0;
+    IO_Step();
+    EXPECT_FALSE(Overlay_LeftRelease(x, y, width, height));
+    IO_Win32_MouseMove(128, 28);
+    IO_Win32_MouseDown(1);
+    IO_Step();
+    IO_Win32_MouseUp(1);
+    IO_Step();
+    CRoom room;
+    room.width = 512;
+    room.height = 224;
+    room.views[0].wport = 128;
+    room.views[0].hport = 56;
+    struct Case {
+        CRoom *room;
+        bool views;
+        int x, y, width, height;
+    };
+    // No room: the window; a room: its size; views on with the first visible: its port.
+    for (const Case &c : {Case{nullptr, false, 128, 28, kWidth, kHeight},
+                          Case{&room, false, 256, 56, 512, 224}, Case{&room, true, 64, 14, 128, 56}}) {
+        Run_Room = c.room;
+        room.viewsEnabled = room.views[0].visible = c.views;
+        ASSERT_TRUE(Overlay_LeftRelease(x, y, width, height));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+    Run_Room = nullptr;
+    IO_Step();
+    EXPECT_FALSE(Overlay_LeftRelease(x, y, width, height));
+    IO_End();
 }
 
 } // namespace

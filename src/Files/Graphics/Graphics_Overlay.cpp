@@ -9,6 +9,9 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Option/Options_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/IO_Main.h"
 #include "Files/Runner/Form_Header.h"
 
 #include <cstdarg>
@@ -219,6 +222,27 @@ void Overlay_DrawPanel() {
                        (Run_DebugOverlay & kOverlayFrameRate) != 0 ? "FPS : ON" : "FPS : OFF");
 }
 
+bool Overlay_LeftRelease(int &x, int &y, int &width, int &height) {
+    const IOState &io = IO_Current();
+    if (io.mouseReleased[0] == 0)
+        return false;
+    int windowWidth, windowHeight;
+    Overlay_WindowSize(windowWidth, windowHeight);
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return false;
+    width = windowWidth;
+    height = windowHeight;
+    if (const CRoom *room = Run_Room) {
+        const RoomView &first = room->views[0];
+        const bool byPort = room->viewsEnabled && first.visible;
+        width = byPort ? first.wport : room->width;
+        height = byPort ? first.hport : room->height;
+    }
+    x = int(int64_t(io.mouseX) * width / windowWidth);
+    y = int(int64_t(io.mouseY) * height / windowHeight);
+    return true;
+}
+
 void Overlay_FreeFont() {
     Texture_Free(g_font);
     g_font = nullptr;
@@ -236,4 +260,5 @@ void Overlay_Install() {
         g_lastSwaps = swaps;
     };
     Profiler_Hooks.drawPanel = Overlay_DrawPanel;
+    Profiler_Hooks.leftRelease = Overlay_LeftRelease;
 }

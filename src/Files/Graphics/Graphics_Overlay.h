@@ -30,11 +30,15 @@ void Overlay_DrawBars(const ProfilerMarker *markers, int count, uint64_t frameSt
 void Overlay_DrawFrameRate(int fps, int batches, int textureSwaps);
 void Overlay_DrawPanel();
 
+// A left-button release of mouse device 0 this step, scaled from window pixels into the game
+// area: the first view's port when views are on and it is visible, else the room, else the window.
+bool Overlay_LeftRelease(int &x, int &y, int &width, int &height);
+
 // The '*' of the panel's banner (the object loader's flag); null shows a blank.
 extern bool (*Overlay_LoaderFlag)();
 
 // The debug font texture is made on first use; the device release frees it.
 void Overlay_FreeFont();
 
-// Sets beginOverlay, endOverlay, drawBars, drawFrameRate and drawPanel of Profiler_Hooks.
+// Sets every entry of Profiler_Hooks.
 void Overlay_Install();
