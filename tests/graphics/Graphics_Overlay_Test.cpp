@@ -184,6 +184,7 @@ TEST_F(Overlay_Test, LeftReleaseInGameCoordinates) {
         EXPECT_EQ(height, c.height);
     }
     Run_Room = nullptr;
+    IO_Win32_MouseMove(0, 0); // the input state is the process's: leave the mouse where it was
     IO_Step();
     EXPECT_FALSE(Overlay_LeftRelease(x, y, width, height));
     IO_End();
