@@ -1,17 +1,32 @@
-// 10,000 and 100,000 live particles stepped per frame, and the particle half of drawing them
-// (corners, colours, blend changes) into a hook that only counts vertices.
-//
-// The peer is LÖVE's ParticleSystem with the same counts and image, drawn headless at 960 x 640.
-// That comparison needs the frame to reach the device, which waits for the graphics layer to
-// install the particle hooks; until then this prints our own figures and says the ratio is
-// pending.
+// 10,000 and 100,000 live particles stepped per frame, the particle half of drawing them
+// (corners, colours, blend changes) into a hook that only counts vertices, and whole frames:
+// stepped and drawn through the batcher headless at 960 x 640 (one pixel read back, so a frame
+// counts only once the GPU has drawn it, then presented), against LÖVE's ParticleSystem with
+// the same counts and image (love/main.lua) when `love` is installed.
+// Usage: bench_particles [benchmark flags] [skip-love]
 #include "Files/Base/Random.h"
+#include "Files/Graphics/Graphics_Batcher.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
+#include "Files/Graphics/Graphics_Clear.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Particle/Particle_Draw.h"
+#include "Files/Particle/Particle_Graphics.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Host/Host_Window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +92,109 @@ void DrawCorners(benchmark::State &state) {
     Particle_SetGraphics({});
 }
 
+constexpr int Width = 960, Height = 640;
+constexpr int Counts[] = {10000, 100000};
+constexpr double Seconds = 1.0;
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template <typename Frame> double FramesPerSecond(Frame frame) {
+    for (int i = 0; i < 5; i++)
+        frame();
+    int frames = 0;
+    double start = Now(), elapsed;
+    do {
+        frame();
+        frames++;
+        elapsed = Now() - start;
+    } while (elapsed < Seconds || frames < 3);
+    return frames / elapsed;
+}
+
+// Whole frames through the device: frames per second for each count, empty without a device.
+std::map<int, double> OurFrames() {
+    std::map<int, double> fps;
+    std::string error;
+    auto window = CHostWindow::Create("bench", Width, Height, WindowFlags::Hidden, error);
+    if (!window) {
+        std::printf("no window here: %s\n", error.c_str());
+        return fps;
+    }
+    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+    Display_State().appWidth = Width;
+    Display_State().appHeight = Height;
+    Graphics_InstallFrameHooks();
+    if (!GR_D3D_Init(window.get(), Width, Height, 0)) {
+        std::printf("no OpenGL device here\n");
+        return fps;
+    }
+    Display_SetVsync(false);
+    Graphics_SetEmbeddedImages(kBuiltinImages, kBuiltinImagesSize);
+    Texture_SetInterpolation(false);
+    for (int count : Counts) {
+        int ps = MakeSystem(count);
+        Particle_InstallGraphics();
+        Particle_CreateTextures();
+        fps[count] = FramesPerSecond([ps] {
+            Graphics_StartFrame();
+            Graphics_SetViewPort(0, 0, Width, Height);
+            Graphics_SetViewProjection(0, 0, Width, Height, 0);
+            Graphics_Clear(0xFF403020, 1.0f, 0, 1);
+            ParticleSystem_Update(ps);
+            ParticleSystem_Draw(ps);
+            Graphics_BatchFlush();
+            uint32_t pixel = 0;
+            Graphics_ReadTargetPixels(0, 0, 1, 1, &pixel);
+            Graphics_EndFrame(true);
+        });
+        std::printf("%7d particles: ours %8.1f fps\n", count, fps[count]);
+        std::fflush(stdout);
+        Particle_FreeAll();
+    }
+    Particle_SetGraphics({});
+    Graphics_SetEmbeddedImages(nullptr, 0);
+    Graphics_BatcherRelease();
+    Graphics_ReleaseDevice();
+    return fps;
+}
+
+// LÖVE reads the same disk image (built-in image 2) from a file.
+std::map<int, double> LoveFrames() {
+    std::map<int, double> fps;
+    if (std::system("command -v love >/dev/null 2>&1") != 0)
+        return fps;
+    uint32_t size, offset;
+    std::memcpy(&size, kBuiltinImages + 4 + 2 * 8, 4);
+    std::memcpy(&offset, kBuiltinImages + 8 + 2 * 8, 4);
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_particles_" + std::to_string(getpid()) + ".png";
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return fps;
+    std::fwrite(kBuiltinImages + offset, 1, size, file);
+    std::fclose(file);
+    std::string counts;
+    for (int count : Counts)
+        counts += (counts.empty() ? "" : ",") + std::to_string(count);
+    std::string command = std::string("love '") + PARTICLES_LOVE_DIR + "' '" + path + "' " + counts + " " +
+                          std::to_string(Seconds) + " 2>/dev/null";
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe)) {
+            int count;
+            double rate;
+            if (std::sscanf(line, "love %d %lf", &count, &rate) == 2)
+                fps[count] = rate;
+        }
+        pclose(pipe);
+    }
+    std::remove(path.c_str());
+    return fps;
+}
+
 } // namespace
 
 BENCHMARK(Step)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -84,9 +202,31 @@ BENCHMARK(DrawCorners)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    bool skipLove = argc > 1 && std::strcmp(argv[argc - 1], "skip-love") == 0;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("particles, ours/LÖVE: pending (the device draw of particles is not wired yet; "
-                "step and corner times above)\n");
+
+    std::map<int, double> ours = OurFrames();
+    if (ours.empty() || skipLove)
+        return 0;
+    std::map<int, double> love = LoveFrames();
+    if (love.empty()) {
+        std::printf("love is not installed (tools/install-deps.sh bench): no peer comparison\n");
+        return 0;
+    }
+    // The figure: frames per second, ours over LÖVE's, the geometric mean over the counts.
+    double product = 1;
+    int cases = 0;
+    for (int count : Counts) {
+        if (love[count] <= 0 || ours[count] <= 0)
+            continue;
+        std::printf("%7d particles: love %8.1f fps, ours/LÖVE %.2f\n", count, love[count],
+                    ours[count] / love[count]);
+        product *= ours[count] / love[count];
+        cases++;
+    }
+    if (cases == 0)
+        return 0;
+    std::printf("particles, ours/LÖVE: %.2f\n", std::pow(product, 1.0 / cases));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/Platform_Bitmap.h"
@@ -182,6 +183,7 @@ void Graphics_TickTimer() {
 void Graphics_FreeDebugFont() {
     Texture_Free(g_debugFont);
     g_debugFont = nullptr;
+    Overlay_FreeFont(); // the overlay's font goes with the device as well
 }
 
 NativeTexture *Graphics_DebugFont() {
