@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Registrar.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
@@ -22,6 +23,7 @@
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Particle/Particle_Draw.h"
+#include "Files/Particle/Particle_Graphics.h"
 #include "Files/Run/IO_Gamepad.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -136,6 +138,7 @@ void Run_InstallGraphics() {
     Variable_SetBuiltinServices(&g_variables);
     InstallRoomDrawing();
     InstallSpriteFonts();
+    Particle_InstallGraphics();
     Sprite_InstallServices();
     Sprite_DrawingToSurface = Surface_TargetActive;
     // Texture page entry handles given out for sprites, backgrounds and fonts.
@@ -183,6 +186,7 @@ bool Run_InitDevice() {
     Draw_InstallPathHook();
     Surface_InstallHooks();
     Profiler_Init();
+    Overlay_Install();
     uint32_t options = 0;
     if (Options_IsOn(OPTION_FULLSCREEN) && !Run_InAWindow)
         options |= 1;

@@ -27,6 +27,7 @@
 #include "Files/Function/Function_Room.h"
 #include "Files/Function/Function_Script.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -251,6 +252,7 @@ void Run_InitGlobals() {
 }
 
 bool Run_InitSubsystems() {
+    Graphics_SetEmbeddedImages(kBuiltinImages, kBuiltinImagesSize);
     InstallServices();
     File_InitTempDirectory();
     Draw_InitCirclePrecision();
