@@ -1,0 +1,2 @@
+scr_log("to the level");
+room = room_last;
