@@ -13,20 +13,25 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_HighScore.h"
 #include "Files/Function/Function_Input.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Motion.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Motion/Motion_Grid.h"
+#include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -63,6 +68,7 @@
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Files.h"
+#include "Host/Host_Font.h"
 #include "Host/Host_Window.h"
 #include "Native/Run_CommandLine.h"
 #include "Native/Run_Flatten.h"
@@ -198,6 +204,7 @@ void InstallServices() {
     Sound_RegisterChunks();
     Shader_RegisterChunk();
     Background_RegisterChunk();
+    Font_RegisterChunk();
     Background_InstallHooks();
     Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
@@ -205,6 +212,7 @@ void InstallServices() {
 
     Prepare_Hooks.initDevice = InitDevice;
     Prepare_Hooks.initBackgroundTextures = Background_InitTextures;
+    Prepare_Hooks.initFontTextures = Font_InitTextures;
     Prepare_Hooks.prepareExtensions = Extension_Prepare;
     Prepare_Hooks.prepareConstants = PrepareConstants;
     Prepare_Hooks.prepareScripts = Script_Prepare;
@@ -230,6 +238,7 @@ void InstallServices() {
     Step_Hooks.particles = ParticleSystem_UpdateAll;
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
     InstallPhysics();
+    Motion_Hooks.drawRectangleColour = Draw_RectangleColour;
 }
 
 // The run's resource lists, empty.
@@ -283,12 +292,14 @@ void Function_RegisterAll() {
     Log("HighScore..");
     HighScore_Load();
     Log("Game..");
+    Motion_RegisterBuiltins();
     Log("Math..");
     Math_RegisterBuiltins();
     Log("Graphic..");
     Primitive_RegisterBuiltins();
     Background_RegisterBuiltins();
     Surface_RegisterBuiltins();
+    Text_RegisterBuiltins();
     Log("Action..");
     Log("File..");
     File_RegisterBuiltins();
@@ -426,6 +437,7 @@ void Run_Shutdown() {
     Object_Free();
     TimeLine_Init();
     Path_Free();
+    Grid_FreeAll();
     Particle_FreeAll();
     File_RemoveTempDirectory();
     Shader_FreeAll();
@@ -435,6 +447,9 @@ void Run_Shutdown() {
     Surface_FreeAll();
     Surface_ClearTable();
     Background_Finalise();
+    Text_Finalise();
+    Font_Finalise();
+    HostFont_Shutdown();
     Texture_FreeAll();
     Script_Shutdown();
     Variable_Shutdown();

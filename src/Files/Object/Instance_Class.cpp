@@ -2,6 +2,7 @@
 #include "Files/Object/Instance_Class.h"
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Motion/Motion_CollisionIndex.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -57,6 +58,7 @@ CInstance::CInstance(float x_, float y_, int id_, int objectIndex_, bool link)
         variables = new CVariableList();
     }
     SetObjectIndex(objectIndex_, link);
+    CollisionIndex_Add(this);
 }
 
 CInstance::~CInstance() {
@@ -67,6 +69,9 @@ CInstance::~CInstance() {
     Instance_Hash.DeleteInstance(this);
     InstanceList_Remove(Instance_ChangeList, this);
     InstanceList_Remove(Instance_DepthList, this);
+    if (activationQueued != 0)
+        InstanceList_Remove(ActivationChangeList, this);
+    CollisionIndex_Remove(this);
 }
 
 void CInstance::TakeObjectDefaults() {
@@ -89,13 +94,15 @@ void CInstance::SetObjectIndex(int index, bool link) {
     }
     if (Real_TruncInt32(imageIndex) >= GetImageNumber())
         imageIndex = 0;
-    bboxDirty = 1;
+    MarkBoxDirty();
 }
 
 void CInstance::LinkToObject() {
     if (object == nullptr)
         return;
+    UnlinkFromObject();     // never in a list twice (an object change applied while deactivated links it)
     objectLinks.reserve(4); // its own list and a few all-instances lists, in one allocation
+    linkStamp = ++Instance_ListStamp;
     object->AddInstance(this, objectLinks);
 }
 
@@ -115,7 +122,7 @@ void CInstance::ChangeObject(int index) {
         TakeObjectDefaults();
         if (Real_TruncInt32(imageIndex) >= GetImageNumber())
             imageIndex = 0;
-        bboxDirty = 1;
+        MarkBoxDirty();
         InstanceList_AddUnique(Instance_DepthList, this);
     }
 }
@@ -216,6 +223,12 @@ void CInstance::CopyFrom(const CInstance &source, bool link) {
     timelineLoop = source.timelineLoop;
     creationCode = source.creationCode;
     outsideReported = source.outsideReported;
+    CollisionIndex_Touch(this);
+}
+
+void CInstance::MarkBoxDirty() {
+    bboxDirty = 1;
+    CollisionIndex_Touch(this);
 }
 
 void CInstance::SetPosition(float nx, float ny) {
@@ -223,34 +236,34 @@ void CInstance::SetPosition(float nx, float ny) {
         return;
     x = nx;
     y = ny;
-    bboxDirty = 1;
+    MarkBoxDirty();
 }
 
 void CInstance::SetImageXScale(float scale) {
     if (scale != imageXScale) {
         imageXScale = scale;
-        bboxDirty = 1;
+        MarkBoxDirty();
     }
 }
 
 void CInstance::SetImageYScale(float scale) {
     if (scale != imageYScale) {
         imageYScale = scale;
-        bboxDirty = 1;
+        MarkBoxDirty();
     }
 }
 
 void CInstance::SetImageAngle(float angle) {
     if (angle != imageAngle) {
         imageAngle = angle;
-        bboxDirty = 1;
+        MarkBoxDirty();
     }
 }
 
 void CInstance::SetMask(int index) {
     if (index != maskIndex) {
         maskIndex = index;
-        bboxDirty = 1;
+        MarkBoxDirty();
     }
 }
 
@@ -258,7 +271,7 @@ void CInstance::SetSprite(int index) {
     spriteIndex = index;
     if (Real_TruncInt32(imageIndex) >= GetImageNumber())
         imageIndex = 0;
-    bboxDirty = 1;
+    MarkBoxDirty();
 }
 
 void CInstance::SetDirection(float d) {
@@ -298,7 +311,7 @@ void CInstance::ComputeHVSpeed() {
     double a = Radians(direction);
     hspeed = float(Snap(std::cos(a) * double(speed)));
     vspeed = float(Snap(-std::sin(a) * double(speed)));
-    bboxDirty = 1;
+    MarkBoxDirty();
 }
 
 void CInstance::ComputeSpeedDirection() {
@@ -311,7 +324,7 @@ void CInstance::ComputeSpeedDirection() {
     }
     direction = float(std::fmod(Snap(d), 360.0));
     speed = float(Snap(std::sqrt(double(hspeed) * hspeed + double(vspeed) * vspeed)));
-    bboxDirty = 1;
+    MarkBoxDirty();
 }
 
 void CInstance::ApplyFrictionGravity() {

@@ -40,6 +40,8 @@ public:
     void LinkToObject();     // into its object's lists (and the ancestors' all-instances lists)
     void UnlinkFromObject(); // out of every object list it joined
 
+    // The box may have changed: recomputed when next used, and the collision index told.
+    void MarkBoxDirty();
     void SetPosition(float x, float y);
     void SetImageXScale(float scale);
     void SetImageYScale(float scale);
@@ -152,6 +154,13 @@ public:
     CActiveList *filedIn = nullptr; // the list next/prev belong to, null when in none
     bool depthIndexed = false;      // counted in that list's depth groups
     std::vector<ObjectLink> objectLinks;
+    // Orders of the lists, so that a search can rank a few candidates without walking a list:
+    // every object list it is in has it in linkStamp order, a room list (equal depths) in
+    // fileStamp order.
+    uint64_t linkStamp = 0;
+    uint64_t fileStamp = 0;
+    uint32_t collisionSlot = 0;   // its entry in the collision index, plus 1
+    uint8_t activationQueued = 0; // in ActivationChangeList
 
 private:
     void TakeObjectDefaults();

@@ -15,6 +15,8 @@ uint64_t Run_StepStamp = 0;
 int32_t Instance_SlotCount = 0;
 std::vector<CInstance *> Instance_ChangeList;
 std::vector<CInstance *> Instance_DepthList;
+std::vector<CInstance *> ActivationChangeList;
+uint64_t Instance_ListStamp = 0;
 
 namespace {
 
@@ -220,6 +222,7 @@ void ActiveList_Insert(CActiveList &list, CInstance *instance) {
     (instance->prev != nullptr ? instance->prev->next : list.head) = instance;
     (before != nullptr ? before->prev : list.tail) = instance;
     instance->filedDepth = depth;
+    instance->fileStamp = ++Instance_ListStamp;
     instance->filedIn = &list;
     instance->depthIndexed = !std::isnan(depth);
     if (instance->depthIndexed) {
@@ -237,6 +240,7 @@ void ActiveList_Append(CActiveList &list, CInstance *instance) {
     (list.tail != nullptr ? list.tail->next : list.head) = instance;
     list.tail = instance;
     instance->filedDepth = instance->depth;
+    instance->fileStamp = ++Instance_ListStamp;
     instance->filedIn = &list;
     instance->depthIndexed = false;
 }
@@ -270,6 +274,7 @@ void Instance_Init() {
     Instance_Hash.Clear(HashFree::Keep);
     Instance_ChangeList.clear();
     Instance_DepthList.clear();
+    ActivationList_Clear();
     Variable_SetInstances(&g_routing);
 }
 
@@ -277,6 +282,7 @@ void Instance_Shutdown() {
     Instance_FreeAll();
     Instance_ChangeList.clear();
     Instance_DepthList.clear();
+    ActivationList_Clear();
     g_activeList = nullptr;
     Variable_SetInstances(nullptr);
 }
@@ -310,6 +316,19 @@ void InstanceList_Remove(std::vector<CInstance *> &list, CInstance *instance) {
     auto found = std::find(list.begin(), list.end(), instance);
     if (found != list.end())
         list.erase(found);
+}
+
+void ActivationList_Add(CInstance *instance) {
+    if (instance->activationQueued == 0) {
+        instance->activationQueued = 1;
+        ActivationChangeList.push_back(instance);
+    }
+}
+
+void ActivationList_Clear() {
+    for (CInstance *instance : ActivationChangeList)
+        instance->activationQueued = 0;
+    ActivationChangeList.clear();
 }
 
 void Instance_ApplyChanges(CActiveList &active) {

@@ -73,6 +73,10 @@ extern int32_t Instance_SlotCount;
 // Queued object and depth changes, each instance at most once, applied by the list upkeep.
 extern std::vector<CInstance *> Instance_ChangeList;
 extern std::vector<CInstance *> Instance_DepthList;
+// Instances whose deactivated flag changed since the room's lists last followed, each once.
+extern std::vector<CInstance *> ActivationChangeList;
+// Counts every joining of object lists and filing into room lists (CInstance linkStamp, fileStamp).
+extern uint64_t Instance_ListStamp;
 
 // Instance_Main.cpp
 void Instance_Init(); // installs the variable routing; the table empty
@@ -84,6 +88,8 @@ CInstance *Instance_Add(CActiveList &active, CPhysicsWorld *world, float x, floa
 void Instance_SetActiveList(CActiveList *active); // the current room's, for the variable routing
 void InstanceList_AddUnique(std::vector<CInstance *> &list, CInstance *instance);
 void InstanceList_Remove(std::vector<CInstance *> &list, CInstance *instance);
+void ActivationList_Add(CInstance *instance); // at most once, in constant time
+void ActivationList_Clear();
 // Applies the object changes, then the depth changes, emptying both lists.
 void Instance_ApplyChanges(CActiveList &active);
 

@@ -112,6 +112,6 @@ bool CInstance::AdvancePath() {
     SetSpeed(0);
     x = tx;
     y = ty;
-    bboxDirty = 1;
+    MarkBoxDirty();
     return reported;
 }

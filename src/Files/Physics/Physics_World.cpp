@@ -420,7 +420,7 @@ void CPhysicsWorld::UpdateInstances() {
         instance->x = p.x * inv + offset.x;
         instance->y = p.y * inv + offset.y;
         instance->SetImageAngle(-a * 180.0f / kPhysicsPi);
-        instance->bboxDirty = 1;
+        instance->MarkBoxDirty();
     }
 }
 

@@ -272,7 +272,10 @@ void Step_ListUpkeep() {
     if (Run_Room == nullptr)
         return;
     Instance_ApplyChanges(Run_Room->active);
-    Run_Room->UpdateActivation();
+    if (!ActivationChangeList.empty()) {
+        Run_Room->UpdateActivation();
+        ActivationList_Clear();
+    }
 }
 
 void Run_Step() {

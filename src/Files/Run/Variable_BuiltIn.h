@@ -60,7 +60,7 @@ public:
     virtual double MouseRoomX() { return 0; } // through the active views
     virtual double MouseRoomY() { return 0; }
     virtual double FPSReal() { return 0; } // 1000000 / the last frame's microseconds
-    virtual void RoomGoto(int32_t room);   // default: the pending room code takes it
+    virtual void RoomGoto(int32_t room);   // default: Room_Goto
     virtual std::string ProgramDirectory() { return ""; }
     virtual double OsDevice() { return 0; }
     virtual double OsVersion() { return 0; }

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_UTF8.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Event_Globals.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -571,7 +572,7 @@ constexpr GlobalVariable kPlatformVariables[] = {
 } // namespace
 
 void IBuiltinVariableServices::RoomGoto(int32_t room) {
-    Run_NewRoom = room;
+    Room_Goto(room);
 }
 
 void Variable_SetBuiltinServices(IBuiltinVariableServices *services) {

@@ -1,0 +1,241 @@
+// The collision index: a hashed uniform grid of 64-pixel cells over the instances' boxes. Cells
+// share buckets by hash; a bucket may hold entries of other cells, which the box test drops.
+#include "Files/Motion/Motion_CollisionIndex.h"
+
+#include "Files/Object/Instance_Class.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCellShift = 6;      // 64-pixel cells: a few sprites wide
+constexpr int64_t kWideCells = 64; // a box covering more cells is kept in the wide list instead
+// A search covering more cells than this walks the entries instead of the cells.
+constexpr int64_t kSearchCells = 1024;
+
+struct Entry {
+    CInstance *instance = nullptr; // null: a free slot
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1; // the cells it is filed in; none when cx0 > cx1
+    int32_t stalePos = -1;
+    int32_t widePos = -1;
+    uint32_t mark = 0;
+};
+
+struct Index {
+    std::vector<Entry> entries;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> stale;
+    std::vector<uint32_t> wide;
+    std::vector<std::vector<uint32_t>> buckets; // a power of two of them, at least twice the entries
+    uint32_t mark = 0;
+    int32_t count = 0;
+};
+
+// Made on first use and never freed: instances may be deleted during static destruction.
+Index &TheIndex() {
+    static Index *index = new Index();
+    return *index;
+}
+
+std::vector<uint32_t> &Bucket(Index &index, int32_t cx, int32_t cy) {
+    uint64_t key = (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy);
+    key *= 0x9E3779B97F4A7C15ull;
+    return index.buckets[size_t(key >> 32) & (index.buckets.size() - 1)];
+}
+
+void SwapRemove(std::vector<uint32_t> &list, uint32_t slot) {
+    auto found = std::find(list.begin(), list.end(), slot);
+    if (found != list.end()) {
+        *found = list.back();
+        list.pop_back();
+    }
+}
+
+void Unfile(Index &index, uint32_t slot) {
+    Entry &e = index.entries[slot];
+    if (e.widePos >= 0) {
+        uint32_t moved = index.wide.back();
+        index.wide[size_t(e.widePos)] = moved;
+        index.entries[moved].widePos = e.widePos;
+        index.wide.pop_back();
+        e.widePos = -1;
+    } else {
+        for (int32_t cx = e.cx0; cx <= e.cx1; ++cx)
+            for (int32_t cy = e.cy0; cy <= e.cy1; ++cy)
+                SwapRemove(Bucket(index, cx, cy), slot);
+    }
+    e.cx0 = 0;
+    e.cx1 = -1;
+}
+
+void File(Index &index, uint32_t slot) {
+    Entry &e = index.entries[slot];
+    int32_t cx0 = e.left >> kCellShift, cx1 = e.right >> kCellShift;
+    int32_t cy0 = e.top >> kCellShift, cy1 = e.bottom >> kCellShift;
+    if ((int64_t(cx1) - cx0 + 1) * (int64_t(cy1) - cy0 + 1) > kWideCells) {
+        e.widePos = int32_t(index.wide.size());
+        index.wide.push_back(slot);
+        return;
+    }
+    e.cx0 = cx0, e.cx1 = cx1, e.cy0 = cy0, e.cy1 = cy1;
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        for (int32_t cy = cy0; cy <= cy1; ++cy) {
+            std::vector<uint32_t> &bucket = Bucket(index, cx, cy);
+            // An entry covering several cells of one bucket is kept there once; nothing else is
+            // filed between its cells, so it would be the last.
+            if (bucket.empty() || bucket.back() != slot)
+                bucket.push_back(slot);
+        }
+    }
+}
+
+// More entries than half the buckets: twice the buckets, every filed entry filed again.
+void Grow(Index &index) {
+    if (size_t(index.count) * 2 <= index.buckets.size())
+        return;
+    size_t size = std::max<size_t>(index.buckets.size() * 2, 1024);
+    while (size < size_t(index.count) * 2)
+        size *= 2;
+    index.buckets.assign(size, {});
+    index.wide.clear();
+    for (uint32_t slot = 0; slot < index.entries.size(); ++slot) {
+        Entry &e = index.entries[slot];
+        e.widePos = -1;
+        e.cx0 = 0;
+        e.cx1 = -1;
+        if (e.instance != nullptr && e.stalePos < 0)
+            File(index, slot);
+    }
+}
+
+void Refresh(Index &index) {
+    Grow(index);
+    // Stale entries are taken one by one: computing a box runs no code that could touch others.
+    while (!index.stale.empty()) {
+        uint32_t slot = index.stale.back();
+        index.stale.pop_back();
+        Entry &e = index.entries[slot];
+        e.stalePos = -1;
+        CInstance *instance = e.instance;
+        if (instance->bboxDirty)
+            instance->Compute_BoundingBox();
+        int32_t l = instance->bboxLeft, t = instance->bboxTop, r = instance->bboxRight,
+                b = instance->bboxBottom;
+        bool sameCells = e.widePos < 0 && e.cx0 <= e.cx1 && (l >> kCellShift) == e.cx0 &&
+                         (r >> kCellShift) == e.cx1 && (t >> kCellShift) == e.cy0 &&
+                         (b >> kCellShift) == e.cy1;
+        e.left = l, e.top = t, e.right = r, e.bottom = b;
+        if (!sameCells) {
+            Unfile(index, slot);
+            File(index, slot);
+        }
+    }
+}
+
+int32_t ClampCell(double coordinate) {
+    double c = std::floor(coordinate);
+    c = std::clamp(c, double(INT32_MIN), double(INT32_MAX));
+    return int32_t(int64_t(c) >> kCellShift);
+}
+
+} // namespace
+
+void CollisionIndex_Add(CInstance *instance) {
+    Index &index = TheIndex();
+    uint32_t slot;
+    if (!index.freeSlots.empty()) {
+        slot = index.freeSlots.back();
+        index.freeSlots.pop_back();
+    } else {
+        slot = uint32_t(index.entries.size());
+        index.entries.emplace_back();
+    }
+    Entry &e = index.entries[slot];
+    e = Entry();
+    e.instance = instance;
+    e.stalePos = int32_t(index.stale.size());
+    index.stale.push_back(slot);
+    instance->collisionSlot = slot + 1;
+    ++index.count;
+}
+
+void CollisionIndex_Remove(CInstance *instance) {
+    if (instance->collisionSlot == 0)
+        return;
+    Index &index = TheIndex();
+    uint32_t slot = instance->collisionSlot - 1;
+    Entry &e = index.entries[slot];
+    Unfile(index, slot);
+    if (e.stalePos >= 0) {
+        uint32_t moved = index.stale.back();
+        index.stale[size_t(e.stalePos)] = moved;
+        index.entries[moved].stalePos = e.stalePos;
+        index.stale.pop_back();
+    }
+    e = Entry();
+    index.freeSlots.push_back(slot);
+    instance->collisionSlot = 0;
+    --index.count;
+}
+
+void CollisionIndex_Touch(CInstance *instance) {
+    if (instance->collisionSlot == 0)
+        return;
+    Index &index = TheIndex();
+    uint32_t slot = instance->collisionSlot - 1;
+    Entry &e = index.entries[slot];
+    if (e.stalePos < 0) {
+        e.stalePos = int32_t(index.stale.size());
+        index.stale.push_back(slot);
+    }
+}
+
+void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vector<CInstance *> &out) {
+    out.clear();
+    if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2))
+        return; // no box meets an area with a NaN edge
+    Index &index = TheIndex();
+    Refresh(index);
+    if (index.buckets.empty())
+        return; // nothing was ever filed
+    // One pixel of margin on every side: the box tests count a pixel as [p, p + 1).
+    double left = std::min(x1, x2) - 1.0, right = std::max(x1, x2) + 1.0;
+    double top = std::min(y1, y2) - 1.0, bottom = std::max(y1, y2) + 1.0;
+    uint32_t mark = ++index.mark;
+    if (mark == 0) {
+        for (Entry &e : index.entries)
+            e.mark = 0;
+        mark = index.mark = 1;
+    }
+    auto consider = [&](uint32_t slot) {
+        Entry &e = index.entries[slot];
+        if (e.mark == mark)
+            return;
+        e.mark = mark;
+        if (e.left <= right && e.right >= left && e.top <= bottom && e.bottom >= top)
+            out.push_back(e.instance);
+    };
+    int32_t cx0 = ClampCell(left), cx1 = ClampCell(right);
+    int32_t cy0 = ClampCell(top), cy1 = ClampCell(bottom);
+    if ((int64_t(cx1) - cx0 + 1) * (int64_t(cy1) - cy0 + 1) >
+        std::min<int64_t>(kSearchCells, index.count + 16)) {
+        for (uint32_t slot = 0; slot < index.entries.size(); ++slot)
+            if (index.entries[slot].instance != nullptr)
+                consider(slot);
+        return;
+    }
+    for (uint32_t slot : index.wide)
+        consider(slot);
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        for (int32_t cy = cy0; cy <= cy1; ++cy) {
+            for (uint32_t slot : Bucket(index, cx, cy))
+                consider(slot);
+        }
+    }
+}
+
+int32_t CollisionIndex_Count() {
+    return TheIndex().count;
+}
