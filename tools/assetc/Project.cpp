@@ -7,6 +7,7 @@
 #include "assetc/ScriptCheck.h"
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Background.h"
+#include "assetfile/Font.h"
 #include "assetfile/Header.h"
 #include "assetfile/Object.h"
 #include "assetfile/Path.h"
@@ -49,6 +50,9 @@ constexpr int kPagePadding = 2; // free pixels between images, so filtering neve
 constexpr int kRoomSlots = 8;   // backgrounds and views per room
 constexpr int kFirstInstanceId = 100001;
 constexpr int kFirstTileId = 10000001;
+// The option words the manifest sets, by their place in OPTN.
+constexpr size_t kOptionNewAudio = 2, kOptionShowCursor = 4, kOptionWindowColour = 8,
+                 kOptionFreezeInactive = 22, kOptionAbortOnError = 32, kOptionUnsetVariableError = 33;
 
 // The event types by the names the manifest uses, at their numbers.
 constexpr std::array<const char *, 12> kEventTypes = {"create",    "destroy",  "alarm",      "step",
@@ -213,10 +217,13 @@ private:
     int IndexOf(const CJson &at, const char *key, const std::vector<std::string> &names, const char *kind,
                 int none);
     size_t AddPageImage(const std::string &file, const CJson &at);
+    size_t AddPageImage(Image image);
 
+    void ReadOptions(const CJson &options);
     void ReadScripts(const CJson &root);
     void ReadSounds(const CJson &root);
     void ReadBackgrounds(const CJson &root);
+    void ReadFonts(const CJson &root);
     void ReadPaths(const CJson &root);
     void ReadShaders(const CJson &root);
     void ReadTimeLines(const CJson &root);
@@ -232,10 +239,12 @@ private:
     std::vector<CodeText> m_code;
 
     HeaderFields m_header;
+    OptionsFields m_optionWords;
     std::vector<std::optional<ScriptFields>> m_scripts;
     std::vector<std::optional<SoundFields>> m_sounds;
     std::vector<std::optional<std::vector<uint8_t>>> m_audio;
     std::vector<std::optional<BackgroundFields>> m_backgrounds;
+    std::vector<std::optional<FontFields>> m_fonts;
     std::vector<std::optional<PathFields>> m_paths;
     std::vector<std::optional<ShaderFields>> m_shaders;
     std::vector<std::optional<TimeLineFields>> m_timelines;
@@ -323,10 +332,104 @@ size_t CBuilder::AddPageImage(const std::string &file, const CJson &at) {
         Fail(file, "not a PNG image: " + error);
     if (page.image.width > INT16_MAX || page.image.height > INT16_MAX)
         Fail(file, "too large for a texture page");
-    page.entry = m_pageEntries.size();
+    return AddPageImage(std::move(page.image));
+}
+
+size_t CBuilder::AddPageImage(Image image) {
+    PageImage page{std::move(image), m_pageEntries.size()};
     m_pageEntries.emplace_back(TexturePageFields{});
     m_pageImages.push_back(std::move(page));
     return m_pageImages.back().entry;
+}
+
+void CBuilder::ReadFonts(const CJson &root) {
+    for (const CJson &item : root.List("fonts")) {
+        item.Allow({"name", "file", "size", "ranges", "antialias"});
+        std::string file = item.String("file");
+        std::vector<uint8_t> ttf = ReadBytes(file, item.Field("file"));
+        int size = item.Int("size", 12);
+        if (size < 1 || size > 512)
+            item.Error("size", "must be 1 to 512");
+        std::vector<std::pair<int, int>> ranges;
+        json_object *list = item.Get("ranges");
+        if (list == nullptr) {
+            ranges.push_back({32, 127});
+        } else {
+            if (!json_object_is_type(list, json_type_array))
+                item.Error("ranges", "expected a list of [first, last]");
+            for (size_t i = 0; i < json_object_array_length(list); ++i) {
+                json_object *range = json_object_array_get_idx(list, i);
+                std::string at = "ranges[" + std::to_string(i) + "]";
+                if (!json_object_is_type(range, json_type_array) || json_object_array_length(range) != 2 ||
+                    !json_object_is_type(json_object_array_get_idx(range, 0), json_type_int) ||
+                    !json_object_is_type(json_object_array_get_idx(range, 1), json_type_int))
+                    item.Error(at.c_str(), "expected [first, last]");
+                int first = json_object_get_int(json_object_array_get_idx(range, 0));
+                int last = json_object_get_int(json_object_array_get_idx(range, 1));
+                if (first < 1 || last < first || last > 0xFFFF)
+                    item.Error(at.c_str(), "expected 1 <= first <= last <= 65535");
+                if (!ranges.empty() && first <= ranges.back().second)
+                    item.Error(at.c_str(), "ranges must ascend without overlapping");
+                ranges.push_back({first, last});
+            }
+            if (ranges.empty())
+                item.Error("ranges", "expected at least one range");
+        }
+        // Each range on its own sheet, the sheets stacked into one image: the glyphs of a font
+        // share one texture page entry.
+        FontFields font;
+        font.name = item.String("name");
+        font.faceName = fs::path(file).stem().string();
+        font.size = size;
+        font.first = uint16_t(ranges.front().first);
+        font.last = ranges.back().second;
+        font.antialias = item.Bool("antialias", true) ? 0 : 1;
+        Image image;
+        for (const auto &[first, last] : ranges) {
+            FontSheet sheet;
+            bool done = false;
+            // The smallest sheet that holds the range: square-ish sizes by growing area.
+            for (int width = 64, height = 32; width <= 4096 && !done; (width == height ? width : height) *= 2)
+                done = RasteriseFont(ttf, size, first, last, width, height, !item.Bool("antialias", true),
+                                     sheet);
+            if (!done)
+                Fail(file, "not a TrueType font, or the range " + std::to_string(first) + " to " +
+                               std::to_string(last) + " does not fit a sheet of 4096 x 4096");
+            int top = image.height;
+            image.width = std::max(image.width, sheet.width);
+            std::vector<uint8_t> pixels(size_t(image.width) * size_t(top + sheet.height) * 4, 0);
+            for (int y = 0; y < top; ++y)
+                std::copy_n(&image.pixels[size_t(y) * size_t(image.width) * 4], size_t(image.width) * 4,
+                            &pixels[size_t(y) * size_t(image.width) * 4]);
+            image.height = top + sheet.height;
+            image.pixels = std::move(pixels);
+            for (int y = 0; y < sheet.height; ++y)
+                for (int x = 0; x < sheet.width; ++x) {
+                    uint8_t *to = &image.pixels[(size_t(top + y) * size_t(image.width) + size_t(x)) * 4];
+                    to[0] = to[1] = to[2] = 255;
+                    to[3] = sheet.alpha[size_t(y) * size_t(sheet.width) + size_t(x)];
+                }
+            for (FontGlyphFields glyph : sheet.glyphs) {
+                glyph.y = int16_t(glyph.y + top);
+                font.glyphs.push_back(glyph);
+            }
+        }
+        font.sheet = TexturePageLabel(AddPageImage(std::move(image)));
+        m_fonts.push_back(font);
+    }
+    Progress("fonts", m_fonts.size());
+}
+
+void CBuilder::ReadOptions(const CJson &options) {
+    options.Allow(
+        {"newAudio", "showCursor", "windowColour", "freezeInactive", "abortOnError", "unsetVariableError"});
+    // The audio_* system by default; false picks the legacy sound_* one.
+    m_optionWords.words[kOptionNewAudio] = options.Bool("newAudio", true);
+    m_optionWords.words[kOptionShowCursor] = options.Bool("showCursor", true);
+    m_optionWords.words[kOptionWindowColour] = uint32_t(options.Int("windowColour", 0));
+    m_optionWords.words[kOptionFreezeInactive] = options.Bool("freezeInactive", false);
+    m_optionWords.words[kOptionAbortOnError] = options.Bool("abortOnError", false);
+    m_optionWords.words[kOptionUnsetVariableError] = options.Bool("unsetVariableError", false);
 }
 
 void CBuilder::ReadScripts(const CJson &root) {
@@ -661,7 +764,7 @@ void CBuilder::PackPages(int pageSize) {
 std::vector<uint8_t> CBuilder::Build() {
     CJson root = ReadManifest();
     root.Allow({"name", "window", "texturePageSize", "scripts", "sounds", "backgrounds", "paths", "shaders",
-                "timelines", "objects", "rooms"});
+                "fonts", "timelines", "objects", "rooms", "options"});
     Progress("manifest", 1);
     m_header.gameName = m_header.displayName = root.String("name", "Game");
     if (std::optional<CJson> window = root.Object("window")) {
@@ -671,6 +774,10 @@ std::vector<uint8_t> CBuilder::Build() {
         if (m_header.windowWidth < 1 || m_header.windowHeight < 1)
             window->Error(nullptr, "the window must be at least 1 x 1");
     }
+    if (std::optional<CJson> options = root.Object("options"))
+        ReadOptions(*options);
+    else
+        m_optionWords.words[kOptionNewAudio] = 1;
     int pageSize = root.Int("texturePageSize", 2048);
     if (pageSize < 64 || pageSize > 16384 || (pageSize & (pageSize - 1)) != 0)
         root.Error("texturePageSize", "must be a power of two from 64 to 16384");
@@ -679,6 +786,7 @@ std::vector<uint8_t> CBuilder::Build() {
     m_names.scripts = Names(root, "scripts");
     m_names.sounds = Names(root, "sounds");
     m_names.backgrounds = Names(root, "backgrounds");
+    m_names.fonts = Names(root, "fonts");
     m_names.paths = Names(root, "paths");
     m_names.timelines = Names(root, "timelines");
     m_names.objects = Names(root, "objects");
@@ -689,6 +797,7 @@ std::vector<uint8_t> CBuilder::Build() {
     ReadScripts(root);
     ReadSounds(root);
     ReadBackgrounds(root);
+    ReadFonts(root);
     ReadPaths(root);
     ReadShaders(root);
     ReadTimeLines(root);
@@ -703,13 +812,14 @@ std::vector<uint8_t> CBuilder::Build() {
         m_header.roomOrder.push_back(int32_t(i));
     CAssetFile file;
     WriteHeader(file.Chunk("GEN8"), m_header);
-    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+    WriteOptions(file.Chunk("OPTN"), m_optionWords);
     WriteSounds(file.Chunk("SOND"), m_sounds);
     WriteAudio(file.Chunk("AUDO"), m_audio);
     WriteBackgrounds(file.Chunk("BGND"), m_backgrounds);
     WritePaths(file.Chunk("PATH"), m_paths);
     WriteScripts(file.Chunk("SCPT"), m_scripts);
     WriteShaders(file.Chunk("SHDR"), m_shaders);
+    WriteFonts(file.Chunk("FONT"), m_fonts);
     WriteTimeLines(file.Chunk("TMLN"), m_timelines);
     WriteObjects(file.Chunk("OBJT"), m_header.dataVersion, m_objects);
     WriteRooms(file.Chunk("ROOM"), m_header.dataVersion, m_rooms);

@@ -1,1 +1,2 @@
 global.step = 0;
+global.saves = 0;

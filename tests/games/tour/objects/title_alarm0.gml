@@ -1,2 +1,2 @@
 scr_log("to the level");
-room = room_last;
+room_goto(room_last); // rm_level

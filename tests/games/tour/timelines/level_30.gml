@@ -1,2 +1,2 @@
 scr_log("back to the title");
-room = room_first;
+room_goto(room_first); // rm_title
