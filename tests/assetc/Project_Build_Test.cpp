@@ -40,6 +40,8 @@ Files GoodProject() {
   "scripts": [{"name": "scr_add", "file": "scripts/add.gml"}],
   "sounds": [{"name": "snd_beep", "file": "beep.wav", "volume": 0.5}],
   "backgrounds": [{"name": "bg_tiles", "file": "tiles.png"}, {"name": "bg_sky", "file": "sky.png"}],
+  "fonts": [{"name": "fnt_main", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 14,
+    "ranges": [[32, 126], [160, 255]]}],
   "paths": [{"name": "pth_loop", "smooth": true, "points": [[0, 0, 100], [64, 0, 100], [64, 64, 50]]}],
   "shaders": [{"name": "sh_plain", "vertex": "plain.vsh", "fragment": "plain.fsh"}],
   "timelines": [{"name": "tl_go", "moments": [{"step": 30, "file": "tl30.gml"}, {"step": 5, "file": "tl5.gml"}]}],
@@ -63,7 +65,8 @@ Files GoodProject() {
         {"plain.fsh", "void main() {}\n"},
         {"tl30.gml", "room = rm_one;\n"},
         {"tl5.gml", "audio_play_sound(snd_beep, 1, false);\n"},
-        {"ball/create.gml", "speed = scr_add(1, 2); path = pth_loop; timeline_index = tl_go;\n"},
+        {"ball/create.gml",
+         "speed = scr_add(1, 2); path = pth_loop; timeline_index = tl_go; draw_set_font(fnt_main);\n"},
         {"ball/hit.gml", "x = xprevious;\n"},
         {"ball/alarm1.gml", "visible = false;\n"},
         {"room.gml", "global.level = 1;\n"},
@@ -101,17 +104,17 @@ TEST_F(Project_BuildTest, WritesEveryKindOfResource) {
     ASSERT_NO_THROW(bytes = Project_Build(m_folder.string(), options));
     std::string text(bytes.begin(), bytes.end());
     size_t at = 0;
-    for (const char *tag : {"GEN8", "OPTN", "SOND", "AUDO", "BGND", "PATH", "SCPT", "SHDR", "TMLN", "OBJT",
-                            "ROOM", "TPAG", "TXTR", "STRG"}) {
+    for (const char *tag : {"GEN8", "OPTN", "SOND", "AUDO", "BGND", "PATH", "SCPT", "SHDR", "FONT", "TMLN",
+                            "OBJT", "ROOM", "TPAG", "TXTR", "STRG"}) {
         size_t found = text.find(tag, at);
         ASSERT_NE(found, std::string::npos) << "chunk missing or out of order: " << tag;
         at = found + 4;
     }
     // Source builds carry their texts.
     EXPECT_NE(text.find("return argument0 + argument1;"), std::string::npos);
-    EXPECT_EQ(stages, (std::vector<std::string>{"manifest", "scripts", "sounds", "backgrounds", "paths",
-                                                "shaders", "timelines", "objects", "rooms", "compiled",
-                                                "texture pages", "written bytes"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"manifest", "scripts", "sounds", "backgrounds", "fonts",
+                                                "paths", "shaders", "timelines", "objects", "rooms",
+                                                "compiled", "texture pages", "written bytes"}));
 }
 
 // Each case breaks the good project in one place and expects the one problem it causes.
@@ -148,6 +151,10 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         {{{"manifest.json", edit("\"texturePageSize\": 256", "\"texturePageSize\": 64")}},
          {"manifest.json", 0, 0, "does not fit a texture page of 64"}},
         {{{"sky.png", "not a picture"}}, {"sky.png", 0, 0, "not a PNG image"}},
+        {{{"manifest.json", edit("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sky.png")}},
+         {"sky.png", 0, 0, "not a TrueType font"}},
+        {{{"manifest.json", edit("[160, 255]", "[100, 255]")}},
+         {"manifest.json", 0, 0, "fonts[0].ranges[1]: ranges must ascend without overlapping"}},
         {{{"beep.wav", "RIFF....AVI "}}, {"beep.wav", 0, 0, "not a WAV file"}},
         {{{"manifest.json", edit("inst.gml", "missing.gml")}}, {"missing.gml", 0, 0, "cannot read the file"}},
     };
