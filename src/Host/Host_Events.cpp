@@ -3,6 +3,30 @@
 
 #include <SDL.h>
 
+namespace {
+
+void (*g_onWindow)(HostWindowEvent event) = nullptr;
+
+void WindowEvent(const SDL_Event &event) {
+    if (g_onWindow == nullptr)
+        return;
+    if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            g_onWindow(HostWindowEvent::FocusGained);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            g_onWindow(HostWindowEvent::FocusLost);
+    } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
+               (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+        g_onWindow(HostWindowEvent::AltEnter);
+    }
+}
+
+} // namespace
+
+void HostEvents_SetWindowHandler(void (*onWindow)(HostWindowEvent event)) {
+    g_onWindow = onWindow;
+}
+
 bool HostEvents_Pump(void (*onInput)(const HostInputMessage &message)) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return true; // no window yet, so nothing can have been sent
@@ -14,6 +38,7 @@ bool HostEvents_Pump(void (*onInput)(const HostInputMessage &message)) {
             quit = true;
             continue;
         }
+        WindowEvent(event);
         int count = HostInput_Translate(event, messages);
         if (onInput != nullptr)
             for (int i = 0; i < count; ++i)

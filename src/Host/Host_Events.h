@@ -7,5 +7,11 @@
 // user asked to close the program (the window's close button or the system's quit).
 bool HostEvents_Pump(void (*onInput)(const HostInputMessage &message));
 
+// The window's own state changes, for the window layer: keyboard focus, and Alt+Enter (which is
+// also handed on as input).
+enum class HostWindowEvent : uint8_t { FocusGained, FocusLost, AltEnter };
+// Null (the start) drops them.
+void HostEvents_SetWindowHandler(void (*onWindow)(HostWindowEvent event));
+
 // Before the video system starts: windows are made by the offscreen driver and never appear.
 void HostVideo_UseOffscreen();

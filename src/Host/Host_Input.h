@@ -1,5 +1,5 @@
-// Keyboard, text, mouse and wheel events of the window, turned into the virtual-key codes and
-// window messages the input state expects.
+// Keyboard, text, mouse, wheel and focus events of the window, turned into the virtual-key codes
+// and window messages the input state and the window expect.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@ enum class HostInputKind : uint8_t {
     MouseDown,
     MouseUp,
     WheelUp,
-    WheelDown
+    WheelDown,
+    FocusGained, // the window got the keyboard and the program became the active one
+    FocusLost
 };
 
 struct HostInputMessage {

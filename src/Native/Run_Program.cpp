@@ -2,6 +2,7 @@
 // the process runs start-up, the main loop and shutdown in their fixed order.
 #include "Native/Run_Program.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Dialog.h"
 #include "Files/Base/Timing.h"
@@ -10,11 +11,11 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_ExecServices.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_HighScore.h"
 #include "Files/Function/Function_Input.h"
 #include "Files/Function/Function_Interaction.h"
@@ -30,6 +31,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Main.h"
@@ -46,6 +48,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Joystick.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/IO_Window.h"
 #include "Files/Run/Run_Main.h"
@@ -72,6 +75,7 @@
 #include "Host/Host_Window.h"
 #include "Native/Run_CommandLine.h"
 #include "Native/Run_Flatten.h"
+#include "Native/Run_Graphics.h"
 
 #include <cstdio>
 #include <ctime>
@@ -162,28 +166,6 @@ bool PrepareSounds() {
     return true;
 }
 
-uint32_t GraphicsOptionWord() {
-    uint32_t word = 0;
-    if (Options_IsOn(OPTION_FULLSCREEN) && !Run_InAWindow)
-        word |= 1;
-    if (Graphics_Switches.software)
-        word |= 4;
-    return word;
-}
-
-bool InitDevice() {
-    Graphics_InstallFrameHooks();
-    Shader_Install();
-    Draw_InstallPathHook();
-    Surface_InstallHooks();
-    Graphics_Hooks.clearTextureTable = Texture_ClearTable;
-    Graphics_Hooks.clearTexture = [] { Texture_Set(0, nullptr); };
-    if (!GR_D3D_Init(g_window.get(), Form_Header.windowWidth, Form_Header.windowHeight, GraphicsOptionWord()))
-        return false;
-    VertexFormat_Init();
-    return true;
-}
-
 // Every hook between the subsystems, before anything is loaded.
 void InstallServices() {
     Code_InstallCompiler();
@@ -202,17 +184,10 @@ void InstallServices() {
     Room_RegisterChunk();
     Extension_RegisterChunk();
     Sound_RegisterChunks();
-    Shader_RegisterChunk();
-    Background_RegisterChunk();
-    Font_RegisterChunk();
-    Background_InstallHooks();
     Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
 
-    Prepare_Hooks.initDevice = InitDevice;
-    Prepare_Hooks.initBackgroundTextures = Background_InitTextures;
-    Prepare_Hooks.initFontTextures = Font_InitTextures;
     Prepare_Hooks.prepareExtensions = Extension_Prepare;
     Prepare_Hooks.prepareConstants = PrepareConstants;
     Prepare_Hooks.prepareScripts = Script_Prepare;
@@ -227,18 +202,17 @@ void InstallServices() {
 
     // The frame and the step.
     Run_Hooks.soundUpdate = Sound_Update;
-    Run_Hooks.startFrame = [] { Graphics_StartFrame(); };
-    Run_Hooks.endFrame = [](bool present) { Graphics_EndFrame(present); };
     Run_Hooks.clearInput = IO_Clear;
     Run_Hooks.clearVirtualKeys = IO_VirtualKey_ClearAll;
     Run_Hooks.clearEffects = Effect_Clear;
     Run_Hooks.pumpMessages = ProcessMessages;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.joystick = Joystick_StepEvents;
     Step_Hooks.particles = ParticleSystem_UpdateAll;
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
     InstallPhysics();
-    Motion_Hooks.drawRectangleColour = Draw_RectangleColour;
+    Run_InstallGraphics();
 }
 
 // The run's resource lists, empty.
@@ -296,10 +270,7 @@ void Function_RegisterAll() {
     Log("Math..");
     Math_RegisterBuiltins();
     Log("Graphic..");
-    Primitive_RegisterBuiltins();
-    Background_RegisterBuiltins();
-    Surface_RegisterBuiltins();
-    Text_RegisterBuiltins();
+    Run_RegisterGraphicBuiltins();
     Log("Action..");
     Log("File..");
     File_RegisterBuiltins();
@@ -321,6 +292,7 @@ void Function_RegisterAll() {
     Log("Physics..");
     Physics_RegisterBuiltins();
     Log("Gamepad..");
+    Gamepad_RegisterBuiltins();
     Log("Buffers..");
     Buffer_RegisterBuiltins();
     Vertex_RegisterBuiltins();
@@ -363,11 +335,9 @@ bool Run_StartUp() {
     }
 
     Log("Create Window");
-    std::string error;
-    const char *caption = Form_Header.displayName != nullptr ? Form_Header.displayName : "";
-    g_window = CHostWindow::Create(caption, Form_Header.windowWidth, Form_Header.windowHeight, 0, error);
+    g_window = Run_CreateWindow();
     if (!g_window) {
-        g_startUpError = "cannot create the window: " + error;
+        g_startUpError = "cannot create the window";
         return false;
     }
     Misc_SetMainWindow(g_window.get());
@@ -440,17 +410,7 @@ void Run_Shutdown() {
     Grid_FreeAll();
     Particle_FreeAll();
     File_RemoveTempDirectory();
-    Shader_FreeAll();
-    Vertex_Shutdown();
-    VertexFormat_Shutdown();
-    Display_Free();
-    Surface_FreeAll();
-    Surface_ClearTable();
-    Background_Finalise();
-    Text_Finalise();
-    Font_Finalise();
-    HostFont_Shutdown();
-    Texture_FreeAll();
+    Run_ShutdownGraphics();
     Script_Shutdown();
     Variable_Shutdown();
     File_CloseAll();
@@ -463,6 +423,7 @@ void Run_Shutdown() {
     Dialog_SetBackend(nullptr);
     g_dialogs.reset();
     Graphics_ReleaseDevice();
+    Window_Reset();
     g_window.reset();
     Misc_Shutdown();
     VM_SetServices(nullptr);

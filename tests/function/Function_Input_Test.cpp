@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Input.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Run/IO_Main.h"
+#include "Host/Host_Gamepad.h"
 
 #include <functional>
 #include <utility>
@@ -15,8 +16,30 @@ namespace {
 using test::Call;
 
 constexpr std::pair<const char *, int> kReplaced[] = {
-    {"keyboard_get_numlock", 0}, {"keyboard_set_numlock", 1}, {"keyboard_key_press", 1},
-    {"keyboard_key_release", 1}, {"keyboard_wait", 0},        {"mouse_wait", 0},
+    {"keyboard_get_numlock", 0},
+    {"keyboard_set_numlock", 1},
+    {"keyboard_key_press", 1},
+    {"keyboard_key_release", 1},
+    {"keyboard_check_direct", 1},
+    {"keyboard_wait", 0},
+    {"mouse_check_button", 1},
+    {"mouse_check_button_pressed", 1},
+    {"mouse_check_button_released", 1},
+    {"mouse_wait", 0},
+    {"joystick_exists", 1},
+    {"joystick_name", 1},
+    {"joystick_axes", 1},
+    {"joystick_buttons", 1},
+    {"joystick_has_pov", 1},
+    {"joystick_check_button", 2},
+    {"joystick_xpos", 1},
+    {"joystick_ypos", 1},
+    {"joystick_zpos", 1},
+    {"joystick_rpos", 1},
+    {"joystick_upos", 1},
+    {"joystick_vpos", 1},
+    {"joystick_pov", 1},
+    {"joystick_direction", 1},
 };
 
 // The window pump: calls the given action when it has been run `after` times.
@@ -124,6 +147,98 @@ TEST_F(InputBuiltins, Waits_EndAtTheNextKeyOrButtonBeforeTheStep) {
     EXPECT_EQ(pump.calls, 2);
     IO_Step();
     EXPECT_EQ(IO_Mouse_LastButton(0), 3);
+}
+
+TEST_F(InputBuiltins, MouseCheckButton_ReadsDeviceZeroOfTheStep) {
+    test::ExpectNumbers({{"mouse_check_button", {-1}, 0}, {"mouse_check_button", {0}, 1}});
+    IO_Win32_MouseDown(2);
+    test::ExpectNumbers({{"mouse_check_button", {2}, 0}}); // not before the step
+    IO_Step();
+    test::ExpectNumbers({{"mouse_check_button", {-1}, 1},
+                         {"mouse_check_button", {0}, 0},
+                         {"mouse_check_button", {2}, 1},
+                         {"mouse_check_button", {1.6}, 1},
+                         {"mouse_check_button", {4}, 0},
+                         {"mouse_check_button_pressed", {2}, 1},
+                         {"mouse_check_button_released", {-1}, 0}});
+    IO_Win32_MouseUp(2);
+    IO_Step();
+    test::ExpectNumbers({{"mouse_check_button", {2}, 0},
+                         {"mouse_check_button_pressed", {-1}, 0},
+                         {"mouse_check_button_released", {2}, 1},
+                         {"mouse_check_button_released", {0}, 0}});
+}
+
+TEST_F(InputBuiltins, KeyboardCheckDirect_SeesTheKeyBeforeTheStep) {
+    IO_Win32_KeyDown(65, false);
+    test::ExpectNumbers({{"keyboard_check_direct", {65}, 1},
+                         {"keyboard_check_direct", {66}, 0},
+                         {"keyboard_check_direct", {300}, 0},
+                         {"keyboard_check_direct", {-1}, 0}});
+    IO_Win32_KeyUp(65);
+    test::ExpectNumbers({{"keyboard_check_direct", {65}, 0}});
+}
+
+TEST_F(InputBuiltins, Joysticks_WithoutDevicesAnswerNothing) {
+    test::ExpectNumbers({{"joystick_exists", {1}, 0},
+                         {"joystick_exists", {2}, 0},
+                         {"joystick_axes", {1}, 0},
+                         {"joystick_buttons", {1}, 0},
+                         {"joystick_has_pov", {1}, 0},
+                         {"joystick_check_button", {1, 1}, 0},
+                         {"joystick_xpos", {1}, 0},
+                         {"joystick_vpos", {2}, 0},
+                         {"joystick_pov", {1}, -1},
+                         {"joystick_direction", {1}, 101}});
+    EXPECT_EQ(Call("joystick_name", {1}).Text(), "");
+}
+
+TEST_F(InputBuiltins, Joysticks_ReadTheFirstAndSecondDevice) {
+    const int first = HostVirtual_Attach(false, 6, 10, 1, "First Stick");
+    const int second = HostVirtual_Attach(false, 2, 2, 0, "Second Stick");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    HostJoystick_Update();
+    HostVirtual_SetAxis(first, 0, -32768);
+    HostVirtual_SetAxis(first, 1, -32768);
+    HostVirtual_SetAxis(first, 5, 32767);
+    HostVirtual_SetButton(first, 0, true);
+    HostVirtual_SetButton(first, 9, true);
+    HostVirtual_SetHat(first, 0, 8); // left
+    HostVirtual_SetAxis(second, 0, 32767);
+    HostJoystick_Update();
+
+    EXPECT_EQ(Call("joystick_name", {1}).Text(), "First Stick");
+    EXPECT_EQ(Call("joystick_name", {2}).Text(), "Second Stick");
+    EXPECT_EQ(Call("joystick_name", {7}).Text(), "First Stick"); // anything but 2 is the first
+    test::ExpectNumbers({{"joystick_exists", {1}, 1},
+                         {"joystick_exists", {2}, 1},
+                         {"joystick_axes", {1}, 6},
+                         {"joystick_buttons", {1}, 10},
+                         {"joystick_buttons", {2}, 2},
+                         {"joystick_has_pov", {1}, 1},
+                         {"joystick_has_pov", {2}, 0},
+                         {"joystick_check_button", {1, 1}, 1},
+                         {"joystick_check_button", {1, 10}, 1},
+                         {"joystick_check_button", {1, 2}, 0},
+                         {"joystick_check_button", {1, 0}, 0},
+                         {"joystick_check_button", {1, 33}, 0},
+                         {"joystick_xpos", {1}, -1},
+                         {"joystick_ypos", {1}, -1},
+                         {"joystick_zpos", {1}, 32768 / 32767.0 - 1},
+                         {"joystick_vpos", {1}, 65535 / 32767.0 - 1},
+                         {"joystick_xpos", {2}, 65535 / 32767.0 - 1},
+                         {"joystick_pov", {1}, 270},
+                         {"joystick_pov", {2}, -1},
+                         {"joystick_direction", {1}, 103},   // up-left
+                         {"joystick_direction", {2}, 102}}); // right
+    HostVirtual_SetHat(first, 0, 0);
+    HostVirtual_SetAxis(first, 0, 0);
+    HostVirtual_SetAxis(first, 1, 32767);
+    HostJoystick_Update();
+    test::ExpectNumbers({{"joystick_pov", {1}, -1}, {"joystick_direction", {1}, 98}});
+    HostVirtual_Detach(second);
+    test::ExpectNumbers({{"joystick_exists", {2}, 0}, {"joystick_direction", {2}, 101}});
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Runner/Form_Textures.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 
 #include "assetfile/Header.h"
@@ -42,6 +44,7 @@ void RegisterReaders() {
     Extension_RegisterChunk();
     Sound_RegisterChunks();
     Shader_RegisterChunk();
+    Sprite_RegisterChunk();
 }
 
 // A container around the chunks put so far.
@@ -65,6 +68,8 @@ void Walk(const std::vector<uint8_t> &file, int dataVersion = -1) {
     Path_Free();
     Extension_Clear();
     Shader_FreeAll();
+    Sprite_Clear();
+    Form_FreeTextures();
     Form_Release();
 }
 
@@ -91,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The bytes as one resource chunk each, so that one reader's refusal does not hide the next.
     // Record offsets count from the file's start (the payload begins at 16); the first byte picks
     // the data version that gates the object and room records.
-    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN", "SHDR"}) {
+    for (const char *tag : {"PATH", "TMLN", "OBJT", "ROOM", "EXTN", "SHDR", "SPRT", "TPAG"}) {
         std::vector<uint8_t> single = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
         PutChunk(single, tag, data, size);
         Walk(Sealed(single), size > 0 ? data[0] % 16 : 0);

@@ -62,6 +62,41 @@ std::vector<uint8_t> TraceGame() {
     return file.Build();
 }
 
+// Two rooms: a persistent walker goes on into the second room, which ends the game; a restart in
+// between runs the first room twice.
+std::vector<uint8_t> TwoRoomGame() {
+    CAssetFile file;
+    HeaderFields header;
+    header.roomOrder = {0, 1};
+    WriteHeader(file.Chunk("GEN8"), header);
+    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+
+    ObjectFields walker;
+    walker.name = "walker";
+    walker.persistent = true;
+    walker.events[kCreate] = {Event(0, Trace("walker create"))};
+    walker.events[kOther] = {Event(kRoomStart, "show_debug_message(\"room start \" + string(room));"
+                                               "if (room == 0) alarm[0] = 2; else game_end();"),
+                             Event(kGameEnd, Trace("game end"))};
+    walker.events[kAlarm] = {Event(0, "if (!variable_global_exists(\"restarted\")) {"
+                                      "    global.restarted = 1; " +
+                                          Trace("restart") +
+                                          " game_restart();"
+                                          "} else room_goto_next();")};
+    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {walker});
+
+    RoomFields first, second;
+    first.name = "first";
+    first.codeIndex = 0;
+    second.name = "second";
+    second.codeIndex = 0;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    first.instances = {instance};
+    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {first, second});
+    return file.Build();
+}
+
 struct RunResult {
     int status = -1;
     std::string output; // the output console's copy
@@ -119,6 +154,15 @@ TEST_F(Runner_MainTest, RunsAGameInItsEventOrder) {
     ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
     EXPECT_EQ(run.output, "create\ninstance code\ngame start\nroom code\nroom start\n"
                           "alarm at step \n0\ngame end\n")
+        << run.log;
+}
+
+TEST_F(Runner_MainTest, ChangesRoomsRestartsAndEndsByItself) {
+    fs::path game = WriteGame(TwoRoomGame());
+    RunResult run = Run("-game '" + game.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(run.output, "walker create\nroom start 0\nrestart\ngame end\n"
+                          "walker create\nroom start 0\nroom start 1\ngame end\n")
         << run.log;
 }
 

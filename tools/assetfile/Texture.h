@@ -13,9 +13,9 @@ namespace assetfile {
 
 // One 22-byte entry, in the reader's field order.
 struct TexturePageFields {
-    int16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
-    int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
-    int16_t boundingWidth = 0, boundingHeight = 0; // of the untrimmed image
+    int16_t sourceX = 0, sourceY = 0, sourceWidth = 1, sourceHeight = 1;
+    int16_t targetX = 0, targetY = 0, targetWidth = 1, targetHeight = 1;
+    int16_t boundingWidth = 1, boundingHeight = 1; // of the untrimmed image
     int16_t texture = 0;                           // index of the TXTR entry
 };
 

@@ -19,7 +19,7 @@ struct MatrixState {
     float pixelOffsetX = 0, pixelOffsetY = 0;
     ViewportRect viewport{0, 0, 0, 0};
     ViewProjection view{0, 0, 0, 0, 0};
-    bool scriptOrtho = true;
+    bool scriptOrtho = false; // no script has set an orthographic projection yet
     bool fogOrtho = true;
     float nearZ = 1.0f, farZ = 32000.0f;
     bool mode3D = false;

@@ -411,7 +411,7 @@ void Draw_PrimitiveBegin(int kind, int64_t texture) {
     }
     if (texture == -1)
         return;
-    const TexturePageEntry *entry = texture > kTexturePageHandleBase && Draw_TexturePageFromHandle
+    const TexturePageEntry *entry = texture > kPrimitiveHandleThreshold && Draw_TexturePageFromHandle
                                         ? Draw_TexturePageFromHandle(texture)
                                         : nullptr;
     if (!entry) {

@@ -45,7 +45,7 @@ void Draw_InitCirclePrecision(); // 24, at start-up
 int Draw_GetCirclePrecision();
 
 // Texture arguments above this are texture-page entry handles, not texture indices.
-constexpr int64_t kTexturePageHandleBase = 16384;
+constexpr int64_t kPrimitiveHandleThreshold = 16384;
 // Maps such a handle back to its entry (null for none); installed by the builtins that give
 // handles out. Until then every handle is an illegal texture.
 extern const TexturePageEntry *(*Draw_TexturePageFromHandle)(int64_t handle);

@@ -114,6 +114,10 @@ bool Surface_SetTargetExt(int32_t n, int32_t id) {
     return true;
 }
 
+bool Surface_TargetActive() {
+    return g_SurfaceTargets.active;
+}
+
 bool Surface_ResetTarget() {
     // Without a surface target the level on top is the frame's own: popping it would send the
     // rest of the frame to the wrong target.

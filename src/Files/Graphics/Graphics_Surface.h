@@ -32,6 +32,7 @@ int32_t Surface_Count();
 bool Surface_SetTarget(int32_t id);
 bool Surface_SetTargetExt(int32_t n, int32_t id);
 bool Surface_ResetTarget();
+bool Surface_TargetActive(); // a surface is bound as a render target
 void Surface_Free(int32_t id);
 void Surface_FreeAll();      // installed as Graphics_Hooks.freeAllSurfaces
 void Surface_InstallHooks(); // the device reset frees every surface

@@ -5,6 +5,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Run/Run_Profiler.h"
 
 #include <cmath>
 #include <cstring>
@@ -274,22 +275,26 @@ uint32_t ScriptColour() {
 } // namespace
 
 void Draw_Text(float x, float y, const char *text, int separation, int width) {
+    Profiler_Push(0xFFFF00u, "Text");
     const uint32_t colour = ScriptColour();
     const float alpha = Draw_GetAlpha();
     DrawLines(x, y, text, separation, width,
               [&](CFontVT &font, float lx, float ly, std::u16string_view line) {
                   font.DrawText(lx, ly, line, colour, alpha);
               });
+    Profiler_Pop();
 }
 
 void Draw_TextTransformed(float x, float y, const char *text, int separation, int width, float xscale,
                           float yscale, float angle) {
+    Profiler_Push(0xFFFF00u, "Text");
     const uint32_t colour = ScriptColour();
     const float alpha = Draw_GetAlpha();
     DrawLinesTransformed(x, y, text, separation, width, xscale, yscale, angle,
                          [&](CFontVT &font, float lx, float ly, std::u16string_view line) {
                              font.DrawTextTransformed(lx, ly, line, xscale, yscale, angle, colour, alpha);
                          });
+    Profiler_Pop();
 }
 
 void Draw_TextColour(float x, float y, const char *text, int separation, int width, const uint32_t colours[4],

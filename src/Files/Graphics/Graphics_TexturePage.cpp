@@ -234,6 +234,37 @@ int RoundEven(double value) {
 
 } // namespace
 
+namespace {
+
+class CTableTextures : public IFormTextures {
+public:
+    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
+        return Texture_AddFromMemory(data, size, flags);
+    }
+};
+CTableTextures g_tableTextures;
+
+} // namespace
+
+void TexturePage_InstallFormTextures() {
+    Form_SetTextures(&g_tableTextures);
+}
+
+int32_t TexturePage_Handle(const TexturePageEntry *entry) {
+    const std::vector<TexturePageEntry> &pages = Form_TexturePageEntries();
+    if (entry == nullptr || pages.empty() || entry < pages.data() || entry >= pages.data() + pages.size())
+        return -1;
+    return kTexturePageHandleBase + int32_t(entry - pages.data());
+}
+
+const TexturePageEntry *TexturePage_FromHandle(int32_t handle) {
+    const std::vector<TexturePageEntry> &pages = Form_TexturePageEntries();
+    if (handle < kTexturePageHandleBase || uint32_t(handle - kTexturePageHandleBase) >= pages.size())
+        return nullptr;
+    const TexturePageEntry &entry = pages[size_t(handle - kTexturePageHandleBase)];
+    return entry.present ? &entry : nullptr;
+}
+
 uint32_t Colour_ToARGB(uint32_t colour, float alpha) {
     return Argb(colour, TruncatedAlpha(alpha));
 }
@@ -358,8 +389,8 @@ bool TPE_DrawTiled(const TexturePageEntry *entry, float xorigin, float yorigin, 
         c[2] = Corner(argb, 1, 1);
         c[3] = Corner(argb, 0, 0);
     }
-    const int x0 = Truncate(x) + Truncate((float(e.targetX) - xorigin) * xscale);
-    const int y0 = Truncate(y) + Truncate((float(e.targetY) - yorigin) * yscale);
+    const int x0 = ClampInt(double(Truncate(x)) + Truncate((float(e.targetX) - xorigin) * xscale));
+    const int y0 = ClampInt(double(Truncate(y)) + Truncate((float(e.targetY) - yorigin) * yscale));
     int X = tileHorizontally ? TileStart(x0, tw, areaLeft, areaWidth) : x0;
     const UV t = SourceUV(e, *slot);
     const float w = TargetWidth(e) * xscale, h = TargetHeight(e) * yscale;

@@ -13,6 +13,17 @@
 // bits of its red and blue.
 extern bool g_CornerIdEnabled;
 
+// Handles that scripts get for the texture of a sprite frame, background or font: the base plus
+// the entry's place in the asset file's page list. Left to us: the base is 0x100000, above every
+// texture index and the thresholds that tell handles from indices.
+constexpr int32_t kTexturePageHandleBase = 0x100000;
+int32_t TexturePage_Handle(const TexturePageEntry *entry);      // -1 for an entry not of the list
+const TexturePageEntry *TexturePage_FromHandle(int32_t handle); // null for anything else
+
+// Makes the asset file's TXTR images into texture-table slots (Texture_AddFromMemory) during the
+// chunk walk; installed once the device exists.
+void TexturePage_InstallFormTextures();
+
 // Script colour 0xBBGGRR and alpha 0 to 1 to device ARGB; the alpha byte is truncated and clamped.
 uint32_t Colour_ToARGB(uint32_t colour, float alpha);
 

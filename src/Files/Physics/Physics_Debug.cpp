@@ -2,9 +2,8 @@
 // fixtures and joints, drawn with lines, triangles and ellipses handed to the batcher.
 #include "Files/Physics/Physics_Debug.h"
 
-#include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Colour.h"
-#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Physics/Physics_World.h"
 
@@ -13,80 +12,17 @@
 
 namespace {
 
-// The 2D primitives as the drawing builtins send them: lines as 16-byte vertices moved by the
-// pixel offset, triangles and ellipses as 24-byte vertices without it, all in the drawing
-// colour at the drawing depth.
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-constexpr uint32_t kLineList = 2, kLineStrip = 3, kTriangleList = 4;
-
-// Circles use the default precision of the drawing builtins.
-constexpr int kCirclePrecision = 24;
-struct CircleTable {
-    std::array<float, kCirclePrecision + 1> cosine{};
-    std::array<float, kCirclePrecision + 1> sine{};
-    CircleTable() {
-        for (int i = 0; i <= kCirclePrecision; ++i) {
-            float angle = float(i) * 2.0f * kPhysicsPi / float(kCirclePrecision);
-            cosine[size_t(i)] = std::cos(angle);
-            sine[size_t(i)] = std::sin(angle);
-        }
-    }
-};
-const CircleTable g_circle;
-
+// The drawing builtins' primitives, in the drawing colour at the drawing depth.
 void Line(float x1, float y1, float x2, float y2) {
-    auto *v = static_cast<Vertex16 *>(Graphics_AllocVerts(kLineList, nullptr, sizeof(Vertex16), 2));
-    if (v == nullptr)
-        return;
-    float ox = Graphics_PixelOffsetX(), oy = Graphics_PixelOffsetY(), z = Graphics_GetDepth();
-    v[0] = {x1 + ox, y1 + oy, z, g_DrawColour};
-    v[1] = {x2 + ox, y2 + oy, z, g_DrawColour};
+    Draw_Line(x1, y1, x2, y2);
 }
 
 void Triangle(float x1, float y1, float x2, float y2, float x3, float y3) {
-    auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(kTriangleList, nullptr, sizeof(Vertex24), 3));
-    if (v == nullptr)
-        return;
-    float z = Graphics_GetDepth();
-    v[0] = {x1, y1, z, g_DrawColour, 0, 0};
-    v[1] = {x2, y2, z, g_DrawColour, 0, 0};
-    v[2] = {x3, y3, z, g_DrawColour, 0, 0};
+    Draw_Triangle(x1, y1, x2, y2, x3, y3, false);
 }
 
 void Ellipse(float x1, float y1, float x2, float y2, bool outline) {
-    float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    float rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
-    float z = Graphics_GetDepth();
-    uint32_t c = g_DrawColour;
-    auto rim = [&](int i) {
-        return Vertex24{cx + g_circle.cosine[size_t(i)] * rx, cy + g_circle.sine[size_t(i)] * ry, z, c, 0, 0};
-    };
-    if (outline) {
-        constexpr uint32_t count = kCirclePrecision + 1;
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(kLineStrip, nullptr, sizeof(Vertex24), count));
-        if (v == nullptr)
-            return;
-        for (int i = 0; i <= kCirclePrecision; ++i)
-            v[i] = rim(i);
-        return;
-    }
-    constexpr uint32_t count = 3 * kCirclePrecision;
-    auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(kTriangleList, nullptr, sizeof(Vertex24), count));
-    if (v == nullptr)
-        return;
-    for (int i = 0; i < kCirclePrecision; ++i) {
-        v[3 * i] = {cx, cy, z, c, 0, 0};
-        v[3 * i + 1] = rim(i);
-        v[3 * i + 2] = rim(i + 1);
-    }
+    Draw_Ellipse(x1, y1, x2, y2, outline);
 }
 
 uint8_t Component(float value) {

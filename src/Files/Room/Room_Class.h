@@ -190,7 +190,7 @@ public:
     bool showColour = true;
     std::array<RoomBackground, kRoomBackgroundCount> backgrounds;
     bool viewsEnabled = false;
-    bool secondFlag = false; // flag bit 1 of the record; loaded and copied, read by nothing
+    bool secondFlag = false; // flag bit 1 of the record: room drawing clears to the window colour first
     std::array<RoomView, kRoomViewCount> views;
     std::string codeText;  // the source text in source builds
     CCode *code = nullptr; // the record's; not owned

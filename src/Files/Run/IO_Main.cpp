@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_UTF8.h"
+#include "Files/Run/IO_Gamepad.h"
 
 #include <bit>
 #include <cctype>
@@ -147,6 +148,7 @@ void IO_Init(const char *recordFile, const char *playbackFile) {
 }
 
 void IO_End() {
+    Gamepad_Free();
     CloseFile();
     g_recording = g_playback = false;
     g_virtualKeys.reset();

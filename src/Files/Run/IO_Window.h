@@ -3,5 +3,10 @@
 
 struct HostInputMessage;
 
-// Feeds one translated window message to the input handlers.
+// Feeds one translated window message to the input handlers; focus changes go to the focus
+// handler.
 void IO_Window_Message(const HostInputMessage &message);
+
+// The window installs this to keep its focus and application-active flags (and to raise the OS
+// pause event when it loses them). Null drops focus messages.
+void IO_Window_SetFocusHandler(void (*handler)(bool focused));

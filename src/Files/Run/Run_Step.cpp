@@ -1,6 +1,8 @@
 // One game step.
 #include "Files/Run/Run_Step.h"
 
+#include "Files/Run/Run_Profiler.h"
+
 #include "Files/Base/Timing.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -278,65 +280,93 @@ void Step_ListUpkeep() {
     }
 }
 
+namespace {
+
+// The stages between Begin Step and the particles; false when one ended the step early.
+bool UpdateStages() {
+    AnimationNotes notes = Animate();
+    Event_DispatchStep(1);
+    if (Settle())
+        return false;
+    Call(Step_Hooks.networkTick);
+    if (Settle())
+        return false;
+    if (notes.anyTimeline) {
+        Timelines();
+        if (Settle())
+            return false;
+    }
+    Alarms();
+    if (Settle())
+        return false;
+    for (void (*input)() : {Step_Hooks.keyboard, Step_Hooks.joystick, Step_Hooks.mouse}) {
+        Call(input);
+        if (Settle())
+            return false;
+    }
+    Event_DispatchStep(0);
+    if (Settle())
+        return false;
+    bool physics = Motion(notes.anyPath);
+    if (Settle())
+        return false;
+    OtherEvents();
+    if (Settle())
+        return false;
+    Event_AsyncStage();
+    if (Settle())
+        return false;
+    if (!physics) {
+        Collisions();
+        if (Settle())
+            return false;
+    }
+    Event_DispatchStep(2);
+    if (Settle())
+        return false;
+    Call(Step_Hooks.particles);
+    return true;
+}
+
+// A profiler marker around a block of the step.
+class CProfilerSection {
+public:
+    CProfilerSection(uint32_t colour, const char *name) { Profiler_Push(colour, name); }
+    ~CProfilerSection() { Profiler_Pop(); }
+    CProfilerSection(const CProfilerSection &) = delete;
+    CProfilerSection &operator=(const CProfilerSection &) = delete;
+};
+
+} // namespace
+
 void Run_Step() {
     int64_t now = Timing_Time();
     Step_Delta = now - Step_PreviousTime;
     Step_PreviousTime = now;
     Call(Step_Hooks.queuedLoad);
-    Call(Step_Hooks.inputUpdate);
+    {
+        CProfilerSection section(0xff00ff00u, "IO&Bivo");
+        Call(Step_Hooks.inputUpdate);
+    }
     if (Step_Hooks.frozen != nullptr && Step_Hooks.frozen())
         return;
     if (Run_Room == nullptr)
         return;
-
-    AnimationNotes notes = Animate();
-    Event_DispatchStep(1);
-    if (Settle())
-        return;
-    Call(Step_Hooks.networkTick);
-    if (Settle())
-        return;
-    if (notes.anyTimeline) {
-        Timelines();
-        if (Settle())
+    {
+        CProfilerSection section(0xff0000ffu, "Update");
+        if (!UpdateStages())
             return;
     }
-    Alarms();
-    if (Settle())
-        return;
-    for (void (*input)() : {Step_Hooks.keyboard, Step_Hooks.joystick, Step_Hooks.mouse}) {
-        Call(input);
-        if (Settle())
-            return;
-    }
-    Event_DispatchStep(0);
-    if (Settle())
-        return;
-    bool physics = Motion(notes.anyPath);
-    if (Settle())
-        return;
-    OtherEvents();
-    if (Settle())
-        return;
-    Event_AsyncStage();
-    if (Settle())
-        return;
-    if (!physics) {
-        Collisions();
-        if (Settle())
-            return;
-    }
-    Event_DispatchStep(2);
-    if (Settle())
-        return;
-    Call(Step_Hooks.particles);
-
-    Run_Room->RemoveDeleted();
-    if (Run_DrawEventEnabled != 0 && Run_Hooks.drawRoom != nullptr) {
-        Run_Hooks.drawRoom();
-        Step_ListUpkeep();
+    {
+        CProfilerSection section(0xff00ffffu, "Draw");
+        Run_Room->RemoveDeleted();
+        if (Run_DrawEventEnabled != 0 && Run_Hooks.drawRoom != nullptr) {
+            Run_Hooks.drawRoom();
+            Step_ListUpkeep();
+        }
     }
     // The per-step routine over the scrambled strings is left out.
+    CProfilerSection section(0xff008080u, "Scroll");
     Run_Room->ScrollBackgrounds();
     Step_ListUpkeep();
     ++Run_StepCount;

@@ -4,11 +4,15 @@
 #include "Files/Base/Console.h"
 #include "Files/Runner/Form_Main.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 IFormTextures *g_textures = nullptr;
 std::vector<TexturePageEntry> g_pages;
 std::vector<int> g_slots;
+std::vector<std::pair<uint32_t, uint32_t>> g_byOffset; // record offset, list index; sorted
 
 } // namespace
 
@@ -18,10 +22,12 @@ void Form_SetTextures(IFormTextures *textures) {
 
 void Form_ReadTexturePages(const CFormView &file, const CFormList &list) {
     g_pages.assign(list.Count(), TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, false});
+    g_byOffset.clear();
     for (uint32_t i = 0; i < list.Count(); i++) {
         const uint32_t at = list.Entry(i);
         if (at == 0)
             continue;
+        g_byOffset.emplace_back(at, i);
         file.Require(at, 22, "texture page entry");
         int16_t fields[11];
         for (int f = 0; f < 11; f++)
@@ -29,6 +35,7 @@ void Form_ReadTexturePages(const CFormView &file, const CFormList &list) {
         g_pages[i] = {fields[0], fields[1], fields[2], fields[3],  fields[4], fields[5], fields[6],
                       fields[7], fields[8], fields[9], fields[10], -1,        true};
     }
+    std::sort(g_byOffset.begin(), g_byOffset.end());
 }
 
 void Form_LoadTextures(const CFormView &file, const FormChunk &chunk) {
@@ -65,7 +72,15 @@ const std::vector<int> &Form_TextureSlots() {
     return g_slots;
 }
 
+const TexturePageEntry *Form_TexturePageAt(uint32_t fileOffset) {
+    auto it = std::lower_bound(g_byOffset.begin(), g_byOffset.end(), std::make_pair(fileOffset, 0u));
+    if (it == g_byOffset.end() || it->first != fileOffset)
+        return nullptr;
+    return &g_pages[it->second];
+}
+
 void Form_FreeTextures() {
     g_pages.clear();
+    g_byOffset.clear();
     g_slots.clear();
 }

@@ -37,4 +37,7 @@ void Form_ReadTexturePages(const CFormView &file, const CFormList &list);
 void Form_LoadTextures(const CFormView &file, const FormChunk &chunk);
 const std::vector<TexturePageEntry> &Form_TexturePageEntries(); // in list order
 const std::vector<int> &Form_TextureSlots();                    // one per TXTR entry
+// The entry whose record starts at a file offset (as sprites, backgrounds and fonts name them),
+// null when TPAG lists none there.
+const TexturePageEntry *Form_TexturePageAt(uint32_t fileOffset);
 void Form_FreeTextures();

@@ -7,6 +7,7 @@
 #include "assetfile/Room.h"
 #include "assetfile/Script.h"
 #include "assetfile/Shader.h"
+#include "assetfile/Sprite.h"
 #include "assetfile/Timeline.h"
 
 #include <cstdio>
@@ -134,6 +135,22 @@ int main(int argc, char **argv) {
         WriteSampleObjects(file.Chunk("OBJT"), 13, true);
         WriteSampleRooms(file.Chunk("ROOM"), 13, true);
         Save(folder, "sources", file);
+    }
+
+    // Sprites on texture pages: shared and per-frame masks, an empty slot, a sprite without masks.
+    {
+        CAssetFile file;
+        WriteGameHeader(file, 13);
+        SpriteFields ball{"ball", 10, 10, 1, 1, 8, 8, 1, 0, 1, 0, 1, 5, 5, {0, 1}, {}, {}};
+        ball.masks = {std::vector<uint8_t>(100, 1)};
+        SpriteFields wall{"wall", 4, 4, 0, 0, 3, 3, 1, 0, 1, 1, 1, 0, 0, {3}, {}, {}};
+        wall.masks = {std::vector<uint8_t>(16, 0)};
+        SpriteFields plain{"plain", 2, 2, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, {1}, {}, {}};
+        WriteSprites(file.Chunk("SPRT"), {ball, std::nullopt, wall, plain});
+        WriteTexturePages(file.Chunk("TPAG"), {TexturePageFields{0, 0, 10, 10, 0, 0, 10, 10, 10, 10, 0},
+                                               TexturePageFields{2, 2, 4, 4, 1, 1, 4, 4, 6, 6, 0},
+                                               std::nullopt, TexturePageFields{}});
+        Save(folder, "sprites", file);
     }
 
     // Header and options alone.
