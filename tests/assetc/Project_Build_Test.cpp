@@ -39,6 +39,8 @@ Files GoodProject() {
   "name": "Good", "window": {"width": 320, "height": 240}, "texturePageSize": 256,
   "scripts": [{"name": "scr_add", "file": "scripts/add.gml"}],
   "sounds": [{"name": "snd_beep", "file": "beep.wav", "volume": 0.5}],
+  "sprites": [{"name": "spr_ball", "frames": ["ball0.png", "ball1.png"], "xorigin": 4, "yorigin": 4,
+    "mask": "precise"}],
   "backgrounds": [{"name": "bg_tiles", "file": "tiles.png"}, {"name": "bg_sky", "file": "sky.png"}],
   "fonts": [{"name": "fnt_main", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 14,
     "ranges": [[32, 126], [160, 255]]}],
@@ -47,7 +49,7 @@ Files GoodProject() {
   "timelines": [{"name": "tl_go", "moments": [{"step": 30, "file": "tl30.gml"}, {"step": 5, "file": "tl5.gml"}]}],
   "objects": [
     {"name": "obj_wall", "solid": true},
-    {"name": "obj_ball", "depth": -1, "parent": "obj_wall", "events": [
+    {"name": "obj_ball", "sprite": "spr_ball", "depth": -1, "parent": "obj_wall", "events": [
       {"type": "create", "file": "ball/create.gml"},
       {"type": "collision", "object": "obj_wall", "file": "ball/hit.gml"},
       {"type": "alarm", "number": 1, "file": "ball/alarm1.gml"}]}],
@@ -60,6 +62,8 @@ Files GoodProject() {
         {"scripts/add.gml", "return argument0 + argument1;\n"},
         {"beep.wav", Wav()},
         {"tiles.png", Png(32, 32)},
+        {"ball0.png", Png(8, 8)},
+        {"ball1.png", Png(8, 8)},
         {"sky.png", Png(200, 100)},
         {"plain.vsh", "void main() {}\n"},
         {"plain.fsh", "void main() {}\n"},
@@ -104,16 +108,16 @@ TEST_F(Project_BuildTest, WritesEveryKindOfResource) {
     ASSERT_NO_THROW(bytes = Project_Build(m_folder.string(), options));
     std::string text(bytes.begin(), bytes.end());
     size_t at = 0;
-    for (const char *tag : {"GEN8", "OPTN", "SOND", "AUDO", "BGND", "PATH", "SCPT", "SHDR", "FONT", "TMLN",
-                            "OBJT", "ROOM", "TPAG", "TXTR", "STRG"}) {
+    for (const char *tag : {"GEN8", "OPTN", "SOND", "AUDO", "SPRT", "BGND", "PATH", "SCPT", "SHDR", "FONT",
+                            "TMLN", "OBJT", "ROOM", "TPAG", "TXTR", "STRG"}) {
         size_t found = text.find(tag, at);
         ASSERT_NE(found, std::string::npos) << "chunk missing or out of order: " << tag;
         at = found + 4;
     }
     // Source builds carry their texts.
     EXPECT_NE(text.find("return argument0 + argument1;"), std::string::npos);
-    EXPECT_EQ(stages, (std::vector<std::string>{"manifest", "scripts", "sounds", "backgrounds", "fonts",
-                                                "paths", "shaders", "timelines", "objects", "rooms",
+    EXPECT_EQ(stages, (std::vector<std::string>{"manifest", "scripts", "sounds", "sprites", "backgrounds",
+                                                "fonts", "paths", "shaders", "timelines", "objects", "rooms",
                                                 "compiled", "texture pages", "written bytes"}));
 }
 
@@ -151,6 +155,10 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         {{{"manifest.json", edit("\"texturePageSize\": 256", "\"texturePageSize\": 64")}},
          {"manifest.json", 0, 0, "does not fit a texture page of 64"}},
         {{{"sky.png", "not a picture"}}, {"sky.png", 0, 0, "not a PNG image"}},
+        {{{"ball1.png", Png(8, 9)}},
+         {"ball1.png", 0, 0, "every frame of a sprite has the size of its first (8 x 8)"}},
+        {{{"manifest.json", edit("\"mask\": \"precise\"", "\"mask\": \"round\"")}},
+         {"manifest.json", 0, 0, "sprites[0].mask: expected \"rectangle\" or \"precise\""}},
         {{{"manifest.json", edit("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sky.png")}},
          {"sky.png", 0, 0, "not a TrueType font"}},
         {{{"manifest.json", edit("[160, 255]", "[100, 255]")}},

@@ -1,5 +1,8 @@
 // The tour game end to end: built from tests/games/tour by assetc with the build, run headless by
-// the real runner for a fixed number of frames, its log checked against the committed one.
+// the real runner for a fixed number of frames, its log and screenshots checked against the
+// committed ones (tour/expected).
+#include "assetc/Image.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kGame = fs::path(GAMES_BUILD_DIR) / "tour.win";
-const fs::path kProject = fs::path(TEST_SOURCE_DIR) / "tour";
+const fs::path kExpected = fs::path(TEST_SOURCE_DIR) / "tour" / "expected";
 
 std::string ReadFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,10 +55,10 @@ protected:
     fs::path m_folder;
 };
 
-TEST_F(Games_TourTest, PlaysEightyFramesToItsGoldenLog) {
+TEST_F(Games_TourTest, PlaysEightyFramesToItsGoldenLogAndScreens) {
     ASSERT_EQ(Run("ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 80"), 0)
         << ReadFile(m_folder / "stderr.txt");
-    EXPECT_EQ(ReadFile(m_folder / "output.txt"), ReadFile(kProject / "expected.log"));
+    EXPECT_EQ(ReadFile(m_folder / "output.txt"), ReadFile(kExpected / "output.log"));
     EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
     // Loaded as built: nothing in the start-up log warns or reports an error.
     std::string log = ReadFile(m_folder / "log.txt");
@@ -63,6 +66,24 @@ TEST_F(Games_TourTest, PlaysEightyFramesToItsGoldenLog) {
         EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
     // The level's timeline saved the game.
     EXPECT_GT(fs::file_size(m_folder / "Tour" / "tour.sav"), 0u);
+
+    // The title (shader and TrueType text) and the level (view scrolled after the player, tiles,
+    // sprites), each within one step of the committed pixels.
+    for (const char *name : {"screen3.png", "screen20.png"}) {
+        SCOPED_TRACE(name);
+        std::string got = ReadFile(m_folder / "Tour" / name), want = ReadFile(kExpected / name);
+        assetc::Image gotImage, wantImage;
+        std::string error;
+        ASSERT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(got.begin(), got.end()), gotImage, error))
+            << error;
+        ASSERT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(want.begin(), want.end()), wantImage, error));
+        ASSERT_EQ(gotImage.width, wantImage.width);
+        ASSERT_EQ(gotImage.height, wantImage.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < gotImage.pixels.size(); ++i)
+            differing += std::abs(int(gotImage.pixels[i]) - int(wantImage.pixels[i])) > 1;
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 // OpenAL Soft's wave back-end writes what the device mixed; the blip plays at step 9, so a paced

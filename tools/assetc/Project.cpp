@@ -15,6 +15,7 @@
 #include "assetfile/Script.h"
 #include "assetfile/Shader.h"
 #include "assetfile/Sound.h"
+#include "assetfile/Sprite.h"
 #include "assetfile/Timeline.h"
 
 #include <json.h>
@@ -222,6 +223,7 @@ private:
     void ReadOptions(const CJson &options);
     void ReadScripts(const CJson &root);
     void ReadSounds(const CJson &root);
+    void ReadSprites(const CJson &root);
     void ReadBackgrounds(const CJson &root);
     void ReadFonts(const CJson &root);
     void ReadPaths(const CJson &root);
@@ -243,6 +245,7 @@ private:
     std::vector<std::optional<ScriptFields>> m_scripts;
     std::vector<std::optional<SoundFields>> m_sounds;
     std::vector<std::optional<std::vector<uint8_t>>> m_audio;
+    std::vector<std::optional<SpriteFields>> m_sprites;
     std::vector<std::optional<BackgroundFields>> m_backgrounds;
     std::vector<std::optional<FontFields>> m_fonts;
     std::vector<std::optional<PathFields>> m_paths;
@@ -479,6 +482,98 @@ void CBuilder::ReadSounds(const CJson &root) {
         m_sounds.push_back(sound);
     }
     Progress("sounds", m_sounds.size());
+}
+
+void CBuilder::ReadSprites(const CJson &root) {
+    for (const CJson &item : root.List("sprites")) {
+        item.Allow({"name", "frames", "xorigin", "yorigin", "mask", "bbox", "left", "top", "right", "bottom",
+                    "smooth", "transparent", "preload"});
+        SpriteFields sprite;
+        sprite.name = item.String("name");
+        json_object *frames = item.Get("frames");
+        if (frames == nullptr || !json_object_is_type(frames, json_type_array) ||
+            json_object_array_length(frames) == 0)
+            item.Error("frames", "expected a list of PNG files");
+        std::vector<size_t> images; // in m_pageImages, which grows as frames are added
+        for (size_t i = 0; i < json_object_array_length(frames); ++i) {
+            json_object *frame = json_object_array_get_idx(frames, i);
+            std::string at = "frames[" + std::to_string(i) + "]";
+            if (!json_object_is_type(frame, json_type_string))
+                item.Error(at.c_str(), "expected a file name");
+            std::string file = json_object_get_string(frame);
+            size_t entry = AddPageImage(file, item);
+            const Image &image = m_pageImages.back().image;
+            if (i == 0) {
+                sprite.width = image.width;
+                sprite.height = image.height;
+            } else if (image.width != sprite.width || image.height != sprite.height) {
+                Fail(file, "every frame of a sprite has the size of its first (" +
+                               std::to_string(sprite.width) + " x " + std::to_string(sprite.height) + ")");
+            }
+            sprite.frames.push_back(int(entry));
+            images.push_back(m_pageImages.size() - 1);
+        }
+        sprite.xorigin = item.Int("xorigin", 0);
+        sprite.yorigin = item.Int("yorigin", 0);
+        std::string mask = item.String("mask", "rectangle");
+        if (mask != "rectangle" && mask != "precise")
+            item.Error("mask", "expected \"rectangle\" or \"precise\"");
+        sprite.precise = mask == "precise";
+        sprite.smooth = item.Bool("smooth", false);
+        sprite.transparent = item.Bool("transparent", true);
+        sprite.preload = item.Bool("preload", true);
+
+        // One mask a frame, solid where the frame is not fully transparent; the bounding box is
+        // the union of the masks, the whole image, or the manifest's own.
+        int left = sprite.width, top = sprite.height, right = -1, bottom = -1;
+        for (size_t index : images) {
+            const Image *image = &m_pageImages[index].image;
+            std::vector<uint8_t> bits(size_t(sprite.width) * size_t(sprite.height), 0);
+            for (int y = 0; y < sprite.height; ++y)
+                for (int x = 0; x < sprite.width; ++x)
+                    if (image->pixels[(size_t(y) * size_t(sprite.width) + size_t(x)) * 4 + 3] != 0) {
+                        bits[size_t(y) * size_t(sprite.width) + size_t(x)] = 1;
+                        left = std::min(left, x);
+                        top = std::min(top, y);
+                        right = std::max(right, x);
+                        bottom = std::max(bottom, y);
+                    }
+            sprite.masks.push_back(std::move(bits));
+        }
+        std::string bbox = item.String("bbox", "automatic");
+        if (bbox == "automatic") {
+            sprite.bboxMode = 0;
+            if (right < 0) { // fully transparent: a box of the origin pixel
+                left = right = std::clamp(sprite.xorigin, 0, sprite.width - 1);
+                top = bottom = std::clamp(sprite.yorigin, 0, sprite.height - 1);
+            }
+        } else if (bbox == "full") {
+            sprite.bboxMode = 1;
+            left = top = 0;
+            right = sprite.width - 1;
+            bottom = sprite.height - 1;
+        } else if (bbox == "manual") {
+            sprite.bboxMode = 2;
+            left = item.Int("left");
+            top = item.Int("top");
+            right = item.Int("right");
+            bottom = item.Int("bottom");
+            if (left > right || top > bottom)
+                item.Error("bbox", "left must not pass right, nor top bottom");
+        } else {
+            item.Error("bbox", "expected \"automatic\", \"full\" or \"manual\"");
+        }
+        if (bbox != "manual")
+            for (const char *key : {"left", "top", "right", "bottom"})
+                if (item.Has(key))
+                    item.Error(key, "only a manual bounding box names its sides");
+        sprite.left = left;
+        sprite.top = top;
+        sprite.right = right;
+        sprite.bottom = bottom;
+        m_sprites.push_back(sprite);
+    }
+    Progress("sprites", m_sprites.size());
 }
 
 void CBuilder::ReadBackgrounds(const CJson &root) {
@@ -763,8 +858,8 @@ void CBuilder::PackPages(int pageSize) {
 
 std::vector<uint8_t> CBuilder::Build() {
     CJson root = ReadManifest();
-    root.Allow({"name", "window", "texturePageSize", "scripts", "sounds", "backgrounds", "paths", "shaders",
-                "fonts", "timelines", "objects", "rooms", "options"});
+    root.Allow({"name", "window", "texturePageSize", "scripts", "sounds", "sprites", "backgrounds", "paths",
+                "shaders", "fonts", "timelines", "objects", "rooms", "options"});
     Progress("manifest", 1);
     m_header.gameName = m_header.displayName = root.String("name", "Game");
     if (std::optional<CJson> window = root.Object("window")) {
@@ -784,6 +879,7 @@ std::vector<uint8_t> CBuilder::Build() {
 
     // Every name first: any resource may name any other, and scripts see them all.
     m_names.scripts = Names(root, "scripts");
+    m_names.sprites = Names(root, "sprites");
     m_names.sounds = Names(root, "sounds");
     m_names.backgrounds = Names(root, "backgrounds");
     m_names.fonts = Names(root, "fonts");
@@ -796,6 +892,7 @@ std::vector<uint8_t> CBuilder::Build() {
 
     ReadScripts(root);
     ReadSounds(root);
+    ReadSprites(root);
     ReadBackgrounds(root);
     ReadFonts(root);
     ReadPaths(root);
@@ -815,6 +912,7 @@ std::vector<uint8_t> CBuilder::Build() {
     WriteOptions(file.Chunk("OPTN"), m_optionWords);
     WriteSounds(file.Chunk("SOND"), m_sounds);
     WriteAudio(file.Chunk("AUDO"), m_audio);
+    WriteSprites(file.Chunk("SPRT"), m_sprites);
     WriteBackgrounds(file.Chunk("BGND"), m_backgrounds);
     WritePaths(file.Chunk("PATH"), m_paths);
     WriteScripts(file.Chunk("SCPT"), m_scripts);

@@ -1,9 +1,8 @@
 #version 330 core
 in vec4 v_Colour;
 in vec2 v_Uv;
-uniform sampler2D vt_BaseTexture;
 out vec4 colour;
+// The colour drawn with, tinted blue; the texture is not read, so shapes show it too.
 void main() {
-    vec4 c = texture(vt_BaseTexture, v_Uv) * v_Colour;
-    colour = vec4(c.r * 0.2, c.g * 0.6, c.b, c.a);
+    colour = vec4(v_Colour.r * 0.2, v_Colour.g * 0.6, v_Colour.b, v_Colour.a);
 }
