@@ -27,7 +27,8 @@ void WriteFile(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The project folder of the scene with `count` instances.
+// The project folder of the scene with `count` instances. The room speed is far above any frame
+// rate reached, so that the runner's frame wait never holds a frame back.
 void WriteScene(const fs::path &folder, int count) {
     fs::create_directories(folder);
     assetc::Image dot{kSize, kSize, {}};
@@ -52,7 +53,7 @@ void WriteScene(const fs::path &folder, int count) {
               " \"objects\": [{\"name\": \"obj_mover\", \"sprite\": \"spr_dot\", \"events\": [\n"
               "   {\"type\": \"create\", \"file\": \"create.gml\"}, {\"type\": \"step\", \"file\": "
               "\"step.gml\"}]}],\n"
-              " \"rooms\": [{\"name\": \"rm_field\", \"width\": 960, \"height\": 640, \"speed\": 60, "
+              " \"rooms\": [{\"name\": \"rm_field\", \"width\": 960, \"height\": 640, \"speed\": 100000, "
               "\"instances\": [" +
                   instances + "]}]}\n");
 }
