@@ -241,6 +241,20 @@ TEST_F(Project_BuildTest, TheToolExitsNonZeroWithOneLinePerProblemAndWritesNothi
     EXPECT_GT(fs::file_size(game), 0u);
 
     EXPECT_EQ(RunTool("'" + m_folder.string() + "'", m_folder / "out").status, 2);
+
+    // As C++ for a program to carry: the same bytes, and their count.
+    fs::path source = m_folder / "out" / "game.cpp";
+    ASSERT_EQ(
+        RunTool("-q '" + m_folder.string() + "' -o '" + source.string() + "' -c good_game", m_folder / "out")
+            .status,
+        0);
+    std::stringstream text;
+    text << std::ifstream(source).rdbuf();
+    EXPECT_NE(text.str().find("const unsigned char good_game[] = {\n70,79,82,77,"), std::string::npos);
+    EXPECT_NE(
+        text.str().find("const std::size_t good_game_size = " + std::to_string(fs::file_size(game)) + ";"),
+        std::string::npos);
+    EXPECT_EQ(RunTool("'" + m_folder.string() + "' -o x.cpp -c 2bad", m_folder / "out").status, 2);
 }
 
 } // namespace
