@@ -1,0 +1,1 @@
+global.step += 1;

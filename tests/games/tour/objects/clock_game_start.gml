@@ -1,0 +1,2 @@
+global.step = 0;
+global.saves = 0;

@@ -1,0 +1,1 @@
+scr_log("mover " + string(id) + " hits the player");

@@ -1,0 +1,1 @@
+scr_log("player at " + string(x) + ", " + string(y));

@@ -1,0 +1,2 @@
+scr_log("to the level");
+room_goto(room_last); // rm_level

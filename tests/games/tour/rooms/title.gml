@@ -1,0 +1,1 @@
+scr_log("title room");

@@ -1,0 +1,39 @@
+// A project folder (manifest.json and the files it names) built into an asset file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace assetc {
+
+// One problem with the project: the file it is in (relative to the project folder), the line and
+// column for script text and JSON (0 when there is none) and what is wrong.
+struct Diagnostic {
+    std::string file;
+    int line = 0, column = 0;
+    std::string message;
+};
+std::string Diagnostic_Text(const Diagnostic &diagnostic); // "file:line:column: error: message"
+
+// Thrown by the build with every problem found; the file is not written.
+class BuildFailed : public std::runtime_error {
+public:
+    explicit BuildFailed(std::vector<Diagnostic> problems)
+        : std::runtime_error("the project has errors"), m_problems(std::move(problems)) {}
+    const std::vector<Diagnostic> &Problems() const { return m_problems; }
+
+private:
+    std::vector<Diagnostic> m_problems;
+};
+
+struct BuildOptions {
+    std::function<void(const std::string &)> progress; // one line per stage, none when empty
+};
+
+// The asset file's bytes; throws BuildFailed.
+std::vector<uint8_t> Project_Build(const std::string &folder, const BuildOptions &options = {});
+
+} // namespace assetc

@@ -1,0 +1,83 @@
+// The compile check: the runner's own start-up for the builtin table, then one CCode per text.
+#include "assetc/ScriptCheck.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Run/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Native/Run_Program.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace assetc {
+
+namespace {
+
+const ResourceNames *g_names = nullptr;
+
+int Find(const std::vector<std::string> &list, const char *name) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == name)
+            return int(i);
+    return -1;
+}
+
+template <std::vector<std::string> ResourceNames::*List> int FindIn(const char *name) {
+    return name != nullptr ? Find(g_names->*List, name) : -1;
+}
+
+bool g_ready = false;
+
+} // namespace
+
+void ScriptCheck_Begin(const ResourceNames &names) {
+    g_names = &names;
+    if (!g_ready) {
+        // The runner's own registration, so that a name compiles here exactly when it loads there;
+        // its start-up log lines are not the tool's output.
+        Console_SetQuiet(true);
+        Code_InstallCompiler();
+        Code_Constant_Init(false);
+        Variable_Init();
+        Variable_InitBuiltins();
+        Function_RegisterAll();
+        g_ready = true;
+    }
+    Function_SetLookups({FindIn<&ResourceNames::scripts>, nullptr, nullptr});
+    Code_Constant_SetResourceFinder(ConstantResource::Object, FindIn<&ResourceNames::objects>);
+    Code_Constant_SetResourceFinder(ConstantResource::Sprite, FindIn<&ResourceNames::sprites>);
+    Code_Constant_SetResourceFinder(ConstantResource::Sound, FindIn<&ResourceNames::sounds>);
+    Code_Constant_SetResourceFinder(ConstantResource::Audio, FindIn<&ResourceNames::sounds>);
+    Code_Constant_SetResourceFinder(ConstantResource::Background, FindIn<&ResourceNames::backgrounds>);
+    Code_Constant_SetResourceFinder(ConstantResource::Path, FindIn<&ResourceNames::paths>);
+    Code_Constant_SetResourceFinder(ConstantResource::Font, FindIn<&ResourceNames::fonts>);
+    Code_Constant_SetResourceFinder(ConstantResource::TimeLine, FindIn<&ResourceNames::timelines>);
+    Code_Constant_SetResourceFinder(ConstantResource::Script, FindIn<&ResourceNames::scripts>);
+    Code_Constant_SetResourceFinder(ConstantResource::Room, FindIn<&ResourceNames::rooms>);
+}
+
+std::optional<ScriptProblem> ScriptCheck_Compile(const std::string &source, const std::string &name) {
+    CCode code(source.c_str(), false);
+    if (code.Compile(name.c_str()))
+        return std::nullopt;
+    // The compiler's report: "Error in code at line L:\n   TEXT\n\nat position C: MESSAGE".
+    ScriptProblem problem;
+    const char *text = Code_ErrorText != nullptr ? Code_ErrorText : "";
+    std::sscanf(text, "Error in code at line %d", &problem.line);
+    const char *at = std::strstr(text, "\nat position ");
+    if (at != nullptr) {
+        std::sscanf(at, "\nat position %d", &problem.column);
+        const char *colon = std::strstr(at, ": ");
+        problem.message = colon != nullptr ? colon + 2 : at;
+    } else {
+        problem.message = *text != '\0' ? text : "does not compile";
+    }
+    return problem;
+}
+
+} // namespace assetc
