@@ -3,6 +3,8 @@
 // parent's event, and the room actions.
 #include "runner/RoomFixture.h"
 
+#include "assetfile/Script.h"
+
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -35,7 +37,8 @@ void CollectVMError(const char *message, void *) {
 }
 
 // Objects: 0 "base" (Create entry 0, Destroy entry 1, no more lives entry 2, no more health
-// entry 3), 1 "child" of base (Create entry 3), 2 "plain" (Create entry 0). Two rooms in order.
+// entry 3), 1 "child" of base (Create entry 3), 2 "plain" (Create entry 0). Two rooms in order,
+// and script 0 the recording entry 4.
 class ActionEventTest : public RoomTest {
 protected:
     void SetUp() override {
@@ -50,9 +53,15 @@ protected:
         AddEvent(child, kEventCreate, 0, 3);
         auto plain = NamedObject("plain");
         AddEvent(plain, kEventCreate, 0, 0);
-        ASSERT_TRUE(Load({base, child, plain}, {assetfile::RoomFields(), assetfile::RoomFields()}))
-            << Form_LastError();
+        Script_RegisterChunk();
+        assetfile::CAssetFile file;
+        WriteHeader(file, 13);
+        assetfile::WriteObjects(file.Chunk("OBJT"), 13, {base, child, plain});
+        assetfile::WriteRooms(file.Chunk("ROOM"), 13, {assetfile::RoomFields(), assetfile::RoomFields()});
+        assetfile::WriteScripts(file.Chunk("SCPT"), {assetfile::ScriptFields{"scr_record", 4, std::nullopt}});
+        ASSERT_TRUE(LoadBoth(Build(file))) << Form_LastError();
         ASSERT_TRUE(Object_Prepare());
+        ASSERT_TRUE(Script_Prepare());
         ObjectLists_Rebuild();
         Room_Order = {0, 1};
         Run_RoomIndex = 0;
@@ -95,6 +104,9 @@ protected:
         Run_RoomIndex = 0;
         Room_Order.clear();
         ObjectLists_Free();
+        Form_RegisterChunkReader(Form_Tag("SCPT"), FormPass::Second, nullptr);
+        Form_RegisterChunkReset(Form_Tag("SCPT"), nullptr);
+        Script_Clear();
         RoomTest::TearDown();
     }
 
@@ -255,6 +267,11 @@ TEST_F(ActionEventTest, TestActionsSteerTheNextAction) {
     EXPECT_EQ(self->y, 4);
     ASSERT_TRUE(Run("x = action_execute_script(12, 1, 2, 3, 4, 5);"));
     EXPECT_EQ(self->x, 0); // no such script: nothing runs, the answer is 0
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_TRUE(Run("action_execute_script(0.4, 1, \"two\", 3, 4, 5);"));
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].entry, 4);
+    EXPECT_EQ(Calls()[0].self, self);
 }
 
 } // namespace
