@@ -8,7 +8,9 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace action_args;
