@@ -543,6 +543,11 @@ const char *Interaction_DialogCaption() {
     return g_caption.c_str();
 }
 
+void Interaction_SetSplashShowFlags(bool fullscreen) {
+    g_splash.fullscreen = fullscreen;
+    g_splash.main = !fullscreen;
+}
+
 void Interaction_RegisterBuiltins() {
     Function_AddTable(kBuiltins);
 }

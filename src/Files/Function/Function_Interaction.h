@@ -38,6 +38,9 @@ IInteractionServices &Interaction_Services();
 void Interaction_SetDialogCaption(const char *caption);
 const char *Interaction_DialogCaption();
 
+// The splash full-screen setting, and the in-main-window setting its opposite (show_video).
+void Interaction_SetSplashShowFlags(bool fullscreen);
+
 // The step's asynchronous stage completes the dialogs through the request list; this is the
 // "Interaction.." step of the builtin registration, after HighScore_Load.
 void Interaction_RegisterBuiltins();
