@@ -14,6 +14,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_HighScore.h"
@@ -215,7 +216,13 @@ void InstallServices() {
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.inputUpdate = IO_Step;
     Step_Hooks.joystick = Joystick_StepEvents;
-    Step_Hooks.particles = ParticleSystem_UpdateAll;
+    Step_Hooks.particles = [] {
+        Effect_SetRoom({CurrentRoomSpeed, [] { return float(Run_Fps); },
+                        [] { return Run_Room != nullptr ? int(Run_Room->width) : 0; },
+                        [] { return Run_Room != nullptr ? int(Run_Room->height) : 0; }});
+        ParticleSystem_UpdateAll();
+    };
+    Run_Hooks.loadPendingGame = [] { Game_PerformQueuedLoad(); };
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
     InstallPhysics();
     Run_InstallGraphics();
@@ -279,6 +286,7 @@ void Function_RegisterAll() {
     Log("Graphic..");
     Run_RegisterGraphicBuiltins();
     Log("Action..");
+    Action_RegisterBuiltins();
     Log("File..");
     File_RegisterBuiltins();
     Log("Resource..");
@@ -463,6 +471,7 @@ int Runner_Main(int argc, char **argv) {
     }
     if (Run_Switches.headless)
         HostVideo_UseOffscreen();
+    Run_Unpaced = Run_Switches.unpaced;
     File_SetParameters(argc, argv);
 
     bool started = false;

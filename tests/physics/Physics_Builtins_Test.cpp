@@ -9,6 +9,7 @@
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
@@ -611,7 +612,7 @@ TEST_F(PhysicsBuiltins, CollisionVariablesInsideTheEvent) {
 // without its world or bodies, which are not part of a saved game.
 TEST_F(PhysicsBuiltins, Game_WriteSaved_RefusesPhysicsRooms) {
     room->physicsEnabled = true;
-    Room_StoredPersistent.assign(1, room);
+    Run_StoredRooms.assign(1, room);
     IBuffer buffer(1024, kBufferGrow, 1);
     EXPECT_FALSE(Game_WriteSaved(buffer));
     EXPECT_EQ(LastError(), "ERROR: game_save unavailable for rooms using physics");
@@ -621,7 +622,7 @@ TEST_F(PhysicsBuiltins, Game_WriteSaved_RefusesPhysicsRooms) {
     room->physicsEnabled = false;
     EXPECT_TRUE(Game_WriteSaved(buffer));
     EXPECT_EQ(GameQuitting, 0);
-    Room_StoredPersistent.clear();
+    Run_StoredRooms.clear();
 }
 
 } // namespace

@@ -97,6 +97,35 @@ std::vector<uint8_t> TwoRoomGame() {
     return file.Build();
 }
 
+// A game saved in one step and loaded back: the loaded state carries on stepping.
+std::vector<uint8_t> SaveLoadGame() {
+    CAssetFile file;
+    HeaderFields header;
+    header.roomOrder = {0};
+    WriteHeader(file.Chunk("GEN8"), header);
+    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+
+    ObjectFields saver;
+    saver.name = "saver";
+    saver.events[kCreate] = {Event(0, "steps = 0;")};
+    saver.events[kStep] = {
+        Event(0, "steps += 1;"
+                 "if (steps == 2 && !variable_global_exists(\"loaded\")) {"
+                 "    global.loaded = 1; x = 5; game_save(\"slot.dat\"); x = 99;"
+                 "    game_load(\"slot.dat\");"
+                 "} else show_debug_message(\"step \" + string(steps) + \" x \" + string(x));")};
+    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {saver});
+
+    RoomFields room;
+    room.name = "only";
+    room.codeIndex = 0;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    room.instances = {instance};
+    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
+    return file.Build();
+}
+
 struct RunResult {
     int status = -1;
     std::string output; // the output console's copy
@@ -164,6 +193,13 @@ TEST_F(Runner_MainTest, ChangesRoomsRestartsAndEndsByItself) {
     EXPECT_EQ(run.output, "walker create\nroom start 0\nrestart\ngame end\n"
                           "walker create\nroom start 0\nroom start 1\ngame end\n")
         << run.log;
+}
+
+TEST_F(Runner_MainTest, SavesAndLoadsAGame) {
+    fs::path game = WriteGame(SaveLoadGame());
+    RunResult run = Run("-game '" + game.string() + "' -frames 4");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(run.output, "step 1 x 0\nstep 3 x 5\nstep 4 x 5\n") << run.log;
 }
 
 TEST_F(Runner_MainTest, LogsTheStartUpInOrder) {

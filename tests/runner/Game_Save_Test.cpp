@@ -6,6 +6,7 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Run/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -30,7 +31,7 @@ protected:
         ASSERT_TRUE(Load({NamedObject("a"), NamedObject("b")}, {room})) << Form_LastError();
         // One stored room, the current one, with two active instances, one asleep and two tiles.
         auto *stored = new CRoom();
-        Room_StoredPersistent = {nullptr, stored};
+        Run_StoredRooms = {nullptr, stored};
         stored->caption = "Level";
         stored->views[2].visible = true;
         stored->AddInstance(10, 20, 0)->alarm[3] = 7;
@@ -45,7 +46,7 @@ protected:
         Run_Room = stored;
         Instance_SetActiveList(&stored->active);
         Game_RunState = GameRunState();
-        Game_RunState.room = 1;
+        Run_RoomIndex = 1;
         Run_Variables = RunVariables();
         Run_Variables.score = 1234;
         Run_Variables.captionLives = "Lives: ";
@@ -94,8 +95,8 @@ TEST_F(Game_SaveTest, Game_PerformQueuedLoad_RestoresTheSavedGame) {
     EXPECT_FALSE(Game_LoadPending());
 
     ASSERT_NE(Run_Room, nullptr);
-    EXPECT_EQ(Run_Room, Room_StoredPersistent[1]);
-    EXPECT_EQ(Room_StoredPersistent[0], nullptr);
+    EXPECT_EQ(Run_Room, Run_StoredRooms[1]);
+    EXPECT_EQ(Run_StoredRooms[0], nullptr);
     EXPECT_EQ(Run_Room->caption, "Level");
     EXPECT_TRUE(Run_Room->views[2].visible);
     EXPECT_EQ(Run_Room->active.count, 2);

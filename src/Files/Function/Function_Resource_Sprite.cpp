@@ -335,9 +335,16 @@ void F_SpriteSave(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *arg
         DebugConsole.Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    const uint8_t *pixels = bitmap->Lock(0, nullptr, nullptr);
-    write_png_file(Text(args[2]), pixels, uint32_t(bitmap->GetWidth()), uint32_t(bitmap->GetHeight()));
+    // A bitmap holds ARGB words; the PNG writer takes RGBA bytes, which SavePNG makes of them.
+    const size_t width = size_t(std::max(bitmap->GetWidth(), 0)),
+                 height = size_t(std::max(bitmap->GetHeight(), 0));
+    std::vector<uint32_t> frame(width * height);
+    int32_t stride = 0;
+    const uint8_t *pixels = bitmap->Lock(0, nullptr, &stride);
+    for (size_t y = 0; y < height && pixels != nullptr; y++)
+        std::memcpy(&frame[y * width], pixels + y * size_t(stride), width * 4);
     bitmap->Unlock();
+    resource::SavePNG(Text(args[2]), frame.data(), int32_t(width), int32_t(height));
 }
 
 void F_SpriteSaveStrip(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *args) {
@@ -365,6 +372,5 @@ void F_SpriteSaveStrip(ScriptValue &, CInstance *, CInstance *, int, ScriptValue
                         columns * 4);
         bitmap->Unlock();
     }
-    write_png_file(Text(args[1]), reinterpret_cast<const uint8_t *>(strip.data()), uint32_t(stripWidth),
-                   uint32_t(height));
+    resource::SavePNG(Text(args[1]), strip.data(), int32_t(stripWidth), int32_t(height));
 }

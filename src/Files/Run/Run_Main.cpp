@@ -21,6 +21,7 @@
 
 RunHooks Run_Hooks;
 uint8_t Run_Running = 0;
+bool Run_Unpaced = false;
 uint8_t Run_Paused = 0;
 uint8_t Run_DrawEventEnabled = 1;
 int32_t Run_RoomIndex = -1;
@@ -141,7 +142,7 @@ int Run_Frame() {
     if (now < Run_Clock.frameStart)
         Run_Clock.frameStart = now;
     int speed = RoomSpeed();
-    int64_t wait = Run_FrameWait(speed, now, Run_Clock.frameStart);
+    int64_t wait = Run_Unpaced ? 0 : Run_FrameWait(speed, now, Run_Clock.frameStart);
     Timing_Wait(wait);
     if (Run_Running == 0)
         return kIdleSpeed;

@@ -34,6 +34,7 @@ extern RunHooks Run_Hooks;
 extern uint8_t Run_Running;
 extern uint8_t Run_Paused;
 extern uint8_t Run_DrawEventEnabled;
+extern bool Run_Unpaced; // frames follow each other without waiting (the "-unpaced" switch)
 extern int32_t Run_RoomIndex;
 // One slot per room index: the live room, or a persistent room kept while elsewhere; owned.
 extern std::vector<CRoom *> Run_StoredRooms;

@@ -1,4 +1,6 @@
 #include "Files/Run/Run_SaveGame.h"
+
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Variable_BuiltIn.h"
 
 #include "Files/Base/Console.h"
@@ -12,6 +14,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Pending.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_Main.h"
@@ -23,7 +26,6 @@
 #include <memory>
 
 GameRunState Game_RunState;
-std::vector<CRoom *> Room_StoredPersistent;
 
 namespace {
 
@@ -103,7 +105,7 @@ void WriteRunState(Writer &w) {
     const RunVariables &v = Run_Variables;
     w.S32(kSaveFormat);
     w.S32(s.gameId);
-    w.S32(s.room);
+    w.S32(Run_Room != nullptr ? Run_RoomIndex : -1);
     w.S32(Run_NewRoom);
     w.S32(v.transitionKind);
     w.S32(v.score);
@@ -117,8 +119,8 @@ void WriteRunState(Writer &w) {
     w.Bool(v.showHealth != 0);
     w.String(v.captionHealth);
     w.S32(v.cursorSprite);
-    w.S32(s.stepCount);
-    w.Bool(s.drawEvents);
+    w.S32(int32_t(Run_StepCount));
+    w.Bool(Run_DrawEventEnabled != 0);
 }
 
 // A loaded run state puts its script-visible values back into the built-in variables.
@@ -343,7 +345,7 @@ void Commit(LoadedRooms &loaded, const GameRunState &state, int32_t newRoom) {
         Run_Room->DeleteAllDeactivated();
     }
     bool runRoomStored = false;
-    for (CRoom *room : Room_StoredPersistent)
+    for (CRoom *room : Run_StoredRooms)
         runRoomStored = runRoomStored || room == Run_Room;
     Room_FreeStored();
     if (runRoomStored)
@@ -354,27 +356,30 @@ void Commit(LoadedRooms &loaded, const GameRunState &state, int32_t newRoom) {
     Run_NewRoom = newRoom;
     Instance_LastId = loaded.lastInstanceId;
     Tile_LastId = loaded.lastTileId;
-    Room_StoredPersistent.resize(loaded.slots.size());
+    Run_StoredRooms.resize(loaded.slots.size());
     for (size_t i = 0; i < loaded.slots.size(); ++i) {
         CRoom *room = loaded.slots[i].release();
-        Room_StoredPersistent[i] = room;
+        Run_StoredRooms[i] = room;
         if (room != nullptr) {
             Register(room->active);
             Register(room->deactivated);
         }
     }
-    Run_Room = state.room >= 0 && size_t(state.room) < Room_StoredPersistent.size()
-                   ? Room_StoredPersistent[size_t(state.room)]
-                   : nullptr;
-    Instance_SetActiveList(Run_Room != nullptr ? &Run_Room->active : nullptr);
+    Run_SetCurrentRoom(state.room >= 0 && size_t(state.room) < Run_StoredRooms.size()
+                           ? Run_StoredRooms[size_t(state.room)]
+                           : nullptr);
+    if (Run_Room != nullptr)
+        Run_RoomIndex = state.room;
+    Run_StepCount = uint64_t(std::max(state.stepCount, 0));
+    Run_DrawEventEnabled = state.drawEvents ? 1 : 0;
 }
 
 } // namespace
 
 void Room_FreeStored() {
-    for (CRoom *room : Room_StoredPersistent)
+    for (CRoom *room : Run_StoredRooms)
         delete room;
-    Room_StoredPersistent.clear();
+    Run_StoredRooms.clear();
 }
 
 bool Game_WriteSaved(IBuffer &buffer) {
@@ -382,10 +387,10 @@ bool Game_WriteSaved(IBuffer &buffer) {
     WriteRunState(w);
     if (!w.Ok() || !Variable_SaveGlobals(buffer))
         return false;
-    w.S32(static_cast<int32_t>(Room_StoredPersistent.size()));
+    w.S32(static_cast<int32_t>(Run_StoredRooms.size()));
     w.S32(Instance_LastId);
     w.S32(Tile_LastId);
-    for (CRoom *room : Room_StoredPersistent) {
+    for (CRoom *room : Run_StoredRooms) {
         w.Bool(room != nullptr);
         if (room != nullptr && !WriteRoom(w, buffer, *room))
             return false;
@@ -434,8 +439,10 @@ bool Game_Save(const char *fileName) {
         return false;
     bool ok = Game_WriteSaved(*buffer);
     if (ok) {
+        // The save area may not exist yet on a first run.
         const std::string path = LoadSave_SavePath(fileName);
-        ok = File_WriteWhole(path.c_str(), buffer->Data(), size_t(buffer->Position()));
+        ok = !path.empty() && File_CreateDirectoryForFile(path.c_str()) &&
+             File_WriteWhole(path.c_str(), buffer->Data(), size_t(buffer->Position()));
     }
     Buffer_Delete(index);
     return ok;

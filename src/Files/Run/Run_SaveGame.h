@@ -37,9 +37,8 @@ struct GameRunState {
 };
 extern GameRunState Game_RunState;
 
-// One slot per room index, null where no room is stored; owns its rooms. The current room's
-// working copy sits in its slot.
-extern std::vector<CRoom *> Room_StoredPersistent;
+// The stored rooms are the main loop's (Run_StoredRooms, Run_Main.h): a save writes them and a
+// load replaces them. Room_FreeStored deletes them all.
 void Room_FreeStored();
 
 bool Game_Save(const char *fileName);

@@ -7,6 +7,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -20,7 +21,7 @@ void Save(SeedFolder &seeds, int rooms, int instances, int tiles) {
     IO_Init(nullptr, nullptr);
     ScriptValue v = ScriptValue_MakeReal(3);
     Variable_SetGlobal(Variable_FindOrAddUser("coins"), -1, &v);
-    Room_StoredPersistent.assign(size_t(rooms), nullptr);
+    Run_StoredRooms.assign(size_t(rooms), nullptr);
     for (int r = 0; r < rooms; r += 2) {
         auto *room = new CRoom();
         room->caption = "room";
@@ -34,10 +35,10 @@ void Save(SeedFolder &seeds, int rooms, int instances, int tiles) {
         }
         for (int t = 0; t < tiles; ++t)
             room->AddTile(RoomTile());
-        Room_StoredPersistent[size_t(r)] = room;
+        Run_StoredRooms[size_t(r)] = room;
     }
     Game_RunState = GameRunState();
-    Game_RunState.room = 0;
+    Run_RoomIndex = 0;
     Run_Variables.captionScore = "Score: ";
     if (VirtualKey *key = IO_VirtualKey_Add())
         *key = {kVirtualKeyInUse, 0, 1, 2, 3, 4, 2, 2, 0, 0, 65, 0};
