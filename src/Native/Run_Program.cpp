@@ -334,9 +334,9 @@ const std::string &Run_StartUpError() {
     return g_startUpError;
 }
 
-bool Run_StartUp() {
+bool Run_StartUp(const EmbeddedGame *embedded) {
     g_startUpError.clear();
-    RunnerLoadResult loaded = RunnerLoadGame(Run_DataFileName);
+    RunnerLoadResult loaded = RunnerLoadGame(Run_DataFileName, embedded);
     if (loaded != RunnerLoadResult::Loaded) {
         g_startUpError = loaded == RunnerLoadResult::Cancelled
                              ? "no game file: name one with -game FILE (see --help)"
@@ -450,7 +450,7 @@ void Run_Shutdown() {
     VM_SetServices(nullptr);
 }
 
-int Runner_Main(int argc, char **argv) {
+int Runner_Main(int argc, char **argv, LinkedGame linked) {
     std::string commandLine = Run_JoinCommandLine(argc, argv);
 
     std::string program = Host_GetExecutablePath();
@@ -474,9 +474,11 @@ int Runner_Main(int argc, char **argv) {
     Run_Unpaced = Run_Switches.unpaced;
     File_SetParameters(argc, argv);
 
+    EmbeddedGame embedded{linked.data, linked.size, program};
+    const bool useLinked = linked.data != nullptr && Run_DataFileName.empty();
     bool started = false;
     if (Run_InitSubsystems()) {
-        started = Run_StartUp();
+        started = Run_StartUp(useLinked ? &embedded : nullptr);
         int64_t frames = 0;
         while (Run_Running != 0) {
             Run_Frame();

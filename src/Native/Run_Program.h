@@ -2,6 +2,7 @@
 // the registration of every builtin group, the main loop and the shutdown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,7 +15,8 @@ bool Run_InitSubsystems();
 void Run_InitGlobals();
 // The logged start-up: load the file, make the window and the device, start the game. False when
 // a step failed; the running flag then stays clear and Run_StartUpError says why in one line.
-bool Run_StartUp();
+struct EmbeddedGame;
+bool Run_StartUp(const EmbeddedGame *embedded = nullptr); // embedded: a linked game in place of a file
 const std::string &Run_StartUpError();
 bool Run_Start(); // "Do The Work": the chunk walk, the globals, the preparation, the game's start
 void Run_Shutdown();
@@ -27,5 +29,10 @@ void Function_RegisterAll();
 void ProcessMessages();
 
 // The whole program: command line, start-up, the loop, shutdown. The process's exit status: 0,
-// or 1 when no game could be started.
-int Runner_Main(int argc, char **argv);
+// or 1 when no game could be started. A game linked into the program (data non-null) is played
+// when neither data.win beside the program nor "-game" names a file.
+struct LinkedGame {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+};
+int Runner_Main(int argc, char **argv, LinkedGame linked = {});

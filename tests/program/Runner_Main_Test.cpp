@@ -158,14 +158,16 @@ protected:
         return game;
     }
 
-    RunResult Run(const std::string &switches) {
+    RunResult Run(const std::string &switches, const char *binary = RUNNER_BINARY) {
         fs::path output = m_folder / "output.txt", log = m_folder / "log.txt", err = m_folder / "stderr.txt";
         std::string command = std::string("cd '") + m_folder.string() + "' && HOME='" + m_folder.string() +
-                              "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null '" +
-                              RUNNER_BINARY + "' -headless -noaudio -unpaced -output '" + output.string() +
+                              "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null '" + binary +
+                              "' -headless -noaudio -unpaced -output '" + output.string() +
                               "' -debugoutput '" + log.string() + "' " + switches + " > /dev/null 2> '" +
                               err.string() + "'";
         RunResult result;
+        for (const fs::path &copy : {output, log}) // the consoles append: each run starts afresh
+            fs::remove(copy);
         int status = std::system(command.c_str());
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.output = ReadFile(output);
@@ -271,6 +273,20 @@ TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
     }
 }
+
+#if defined(RUNNER_LINKED_BINARY)
+// A runner with a game linked in plays it when no file is named, and a named file otherwise.
+TEST_F(Runner_MainTest, PlaysItsLinkedGameUnlessAFileIsNamed) {
+    RunResult linked = Run("-frames 3", RUNNER_LINKED_BINARY);
+    ASSERT_EQ(linked.status, 0) << linked.stderrText << linked.log;
+    EXPECT_NE(linked.log.find("Run_Start\n"), std::string::npos) << linked.log;
+
+    fs::path game = WriteGame(TraceGame());
+    RunResult named = Run("-game '" + game.string() + "' -frames 4", RUNNER_LINKED_BINARY);
+    ASSERT_EQ(named.status, 0) << named.stderrText;
+    EXPECT_EQ(named.output.substr(0, 7), "create\n") << named.output;
+}
+#endif
 
 TEST_F(Runner_MainTest, HelpListsTheSwitches) {
     std::string command = std::string("'") + RUNNER_BINARY + "' --help";
