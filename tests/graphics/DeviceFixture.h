@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "Platform/MemoryManager.h"
 
@@ -96,17 +97,9 @@ struct DeviceFixture : ::testing::Test {
         return result.real;
     }
 
-    // The current target's pixels, 0xAARRGGBB, top row first.
+    // The current target's pixels, 0xAARRGGBB, top row first, the batch flushed first.
     static std::vector<uint32_t> Frame(int width = kFrame, int height = kFrame) {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(width) * size_t(height));
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, width, height, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(width, height);
     }
 };

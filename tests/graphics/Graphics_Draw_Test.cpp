@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Platform/Platform_Bitmap.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 
@@ -84,18 +85,7 @@ struct DrawFixture : ::testing::Test {
         v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
         v[5] = v[2];
     }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
 };
 
 using Graphics_BatchedDrawing = DrawFixture;
@@ -110,7 +100,7 @@ TEST_F(Graphics_BatchedDrawing, TexelsMeetPixelsExactly) {
     Sprite(10, 9, 4); // same batch
     Graphics_BatchFlush();
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("batched_sprites", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("batched_sprites", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) {
             EXPECT_EQ(target[(2 + y) * kSize + 2 + x], Texel(x, y)) << x << ", " << y;

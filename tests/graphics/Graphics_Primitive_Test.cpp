@@ -16,6 +16,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Form_Textures.h"
+#include "FrameImage.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
@@ -589,16 +590,7 @@ struct PixelFixture : ::testing::Test {
     }
     static std::vector<uint32_t> Target() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(kSize, kSize);
     }
     // The covered pixels as rows of '#' and '.', for exact checks that read as pictures.
     static std::vector<std::string> Covered(const std::vector<uint32_t> &argb, int rows, int columns) {
@@ -718,7 +710,7 @@ TEST_F(Primitive_Pixels, EachShapeMatchesItsImage) {
         Draw_Clear(0xFF000000);
         k.draw(call);
         EXPECT_EQ(call.reported, "");
-        Fixture_ExpectImage(k.name, kSize, kSize, Rgba(Target()));
+        Fixture_ExpectImage(k.name, kSize, kSize, Target());
     }
 }
 

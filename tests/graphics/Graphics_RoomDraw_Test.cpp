@@ -15,6 +15,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 
@@ -120,18 +121,7 @@ struct DeviceFixture : ::testing::Test {
         Display_State() = DisplayState();
         g_RenderStates = RenderStateCache();
     }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kWidth * kHeight);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kWidth, kHeight); }
 };
 
 constexpr uint32_t kRoomColour = 0xFF102040; // the room's colour as ARGB
@@ -151,7 +141,7 @@ TEST_F(Room_Draw_Views, SplitScreenDrawsEachViewIntoItsPort) {
     Room_Draw();
     Graphics_BatchFlush();
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("room_split_screen", kWidth, kHeight, Rgba(target));
+    Fixture_ExpectImage("room_split_screen", kWidth, kHeight, target);
     auto at = [&](int x, int y) { return target[static_cast<size_t>(y) * kWidth + x]; };
     EXPECT_EQ(at(5, 5), kSpriteColours[0]);
     EXPECT_EQ(at(39, 11), kSpriteColours[1]);
@@ -179,7 +169,7 @@ TEST_F(Room_Draw_Views, ViewFollowsAnInstanceAcrossALargerRoom) {
     EXPECT_EQ(v.xview, 102); // 150 + 16 - 64
     EXPECT_EQ(v.yview, 16);  // 40 + 8 - 32
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("room_view_follow", kWidth, kHeight, Rgba(target));
+    Fixture_ExpectImage("room_view_follow", kWidth, kHeight, target);
     EXPECT_EQ(target[static_cast<size_t>(24 + 1) * kWidth + 48 + 1], kSpriteColours[1]);
 
     player->SetPosition(250, 60);

@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 #include "Platform/MemoryManager.h"
@@ -220,18 +221,7 @@ struct ShaderFixture : ::testing::Test {
         v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
         v[5] = v[2];
     }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
     // Two sprites drawn through the shader, the right one with the fixed pipeline after a reset.
     std::vector<uint32_t> DrawThrough(int shader, const std::function<void()> &uniforms = {}) {
         Graphics_Clear(0xFF404040, 1, 0, 1);
@@ -415,7 +405,7 @@ TEST_F(Shader_Builtins, ShaderSetAppliesAChoiceOnceAndResetUnbinds) {
 TEST_F(Shader_Builtins, GreyscaleFragmentShader) {
     Load({GlslShader("grey", kVertex, kGrey)});
     std::vector<uint32_t> target = DrawThrough(0);
-    Fixture_ExpectImage("shader_grey", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_grey", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) {
             uint32_t shaded = target[(2 + y) * kSize + 2 + x];
@@ -437,7 +427,7 @@ TEST_F(Shader_Builtins, UniformArrayPicksTheColours) {
                                                                         9, 9}});
         EXPECT_EQ(reported, "");
     });
-    Fixture_ExpectImage("shader_palette", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_palette", kSize, kSize, target);
     EXPECT_EQ(target[2 * kSize + 2], 0xFF000000u);  // darkest texel
     EXPECT_EQ(target[5 * kSize + 5], 0xFFFFFFFFu);  // brightest
     EXPECT_EQ(target[3 * kSize + 2], 0xFFCC9966u);  // a little green: the tan
@@ -458,7 +448,7 @@ TEST_F(Shader_Builtins, SecondSamplerReadsItsStage) {
         Call("texture_set_stage", {stage, texture});
         EXPECT_EQ(reported, "");
     });
-    Fixture_ExpectImage("shader_second_sampler", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_second_sampler", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++)
             EXPECT_EQ(target[(2 + y) * kSize + 2 + x], x < 2 ? Texel(x, y) : Texel(x, y) & 0xFF00FF00)

@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/IO/IO_LoadSave.h"
 #include "FontFixtures.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 
@@ -85,12 +86,7 @@ struct TextDraw : ::testing::Test {
 
     static std::vector<uint8_t> Grab() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(kWidth * kHeight);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_Rgba(Fixture_ReadTarget(kWidth, kHeight));
     }
     static void Clear() { Graphics_Clear(0xFF402020, 1, 0, 1); }
 };

@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 
@@ -257,12 +258,8 @@ TEST_F(Graphics_TexturePage, SceneMatchesTheCommittedImage) {
     // Bottom row: trimmed tiles, one before the area.
     EXPECT_TRUE(TPE_DrawTiled(&trimmed, 0, 0, 0, 24, 1, 1, true, false, 0, 24, 32, 8, 0xFFFFFF, 1));
     Graphics_BatchFlush();
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    Fixture_ExpectImage("texture_pages", kSize, kSize, rgba);
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
+    Fixture_ExpectImage("texture_pages", kSize, kSize, argb);
     // The simple drawer puts the trimmed texels one pixel in: texel (2, 2) at (1, 1).
     EXPECT_EQ(argb[1 * kSize + 1], Texel(2, 2));
     EXPECT_EQ(argb[0], 0xFF202020u);

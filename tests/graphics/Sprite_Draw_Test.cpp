@@ -18,6 +18,7 @@
 #include "Files/Sprite/Sprite_Builtins.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 #include "Platform/MemoryManager.h"
@@ -180,12 +181,8 @@ TEST_F(SpriteDraw, RoomOfSpritesMatchesTheCommittedImage) {
     EXPECT_EQ(reported, "");
     Graphics_BatchFlush();
 
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    Fixture_ExpectImage("sprites_drawn", kSize, kSize, rgba);
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
+    Fixture_ExpectImage("sprites_drawn", kSize, kSize, argb);
     EXPECT_EQ(argb[0], Texel(0, 0));               // the whole sprite about its origin
     EXPECT_EQ(argb[10 * kSize + 0], Texel(6, 0));  // frame 3
     EXPECT_EQ(argb[10 * kSize + 4], Texel(2, 0));  // frame 1
@@ -261,8 +258,7 @@ TEST_F(SpriteDraw, DuplicatesOfFileSpritesOwnTheirFrames) {
     Graphics_Clear(0xFF202020, 1, 0, 1);
     Call("draw_sprite", {double(copy), 0, 10, 10});
     Graphics_BatchFlush();
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
     EXPECT_EQ(argb[11 * kSize + 11], Texel(2, 2));
     EXPECT_EQ(argb[10 * kSize + 10], 0xFF202020u);
 

@@ -11,44 +11,13 @@
 #include "Files/Physics/Physics_Debug.h"
 #include "Files/Physics/Physics_Joint.h"
 #include "Host/Host_Window.h"
-
-#include <png.h>
-
-#include <cstdlib>
-#include <cstring>
+#include "graphics/FrameImage.h"
 
 namespace {
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 constexpr uint32_t kBackground = 0xFF000000;
-
-void ExpectImage(const std::string &name, const std::vector<uint32_t> &argb) {
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    std::string path = std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (std::getenv("GRAPHICS_UPDATE_IMAGES") != nullptr) {
-        image.width = kWidth;
-        image.height = kHeight;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
-        return;
-    }
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
-    ASSERT_EQ(int(image.width), kWidth);
-    ASSERT_EQ(int(image.height), kHeight);
-    int wrong = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
-            ADD_FAILURE() << name << ": pixel " << (i / 4) % kWidth << ", " << (i / 4) / kWidth << " differs";
-    EXPECT_EQ(wrong, 0) << name;
-}
 
 class PhysicsDebugDraw : public PhysicsTest {
 protected:
@@ -100,9 +69,7 @@ protected:
         Graphics_Clear(kBackground, 1, 0, 1);
         draw();
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(kWidth * kHeight));
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        return argb;
+        return Fixture_ReadTarget(kWidth, kHeight);
     }
     static int Count(const std::vector<uint32_t> &argb, uint32_t colour) {
         int n = 0;
@@ -158,7 +125,7 @@ TEST_F(PhysicsDebugDraw, CPhysicsWorld_DrawDebug_EveryShapeAndJoint) {
     Scene();
     // shapes | joints | centres of mass | bounding boxes | obb | core shapes | pairs
     std::vector<uint32_t> all = Draw([this] { world->DrawDebug(0x7F); });
-    ExpectImage("debug_world", all);
+    Fixture_ExpectImage("debug_world", kWidth, kHeight, all);
     // Bounding boxes are the Box2D colour (0.9, 0.3, 0.9).
     EXPECT_GT(Count(all, 0xFFE64CE6), 0);
     // The centre-of-mass frames: the x axis red, the y axis blue; blue is the colour left set.
@@ -182,7 +149,7 @@ TEST_F(PhysicsDebugDraw, CPhysicsObject_DrawDebug_OwnFixturesAndJoints) {
         for (CInstance *instance : {a, b, c, floor, line})
             instance->physicsBody->DrawDebug(10);
     });
-    ExpectImage("debug_instances", own);
+    Fixture_ExpectImage("debug_instances", kWidth, kHeight, own);
     for (uint32_t pixel : own)
         ASSERT_TRUE(pixel == kBackground || pixel == 0xFFFFFF00u) << std::hex << pixel;
     // The edge, which the world view leaves out, is drawn here.
