@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +25,13 @@
 
 struct DeviceFixture : ::testing::Test {
     static constexpr int kFrame = 32;
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     std::string reported; // the last builtin call's runtime error, "" for none
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("images", kFrame, kFrame, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kFrame;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kFrame, kFrame, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kFrame, kFrame);
-        Graphics_SetViewProjection(0, 0, kFrame, kFrame, 0);
+        screen.Start("images", kFrame, kFrame);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The runner's drawing states: point sampling, normal blending, full drawing alpha.
         Texture_SetInterpolation(false);
         Draw_SetShading(true);
@@ -51,17 +41,7 @@ struct DeviceFixture : ::testing::Test {
         Error_ShowErrors = 0;
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Texture_ClearTable();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
         Error_ShowErrors = 1;

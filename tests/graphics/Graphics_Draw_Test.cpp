@@ -9,6 +9,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,14 @@ struct Vertex24 {
 };
 
 struct DrawFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     NativeTexture texels;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("draw", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("draw", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // 4 x 4 texels, each its own colour.
         IHostDevice &d = *g_GraphicsDevice;
         ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texels.texture),
@@ -58,17 +48,9 @@ struct DrawFixture : ::testing::Test {
         d.UnlockRect(texels.texture, 0);
     }
     void TearDown() override {
-        if (g_GraphicsDevice) {
+        if (g_GraphicsDevice)
             g_GraphicsDevice->Release(texels.texture);
-            Graphics_EndFrame(false);
-        }
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | (x * 0x50 + 0x10) << 16 | (y * 0x50 + 0x10) << 8 | 0x80;

@@ -20,6 +20,7 @@
 #include "Host/Host_DeviceRecorder.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
@@ -552,39 +553,20 @@ TEST(Primitive_Builtins, DrawEnableDraweventChecksItsArgument) {
 constexpr int kSize = 24;
 
 struct PixelFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     BuiltinCaller call;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("primitives", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("primitives", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Draw_InitCirclePrecision();
         Graphics_SetDrawAlpha(1);
         Draw_SetColour(0x0000FF);
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         Draw_InitCirclePrecision();
         Draw_SetColour(0);
     }

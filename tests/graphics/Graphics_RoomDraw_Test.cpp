@@ -18,6 +18,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -92,35 +93,15 @@ struct RoomFixture {
 };
 
 struct DeviceFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("room", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
+        screen.Start("room", kWidth, kHeight, OffscreenDevice::Frame);
+        if (IsSkipped() || HasFatalFailure())
+            return;
     }
-    void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
-    }
+    void TearDown() override { screen.Stop(); }
     static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kWidth, kHeight); }
 };
 

@@ -15,6 +15,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 
 #include "assetfile/Shader.h"
@@ -97,9 +98,7 @@ struct Arg {
 };
 
 struct ShaderFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     ClearShaderHooks savedClearHooks = Graphics_ClearShaderHooks;
     LogCapture log;
     NativeTexture texels;
@@ -113,19 +112,10 @@ struct ShaderFixture : ::testing::Test {
         Shader_RegisterChunk();
         Error_ShowErrors = 0;
         GameQuitting = 0;
-        std::string error;
-        window = CHostWindow::Create("shader", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
         Shader_Install();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("shader", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         // 4 x 4 texels: red rising to the right, green downwards.
         IHostDevice &d = *g_GraphicsDevice;
@@ -147,17 +137,10 @@ struct ShaderFixture : ::testing::Test {
         if (g_GraphicsDevice) {
             Texture_FreeAll();
             g_GraphicsDevice->Release(texels.texture);
-            Graphics_EndFrame(false);
         }
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
+        screen.Stop();
         Graphics_ClearShaderHooks = savedClearHooks;
         Graphics_UploadShaderMatrices = nullptr;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
         Error_ShowErrors = 1;

@@ -19,6 +19,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ namespace {
 constexpr int kWidth = 96, kHeight = 48;
 
 struct TextDraw : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
 
     void SetUp() override {
@@ -37,19 +36,9 @@ struct TextDraw : ::testing::Test {
         const std::string dejavu = Fixture_DejaVuPath();
         if (dejavu.empty())
             GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        std::string error;
-        window = CHostWindow::Create("text", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kWidth, kHeight);
-        Graphics_SetViewProjection(0, 0, kWidth, kHeight, 0);
+        screen.Start("text", kWidth, kHeight);
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         // The sheet font: DejaVu Sans at 12 pixels, white with the coverage as alpha.
         assetfile::FontSheet sheet;
@@ -71,16 +60,7 @@ struct TextDraw : ::testing::Test {
         Draw_SetHAlign(0);
         Draw_SetVAlign(0);
         Fixture_ResetFonts();
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Texture_FreeAll();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         LoadSave_SetBundleDirectory(".");
     }
 

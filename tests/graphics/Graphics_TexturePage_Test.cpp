@@ -11,6 +11,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,14 @@ struct Vertex24 {
 };
 
 struct TexturePageFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     int texture = -1;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("pages", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("pages", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         // An 8 x 8 page: each texel its own colour.
         std::vector<uint32_t> pixels(64);
@@ -59,16 +49,7 @@ struct TexturePageFixture : ::testing::Test {
     }
     void TearDown() override {
         g_CornerIdEnabled = false;
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | uint32_t(x * 0x20 + 0x10) << 16 | uint32_t(y * 0x20 + 0x10) << 8 | 0x80;

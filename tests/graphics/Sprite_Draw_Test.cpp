@@ -21,6 +21,7 @@
 #include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 #include "assetfile/Sprite.h"
 
@@ -71,26 +72,15 @@ std::vector<uint8_t> SpriteFile() {
 }
 
 struct SpriteDraw : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     std::vector<uint8_t> bytes = SpriteFile();
     std::string reported;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("sprites", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("sprites", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         Draw_SetShading(true);
         Draw_SetBlendMode(0);
@@ -116,16 +106,7 @@ struct SpriteDraw : ::testing::Test {
         Form_SetTextures(nullptr);
         Form_FreeTextures();
         Form_Release();
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
 
     void Call(const char *name, std::vector<double> args, CInstance *self = nullptr) {

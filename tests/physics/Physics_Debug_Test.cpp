@@ -12,6 +12,7 @@
 #include "Files/Physics/Physics_Joint.h"
 #include "Host/Host_Window.h"
 #include "graphics/FrameImage.h"
+#include "graphics/OffscreenDevice.h"
 
 namespace {
 
@@ -23,32 +24,14 @@ class PhysicsDebugDraw : public PhysicsTest {
 protected:
     void SetUp() override {
         PhysicsTest::SetUp();
-        std::string error;
-        window = CHostWindow::Create("physics", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kWidth, kHeight);
-        Graphics_SetViewProjection(0, 0, kWidth, kHeight, 0);
+        screen.Start("physics", kWidth, kHeight);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Draw_SetColour(0xFFFFFF);
         object = MakeObject();
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         Draw_SetColour(0xFFFFFF);
         ClearError();
         PhysicsTest::TearDown();
@@ -114,9 +97,7 @@ protected:
             world->CreateGearJoint(pb, pa, Physics_FindJoint(revolute), Physics_FindJoint(prismatic), 1), 0);
     }
 
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     int object = -1;
     CInstance *a = nullptr, *b = nullptr, *c = nullptr, *floor = nullptr, *line = nullptr;
 };
