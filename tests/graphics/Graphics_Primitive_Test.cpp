@@ -22,6 +22,7 @@
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -90,56 +91,23 @@ struct BuiltinCaller {
     }
 };
 
-CRecordingDevice *g_recorder = nullptr;
-
-std::unique_ptr<IHostDevice> CreateRecorder(CHostWindow *, uint32_t, uint32_t, const PresentParams &params,
-                                            DeviceResult &result) {
-    auto device = std::make_unique<CRecordingDevice>(params.backBufferWidth, params.backBufferHeight);
-    device->SetCaps(DeviceCaps{1, RasterCaps::FogTable | RasterCaps::FogVertex, 0x300, 0x300, 8192, 8192});
-    g_recorder = device.get();
-    result = DeviceResult::Ok;
-    return device;
-}
-
 // The recording device with a 2D view of 640 x 480, so the primitive offset is 1.
 struct PrimitiveFixture : ::testing::Test {
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    RecordingDevice device;
     LogCapture log;
     BuiltinCaller call;
 
     void SetUp() override {
-        GraphicsPlatform &p = Graphics_Platform();
-        p.createDevice = CreateRecorder;
-        p.adapterDescription = [](int) { return std::string("llvmpipe"); };
-        p.displayCount = [] { return 1; };
-        p.displayInfo = [](int display, DisplayInfo &info) {
-            info = {"screen", "offscreen", 0, 0, {1920, 1080, 32, 60}};
-            return display == 0;
-        };
-        p.displayModes = [](int) { return std::vector<DisplayModeInfo>{{640, 480, 32, 60}}; };
-        p.checkMultiSample = [](uint32_t) { return false; };
-        p.showMessage = [](const char *) {};
-        Display_State() = DisplayState();
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
-        Graphics_SetViewPort(0, 0, 640, 480);
-        Graphics_SetViewProjection(0, 0, 640, 480, 0);
+        device.Start();
+        if (HasFatalFailure())
+            return;
         Draw_InitCirclePrecision();
         Graphics_SetDrawAlpha(1);
         Draw_SetColour(0x0000FF); // red
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
     }
     void TearDown() override {
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        g_recorder = nullptr;
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        device.Stop();
         Draw_InitCirclePrecision();
         Draw_SetColour(0);
     }
@@ -148,7 +116,7 @@ struct PrimitiveFixture : ::testing::Test {
     static std::vector<Draw> Draws() {
         Graphics_BatchFlush();
         std::vector<Draw> draws;
-        for (const RecordedCall &call : g_recorder->Calls()) {
+        for (const RecordedCall &call : RecordingDevice::current->Calls()) {
             if (call.name != "DrawPrimitive")
                 continue;
             Draw d;
@@ -170,7 +138,7 @@ struct PrimitiveFixture : ::testing::Test {
             }
             draws.push_back(d);
         }
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
         return draws;
     }
 };
@@ -409,7 +377,7 @@ TEST_F(Draw_PrimitiveBegin_Test, TexturesIndicesHandlesAndIllegalOnes) {
     call("draw_vertex", {0, 1});
     call("draw_primitive_end");
     Draws();
-    EXPECT_EQ(g_recorder->TextureAt(0), HostTexture::None);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), HostTexture::None);
 
     call("draw_primitive_begin_texture", {4, 5});
     EXPECT_NE(call.reported.find("Illegal texture supplied."), std::string::npos) << call.reported;
@@ -430,7 +398,7 @@ TEST_F(Draw_PrimitiveBegin_Test, TexturesIndicesHandlesAndIllegalOnes) {
     call("draw_primitive_end");
     std::vector<Draw> draws = Draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(g_recorder->TextureAt(0), native);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), native);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].u, 16.0f / 64);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].v, 8.0f / 32);
     EXPECT_FLOAT_EQ(draws[0].vertices[1].u, 48.0f / 64);

@@ -15,14 +15,31 @@
 #include <string>
 #include <vector>
 
+// The graphics platform and hooks as they were before a test replaced its device.
+struct SavedGraphics {
+    GraphicsPlatform saved = Graphics_Platform();
+    GraphicsHooks savedHooks = Graphics_Hooks;
+
+    // Frees the texture table and the device, and puts the platform, the hooks and the display and
+    // render states back.
+    void Restore() {
+        Texture_FreeAll();
+        Graphics_BatcherRelease();
+        Graphics_ReleaseDevice();
+        Graphics_ResetMatrices();
+        Graphics_Platform() = saved;
+        Graphics_Hooks = savedHooks;
+        Display_State() = DisplayState();
+        g_RenderStates = RenderStateCache();
+    }
+};
+
 // A fixture member: Start() in SetUp (then return when IsSkipped() or HasFatalFailure()), Stop() in
 // TearDown, after what the test made on the device is released.
-struct OffscreenDevice {
+struct OffscreenDevice : SavedGraphics {
     enum Begin { DeviceOnly, Frame, FrameAndView };
 
     std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
     bool framed = false;
 
     // A window and application size of width x height; a frame begun unless DeviceOnly, and with
@@ -48,19 +65,11 @@ struct OffscreenDevice {
         Graphics_SetViewProjection(0, 0, width, height, 0);
     }
 
-    // Ends the frame, frees the texture table and the device, and puts the platform, the hooks
-    // and the display and render states back.
+    // Ends the frame and restores what Start() changed.
     void Stop() {
         if (g_GraphicsDevice && framed)
             Graphics_EndFrame(false);
         framed = false;
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        Restore();
     }
 };
