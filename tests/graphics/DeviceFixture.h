@@ -16,6 +16,7 @@
 #include "Host/Host_Window.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -47,34 +48,10 @@ struct DeviceFixture : ::testing::Test {
         Error_ShowErrors = 1;
     }
 
-    // A builtin by name with real or string arguments; registers the family first when needed.
-    struct Arg {
-        Arg(double r) : real(r) {}
-        Arg(int r) : real(r) {}
-        Arg(const char *t) : text(t) {}
-        double real = 0;
-        const char *text = nullptr;
-    };
-    double Call(const char *name, std::vector<Arg> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        if (id < 0)
-            return -12345;
-        std::vector<ScriptValue> values(args.size());
-        for (size_t i = 0; i < args.size(); i++) {
-            if (args[i].text)
-                ScriptValue_SetString(values[i], args[i].text);
-            else
-                values[i].real = args[i].real;
-        }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result.real;
+    // A builtin by name with real or string arguments; its runtime error lands in `reported`.
+    using Arg = test::Arg;
+    double Call(const char *name, const std::vector<Arg> &args) {
+        return test::CallReporting(name, args, reported).real;
     }
 
     // The current target's pixels, 0xAARRGGBB, top row first, the batch flushed first.

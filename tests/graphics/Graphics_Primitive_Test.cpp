@@ -23,6 +23,7 @@
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 #include "RecordingDevice.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -72,22 +73,11 @@ struct BuiltinCaller {
         GameQuitting = 0;
     }
     double operator()(const char *name, std::vector<double> args = {}, const char *text = nullptr) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values(args.size() + (text ? 1 : 0));
-        for (size_t i = 0; i < args.size(); i++)
-            values[i].real = args[i];
+        std::vector<test::Arg> all(args.begin(), args.end());
         if (text)
-            ScriptValue_SetString(values.back(), text);
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
+            all.emplace_back(text);
         GameQuitting = 0;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result.real;
+        return test::CallReporting(name, all, reported).real;
     }
 };
 

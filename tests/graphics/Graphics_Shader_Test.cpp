@@ -17,6 +17,7 @@
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include "assetfile/Shader.h"
 
@@ -159,8 +160,6 @@ struct ShaderFixture : ::testing::Test {
     }
 
     ScriptValue Call(const char *name, std::vector<Arg> args) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
         std::vector<ScriptValue> values(args.size());
         for (size_t i = 0; i < args.size(); i++) {
             if (args[i].text) {
@@ -181,14 +180,7 @@ struct ShaderFixture : ::testing::Test {
                 values[i].real = args[i].real;
             }
         }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result;
+        return test::CallReporting(name, std::move(values), reported);
     }
     double Real(const char *name, std::vector<Arg> args) { return Call(name, std::move(args)).real; }
     bool Reported(const char *message) const { return reported.find(message) != std::string::npos; }

@@ -22,6 +22,7 @@
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -315,18 +316,7 @@ struct BuiltinFixture : ::testing::Test {
     }
 
     ScriptValue Call(const char *name, std::vector<ScriptValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        if (id < 0)
-            return {};
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(args.size()), args.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : args)
-            ScriptValue_Free(&v);
-        return result;
+        return test::CallReporting(name, std::move(args), reported);
     }
     std::string File(const char *name) {
         std::string path = (folder / name).string();

@@ -24,6 +24,7 @@
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 #include "assetfile/Sprite.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -110,16 +111,7 @@ struct SpriteDraw : ::testing::Test {
     }
 
     void Call(const char *name, std::vector<double> args, CInstance *self = nullptr) {
-        int id;
-        ASSERT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values;
-        for (double a : args)
-            values.push_back(ScriptValue_MakeReal(a));
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, self, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
+        test::CallReporting(name, std::vector<test::Arg>(args.begin(), args.end()), reported, self);
     }
     static std::vector<Vertex24> Batch() {
         const PrimitiveBatcherStats &s = Graphics_BatcherState();
