@@ -1,5 +1,6 @@
 // Batched drawing, clears and screen grabs on the offscreen OpenGL device, read back and
 // compared with committed images (GRAPHICS_UPDATE_IMAGES=1 rewrites them).
+#include "BatchVertices.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kSize = 16;
 
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 struct DrawFixture : ::testing::Test {
     OffscreenDevice screen;
     LogCapture log;
@@ -35,17 +30,7 @@ struct DrawFixture : ::testing::Test {
         if (IsSkipped() || HasFatalFailure())
             return;
         // 4 x 4 texels, each its own colour.
-        IHostDevice &d = *g_GraphicsDevice;
-        ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texels.texture),
-                  DeviceResult::Ok);
-        LockedRect locked{};
-        ASSERT_EQ(d.LockRect(texels.texture, 0, nullptr, 0, locked), DeviceResult::Ok);
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 4; x++) {
-                uint32_t argb = Texel(x, y);
-                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, &argb, 4);
-            }
-        d.UnlockRect(texels.texture, 0);
+        Fixture_CreateTexels(texels.texture, Texel);
     }
     void TearDown() override {
         if (g_GraphicsDevice)
@@ -56,17 +41,7 @@ struct DrawFixture : ::testing::Test {
         return 0xFF000000u | (x * 0x50 + 0x10) << 16 | (y * 0x50 + 0x10) << 8 | 0x80;
     }
 
-    void Sprite(float x, float y, float size) {
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(4, &texels, 24, 6));
-        ASSERT_NE(v, nullptr);
-        float x1 = x + size, y1 = y + size;
-        v[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
-        v[1] = {x1, y, 0, 0xFFFFFFFF, 1, 0};
-        v[2] = {x, y1, 0, 0xFFFFFFFF, 0, 1};
-        v[3] = v[1];
-        v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
-        v[5] = v[2];
-    }
+    void Sprite(float x, float y, float size) { Fixture_QueueSquare(&texels, x, y, size); }
     static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
 };
 

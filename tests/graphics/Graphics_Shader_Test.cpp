@@ -1,5 +1,6 @@
 // Shaders read from the SHDR chunk, compiled on the offscreen OpenGL device and driven through the
 // shader builtins; drawing through them is read back and compared with committed images.
+#include "BatchVertices.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -33,12 +34,6 @@ using assetfile::GlslShader;
 using assetfile::ShaderFields;
 
 constexpr int kSize = 16;
-
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 // The usual 2D vertex half: position through world x view x projection, colour and coordinates
 // passed on.
@@ -119,18 +114,8 @@ struct ShaderFixture : ::testing::Test {
             return;
         Texture_SetInterpolation(false);
         // 4 x 4 texels: red rising to the right, green downwards.
-        IHostDevice &d = *g_GraphicsDevice;
-        ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texels.texture),
-                  DeviceResult::Ok);
+        Fixture_CreateTexels(texels.texture, Texel);
         texels.width = texels.height = 4;
-        LockedRect locked{};
-        ASSERT_EQ(d.LockRect(texels.texture, 0, nullptr, 0, locked), DeviceResult::Ok);
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 4; x++) {
-                uint32_t argb = Texel(x, y);
-                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, &argb, 4);
-            }
-        d.UnlockRect(texels.texture, 0);
     }
     void TearDown() override {
         Shader_FreeAll();
@@ -185,17 +170,7 @@ struct ShaderFixture : ::testing::Test {
     double Real(const char *name, std::vector<Arg> args) { return Call(name, std::move(args)).real; }
     bool Reported(const char *message) const { return reported.find(message) != std::string::npos; }
 
-    void Sprite(float x, float y, float size) {
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(4, &texels, 24, 6));
-        ASSERT_NE(v, nullptr);
-        float x1 = x + size, y1 = y + size;
-        v[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
-        v[1] = {x1, y, 0, 0xFFFFFFFF, 1, 0};
-        v[2] = {x, y1, 0, 0xFFFFFFFF, 0, 1};
-        v[3] = v[1];
-        v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
-        v[5] = v[2];
-    }
+    void Sprite(float x, float y, float size) { Fixture_QueueSquare(&texels, x, y, size); }
     static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
     // Two sprites drawn through the shader, the right one with the fixed pipeline after a reset.
     std::vector<uint32_t> DrawThrough(int shader, const std::function<void()> &uniforms = {}) {

@@ -1,5 +1,6 @@
 // Sprites from an asset file drawn offscreen through the draw builtins and read back against a
 // committed image (GRAPHICS_UPDATE_IMAGES=1 rewrites it); frame choice, culling and the reports.
+#include "BatchVertices.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -31,12 +32,6 @@
 namespace {
 
 constexpr int kSize = 32;
-
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 uint32_t Texel(int x, int y) {
     return 0xFF000000u | uint32_t(x * 0x20 + 0x10) << 16 | uint32_t(y * 0x20 + 0x10) << 8 | 0x80;
@@ -113,13 +108,6 @@ struct SpriteDraw : ::testing::Test {
     void Call(const char *name, std::vector<double> args, CInstance *self = nullptr) {
         test::CallReporting(name, std::vector<test::Arg>(args.begin(), args.end()), reported, self);
     }
-    static std::vector<Vertex24> Batch() {
-        const PrimitiveBatcherStats &s = Graphics_BatcherState();
-        if (s.buffer == nullptr || s.buffer->data == nullptr)
-            return {};
-        const auto *v = reinterpret_cast<const Vertex24 *>(s.buffer->data);
-        return {v, v + (s.buffer->writePosition - s.buffer->batchStart)};
-    }
 };
 
 TEST_F(SpriteDraw, RoomOfSpritesMatchesTheCommittedImage) {
@@ -173,29 +161,29 @@ TEST_F(SpriteDraw, CullingSkipsSpritesOutsideTheView) {
     whole.Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
     whole.DrawSimple(0, 0, 0);
     whole.DrawGeneral(0, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1);
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
     whole.DrawPart(0, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFF, 1);
     whole.DrawStretched(0, 0, 0, 8, 8, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 12u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 12u);
     // Just touching: the radius (6) reaches the view's edge; a negative scale culls by its size.
     Graphics_BatchFlush();
     whole.Draw(0, 94, 150, 1, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     whole.Draw(0, 80, 150, -2, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     whole.Draw(0, 88, 150, -2, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 12u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 12u);
     // 3D mode never culls the general draw.
     Graphics_BatchFlush();
     Graphics_Set3DMode(true);
     whole.Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     Graphics_Set3DMode(false);
     // Nothing for a stretch to no width or a negative height.
     Graphics_BatchFlush();
     whole.DrawStretched(0, 0, 0, 0, 8, 0xFFFFFF, 1);
     whole.DrawStretched(0, 0, 0, 8, -1, 0xFFFFFF, 1);
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
 }
 
 TEST_F(SpriteDraw, MissingSpritesAndBrokenPagesAreReported) {
