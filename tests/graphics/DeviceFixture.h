@@ -33,11 +33,8 @@ struct DeviceFixture : ::testing::Test {
         screen.Start("images", kFrame, kFrame);
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The runner's drawing states: point sampling, normal blending, full drawing alpha.
-        Texture_SetInterpolation(false);
-        Draw_SetShading(true);
-        Draw_SetBlendMode(0);
-        g_RenderStates.SetRenderState(12, 1);
+        // The runner's drawing states and full drawing alpha.
+        OffscreenDevice::UseRunnerStates();
         Graphics_SetDrawAlpha(1);
         Error_ShowErrors = 0;
     }

@@ -65,6 +65,14 @@ struct OffscreenDevice : SavedGraphics {
         Graphics_SetViewProjection(0, 0, width, height, 0);
     }
 
+    // The drawing states the runner starts with: point sampling, shading on, normal blending.
+    static void UseRunnerStates() {
+        Texture_SetInterpolation(false);
+        Draw_SetShading(true);
+        Draw_SetBlendMode(0);
+        g_RenderStates.SetRenderState(12, 1);
+    }
+
     // Ends the frame and restores what Start() changed.
     void Stop() {
         if (g_GraphicsDevice && framed)

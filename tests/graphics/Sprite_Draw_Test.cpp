@@ -77,10 +77,7 @@ struct SpriteDraw : ::testing::Test {
         screen.Start("sprites", kSize, kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        Texture_SetInterpolation(false);
-        Draw_SetShading(true);
-        Draw_SetBlendMode(0);
-        g_RenderStates.SetRenderState(12, 1);
+        OffscreenDevice::UseRunnerStates();
         g_DrawAlpha = 255;
         Sprite_RegisterChunk();
         TexturePage_InstallFormTextures();
