@@ -113,6 +113,35 @@ inline Value Call(const char *name, const std::vector<Arg> &args = {}) {
     return result;
 }
 
+// Calls the builtin by name as a script statement would, whatever the argument count, and frees
+// the arguments: for the tests that look at what a builtin reports. `reported` gets the runtime
+// error the call reported, "" for none. The caller owns the result.
+inline ScriptValue CallReporting(const char *name, std::vector<ScriptValue> values, std::string &reported,
+                                 CInstance *self = nullptr) {
+    ScriptValue result;
+    int id = -1;
+    bool found = Function_FindId(name, &id);
+    EXPECT_TRUE(found) << name;
+    if (found) {
+        MemoryManager::Free(LastErrorText);
+        LastErrorText = nullptr;
+        FunctionTable.entries[id].function(result, self, nullptr, static_cast<int>(values.size()),
+                                           values.data());
+        reported = LastErrorText != nullptr ? LastErrorText : "";
+    }
+    for (ScriptValue &v : values)
+        ScriptValue_Free(&v);
+    return result;
+}
+
+inline ScriptValue CallReporting(const char *name, const std::vector<Arg> &args, std::string &reported,
+                                 CInstance *self = nullptr) {
+    std::vector<ScriptValue> values;
+    for (const Arg &a : args)
+        values.push_back(a.Make());
+    return CallReporting(name, std::move(values), reported, self);
+}
+
 // name(args) for failure messages.
 inline std::string Describe(const char *name, const std::vector<Arg> &args) {
     std::ostringstream text;

@@ -210,7 +210,7 @@ TEST_F(Background_Drawing, TiledFileAndRuntimeBackgrounds) {
         RoomBackground{true, true, 0, 0, 0, true, true, 0, 0, 1, 1, 0xFFFFFF, 1}; // foreground
     Background_DrawRoomSlots(room, false, 0, 16, kFrame, 16);
     std::vector<uint32_t> frame = Frame();
-    Fixture_ExpectImage("background_tiled", kFrame, kFrame, Rgba(frame));
+    Fixture_ExpectImage("background_tiled", kFrame, kFrame, frame);
     // Tiles of the trimmed background start one pixel into each 6-pixel cell: texel (2, 2) at
     // (2 + 1 - 6 + 6k, 1).
     EXPECT_EQ(frame[1 * kFrame + 3], Texel(2, 2));
@@ -236,7 +236,7 @@ TEST_F(Background_Drawing, SurfaceDrawnIntoThenScaledAndPartsWithColourAndAlpha)
     Call("draw_background_part_ext", {0, 2, 2, 4, 4, 16, 16, 2, 2, 0x0000FF, 0.5});
     Call("draw_surface_part_ext", {surface, 0, 0, 4, 4, 0, 20, 1, 1, 0xFFFFFF, 0.5});
     std::vector<uint32_t> frame = Frame();
-    Fixture_ExpectImage("surface_scaled", kFrame, kFrame, Rgba(frame));
+    Fixture_ExpectImage("surface_scaled", kFrame, kFrame, frame);
     EXPECT_EQ(frame[0], 0xFF00FF00u);
     EXPECT_EQ(frame[2 * kFrame + 2], Texel(2, 2)); // surface pixel (1, 1) at (2, 2), scaled twice
     EXPECT_EQ(frame[3 * kFrame + 3], Texel(2, 2));

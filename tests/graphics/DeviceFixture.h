@@ -12,8 +12,11 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -23,90 +26,34 @@
 
 struct DeviceFixture : ::testing::Test {
     static constexpr int kFrame = 32;
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     std::string reported; // the last builtin call's runtime error, "" for none
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("images", kFrame, kFrame, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kFrame;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kFrame, kFrame, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kFrame, kFrame);
-        Graphics_SetViewProjection(0, 0, kFrame, kFrame, 0);
-        // The runner's drawing states: point sampling, normal blending, full drawing alpha.
-        Texture_SetInterpolation(false);
-        Draw_SetShading(true);
-        Draw_SetBlendMode(0);
-        g_RenderStates.SetRenderState(12, 1);
+        screen.Start("images", kFrame, kFrame);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The runner's drawing states and full drawing alpha.
+        OffscreenDevice::UseRunnerStates();
         Graphics_SetDrawAlpha(1);
         Error_ShowErrors = 0;
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Texture_ClearTable();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
         Error_ShowErrors = 1;
     }
 
-    // A builtin by name with real or string arguments; registers the family first when needed.
-    struct Arg {
-        Arg(double r) : real(r) {}
-        Arg(int r) : real(r) {}
-        Arg(const char *t) : text(t) {}
-        double real = 0;
-        const char *text = nullptr;
-    };
-    double Call(const char *name, std::vector<Arg> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        if (id < 0)
-            return -12345;
-        std::vector<ScriptValue> values(args.size());
-        for (size_t i = 0; i < args.size(); i++) {
-            if (args[i].text)
-                ScriptValue_SetString(values[i], args[i].text);
-            else
-                values[i].real = args[i].real;
-        }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result.real;
+    // A builtin by name with real or string arguments; its runtime error lands in `reported`.
+    using Arg = test::Arg;
+    double Call(const char *name, const std::vector<Arg> &args) {
+        return test::CallReporting(name, args, reported).real;
     }
 
-    // The current target's pixels, 0xAARRGGBB, top row first.
+    // The current target's pixels, 0xAARRGGBB, top row first, the batch flushed first.
     static std::vector<uint32_t> Frame(int width = kFrame, int height = kFrame) {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(width) * size_t(height));
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, width, height, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(width, height);
     }
 };

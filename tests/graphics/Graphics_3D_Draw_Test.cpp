@@ -52,7 +52,7 @@ TEST_F(D3D_Pixels, OverlappingBlocksAreDepthTested) {
     Draw_SetColour(0xFF0000);
     Call("d3d_draw_block", {-14, 0, -4, -2, 12, 8, -1, 1, 1});
     std::vector<uint32_t> frame = Frame();
-    Fixture_ExpectImage("d3d_blocks", kFrame, kFrame, Rgba(frame));
+    Fixture_ExpectImage("d3d_blocks", kFrame, kFrame, frame);
 }
 
 TEST_F(D3D_Pixels, EachShape) {
@@ -80,7 +80,7 @@ TEST_F(D3D_Pixels, EachShape) {
         Camera(30, -20, 24);
         Clear(0xFF302010);
         Call(shapes[i].name, shapes[i].args);
-        std::vector<uint8_t> rgba = Rgba(Frame());
+        std::vector<uint8_t> rgba = Fixture_Rgba(Frame());
         int left = (i % kColumns) * kFrame, top = (i / kColumns) * kFrame;
         for (int y = 0; y < kFrame; y++)
             std::memcpy(&sheet[(size_t(top + y) * kFrame * kColumns + size_t(left)) * 4],
@@ -108,7 +108,7 @@ TEST_F(D3D_Pixels, LitFoggedSceneWithAModel) {
     Call("d3d_model_draw", {model, 10, 10, 4, -1});
     Call("d3d_model_draw", {model, -12, 60, 4, -1});
     std::vector<uint32_t> frame = Frame();
-    Fixture_ExpectImage("d3d_lit_fogged", kFrame, kFrame, Rgba(frame));
+    Fixture_ExpectImage("d3d_lit_fogged", kFrame, kFrame, frame);
     // The ambient and lights reached the table that shaders read.
     EXPECT_EQ(Shader_AmbientColour, 0x202020);
     EXPECT_EQ(ShaderLightTable[1].enabled, 1.0f);

@@ -21,6 +21,7 @@
 #include "Host/Host_DeviceRecorder.h"
 #include "ImageFixtures.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -37,60 +38,27 @@ struct Draw {
     std::vector<Vertex3D> vertices;
 };
 
-CRecordingDevice *g_recorder = nullptr;
-
-std::unique_ptr<IHostDevice> CreateRecorder(CHostWindow *, uint32_t, uint32_t, const PresentParams &params,
-                                            DeviceResult &result) {
-    auto device = std::make_unique<CRecordingDevice>(params.backBufferWidth, params.backBufferHeight);
-    device->SetCaps(DeviceCaps{1, RasterCaps::FogTable | RasterCaps::FogVertex, 0x300, 0x300, 8192, 8192});
-    g_recorder = device.get();
-    result = DeviceResult::Ok;
-    return device;
-}
-
 struct ThreeDFixture : ::testing::Test {
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    RecordingDevice device;
     LogCapture log;
     std::string reported;
 
     void SetUp() override {
-        GraphicsPlatform &p = Graphics_Platform();
-        p.createDevice = CreateRecorder;
-        p.adapterDescription = [](int) { return std::string("llvmpipe"); };
-        p.displayCount = [] { return 1; };
-        p.displayInfo = [](int display, DisplayInfo &info) {
-            info = {"screen", "offscreen", 0, 0, {1920, 1080, 32, 60}};
-            return display == 0;
-        };
-        p.displayModes = [](int) { return std::vector<DisplayModeInfo>{{640, 480, 32, 60}}; };
-        p.checkMultiSample = [](uint32_t) { return false; };
-        p.showMessage = [](const char *) {};
-        Display_State() = DisplayState();
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
-        Graphics_SetViewPort(0, 0, 640, 480);
-        Graphics_SetViewProjection(0, 0, 640, 480, 0);
+        device.Start();
+        if (HasFatalFailure())
+            return;
         Graphics_SetDrawAlpha(1);
         Draw_SetColour(0x0000FF); // red
         int id = -1;
         if (!Function_FindId("d3d_start", &id))
             D3D_RegisterBuiltins();
         Error_ShowErrors = 0;
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
     }
     void TearDown() override {
         D3DModel_DestroyAll();
         Prim3D_State() = Prim3DState();
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        g_recorder = nullptr;
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        device.Stop();
         Draw_SetColour(0);
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
@@ -137,7 +105,7 @@ struct ThreeDFixture : ::testing::Test {
     static std::vector<Draw> Draws() {
         Graphics_BatchFlush();
         std::vector<Draw> draws;
-        for (const RecordedCall &call : g_recorder->Calls()) {
+        for (const RecordedCall &call : RecordingDevice::current->Calls()) {
             if (call.name != "DrawPrimitive")
                 continue;
             Draw d;
@@ -146,7 +114,7 @@ struct ThreeDFixture : ::testing::Test {
             std::memcpy(d.vertices.data(), call.data.data(), d.vertices.size() * sizeof(Vertex3D));
             draws.push_back(d);
         }
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
         return draws;
     }
     static std::vector<size_t> Counts(const std::vector<Draw> &draws) {
@@ -257,7 +225,7 @@ TEST_F(Prim_Test, VertexColoursNormalsAndPageMapping) {
     EXPECT_EQ(v[4].nx, 0.5f);
     EXPECT_EQ(v[4].ny, 0.25f);
     EXPECT_EQ(v[5].colour, 0x7F01FF00u);
-    EXPECT_EQ(g_recorder->TextureAt(0), Texture_GetD3DTexture(texture)->texture);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), Texture_GetD3DTexture(texture)->texture);
 }
 
 using Shape_Test = ThreeDFixture;
@@ -330,7 +298,7 @@ TEST_F(Shape_Test, RoundShapesClampStepsAndDrawTheirParts) {
 
 TEST_F(Shape_Test, WallsAndFloors) {
     Texture_SetRepeat(false);
-    g_recorder->ClearCalls();
+    RecordingDevice::current->ClearCalls();
     Call("d3d_draw_wall", {5, 5, 0, 5, 5, 10, -1, 1, 1});
     EXPECT_TRUE(Draws().empty());
     EXPECT_FALSE(Texture_GetRepeat());
@@ -390,17 +358,17 @@ TEST_F(GraphicsRecorder_Test, ReplayDrawsEachListOnceAndRestoresTheWorld) {
     Transform_SetRotationZ(30);
     Matrix before;
     Graphics_GetMatrix(Matrix_World, before);
-    g_recorder->ClearCalls();
+    RecordingDevice::current->ClearCalls();
     r.Replay(5, 6, 7);
     Matrix after;
     Graphics_GetMatrix(Matrix_World, after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-    EXPECT_EQ(g_recorder->Count("CreateVertexBuffer"), 2u);
+    EXPECT_EQ(RecordingDevice::current->Count("CreateVertexBuffer"), 2u);
     // The world while drawing: the translation first, then the old world.
-    std::vector<std::string> transforms = g_recorder->Texts("SetTransform");
+    std::vector<std::string> transforms = RecordingDevice::current->Texts("SetTransform");
     ASSERT_GE(transforms.size(), 2u);
     Matrix moved;
-    for (const RecordedCall &call : g_recorder->Calls()) {
+    for (const RecordedCall &call : RecordingDevice::current->Calls()) {
         if (call.name == "SetTransform") {
             std::memcpy(&moved, call.data.data(), sizeof moved);
             break;
@@ -418,14 +386,14 @@ TEST_F(GraphicsRecorder_Test, ReplayDrawsEachListOnceAndRestoresTheWorld) {
     EXPECT_EQ(Graphics_BatcherState().lastFVF, 0u);
 
     r.Replay(0, 0, 0);
-    EXPECT_EQ(g_recorder->Count("CreateVertexBuffer"), 0u) << "buffers made once";
-    g_recorder->ClearCalls();
+    EXPECT_EQ(RecordingDevice::current->Count("CreateVertexBuffer"), 0u) << "buffers made once";
+    RecordingDevice::current->ClearCalls();
     r.Recolour(0xFF00FF01);
     EXPECT_EQ(r.colourKey, 0xFF00FF00u);
     EXPECT_EQ(r.triangles.vertices[0].colour, 0xFF00FF00u);
     EXPECT_EQ(r.triangles.vertices[1].colour, 0xFF010000u) << "explicit colours stay";
     r.Replay(0, 0, 0);
-    EXPECT_EQ(g_recorder->Count("CreateVertexBuffer"), 2u) << "rebuilt after a recolour";
+    EXPECT_EQ(RecordingDevice::current->Count("CreateVertexBuffer"), 2u) << "rebuilt after a recolour";
     r.colourKey = 1;
     r.Recolour(0);
     EXPECT_EQ(r.triangles.vertices[0].colour, 0xFF00FF00u) << "an odd key never recolours";
@@ -449,12 +417,12 @@ int SampleModel(ThreeDFixture &t) {
 TEST_F(D3DModel_Test, RecordsOncePerTextureAndRecolours) {
     int m = SampleModel(*this);
     Call("d3d_model_draw", {double(m), 0, 0, 0, -1});
-    size_t made = g_recorder->Count("CreateVertexBuffer");
+    size_t made = RecordingDevice::current->Count("CreateVertexBuffer");
     EXPECT_EQ(made, 1u) << "triangles only";
     std::vector<Draw> first = Draws();
     ASSERT_EQ(first.size(), 1u);
     Call("d3d_model_draw", {double(m), 10, 0, 0, -1});
-    EXPECT_EQ(g_recorder->Count("CreateVertexBuffer"), 0u);
+    EXPECT_EQ(RecordingDevice::current->Count("CreateVertexBuffer"), 0u);
     std::vector<Draw> second = Draws();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(std::memcmp(first[0].vertices.data(), second[0].vertices.data(),
@@ -465,12 +433,12 @@ TEST_F(D3DModel_Test, RecordsOncePerTextureAndRecolours) {
     int texture = Texture_Create(16, 16, false);
     Call("d3d_model_draw", {double(m), 0, 0, 0, double(texture)});
     EXPECT_EQ(D3DModel_Get(m)->recorders.size(), 2u);
-    EXPECT_EQ(g_recorder->TextureAt(0), Texture_GetD3DTexture(texture)->texture);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), Texture_GetD3DTexture(texture)->texture);
     Draws();
     // A texture freed after recording is never bound again from the recorder.
     Texture_Delete(texture);
     Call("d3d_model_draw", {double(m), 0, 0, 0, double(texture)});
-    EXPECT_EQ(g_recorder->TextureAt(0), HostTexture::None);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), HostTexture::None);
     Draws();
 
     Draw_SetColour(0x00FF00);
@@ -682,9 +650,9 @@ TEST_F(D3D_Builtins, TransformsStackAndFrustum) {
 }
 
 TEST_F(D3D_Builtins, LightsFillTheDeviceAndTheShaderTable) {
-    g_recorder->ClearCalls();
+    RecordingDevice::current->ClearCalls();
     Call("d3d_light_define_direction", {1, 0, 0, 2, 0x0080FF});
-    std::vector<RecordedCall> calls = g_recorder->Calls();
+    std::vector<RecordedCall> calls = RecordingDevice::current->Calls();
     const LightDesc *light = nullptr;
     for (const RecordedCall &c : calls) {
         if (c.name == "SetLight")
@@ -705,28 +673,28 @@ TEST_F(D3D_Builtins, LightsFillTheDeviceAndTheShaderTable) {
                   std::string::npos);
         EXPECT_EQ(GameQuitting, 0);
     }
-    g_recorder->ClearCalls();
+    RecordingDevice::current->ClearCalls();
     Call("d3d_light_define_point", {7.9, 1, 2, 3, 0, 0xFFFFFF});
     light = nullptr;
-    calls = g_recorder->Calls();
+    calls = RecordingDevice::current->Calls();
     for (const RecordedCall &c : calls) {
         if (c.name == "SetLight")
             light = reinterpret_cast<const LightDesc *>(c.data.data());
     }
     ASSERT_NE(light, nullptr);
-    EXPECT_EQ(g_recorder->Texts("SetLight")[0].substr(0, 11), "SetLight(7,");
+    EXPECT_EQ(RecordingDevice::current->Texts("SetLight")[0].substr(0, 11), "SetLight(7,");
     EXPECT_EQ(light->attenuation0, 1);
     EXPECT_EQ(light->attenuation1, 0) << "range 0";
     EXPECT_EQ(ShaderLightTable[7].positionRange[1], 2);
 
     Call("d3d_light_enable", {7, 1});
     EXPECT_EQ(ShaderLightTable[7].enabled, 1.0f);
-    EXPECT_EQ(g_recorder->Count("LightEnable"), 1u);
+    EXPECT_EQ(RecordingDevice::current->Count("LightEnable"), 1u);
 
     Call("d3d_light_define_ambient", {0x102030});
     EXPECT_EQ(Shader_AmbientColour, 0x102030);
-    EXPECT_EQ(g_recorder->RenderStateValue(RenderState::Ambient), 0x302010u);
-    EXPECT_EQ(g_recorder->Count("SetMaterial"), 1u);
+    EXPECT_EQ(RecordingDevice::current->RenderStateValue(RenderState::Ambient), 0x302010u);
+    EXPECT_EQ(RecordingDevice::current->Count("SetMaterial"), 1u);
 
     Call("d3d_set_lighting", {1});
     EXPECT_EQ(Shader_LightingEnabled, 1);

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "ImageFixtures.h"
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +15,25 @@
 
 namespace {
 
-CRecordingDevice *g_recorder = nullptr;
 int g_exitCode = 0;
 
-std::unique_ptr<IHostDevice> CreateRecorder(CHostWindow *, uint32_t, uint32_t, const PresentParams &params,
-                                            DeviceResult &result) {
-    auto device = std::make_unique<CRecordingDevice>(params.backBufferWidth, params.backBufferHeight);
-    DeviceCaps caps{1, RasterCaps::FogTable | RasterCaps::FogVertex, 0x300, 0x300, 8192, 8192};
-    device->SetCaps(caps);
-    g_recorder = device.get();
-    result = DeviceResult::Ok;
-    return device;
-}
-
 struct Fixture : ::testing::Test {
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    RecordingDevice device;
     LogCapture log;
     NativeTexture page, other;
 
     void SetUp() override {
-        GraphicsPlatform &p = Graphics_Platform();
-        p.createDevice = CreateRecorder;
-        p.adapterDescription = [](int) { return std::string("llvmpipe"); };
-        p.displayCount = [] { return 1; };
-        p.displayInfo = [](int display, DisplayInfo &info) {
-            info = {"screen", "offscreen", 0, 0, {1920, 1080, 32, 60}};
-            return display == 0;
-        };
-        p.displayModes = [](int) { return std::vector<DisplayModeInfo>{{640, 480, 32, 60}}; };
-        p.checkMultiSample = [](uint32_t) { return false; };
-        p.showMessage = [](const char *) {};
-        p.exitProcess = [](int code) { g_exitCode = code; };
+        Graphics_Platform().exitProcess = [](int code) { g_exitCode = code; };
         g_exitCode = 0;
-        Display_State() = DisplayState();
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
+        device.Start(false);
+        if (HasFatalFailure())
+            return;
         page.texture = HostTexture{7};
         other.texture = HostTexture{8};
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
     }
-    void TearDown() override {
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        g_recorder = nullptr;
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
-    }
-    CRecordingDevice &D() { return *g_recorder; }
+    void TearDown() override { device.Stop(); }
+    CRecordingDevice &D() { return *RecordingDevice::current; }
     static std::string BufferId() {
         return std::to_string(static_cast<uint32_t>(Graphics_BatcherState().buffer->buffer));
     }

@@ -1,13 +1,16 @@
 // Batched drawing, clears and screen grabs on the offscreen OpenGL device, read back and
 // compared with committed images (GRAPHICS_UPDATE_IMAGES=1 rewrites them).
+#include "BatchVertices.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Platform/Platform_Bitmap.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,85 +20,29 @@ namespace {
 
 constexpr int kSize = 16;
 
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 struct DrawFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     NativeTexture texels;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("draw", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("draw", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // 4 x 4 texels, each its own colour.
-        IHostDevice &d = *g_GraphicsDevice;
-        ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texels.texture),
-                  DeviceResult::Ok);
-        LockedRect locked{};
-        ASSERT_EQ(d.LockRect(texels.texture, 0, nullptr, 0, locked), DeviceResult::Ok);
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 4; x++) {
-                uint32_t argb = Texel(x, y);
-                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, &argb, 4);
-            }
-        d.UnlockRect(texels.texture, 0);
+        Fixture_CreateTexels(texels.texture, Texel);
     }
     void TearDown() override {
-        if (g_GraphicsDevice) {
+        if (g_GraphicsDevice)
             g_GraphicsDevice->Release(texels.texture);
-            Graphics_EndFrame(false);
-        }
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | (x * 0x50 + 0x10) << 16 | (y * 0x50 + 0x10) << 8 | 0x80;
     }
 
-    void Sprite(float x, float y, float size) {
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(4, &texels, 24, 6));
-        ASSERT_NE(v, nullptr);
-        float x1 = x + size, y1 = y + size;
-        v[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
-        v[1] = {x1, y, 0, 0xFFFFFFFF, 1, 0};
-        v[2] = {x, y1, 0, 0xFFFFFFFF, 0, 1};
-        v[3] = v[1];
-        v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
-        v[5] = v[2];
-    }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    void Sprite(float x, float y, float size) { Fixture_QueueSquare(&texels, x, y, size); }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
 };
 
 using Graphics_BatchedDrawing = DrawFixture;
@@ -110,7 +57,7 @@ TEST_F(Graphics_BatchedDrawing, TexelsMeetPixelsExactly) {
     Sprite(10, 9, 4); // same batch
     Graphics_BatchFlush();
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("batched_sprites", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("batched_sprites", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) {
             EXPECT_EQ(target[(2 + y) * kSize + 2 + x], Texel(x, y)) << x << ", " << y;

@@ -3,6 +3,7 @@
 // GRAPHICS_UPDATE_IMAGES=1 rewrites the images (look at them before committing).
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_RenderState.h"
+#include "FrameImage.h"
 #include "ImageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -16,10 +16,14 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Form_Textures.h"
+#include "FrameImage.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDevice.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -71,75 +75,31 @@ struct BuiltinCaller {
         GameQuitting = 0;
     }
     double operator()(const char *name, std::vector<double> args = {}, const char *text = nullptr) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values(args.size() + (text ? 1 : 0));
-        for (size_t i = 0; i < args.size(); i++)
-            values[i].real = args[i];
+        std::vector<test::Arg> all(args.begin(), args.end());
         if (text)
-            ScriptValue_SetString(values.back(), text);
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
+            all.emplace_back(text);
         GameQuitting = 0;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result.real;
+        return test::CallReporting(name, all, reported).real;
     }
 };
 
-CRecordingDevice *g_recorder = nullptr;
-
-std::unique_ptr<IHostDevice> CreateRecorder(CHostWindow *, uint32_t, uint32_t, const PresentParams &params,
-                                            DeviceResult &result) {
-    auto device = std::make_unique<CRecordingDevice>(params.backBufferWidth, params.backBufferHeight);
-    device->SetCaps(DeviceCaps{1, RasterCaps::FogTable | RasterCaps::FogVertex, 0x300, 0x300, 8192, 8192});
-    g_recorder = device.get();
-    result = DeviceResult::Ok;
-    return device;
-}
-
 // The recording device with a 2D view of 640 x 480, so the primitive offset is 1.
 struct PrimitiveFixture : ::testing::Test {
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    RecordingDevice device;
     LogCapture log;
     BuiltinCaller call;
 
     void SetUp() override {
-        GraphicsPlatform &p = Graphics_Platform();
-        p.createDevice = CreateRecorder;
-        p.adapterDescription = [](int) { return std::string("llvmpipe"); };
-        p.displayCount = [] { return 1; };
-        p.displayInfo = [](int display, DisplayInfo &info) {
-            info = {"screen", "offscreen", 0, 0, {1920, 1080, 32, 60}};
-            return display == 0;
-        };
-        p.displayModes = [](int) { return std::vector<DisplayModeInfo>{{640, 480, 32, 60}}; };
-        p.checkMultiSample = [](uint32_t) { return false; };
-        p.showMessage = [](const char *) {};
-        Display_State() = DisplayState();
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
-        Graphics_SetViewPort(0, 0, 640, 480);
-        Graphics_SetViewProjection(0, 0, 640, 480, 0);
+        device.Start();
+        if (HasFatalFailure())
+            return;
         Draw_InitCirclePrecision();
         Graphics_SetDrawAlpha(1);
         Draw_SetColour(0x0000FF); // red
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
     }
     void TearDown() override {
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        g_recorder = nullptr;
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        device.Stop();
         Draw_InitCirclePrecision();
         Draw_SetColour(0);
     }
@@ -148,7 +108,7 @@ struct PrimitiveFixture : ::testing::Test {
     static std::vector<Draw> Draws() {
         Graphics_BatchFlush();
         std::vector<Draw> draws;
-        for (const RecordedCall &call : g_recorder->Calls()) {
+        for (const RecordedCall &call : RecordingDevice::current->Calls()) {
             if (call.name != "DrawPrimitive")
                 continue;
             Draw d;
@@ -170,7 +130,7 @@ struct PrimitiveFixture : ::testing::Test {
             }
             draws.push_back(d);
         }
-        g_recorder->ClearCalls();
+        RecordingDevice::current->ClearCalls();
         return draws;
     }
 };
@@ -409,7 +369,7 @@ TEST_F(Draw_PrimitiveBegin_Test, TexturesIndicesHandlesAndIllegalOnes) {
     call("draw_vertex", {0, 1});
     call("draw_primitive_end");
     Draws();
-    EXPECT_EQ(g_recorder->TextureAt(0), HostTexture::None);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), HostTexture::None);
 
     call("draw_primitive_begin_texture", {4, 5});
     EXPECT_NE(call.reported.find("Illegal texture supplied."), std::string::npos) << call.reported;
@@ -430,7 +390,7 @@ TEST_F(Draw_PrimitiveBegin_Test, TexturesIndicesHandlesAndIllegalOnes) {
     call("draw_primitive_end");
     std::vector<Draw> draws = Draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(g_recorder->TextureAt(0), native);
+    EXPECT_EQ(RecordingDevice::current->TextureAt(0), native);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].u, 16.0f / 64);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].v, 8.0f / 32);
     EXPECT_FLOAT_EQ(draws[0].vertices[1].u, 48.0f / 64);
@@ -553,54 +513,26 @@ TEST(Primitive_Builtins, DrawEnableDraweventChecksItsArgument) {
 constexpr int kSize = 24;
 
 struct PixelFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     BuiltinCaller call;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("primitives", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("primitives", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Draw_InitCirclePrecision();
         Graphics_SetDrawAlpha(1);
         Draw_SetColour(0x0000FF);
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         Draw_InitCirclePrecision();
         Draw_SetColour(0);
     }
     static std::vector<uint32_t> Target() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(kSize, kSize);
     }
     // The covered pixels as rows of '#' and '.', for exact checks that read as pictures.
     static std::vector<std::string> Covered(const std::vector<uint32_t> &argb, int rows, int columns) {
@@ -720,7 +652,7 @@ TEST_F(Primitive_Pixels, EachShapeMatchesItsImage) {
         Draw_Clear(0xFF000000);
         k.draw(call);
         EXPECT_EQ(call.reported, "");
-        Fixture_ExpectImage(k.name, kSize, kSize, Rgba(Target()));
+        Fixture_ExpectImage(k.name, kSize, kSize, Target());
     }
 }
 

@@ -15,8 +15,10 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -91,47 +93,16 @@ struct RoomFixture {
 };
 
 struct DeviceFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("room", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
+        screen.Start("room", kWidth, kHeight, OffscreenDevice::Frame);
+        if (IsSkipped() || HasFatalFailure())
+            return;
     }
-    void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
-    }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kWidth * kHeight);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    void TearDown() override { screen.Stop(); }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kWidth, kHeight); }
 };
 
 constexpr uint32_t kRoomColour = 0xFF102040; // the room's colour as ARGB
@@ -151,7 +122,7 @@ TEST_F(Room_Draw_Views, SplitScreenDrawsEachViewIntoItsPort) {
     Room_Draw();
     Graphics_BatchFlush();
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("room_split_screen", kWidth, kHeight, Rgba(target));
+    Fixture_ExpectImage("room_split_screen", kWidth, kHeight, target);
     auto at = [&](int x, int y) { return target[static_cast<size_t>(y) * kWidth + x]; };
     EXPECT_EQ(at(5, 5), kSpriteColours[0]);
     EXPECT_EQ(at(39, 11), kSpriteColours[1]);
@@ -179,7 +150,7 @@ TEST_F(Room_Draw_Views, ViewFollowsAnInstanceAcrossALargerRoom) {
     EXPECT_EQ(v.xview, 102); // 150 + 16 - 64
     EXPECT_EQ(v.yview, 16);  // 40 + 8 - 32
     std::vector<uint32_t> target = Target();
-    Fixture_ExpectImage("room_view_follow", kWidth, kHeight, Rgba(target));
+    Fixture_ExpectImage("room_view_follow", kWidth, kHeight, target);
     EXPECT_EQ(target[static_cast<size_t>(24 + 1) * kWidth + 48 + 1], kSpriteColours[1]);
 
     player->SetPosition(250, 60);

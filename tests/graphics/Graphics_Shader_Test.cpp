@@ -1,5 +1,6 @@
 // Shaders read from the SHDR chunk, compiled on the offscreen OpenGL device and driven through the
 // shader builtins; drawing through them is read back and compared with committed images.
+#include "BatchVertices.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -12,9 +13,12 @@
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include "assetfile/Shader.h"
 
@@ -30,12 +34,6 @@ using assetfile::GlslShader;
 using assetfile::ShaderFields;
 
 constexpr int kSize = 16;
-
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 // The usual 2D vertex half: position through world x view x projection, colour and coordinates
 // passed on.
@@ -96,9 +94,7 @@ struct Arg {
 };
 
 struct ShaderFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     ClearShaderHooks savedClearHooks = Graphics_ClearShaderHooks;
     LogCapture log;
     NativeTexture texels;
@@ -112,33 +108,14 @@ struct ShaderFixture : ::testing::Test {
         Shader_RegisterChunk();
         Error_ShowErrors = 0;
         GameQuitting = 0;
-        std::string error;
-        window = CHostWindow::Create("shader", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
         Shader_Install();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("shader", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         // 4 x 4 texels: red rising to the right, green downwards.
-        IHostDevice &d = *g_GraphicsDevice;
-        ASSERT_EQ(d.CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, texels.texture),
-                  DeviceResult::Ok);
+        Fixture_CreateTexels(texels.texture, Texel);
         texels.width = texels.height = 4;
-        LockedRect locked{};
-        ASSERT_EQ(d.LockRect(texels.texture, 0, nullptr, 0, locked), DeviceResult::Ok);
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 4; x++) {
-                uint32_t argb = Texel(x, y);
-                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, &argb, 4);
-            }
-        d.UnlockRect(texels.texture, 0);
     }
     void TearDown() override {
         Shader_FreeAll();
@@ -146,17 +123,10 @@ struct ShaderFixture : ::testing::Test {
         if (g_GraphicsDevice) {
             Texture_FreeAll();
             g_GraphicsDevice->Release(texels.texture);
-            Graphics_EndFrame(false);
         }
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
+        screen.Stop();
         Graphics_ClearShaderHooks = savedClearHooks;
         Graphics_UploadShaderMatrices = nullptr;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
         Error_ShowErrors = 1;
@@ -175,8 +145,6 @@ struct ShaderFixture : ::testing::Test {
     }
 
     ScriptValue Call(const char *name, std::vector<Arg> args) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
         std::vector<ScriptValue> values(args.size());
         for (size_t i = 0; i < args.size(); i++) {
             if (args[i].text) {
@@ -197,41 +165,13 @@ struct ShaderFixture : ::testing::Test {
                 values[i].real = args[i].real;
             }
         }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result;
+        return test::CallReporting(name, std::move(values), reported);
     }
     double Real(const char *name, std::vector<Arg> args) { return Call(name, std::move(args)).real; }
     bool Reported(const char *message) const { return reported.find(message) != std::string::npos; }
 
-    void Sprite(float x, float y, float size) {
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(4, &texels, 24, 6));
-        ASSERT_NE(v, nullptr);
-        float x1 = x + size, y1 = y + size;
-        v[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
-        v[1] = {x1, y, 0, 0xFFFFFFFF, 1, 0};
-        v[2] = {x, y1, 0, 0xFFFFFFFF, 0, 1};
-        v[3] = v[1];
-        v[4] = {x1, y1, 0, 0xFFFFFFFF, 1, 1};
-        v[5] = v[2];
-    }
-    static std::vector<uint32_t> Target() {
-        std::vector<uint32_t> argb(kSize * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        return argb;
-    }
-    static std::vector<uint8_t> Rgba(const std::vector<uint32_t> &argb) {
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                     static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-        return rgba;
-    }
+    void Sprite(float x, float y, float size) { Fixture_QueueSquare(&texels, x, y, size); }
+    static std::vector<uint32_t> Target() { return Fixture_ReadTarget(kSize, kSize); }
     // Two sprites drawn through the shader, the right one with the fixed pipeline after a reset.
     std::vector<uint32_t> DrawThrough(int shader, const std::function<void()> &uniforms = {}) {
         Graphics_Clear(0xFF404040, 1, 0, 1);
@@ -415,7 +355,7 @@ TEST_F(Shader_Builtins, ShaderSetAppliesAChoiceOnceAndResetUnbinds) {
 TEST_F(Shader_Builtins, GreyscaleFragmentShader) {
     Load({GlslShader("grey", kVertex, kGrey)});
     std::vector<uint32_t> target = DrawThrough(0);
-    Fixture_ExpectImage("shader_grey", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_grey", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) {
             uint32_t shaded = target[(2 + y) * kSize + 2 + x];
@@ -437,7 +377,7 @@ TEST_F(Shader_Builtins, UniformArrayPicksTheColours) {
                                                                         9, 9}});
         EXPECT_EQ(reported, "");
     });
-    Fixture_ExpectImage("shader_palette", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_palette", kSize, kSize, target);
     EXPECT_EQ(target[2 * kSize + 2], 0xFF000000u);  // darkest texel
     EXPECT_EQ(target[5 * kSize + 5], 0xFFFFFFFFu);  // brightest
     EXPECT_EQ(target[3 * kSize + 2], 0xFFCC9966u);  // a little green: the tan
@@ -458,7 +398,7 @@ TEST_F(Shader_Builtins, SecondSamplerReadsItsStage) {
         Call("texture_set_stage", {stage, texture});
         EXPECT_EQ(reported, "");
     });
-    Fixture_ExpectImage("shader_second_sampler", kSize, kSize, Rgba(target));
+    Fixture_ExpectImage("shader_second_sampler", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++)
             EXPECT_EQ(target[(2 + y) * kSize + 2 + x], x < 2 ? Texel(x, y) : Texel(x, y) & 0xFF00FF00)

@@ -16,8 +16,10 @@
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/IO/IO_LoadSave.h"
 #include "FontFixtures.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +28,7 @@ namespace {
 constexpr int kWidth = 96, kHeight = 48;
 
 struct TextDraw : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
 
     void SetUp() override {
@@ -36,19 +36,9 @@ struct TextDraw : ::testing::Test {
         const std::string dejavu = Fixture_DejaVuPath();
         if (dejavu.empty())
             GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        std::string error;
-        window = CHostWindow::Create("text", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kWidth, kHeight);
-        Graphics_SetViewProjection(0, 0, kWidth, kHeight, 0);
+        screen.Start("text", kWidth, kHeight);
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         // The sheet font: DejaVu Sans at 12 pixels, white with the coverage as alpha.
         assetfile::FontSheet sheet;
@@ -70,27 +60,13 @@ struct TextDraw : ::testing::Test {
         Draw_SetHAlign(0);
         Draw_SetVAlign(0);
         Fixture_ResetFonts();
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Texture_FreeAll();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         LoadSave_SetBundleDirectory(".");
     }
 
     static std::vector<uint8_t> Grab() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(kWidth * kHeight);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_Rgba(Fixture_ReadTarget(kWidth, kHeight));
     }
     static void Clear() { Graphics_Clear(0xFF402020, 1, 0, 1); }
 };

@@ -1,5 +1,6 @@
 // The texture page and texture drawers: the vertices they hand the batcher, and a scene of them
 // drawn offscreen and read back against a committed image (GRAPHICS_UPDATE_IMAGES=1 rewrites it).
+#include "BatchVertices.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Colour.h"
@@ -8,8 +9,10 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +22,15 @@ namespace {
 
 constexpr int kSize = 32;
 
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 struct TexturePageFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     int texture = -1;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("pages", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        screen.Start("pages", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         // An 8 x 8 page: each texel its own colour.
         std::vector<uint32_t> pixels(64);
@@ -58,16 +44,7 @@ struct TexturePageFixture : ::testing::Test {
     }
     void TearDown() override {
         g_CornerIdEnabled = false;
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | uint32_t(x * 0x20 + 0x10) << 16 | uint32_t(y * 0x20 + 0x10) << 8 | 0x80;
@@ -77,17 +54,9 @@ struct TexturePageFixture : ::testing::Test {
                            int16_t th, int16_t w, int16_t h) const {
         return {sx, sy, sw, sh, ox, oy, tw, th, w, h, 0, texture, true};
     }
-    // The open batch's vertices.
-    static std::vector<Vertex24> Batch() {
-        const PrimitiveBatcherStats &s = Graphics_BatcherState();
-        if (s.buffer == nullptr || s.buffer->data == nullptr)
-            return {};
-        const auto *v = reinterpret_cast<const Vertex24 *>(s.buffer->data);
-        return {v, v + (s.buffer->writePosition - s.buffer->batchStart)};
-    }
     static void Restart() {
         Graphics_BatchFlush();
-        ASSERT_TRUE(Batch().empty());
+        ASSERT_TRUE(Fixture_OpenBatch().empty());
     }
 };
 
@@ -113,7 +82,7 @@ TEST(Colour_ToARGB, TruncatesAndClampsTheAlpha) {
 TEST_F(Graphics_TexturePage, DrawPlacesTheUntrimmedImageAboutItsOrigin) {
     const TexturePageEntry e = Entry(0, 0, 10, 12, 3, 5, 10, 12, 16, 20);
     ASSERT_TRUE(TPE_Draw(&e, 0, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1));
-    std::vector<Vertex24> v = Batch();
+    std::vector<Vertex24> v = Fixture_OpenBatch();
     ASSERT_EQ(v.size(), 6u);
     ExpectAt(v[0], 103, 105); // TL, TR, BR, BR, BL, TL
     ExpectAt(v[1], 113, 105);
@@ -127,23 +96,23 @@ TEST_F(Graphics_TexturePage, DrawPlacesTheUntrimmedImageAboutItsOrigin) {
     // A quarter turn about the anchor: an offset (dx, dy) goes to (dy, -dx).
     Restart();
     ASSERT_TRUE(TPE_Draw(&e, 8, 8, 100, 100, 1, 1, float(M_PI / 2), 0xFFFFFF, 1));
-    v = Batch();
+    v = Fixture_OpenBatch();
     ExpectAt(v[0], 100 - 3, 100 + 5); // TL (-5, -3)
     ExpectAt(v[2], 100 + 9, 100 - 5); // BR (5, 9)
 
     // Below the threshold no rotation; scale -1 mirrors about the anchor.
     Restart();
     ASSERT_TRUE(TPE_Draw(&e, 0, 0, 100, 100, -1, 1, 0.0005f, 0xFFFFFF, 1));
-    v = Batch();
+    v = Fixture_OpenBatch();
     ExpectAt(v[0], 97, 105);
     ExpectAt(v[1], 87, 105);
     Restart();
     ASSERT_TRUE(TPE_Draw(&e, 0, 0, 100, 100, 1, 1, 0.005f, 0xFFFFFF, 1));
-    EXPECT_NE(Batch()[0].y, 105.0f);
+    EXPECT_NE(Fixture_OpenBatch()[0].y, 105.0f);
     Restart();
     ASSERT_TRUE(TPE_DrawGeneral(&e, 0, 0, 16, 20, 100, 100, 1, 1, 0.005f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                 0xFFFFFF, 0.5f));
-    v = Batch();
+    v = Fixture_OpenBatch();
     EXPECT_EQ(v[1].y, v[0].y); // unturned, though the trimmed shift takes trunc(3 cos a) = 2
     ExpectAt(v[0], 102, 104);
     EXPECT_EQ(v[0].colour >> 24, 128u); // rounded, where Colour_ToARGB gives 127
@@ -153,7 +122,7 @@ TEST_F(Graphics_TexturePage, CornerIdsMarkRedAndBlue) {
     g_CornerIdEnabled = true;
     const TexturePageEntry e = Entry(0, 0, 4, 4, 0, 0, 4, 4, 4, 4);
     ASSERT_TRUE(TPE_Draw(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    std::vector<Vertex24> v = Batch();
+    std::vector<Vertex24> v = Fixture_OpenBatch();
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[0].colour, 0xFFFEFFFEu); // TL
     EXPECT_EQ(v[1].colour, 0xFFFEFFFFu); // TR
@@ -163,19 +132,19 @@ TEST_F(Graphics_TexturePage, CornerIdsMarkRedAndBlue) {
     // The tiled drawer has its own assignment; texture fans none.
     Restart();
     ASSERT_TRUE(TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, false, false, 0, 0, 32, 32, 0xFFFFFF, 1));
-    v = Batch();
+    v = Fixture_OpenBatch();
     EXPECT_EQ(v[1].colour, 0xFFFEFFFFu); // TL
     EXPECT_EQ(v[0].colour, 0xFFFEFFFEu); // BL
     Restart();
     ASSERT_TRUE(Texture_Draw(texture, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    for (const Vertex24 &vertex : Batch())
+    for (const Vertex24 &vertex : Fixture_OpenBatch())
         EXPECT_EQ(vertex.colour, 0xFFFFFFFFu);
 }
 
 TEST_F(Graphics_TexturePage, PartShiftsByTheTrimmedAmountInWholePixels) {
     const TexturePageEntry e = Entry(0, 0, 6, 6, 3, 2, 6, 6, 10, 10);
     ASSERT_TRUE(TPE_DrawPart(&e, 0, 0, 8, 8, 10, 10, 1.5f, 1.5f, 0, 0xFFFFFF, 1));
-    std::vector<Vertex24> v = Batch();
+    std::vector<Vertex24> v = Fixture_OpenBatch();
     ASSERT_EQ(v.size(), 6u);
     ExpectAt(v[0], 10 + 4, 10 + 3);                       // trunc(4.5), trunc(3)
     ExpectAt(v[4], 10 + 4 + 5 * 1.5f, 10 + 3 + 6 * 1.5f); // BR: w = 8 - 3, h = min(6, 6)
@@ -184,20 +153,20 @@ TEST_F(Graphics_TexturePage, PartShiftsByTheTrimmedAmountInWholePixels) {
     // Inside the trimmed rectangle the part starts that far into the source.
     Restart();
     ASSERT_TRUE(TPE_DrawPart(&e, 4, 3, 2, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    v = Batch();
+    v = Fixture_OpenBatch();
     EXPECT_FLOAT_EQ(v[0].u, 1.0f / 8.0f);
     EXPECT_FLOAT_EQ(v[0].v, 1.0f / 8.0f);
 
     // Wholly outside: nothing drawn.
     Restart();
     EXPECT_TRUE(TPE_DrawPart(&e, 0, 0, 2, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
 }
 
 TEST_F(Graphics_TexturePage, TiledStartsOneTileBeforeTheArea) {
     const TexturePageEntry e = Entry(0, 0, 4, 4, 0, 0, 4, 4, 32, 4);
     ASSERT_TRUE(TPE_DrawTiled(&e, 0, 0, 10, 0, 2, 1, true, false, 0, 0, 200, 10, 0xFFFFFF, 1));
-    std::vector<Vertex24> v = Batch();
+    std::vector<Vertex24> v = Fixture_OpenBatch();
     ASSERT_EQ(v.size(), 5u * 6);
     for (size_t i = 0; i < 5; i++)
         EXPECT_EQ(v[i * 6 + 1].x, -118.0f + 64.0f * float(i));
@@ -205,11 +174,11 @@ TEST_F(Graphics_TexturePage, TiledStartsOneTileBeforeTheArea) {
     EXPECT_FALSE(TPE_DrawTiled(&e, 0, 0, 0, 0, 0.01f, 1, true, true, 0, 0, 200, 10, 0xFFFFFF, 1));
     // A far-off area costs no stepping.
     EXPECT_TRUE(TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 1e9f, 1e9f, 40, 4, 0xFFFFFF, 1));
-    EXPECT_FALSE(Batch().empty());
+    EXPECT_FALSE(Fixture_OpenBatch().empty());
 
     Restart();
     ASSERT_TRUE(Texture_DrawTiled(texture, 0, 0, 10, 3, 1, 1, true, true, 0, 0, 2, 2, 0xFFFFFF, 1));
-    v = Batch();
+    v = Fixture_OpenBatch();
     EXPECT_EQ(Graphics_BatcherState().type, 6);
     ASSERT_FALSE(v.empty());
     ExpectAt(v[0], -6, -5); // 10 mod 8 = 2, less a tile; 3 likewise
@@ -226,7 +195,7 @@ TEST_F(Graphics_TexturePage, UnusableEntriesAndTexturesDrawNothing) {
     EXPECT_FALSE(TPE_DrawGeneral(&e, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1));
     EXPECT_FALSE(Texture_DrawSimple(-1, 0, 0));
     EXPECT_FALSE(Texture_DrawPart(texture + 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1));
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
 }
 
 // One scene of every drawer at whole pixels with point sampling: exact bytes.
@@ -257,12 +226,8 @@ TEST_F(Graphics_TexturePage, SceneMatchesTheCommittedImage) {
     // Bottom row: trimmed tiles, one before the area.
     EXPECT_TRUE(TPE_DrawTiled(&trimmed, 0, 0, 0, 24, 1, 1, true, false, 0, 24, 32, 8, 0xFFFFFF, 1));
     Graphics_BatchFlush();
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    Fixture_ExpectImage("texture_pages", kSize, kSize, rgba);
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
+    Fixture_ExpectImage("texture_pages", kSize, kSize, argb);
     // The simple drawer puts the trimmed texels one pixel in: texel (2, 2) at (1, 1).
     EXPECT_EQ(argb[1 * kSize + 1], Texel(2, 2));
     EXPECT_EQ(argb[0], 0xFF202020u);

@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,19 @@
 namespace {
 
 struct TextureFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("textures", 16, 16, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = 16;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), 16, 16, 0));
+        screen.Start("textures", 16, 16, OffscreenDevice::DeviceOnly);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetPool(GetParam());
         g_TextureSwaps = TextureSwaps();
     }
     void TearDown() override {
-        Texture_FreeAll();
         Texture_SetPool(MemoryPool::Default);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
     virtual MemoryPool GetParam() const { return MemoryPool::Default; }
 

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@
 
 namespace {
 
-struct Arg {
-    Arg(double r) : real(r) {}
-    Arg(int r) : real(r) {}
-    Arg(const char *s) : text(s) {}
-    double real = 0;
-    const char *text = nullptr;
-};
+using test::Arg;
 
 struct VertexBuilderTest : ::testing::Test {
     CRecordingDevice device;
@@ -51,24 +46,8 @@ struct VertexBuilderTest : ::testing::Test {
         GameQuitting = 0;
     }
     double Call(const char *name, std::vector<Arg> args = {}) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values(args.size());
-        for (size_t i = 0; i < args.size(); i++) {
-            if (args[i].text)
-                ScriptValue_SetString(values[i], args[i].text);
-            else
-                values[i].real = args[i].real;
-        }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
         GameQuitting = 0; // builder errors are fatal; the next call must still report
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result.real;
+        return test::CallReporting(name, args, reported).real;
     }
     bool Reported(const std::string &message) const { return reported.find(message) != std::string::npos; }
     // A format of the named adders, ended; its id.

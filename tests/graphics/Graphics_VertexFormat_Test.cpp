@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@
 
 namespace {
 
-struct Arg {
-    Arg(double r) : real(r) {}
-    Arg(int r) : real(r) {}
-    Arg(const char *s) : text(s) {}
-    double real = 0;
-    const char *text = nullptr;
-};
+using test::Arg;
 
 bool IsEnd(const VertexElement &element) {
     const VertexElement end = DeclEnd();
@@ -49,22 +44,7 @@ struct VertexFormatTest : ::testing::Test {
         Error_ShowErrors = 1;
     }
     double Call(const char *name, std::vector<Arg> args = {}) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values(args.size());
-        for (size_t i = 0; i < args.size(); i++) {
-            if (args[i].text)
-                ScriptValue_SetString(values[i], args[i].text);
-            else
-                values[i].real = args[i].real;
-        }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
+        ScriptValue result = test::CallReporting(name, args, reported);
         EXPECT_EQ(ScriptValue_Kind(result), kKindReal) << name;
         return result.real;
     }

@@ -20,7 +20,9 @@
 #include "Files/Runner/Form_Header.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
@@ -282,9 +284,7 @@ TEST(Transition, DefineNeedsAKnownName) {
 
 // The builtins by name through the function table, with an offscreen device for the screen.
 struct BuiltinFixture : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "graphics_screen_save_test";
     std::string reported;
@@ -299,19 +299,9 @@ struct BuiltinFixture : ::testing::Test {
         GameQuitting = 0;
         Window_Reset();
         std::filesystem::remove_all(folder);
-        std::string error;
-        window = CHostWindow::Create("screen", 32, 16, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = 32;
-        Display_State().appHeight = 16;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), 32, 16, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, 32, 16);
-        Graphics_SetViewProjection(0, 0, 32, 16, 0);
+        screen.Start("screen", 32, 16);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Left half red, right half green (script colours are 0xBBGGRR).
         Graphics_Clear(0xFF0000FF, 1, 0, 1);
         Graphics_SetViewPort(16, 0, 16, 16);
@@ -319,33 +309,14 @@ struct BuiltinFixture : ::testing::Test {
         Graphics_SetViewPort(0, 0, 32, 16);
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         LoadSave_ClearDialogPaths();
         std::filesystem::remove_all(folder);
         Window_Reset();
     }
 
     ScriptValue Call(const char *name, std::vector<ScriptValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        if (id < 0)
-            return {};
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(args.size()), args.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : args)
-            ScriptValue_Free(&v);
-        return result;
+        return test::CallReporting(name, std::move(args), reported);
     }
     std::string File(const char *name) {
         std::string path = (folder / name).string();

@@ -230,34 +230,3 @@ LogCapture::~LogCapture() {
     Console_SetListener(nullptr, nullptr);
     Console_SetQuiet(false);
 }
-
-static std::string ImagePath(const std::string &name) {
-    return std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
-}
-
-// Compares RGBA rows (top row first) with the committed image, or rewrites it.
-void Fixture_ExpectImage(const std::string &name, int width, int height, const std::vector<uint8_t> &rgba) {
-    std::string path = ImagePath(name);
-    if (std::getenv("GRAPHICS_UPDATE_IMAGES")) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(width);
-        image.height = static_cast<png_uint_32>(height);
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
-        return;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
-    ASSERT_EQ(static_cast<int>(image.width), width);
-    ASSERT_EQ(static_cast<int>(image.height), height);
-    int wrong = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
-            ADD_FAILURE() << name << ": pixel " << (i / 4) % width << ", " << (i / 4) / width << " differs";
-    EXPECT_EQ(wrong, 0) << name;
-}

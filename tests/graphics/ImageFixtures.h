@@ -57,7 +57,3 @@ public:
 private:
     std::string m_text;
 };
-
-// Compares RGBA rows (top row first) with the committed image tests/graphics/images/<name>.png;
-// with GRAPHICS_UPDATE_IMAGES=1 set, rewrites it instead (look at it before committing).
-void Fixture_ExpectImage(const std::string &name, int width, int height, const std::vector<uint8_t> &rgba);

@@ -1,5 +1,6 @@
 // Sprites from an asset file drawn offscreen through the draw builtins and read back against a
 // committed image (GRAPHICS_UPDATE_IMAGES=1 rewrites it); frame choice, culling and the reports.
+#include "BatchVertices.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -18,22 +19,19 @@
 #include "Files/Sprite/Sprite_Builtins.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "FrameImage.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
 #include "assetfile/Sprite.h"
+#include "function/FunctionCall.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int kSize = 32;
-
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 uint32_t Texel(int x, int y) {
     return 0xFF000000u | uint32_t(x * 0x20 + 0x10) << 16 | uint32_t(y * 0x20 + 0x10) << 8 | 0x80;
@@ -70,30 +68,16 @@ std::vector<uint8_t> SpriteFile() {
 }
 
 struct SpriteDraw : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     LogCapture log;
     std::vector<uint8_t> bytes = SpriteFile();
     std::string reported;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("sprites", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
-        Texture_SetInterpolation(false);
-        Draw_SetShading(true);
-        Draw_SetBlendMode(0);
-        g_RenderStates.SetRenderState(12, 1);
+        screen.Start("sprites", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OffscreenDevice::UseRunnerStates();
         g_DrawAlpha = 255;
         Sprite_RegisterChunk();
         TexturePage_InstallFormTextures();
@@ -115,36 +99,11 @@ struct SpriteDraw : ::testing::Test {
         Form_SetTextures(nullptr);
         Form_FreeTextures();
         Form_Release();
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
     }
 
     void Call(const char *name, std::vector<double> args, CInstance *self = nullptr) {
-        int id;
-        ASSERT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values;
-        for (double a : args)
-            values.push_back(ScriptValue_MakeReal(a));
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, self, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-    }
-    static std::vector<Vertex24> Batch() {
-        const PrimitiveBatcherStats &s = Graphics_BatcherState();
-        if (s.buffer == nullptr || s.buffer->data == nullptr)
-            return {};
-        const auto *v = reinterpret_cast<const Vertex24 *>(s.buffer->data);
-        return {v, v + (s.buffer->writePosition - s.buffer->batchStart)};
+        test::CallReporting(name, std::vector<test::Arg>(args.begin(), args.end()), reported, self);
     }
 };
 
@@ -180,12 +139,8 @@ TEST_F(SpriteDraw, RoomOfSpritesMatchesTheCommittedImage) {
     EXPECT_EQ(reported, "");
     Graphics_BatchFlush();
 
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    Fixture_ExpectImage("sprites_drawn", kSize, kSize, rgba);
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
+    Fixture_ExpectImage("sprites_drawn", kSize, kSize, argb);
     EXPECT_EQ(argb[0], Texel(0, 0));               // the whole sprite about its origin
     EXPECT_EQ(argb[10 * kSize + 0], Texel(6, 0));  // frame 3
     EXPECT_EQ(argb[10 * kSize + 4], Texel(2, 0));  // frame 1
@@ -203,29 +158,29 @@ TEST_F(SpriteDraw, CullingSkipsSpritesOutsideTheView) {
     whole.Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
     whole.DrawSimple(0, 0, 0);
     whole.DrawGeneral(0, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1);
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
     whole.DrawPart(0, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFF, 1);
     whole.DrawStretched(0, 0, 0, 8, 8, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 12u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 12u);
     // Just touching: the radius (6) reaches the view's edge; a negative scale culls by its size.
     Graphics_BatchFlush();
     whole.Draw(0, 94, 150, 1, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     whole.Draw(0, 80, 150, -2, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     whole.Draw(0, 88, 150, -2, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 12u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 12u);
     // 3D mode never culls the general draw.
     Graphics_BatchFlush();
     Graphics_Set3DMode(true);
     whole.Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
-    EXPECT_EQ(Batch().size(), 6u);
+    EXPECT_EQ(Fixture_OpenBatch().size(), 6u);
     Graphics_Set3DMode(false);
     // Nothing for a stretch to no width or a negative height.
     Graphics_BatchFlush();
     whole.DrawStretched(0, 0, 0, 0, 8, 0xFFFFFF, 1);
     whole.DrawStretched(0, 0, 0, 8, -1, 0xFFFFFF, 1);
-    EXPECT_TRUE(Batch().empty());
+    EXPECT_TRUE(Fixture_OpenBatch().empty());
 }
 
 TEST_F(SpriteDraw, MissingSpritesAndBrokenPagesAreReported) {
@@ -261,8 +216,7 @@ TEST_F(SpriteDraw, DuplicatesOfFileSpritesOwnTheirFrames) {
     Graphics_Clear(0xFF202020, 1, 0, 1);
     Call("draw_sprite", {double(copy), 0, 10, 10});
     Graphics_BatchFlush();
-    std::vector<uint32_t> argb(kSize * kSize);
-    ASSERT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
+    std::vector<uint32_t> argb = Fixture_ReadTarget(kSize, kSize);
     EXPECT_EQ(argb[11 * kSize + 11], Texel(2, 2));
     EXPECT_EQ(argb[10 * kSize + 10], 0xFF202020u);
 

@@ -11,11 +11,8 @@
 #include "Files/Physics/Physics_Debug.h"
 #include "Files/Physics/Physics_Joint.h"
 #include "Host/Host_Window.h"
-
-#include <png.h>
-
-#include <cstdlib>
-#include <cstring>
+#include "graphics/FrameImage.h"
+#include "graphics/OffscreenDevice.h"
 
 namespace {
 
@@ -23,63 +20,18 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 constexpr uint32_t kBackground = 0xFF000000;
 
-void ExpectImage(const std::string &name, const std::vector<uint32_t> &argb) {
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : argb)
-        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    std::string path = std::string(TEST_SOURCE_DIR) + "/images/" + name + ".png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (std::getenv("GRAPHICS_UPDATE_IMAGES") != nullptr) {
-        image.width = kWidth;
-        image.height = kHeight;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
-        return;
-    }
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
-    ASSERT_EQ(int(image.width), kWidth);
-    ASSERT_EQ(int(image.height), kHeight);
-    int wrong = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        if (std::memcmp(&rgba[i], &expected[i], 4) != 0 && wrong++ < 5)
-            ADD_FAILURE() << name << ": pixel " << (i / 4) % kWidth << ", " << (i / 4) / kWidth << " differs";
-    EXPECT_EQ(wrong, 0) << name;
-}
-
 class PhysicsDebugDraw : public PhysicsTest {
 protected:
     void SetUp() override {
         PhysicsTest::SetUp();
-        std::string error;
-        window = CHostWindow::Create("physics", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kWidth, kHeight);
-        Graphics_SetViewProjection(0, 0, kWidth, kHeight, 0);
+        screen.Start("physics", kWidth, kHeight);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Draw_SetColour(0xFFFFFF);
         object = MakeObject();
     }
     void TearDown() override {
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        screen.Stop();
         Draw_SetColour(0xFFFFFF);
         ClearError();
         PhysicsTest::TearDown();
@@ -100,9 +52,7 @@ protected:
         Graphics_Clear(kBackground, 1, 0, 1);
         draw();
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(kWidth * kHeight));
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        return argb;
+        return Fixture_ReadTarget(kWidth, kHeight);
     }
     static int Count(const std::vector<uint32_t> &argb, uint32_t colour) {
         int n = 0;
@@ -147,9 +97,7 @@ protected:
             world->CreateGearJoint(pb, pa, Physics_FindJoint(revolute), Physics_FindJoint(prismatic), 1), 0);
     }
 
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice screen;
     int object = -1;
     CInstance *a = nullptr, *b = nullptr, *c = nullptr, *floor = nullptr, *line = nullptr;
 };
@@ -158,7 +106,7 @@ TEST_F(PhysicsDebugDraw, CPhysicsWorld_DrawDebug_EveryShapeAndJoint) {
     Scene();
     // shapes | joints | centres of mass | bounding boxes | obb | core shapes | pairs
     std::vector<uint32_t> all = Draw([this] { world->DrawDebug(0x7F); });
-    ExpectImage("debug_world", all);
+    Fixture_ExpectImage("debug_world", kWidth, kHeight, all);
     // Bounding boxes are the Box2D colour (0.9, 0.3, 0.9).
     EXPECT_GT(Count(all, 0xFFE64CE6), 0);
     // The centre-of-mass frames: the x axis red, the y axis blue; blue is the colour left set.
@@ -182,7 +130,7 @@ TEST_F(PhysicsDebugDraw, CPhysicsObject_DrawDebug_OwnFixturesAndJoints) {
         for (CInstance *instance : {a, b, c, floor, line})
             instance->physicsBody->DrawDebug(10);
     });
-    ExpectImage("debug_instances", own);
+    Fixture_ExpectImage("debug_instances", kWidth, kHeight, own);
     for (uint32_t pixel : own)
         ASSERT_TRUE(pixel == kBackground || pixel == 0xFFFFFF00u) << std::hex << pixel;
     // The edge, which the world view leaves out, is drawn here.

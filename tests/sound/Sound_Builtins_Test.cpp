@@ -9,17 +9,11 @@
 #include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
+#include "function/FunctionCall.h"
 
 namespace {
 
-// An argument: a real, or a string when `text` is set.
-struct Arg {
-    Arg(double r) : real(r) {}
-    Arg(int r) : real(r) {}
-    Arg(const char *s) : text(s) {}
-    double real = 0;
-    const char *text = nullptr;
-};
+using test::Arg;
 
 // Calls a builtin by name; `reported` is the text of the runtime error it reported ("" for none).
 struct Caller {
@@ -35,23 +29,7 @@ struct Caller {
         Error_ShowErrors = 1;
     }
     ScriptValue Call(const char *name, std::vector<Arg> args) {
-        int id;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        std::vector<ScriptValue> values(args.size());
-        for (size_t i = 0; i < args.size(); i++) {
-            if (args[i].text)
-                ScriptValue_SetString(values[i], args[i].text);
-            else
-                values[i].real = args[i].real;
-        }
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        ScriptValue result;
-        FunctionTable.entries[id].function(result, nullptr, nullptr, int(values.size()), values.data());
-        reported = LastErrorText ? LastErrorText : "";
-        for (ScriptValue &v : values)
-            ScriptValue_Free(&v);
-        return result;
+        return test::CallReporting(name, args, reported);
     }
     double Real(const char *name, std::vector<Arg> args) {
         ScriptValue result = Call(name, std::move(args));
