@@ -10,6 +10,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Runner/Form_Textures.h"
+#include "FrameImage.h"
 #include "ImageFixtures.h"
 #include "assetfile/Background.h"
 

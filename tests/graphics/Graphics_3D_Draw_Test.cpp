@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Model.h"
 #include "Files/Graphics/Graphics_Shader.h"
+#include "FrameImage.h"
 #include "ImageFixtures.h"
 
 #include <cstring>

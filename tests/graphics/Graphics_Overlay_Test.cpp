@@ -1,5 +1,6 @@
 // The debug overlay drawn on the offscreen device: window space, the profiler's bars with the
 // frame-rate line, and the panel, compared with committed images.
+#include "FrameImage.h"
 #include "ImageFixtures.h"
 
 #include "Files/Graphics/Graphics_Batcher.h"

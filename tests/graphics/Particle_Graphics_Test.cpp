@@ -1,5 +1,6 @@
 // Particles drawn on the offscreen device through the installed hooks, compared with committed
 // images: the fourteen shapes, a system after a fixed run, and each built-in effect.
+#include "FrameImage.h"
 #include "ImageFixtures.h"
 
 #include "Files/Base/Random.h"
