@@ -975,6 +975,21 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
+// The value a plain push.v of a built-in for the running instance reads (argumentN), when the
+// built-in is registered with the value its getter copies and that holds a real.
+[[gnu::always_inline]] inline const ScriptValue *RealBuiltinValue(VMInstruction in,
+                                                                  const uint8_t *immediate) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    constexpr uint32_t kForm = kPlain | VMVariableWord::InstanceTarget;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kForm) != kPlain ||
+        (in.Operand() != VMTarget_Self && in.Operand() != VMTarget_Unqualified) ||
+        vw.Id() >= BuiltinVariableCount)
+        return nullptr;
+    const ScriptValue *value = BuiltinVariables[vw.Id()].value;
+    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+}
+
 // The element that a push.v of a local array names, with the index and the target -7 on the
 // stack, when it lies inside the array and holds a real: what ScriptValue_GetElement would copy.
 // An array without an owner is left to it (the read makes the local its owner).
@@ -1199,10 +1214,13 @@ push:
         VM_StackWrite(sp, in.Operand());
         pc += 4;
         VM_NEXT();
-    case VMType_Variable:
+    case VMType_Variable: {
         if (following < 4)
             goto byHandler;
-        if (const ScriptValue *local = RealLocal(in, next, locals)) {
+        const ScriptValue *local = RealLocal(in, next, locals);
+        if (local == nullptr)
+            local = RealBuiltinValue(in, next); // argumentN: read as a local is
+        if (local != nullptr) {
             IndexFailure.flag = 0;
             sp = PushReal(sp, local->real);
             pc += 4 + 4;
@@ -1255,6 +1273,7 @@ push:
             VM_NEXT();
         }
         goto byHandler;
+    }
     default:
         goto byHandler;
     }
