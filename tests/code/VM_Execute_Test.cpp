@@ -447,7 +447,7 @@ TEST_F(VM_Execute_Test, LocalArrayElementsWrittenInTheLoopAsByTheHandler) {
 TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     constexpr uint8_t kI = VMType_Int, kV = VMType_Variable, kD = VMType_Double;
     const int x = Id("x"), z = Id("z"), y = Id("y");
-    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant };
+    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant, kLocalThenMod };
     struct Outcome {
         double result;
         std::vector<std::string> errors;
@@ -475,14 +475,15 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
         code.Op(op, right, kV);
         gap();
         uint8_t result = VM_BinaryResultType(op, right, kV);
-        if (form == kLocalThenConstant) {
+        if (form == kLocalThenConstant || form == kLocalThenMod) {
+            const uint8_t then = form == kLocalThenMod ? VMOp_Mod : VMOp_Sub;
             code.PushE(constant);
             gap();
-            code.Op(VMOp_Sub, kI, result);
+            code.Op(then, kI, result);
             gap();
-            result = VM_BinaryResultType(VMOp_Sub, kI, result);
+            result = VM_BinaryResultType(then, kI, result);
         }
-        if (form == kConstant || form == kLocal || form == kLocalThenConstant) {
+        if (form == kConstant || form == kLocal || form == kLocalThenConstant || form == kLocalThenMod) {
             code.Pop(kV, result, VMTarget_Local, y);
             gap();
             code.PushV(VMTarget_Local, y).Ret();
@@ -506,7 +507,8 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     int compared = 0;
     for (uint8_t op : operators) {
         const bool comparison = op >= VMOp_Slt;
-        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant}) {
+        for (Form form :
+             {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant, kLocalThenMod}) {
             if (!comparison && (form == kConstantBranch || form == kLocalBranch))
                 continue;
             for (size_t i = 0; i < std::size(values); ++i) {
@@ -526,7 +528,7 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
             }
         }
     }
-    EXPECT_EQ(compared, (4 * 3 + 6 * 5) * 6 * 2);
+    EXPECT_EQ(compared, (4 * 4 + 6 * 6) * 6 * 2);
 }
 
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {

@@ -1139,6 +1139,16 @@ uint8_t *Loop(VMState &s) {
                     if (op.Opcode() >= VMOp_Slt)                                                             \
                         VM_THEN_BRANCH();                                                                    \
                 }                                                                                            \
+            } else if (((constant.word >> 16) & 0xFF0F) == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst) && \
+                       ((op.word >> 16) & 0xFFFF) ==                                                         \
+                           (uint32_t(VMOp_Mod) << 8 | VMType_Variable << 4 | VMType_Int)) {                  \
+                /* (x * y) mod 7: a zero divisor leaves the mod to its own case, which reports it */         \
+                sp -= VM_StackSlot;                                                                          \
+                VM_StackWrite(sp, uint64_t(0));                                                              \
+                VM_StackWrite(sp, constant.Operand());                                                       \
+                pc += 4;                                                                                     \
+                if (VM_FastBinaryTyped<VMOp_Mod, VMType_Int, VMType_Variable>(VMOp_Mod, sp))                 \
+                    pc += 4;                                                                                 \
             }                                                                                                \
         }                                                                                                    \
     } while (false)
