@@ -1153,6 +1153,17 @@ uint8_t *Loop(VMState &s) {
         }                                                                                                    \
     } while (false)
 
+// After an operator that left a variable on top: an add.v.v of it to the variable below
+// (s += i * j + 1), as the add case runs it when that too is a real in the frame.
+#define VM_THEN_ADD_BELOW()                                                                                  \
+    do {                                                                                                     \
+        constexpr uint32_t kAddVV = uint32_t(VMOp_Add) << 8 | VMType_Variable << 4 | VMType_Variable;        \
+        if (codeSize - pc >= 4 && (VM_ReadWord(code + pc) >> 16) == kAddVV &&                                \
+            uint64_t(frameBase - sp) >= 2 * VM_VariableEntrySize &&                                          \
+            VM_FastBinaryTyped<VMOp_Add, VMType_Variable, VMType_Variable>(VMOp_Add, sp))                    \
+            pc += 4;                                                                                         \
+    } while (false)
+
 // After a comparison: a bf or bt goes straight to the branch case.
 #define VM_THEN_BRANCH()                                                                                     \
     do {                                                                                                     \
@@ -1269,6 +1280,7 @@ push:
                             if (op.Opcode() >= VMOp_Slt)
                                 VM_THEN_BRANCH();
                             VM_THEN_CONSTANT_OPERATOR();
+                            VM_THEN_ADD_BELOW();
                             VM_THEN_POP_LOCAL();
                         }
                     }
