@@ -1,4 +1,4 @@
-// Guarded blocks over the C heap, with atomic running totals.
+// Guarded blocks over the C heap, with running totals.
 #include "Platform/MemoryManager.h"
 
 #include "Files/Base/Console.h"
@@ -17,9 +17,34 @@ constexpr uint32_t kOffsetFlag = 0x80000000u;
 constexpr uint32_t kOffsetLimit = 8192;
 constexpr size_t kHeader = 16;
 
-// Counters are atomic because HTTP and audio worker threads allocate too.
-std::atomic<uint32_t> g_bytesInUse{0};
-std::atomic<uint32_t> g_blocksInUse{0};
+// HTTP and audio worker threads allocate too, but nearly every block is the main thread's: it
+// keeps its own pair of totals, which only it writes (a plain load and store, no locked
+// read-modify-write), and every other thread adds to a shared atomic pair. The totals read
+// are the sums; unsigned wrap-around makes a block freed on another thread than made it
+// come out right.
+struct alignas(64) Totals {
+    std::atomic<uint32_t> bytes{0};
+    std::atomic<uint32_t> blocks{0};
+};
+Totals g_ownerTotals;
+Totals g_sharedTotals;
+
+thread_local bool t_isOwner = false;
+
+// Static initialisation runs on the main thread; blocks made before this ran count as shared.
+[[maybe_unused]] const bool g_ownerMarked = (t_isOwner = true);
+
+inline void AddTotals(uint32_t bytes, uint32_t blocks) {
+    if (t_isOwner) [[likely]] {
+        g_ownerTotals.bytes.store(g_ownerTotals.bytes.load(std::memory_order_relaxed) + bytes,
+                                  std::memory_order_relaxed);
+        g_ownerTotals.blocks.store(g_ownerTotals.blocks.load(std::memory_order_relaxed) + blocks,
+                                   std::memory_order_relaxed);
+    } else {
+        g_sharedTotals.bytes.fetch_add(bytes, std::memory_order_relaxed);
+        g_sharedTotals.blocks.fetch_add(blocks, std::memory_order_relaxed);
+    }
+}
 
 struct Header {
     uint32_t size;
@@ -82,8 +107,7 @@ void *MemoryManager::Alloc(size_t size, const char *, int, bool clear) {
     h->guard1 = kGuard1;
     h->guard2 = kGuard2;
     h->zero = 0;
-    g_bytesInUse.fetch_add(static_cast<uint32_t>(size), std::memory_order_relaxed);
-    g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+    AddTotals(static_cast<uint32_t>(size), 1);
     void *p = h + 1;
     if (clear)
         std::memset(p, 0, size);
@@ -95,8 +119,7 @@ void MemoryManager::Free(void *p) {
         return;
     if (HasGuards(p)) {
         Header *h = HeaderOf(p);
-        g_bytesInUse.fetch_sub(h->size & 0x7FFFFFFFu, std::memory_order_relaxed);
-        g_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
+        AddTotals(0u - (h->size & 0x7FFFFFFFu), 0u - 1u);
         std::free(h);
         return;
     }
@@ -125,7 +148,7 @@ void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
         if (h == nullptr)
             OutOfMemory_Handle();
         h->size = static_cast<uint32_t>(size);
-        g_bytesInUse.fetch_add(static_cast<uint32_t>(size - old), std::memory_order_relaxed);
+        AddTotals(static_cast<uint32_t>(size - old), 0);
         auto *q = reinterpret_cast<uint8_t *>(h + 1);
         std::memset(q + old, 0, size - old);
         return q;
@@ -152,11 +175,13 @@ bool MemoryManager::IsManaged(const void *p) {
 }
 
 uint32_t MemoryManager::BytesInUse() {
-    return g_bytesInUse.load(std::memory_order_relaxed);
+    return g_ownerTotals.bytes.load(std::memory_order_relaxed) +
+           g_sharedTotals.bytes.load(std::memory_order_relaxed);
 }
 
 uint32_t MemoryManager::BlocksInUse() {
-    return g_blocksInUse.load(std::memory_order_relaxed);
+    return g_ownerTotals.blocks.load(std::memory_order_relaxed) +
+           g_sharedTotals.blocks.load(std::memory_order_relaxed);
 }
 
 void MemoryManager::DumpTotal() {

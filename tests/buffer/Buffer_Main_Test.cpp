@@ -79,6 +79,26 @@ TEST(IBuffer_Write, StringsCarryTheirNulAndTheNullStringIsTheMarker) {
     EXPECT_EQ(out.Text(), "\x04");
 }
 
+// A text that fits is stored in place; one that needs the last byte and more is refused by a
+// fixed buffer and grows a grow buffer only when it does not fit (reaching the end waits).
+TEST(IBuffer_Write, StringsThatFitExactlyOrNot) {
+    Buffer_Standard fixed(6, kBufferFixed, 1);
+    Value abc("abc"), de("de"), d("d");
+    ASSERT_EQ(fixed.Write(kBufferString, abc.v), kBufferOk);
+    EXPECT_EQ(fixed.Write(kBufferString, de.v), kBufferNoRoom);
+    EXPECT_EQ(fixed.Position(), 4);
+    ASSERT_EQ(fixed.Write(kBufferString, d.v), kBufferOk);
+    EXPECT_EQ(fixed.Position(), 6);
+    EXPECT_EQ(Bytes(fixed), (ByteList{'a', 'b', 'c', 0, 'd', 0}));
+
+    Buffer_Standard grow(4, kBufferGrow, 1);
+    ASSERT_EQ(grow.Write(kBufferString, abc.v), kBufferOk);
+    EXPECT_EQ(grow.Size(), 4);
+    ASSERT_EQ(grow.Write(kBufferString, d.v), kBufferOk);
+    EXPECT_EQ(grow.Size(), 8);
+    EXPECT_EQ(Bytes(grow, 0, 6), (ByteList{'a', 'b', 'c', 0, 'd', 0}));
+}
+
 TEST(IBuffer_Write, FixedBufferRefusesWhatDoesNotFit) {
     Buffer_Standard b(4, kBufferFixed, 1);
     ASSERT_EQ(WriteReal(b, kBufferS32, 7), kBufferOk);

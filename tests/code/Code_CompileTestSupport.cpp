@@ -101,7 +101,8 @@ template <int Slot> bool GetArgumentSlot(CInstance *, int, ScriptValue &out) {
     return true;
 }
 template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Slots...>) {
-    (Variable_RegisterBuiltin(("argument" + std::to_string(Slots)).c_str(), GetArgumentSlot<Slots>, nullptr),
+    (Variable_RegisterBuiltin(("argument" + std::to_string(Slots)).c_str(), GetArgumentSlot<Slots>, nullptr,
+                              &ArgumentSlots[Slots]),
      ...);
 }
 bool GetArgument(CInstance *, int index, ScriptValue &out) {

@@ -137,6 +137,32 @@ TEST_F(Script_PerformTest, ACallInBytecodeRunsTheScript) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// argumentN holding a real is read by the loop itself, alone and as the first operand of a
+// fused operator; texts go through the getter. Both give the same results.
+TEST_F(Script_PerformTest, ArgumentReadsOfEveryKindGiveTheirValues) {
+    ASSERT_TRUE(
+        Load({Source("use", "var a; a = argument0; if (argument0 < 2) return string(argument0 * 3 + 1) + "
+                            "\"<\"; return string(a) + string(argument0 + argument1) + \",\" + "
+                            "string(argument1);"),
+              Source("cat", "return argument0 + argument1 + argument0;")}));
+    ASSERT_TRUE(Script_Prepare());
+    struct Case {
+        const char *call;
+        const char *expected;
+    } cases[] = {
+        {"use(1, 4)", "\"4<\""},          {"use(5, 4)", "\"59,4\""}, {"use(2.5, 0.25)", "\"2.502.75,0.25\""},
+        {"cat(\"x\", \"y\")", "\"xyx\""}, {"cat(2, 3)", "7"},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<CCode> call = Compile(c.call, true);
+        ASSERT_TRUE(call) << c.call;
+        ScriptValue result = Run(*call);
+        EXPECT_EQ(ValueText(result), c.expected) << c.call;
+        ScriptValue_Free(&result);
+        EXPECT_TRUE(Errors().empty()) << c.call;
+    }
+}
+
 // The callee sees its own arguments and count; the caller's come back unchanged.
 TEST_F(Script_PerformTest, SetsTheArgumentsAndTheirCountAndRestoresThem) {
     ASSERT_TRUE(Load({Source("peek", "return string(argument_count) + \":\" + string(argument0) + \",\" + "

@@ -447,7 +447,15 @@ TEST_F(VM_Execute_Test, LocalArrayElementsWrittenInTheLoopAsByTheHandler) {
 TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     constexpr uint8_t kI = VMType_Int, kV = VMType_Variable, kD = VMType_Double;
     const int x = Id("x"), z = Id("z"), y = Id("y");
-    enum Form { kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant };
+    enum Form {
+        kConstant,
+        kLocal,
+        kConstantBranch,
+        kLocalBranch,
+        kLocalThenConstant,
+        kLocalThenMod,
+        kAddedBelow
+    };
     struct Outcome {
         double result;
         std::vector<std::string> errors;
@@ -463,6 +471,10 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
             code.PushD(xValue).Conv(kD, kV).PopV(VMTarget_Local, x);
         code.PushD(zValue).Conv(kD, kV).PopV(VMTarget_Local, z);
         code.PushReal(0).PopV(VMTarget_Local, y);
+        if (form == kAddedBelow) { // z + (x op z - k)
+            code.PushV(VMTarget_Local, z);
+            gap();
+        }
         code.PushV(VMTarget_Local, x);
         gap();
         const bool withConstant = form == kConstant || form == kConstantBranch;
@@ -475,14 +487,20 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
         code.Op(op, right, kV);
         gap();
         uint8_t result = VM_BinaryResultType(op, right, kV);
-        if (form == kLocalThenConstant) {
+        if (form == kLocalThenConstant || form == kLocalThenMod || form == kAddedBelow) {
+            const uint8_t then = form == kLocalThenMod ? VMOp_Mod : VMOp_Sub;
             code.PushE(constant);
             gap();
-            code.Op(VMOp_Sub, kI, result);
+            code.Op(then, kI, result);
             gap();
-            result = VM_BinaryResultType(VMOp_Sub, kI, result);
+            result = VM_BinaryResultType(then, kI, result);
         }
-        if (form == kConstant || form == kLocal || form == kLocalThenConstant) {
+        if (form == kAddedBelow) {
+            code.Op(VMOp_Add, result, kV);
+            gap();
+            result = VM_BinaryResultType(VMOp_Add, result, kV);
+        }
+        if (form != kConstantBranch && form != kLocalBranch) {
             code.Pop(kV, result, VMTarget_Local, y);
             gap();
             code.PushV(VMTarget_Local, y).Ret();
@@ -506,7 +524,8 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     int compared = 0;
     for (uint8_t op : operators) {
         const bool comparison = op >= VMOp_Slt;
-        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant}) {
+        for (Form form : {kConstant, kLocal, kConstantBranch, kLocalBranch, kLocalThenConstant, kLocalThenMod,
+                          kAddedBelow}) {
             if (!comparison && (form == kConstantBranch || form == kLocalBranch))
                 continue;
             for (size_t i = 0; i < std::size(values); ++i) {
@@ -526,7 +545,7 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
             }
         }
     }
-    EXPECT_EQ(compared, (4 * 3 + 6 * 5) * 6 * 2);
+    EXPECT_EQ(compared, (4 * 5 + 6 * 7) * 6 * 2);
 }
 
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {

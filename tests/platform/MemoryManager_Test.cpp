@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -85,6 +86,24 @@ TEST(MemoryManager_Realloc, NeverShrinksAndGrowsZeroFilled) {
     EXPECT_EQ(MemoryManager::ReallocPtr(&slot, 40, __FILE__, __LINE__), slot);
     EXPECT_EQ(MemoryManager::GetSize(slot), 40u);
     MemoryManager::Free(slot);
+    counters.ExpectUnchanged();
+}
+
+// The main thread and worker threads keep separate totals; a block made on one thread and
+// freed or grown on another must still leave the sums right.
+TEST(MemoryManager_Alloc, BlocksCrossingThreadsKeepTheTotals) {
+    CounterCheck counters;
+    void *mine = MemoryManager::Alloc(24, __FILE__, __LINE__, false);
+    void *theirs = nullptr;
+    std::thread worker([&] {
+        theirs = MemoryManager::Alloc(40, __FILE__, __LINE__, true);
+        mine = MemoryManager::Realloc(mine, 32, __FILE__, __LINE__);
+    });
+    worker.join();
+    counters.ExpectGrowth(72, 2);
+    std::thread([&] { MemoryManager::Free(mine); }).join();
+    counters.ExpectGrowth(40, 1);
+    MemoryManager::Free(theirs);
     counters.ExpectUnchanged();
 }
 

@@ -210,6 +210,16 @@ inline int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
         case kBufferF64:
             taken = Buffer_InlineStore(at, room, real);
             break;
+        case kBufferString:
+            // A text with its NUL that fits; other values write the empty string the long way.
+            if (ScriptValue_Kind(value) == kKindString && value.string != nullptr) {
+                const size_t n = std::strlen(value.string) + 1;
+                if (room >= static_cast<int64_t>(n)) {
+                    std::memcpy(at, value.string, n);
+                    taken = static_cast<int32_t>(n);
+                }
+            }
+            break;
         default:
             break;
         }

@@ -975,6 +975,21 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
+// The value a plain push.v of a built-in for the running instance reads (argumentN), when the
+// built-in is registered with the value its getter copies and that holds a real.
+[[gnu::always_inline]] inline const ScriptValue *RealBuiltinValue(VMInstruction in,
+                                                                  const uint8_t *immediate) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    constexpr uint32_t kForm = kPlain | VMVariableWord::InstanceTarget;
+    const VMVariableWord vw{VM_ReadWord(immediate)};
+    if ((vw.word & kForm) != kPlain ||
+        (in.Operand() != VMTarget_Self && in.Operand() != VMTarget_Unqualified) ||
+        vw.Id() >= BuiltinVariableCount)
+        return nullptr;
+    const ScriptValue *value = BuiltinVariables[vw.Id()].value;
+    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+}
+
 // The element that a push.v of a local array names, with the index and the target -7 on the
 // stack, when it lies inside the array and holds a real: what ScriptValue_GetElement would copy.
 // An array without an owner is left to it (the read makes the local its owner).
@@ -1124,8 +1139,29 @@ uint8_t *Loop(VMState &s) {
                     if (op.Opcode() >= VMOp_Slt)                                                             \
                         VM_THEN_BRANCH();                                                                    \
                 }                                                                                            \
+            } else if (((constant.word >> 16) & 0xFF0F) == (uint32_t(VMOp_Push) << 8 | VMType_ShortConst) && \
+                       ((op.word >> 16) & 0xFFFF) ==                                                         \
+                           (uint32_t(VMOp_Mod) << 8 | VMType_Variable << 4 | VMType_Int)) {                  \
+                /* (x * y) mod 7: a zero divisor leaves the mod to its own case, which reports it */         \
+                sp -= VM_StackSlot;                                                                          \
+                VM_StackWrite(sp, uint64_t(0));                                                              \
+                VM_StackWrite(sp, constant.Operand());                                                       \
+                pc += 4;                                                                                     \
+                if (VM_FastBinaryTyped<VMOp_Mod, VMType_Int, VMType_Variable>(VMOp_Mod, sp))                 \
+                    pc += 4;                                                                                 \
             }                                                                                                \
         }                                                                                                    \
+    } while (false)
+
+// After an operator that left a variable on top: an add.v.v of it to the variable below
+// (s += i * j + 1), as the add case runs it when that too is a real in the frame.
+#define VM_THEN_ADD_BELOW()                                                                                  \
+    do {                                                                                                     \
+        constexpr uint32_t kAddVV = uint32_t(VMOp_Add) << 8 | VMType_Variable << 4 | VMType_Variable;        \
+        if (codeSize - pc >= 4 && (VM_ReadWord(code + pc) >> 16) == kAddVV &&                                \
+            uint64_t(frameBase - sp) >= 2 * VM_VariableEntrySize &&                                          \
+            VM_FastBinaryTyped<VMOp_Add, VMType_Variable, VMType_Variable>(VMOp_Add, sp))                    \
+            pc += 4;                                                                                         \
     } while (false)
 
 // After a comparison: a bf or bt goes straight to the branch case.
@@ -1199,10 +1235,13 @@ push:
         VM_StackWrite(sp, in.Operand());
         pc += 4;
         VM_NEXT();
-    case VMType_Variable:
+    case VMType_Variable: {
         if (following < 4)
             goto byHandler;
-        if (const ScriptValue *local = RealLocal(in, next, locals)) {
+        const ScriptValue *local = RealLocal(in, next, locals);
+        if (local == nullptr)
+            local = RealBuiltinValue(in, next); // argumentN: read as a local is
+        if (local != nullptr) {
             IndexFailure.flag = 0;
             sp = PushReal(sp, local->real);
             pc += 4 + 4;
@@ -1241,6 +1280,7 @@ push:
                             if (op.Opcode() >= VMOp_Slt)
                                 VM_THEN_BRANCH();
                             VM_THEN_CONSTANT_OPERATOR();
+                            VM_THEN_ADD_BELOW();
                             VM_THEN_POP_LOCAL();
                         }
                     }
@@ -1255,6 +1295,7 @@ push:
             VM_NEXT();
         }
         goto byHandler;
+    }
     default:
         goto byHandler;
     }

@@ -445,6 +445,7 @@ struct GlobalVariable {
     const char *name;
     BuiltinGetter getter;
     BuiltinSetter setter;
+    const ScriptValue *value = nullptr; // see BuiltinVariableEntry::value
 };
 
 #define RW(name)                                                                                             \
@@ -452,7 +453,7 @@ struct GlobalVariable {
 #define RO(name)                                                                                             \
     { #name, Get_##name, nullptr }
 #define SLOT(n)                                                                                              \
-    { "argument" #n, Get_ArgumentSlot<n>, Set_ArgumentSlot<n> }
+    { "argument" #n, Get_ArgumentSlot<n>, Set_ArgumentSlot<n>, &ArgumentSlots[n] }
 
 constexpr GlobalVariable kGlobalVariables[] = {
     RO(argument_relative),
@@ -592,7 +593,7 @@ void RunVariables_ResetForStart() {
 
 void Variable_AddGlobalBuiltins() {
     for (const GlobalVariable &v : kGlobalVariables)
-        Variable_RegisterBuiltin(v.name, v.getter, v.setter);
+        Variable_RegisterBuiltin(v.name, v.getter, v.setter, v.value);
     PlatformVariables_Add();
 }
 

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter) {
+void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter,
+                              const ScriptValue *value) {
     if (BuiltinVariableCount >= kMaxBuiltinVariables) {
         ShowMessageBox("INTERNAL ERROR: Adding too many variables");
         return;
@@ -26,6 +27,7 @@ void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSet
     entry.getter = getter;
     entry.setter = setter;
     entry.settable = setter != nullptr ? 1 : 0;
+    entry.value = value;
     ++BuiltinVariableCount;
 }
 

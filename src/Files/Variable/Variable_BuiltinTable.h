@@ -17,9 +17,13 @@ struct BuiltinVariableEntry {
     BuiltinGetter getter;
     BuiltinSetter setter; // may be null
     uint8_t settable;     // 1 when a setter was given
+    // What the getter copies for a read of the whole value when that is not an array
+    // (argumentN's slot), or null: the interpreter reads a real there without the call.
+    const ScriptValue *value;
 };
 
-void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter);
+void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter,
+                              const ScriptValue *value = nullptr);
 int Variable_FindBuiltin(const char *name);     // first exact match, or -1
 const char *Variable_GetBuiltinName(int index); // "<unknown built-in variable>" when out of range
 
