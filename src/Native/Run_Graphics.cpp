@@ -4,6 +4,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_HighScore.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Model.h"
@@ -139,6 +140,8 @@ void Run_InstallGraphics() {
     InstallRoomDrawing();
     InstallSpriteFonts();
     Particle_InstallGraphics();
+    HighScore_SetDrawHooks({[](float x, float y, const char *text) { Draw_Text(x, y, text, -1, -1); },
+                            [](const char *text) { return float(Text_StringWidth(text, -1)); }});
     Sprite_InstallServices();
     Sprite_DrawingToSurface = Surface_TargetActive;
     // Texture page entry handles given out for sprites, backgrounds and fonts.
