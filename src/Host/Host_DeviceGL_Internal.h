@@ -366,6 +366,7 @@ private:
     void *m_context = nullptr;
     HostGLTable m_gl;
     bool m_hasResourceQuery = false;
+    bool m_windowShown = true; // false on the offscreen driver, whose window nobody sees
     DeviceCaps m_caps{};
     GLint m_maxSamples = 0;
 
