@@ -103,7 +103,7 @@ CGLDevice::FixedVariant *CGLDevice::FixedProgram(uint32_t features, std::string 
         return m_variants[features].get();
     ProgramBuild build;
     std::string fragment = HostGL_FixedFragmentText(features);
-    if (CreateProgram(HostGL_FixedVertexText, fragment.c_str(), {}, build) != DeviceResult::Ok) {
+    if (CreateProgram(HostGL_FixedVertexText(features), fragment.c_str(), {}, build) != DeviceResult::Ok) {
         if (error)
             *error = "the fixed-function program does not build: " + build.errorLog;
         return nullptr;
@@ -163,6 +163,8 @@ uint32_t CGLDevice::FixedFeatures() const {
                  s[5] == texture && diffuse(s[6]);
     if (!plain)
         features |= FixedFeature::GeneralCombine;
+    if (Rs(RenderState::Lighting))
+        features |= FixedFeature::Lighting;
     return features;
 }
 
@@ -269,7 +271,7 @@ DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragme
     if (!vertexText || !fragmentText)
         return DeviceResult::InvalidCall;
     std::string texts[2] = {HostGL_WrapVertexText(vertexText), HostGL_WrapFragmentText(fragmentText)};
-    bool fixed = vertexText == HostGL_FixedVertexText;
+    bool fixed = HostGL_IsFixedVertexText(vertexText);
     if (fixed) {
         texts[0] = vertexText;
         texts[1] = fragmentText;

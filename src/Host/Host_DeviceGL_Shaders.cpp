@@ -122,8 +122,10 @@ std::string ColourOutput(const std::string &text) {
 
 } // namespace
 
-const char *const HostGL_FixedVertexText =
-    "#version 330 core\n"
+namespace {
+
+// The vertex half, specialised like the fragment half (FIXED_LIGHTING, FIXED_FOG).
+const char *const FixedVertexBody =
     "layout(location = 0) in vec4 a_Position;\n"
     "layout(location = 1) in vec4 a_Colour;\n"
     "layout(location = 2) in vec3 a_Normal;\n"
@@ -166,6 +168,7 @@ const char *const HostGL_FixedVertexText =
     "        vec4 e = u_WorldView * vec4(a_Position.xyz, 1.0);\n"
     "        eye = e.xyz;\n"
     "        clip = u_Projection * e;\n"
+    "#if FIXED_LIGHTING\n"
     "        if (u_Lighting) {\n"
     "            vec3 n = u_NormalMatrix * a_Normal;\n"
     "            if (u_NormalizeNormals && dot(n, n) > 0.0) n = normalize(n);\n"
@@ -191,15 +194,18 @@ const char *const HostGL_FixedVertexText =
     "            colour = vec4(clamp(u_MaterialEmissive.rgb + ambient * u_MaterialAmbient.rgb +\n"
     "                                diffuse * source.rgb, 0.0, 1.0), source.a);\n"
     "        }\n"
+    "#endif\n"
     "    }\n"
     "    v_Colour = colour;\n"
     "    v_FlatColour = colour;\n"
     "    v_TexCoord = a_TexCoord;\n"
+    "#if FIXED_FOG\n"
     "    v_Fog = u_VertexFog != 0 ? FogFactor(u_VertexFog, u_RangeFog ? length(eye) : eye.z, u_FogParams) : "
-    "1.0;\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
+    "1.0;\n"
+    "#else\n"
+    "    v_Fog = 1.0;\n"
+    "#endif\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
     "}\n";
-
-namespace {
 
 // The fragment half, specialised by the FIXED_ switches that HostGL_FixedFragmentText puts
 // in front of it.
@@ -249,7 +255,30 @@ const char *const FixedFragmentBody =
     "    o_Colour = c;\n"
     "}\n";
 
+// One text per combination of the switches it reads, kept for the program's life so that the
+// device can tell the fixed program's text by its address.
+const std::string *FixedVertexTexts() {
+    static const std::string texts[4] = {
+        std::string("#version 330 core\n#define FIXED_LIGHTING 0\n#define FIXED_FOG 0\n") + FixedVertexBody,
+        std::string("#version 330 core\n#define FIXED_LIGHTING 0\n#define FIXED_FOG 1\n") + FixedVertexBody,
+        std::string("#version 330 core\n#define FIXED_LIGHTING 1\n#define FIXED_FOG 0\n") + FixedVertexBody,
+        std::string("#version 330 core\n#define FIXED_LIGHTING 1\n#define FIXED_FOG 1\n") + FixedVertexBody};
+    return texts;
+}
+
 } // namespace
+
+const char *HostGL_FixedVertexText(uint32_t features) {
+    size_t index = ((features & FixedFeature::Lighting) ? 2 : 0) + ((features & FixedFeature::Fog) ? 1 : 0);
+    return FixedVertexTexts()[index].c_str();
+}
+
+bool HostGL_IsFixedVertexText(const char *text) {
+    for (size_t i = 0; i < 4; i++)
+        if (text == FixedVertexTexts()[i].c_str())
+            return true;
+    return false;
+}
 
 std::string HostGL_FixedFragmentText(uint32_t features) {
     auto on = [&](uint32_t bit) { return (features & bit) ? "1\n" : "0\n"; };
