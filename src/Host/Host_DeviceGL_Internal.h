@@ -132,7 +132,7 @@ struct FixedUniforms {
     GLint worldView, projection, normalMatrix, pretransformed, viewport, lighting, normalizeNormals,
         vertexColour, globalAmbient, materialDiffuse, materialAmbient, materialEmissive, lightType,
         lightDiffuse, lightAmbient, lightPosition, lightToward, lightRangeAtten, vertexFog, rangeFog,
-        fogParams, texture, hasTexture, flat, colourCombine, alphaCombine, fogOn, tableFog, wFog, fogColour;
+        fogParams, texture, hasTexture, colourCombine, alphaCombine, fogOn, tableFog, wFog, fogColour;
 };
 
 struct AttributeFormat {

@@ -152,8 +152,11 @@ const char *const FixedVertexBody =
     "uniform int u_VertexFog;\n"
     "uniform bool u_RangeFog;\n"
     "uniform vec3 u_FogParams;\n"
+    "#if FIXED_FLAT\n"
+    "flat out vec4 v_Colour;\n"
+    "#else\n"
     "out vec4 v_Colour;\n"
-    "flat out vec4 v_FlatColour;\n"
+    "#endif\n"
     "out vec2 v_TexCoord;\n"
     "out float v_Fog;\n" HOSTDEV_FOG_FACTOR "void main() {\n"
     "    vec4 clip;\n"
@@ -197,7 +200,6 @@ const char *const FixedVertexBody =
     "#endif\n"
     "    }\n"
     "    v_Colour = colour;\n"
-    "    v_FlatColour = colour;\n"
     "    v_TexCoord = a_TexCoord;\n"
     "#if FIXED_FOG\n"
     "    v_Fog = u_VertexFog != 0 ? FogFactor(u_VertexFog, u_RangeFog ? length(eye) : eye.z, u_FogParams) : "
@@ -210,13 +212,15 @@ const char *const FixedVertexBody =
 // The fragment half, specialised by the FIXED_ switches that HostGL_FixedFragmentText puts
 // in front of it.
 const char *const FixedFragmentBody =
+    "#if FIXED_FLAT\n"
+    "flat in vec4 v_Colour;\n"
+    "#else\n"
     "in vec4 v_Colour;\n"
-    "flat in vec4 v_FlatColour;\n"
+    "#endif\n"
     "in vec2 v_TexCoord;\n"
     "in float v_Fog;\n"
     "uniform sampler2D u_Texture;\n"
     "uniform bool u_HasTexture;\n"
-    "uniform bool u_Flat;\n"
     "uniform ivec3 u_ColourCombine;\n"
     "uniform ivec3 u_AlphaCombine;\n"
     "uniform bool u_FogOn;\n"
@@ -233,7 +237,7 @@ const char *const FixedFragmentBody =
     "    return diffuse;\n"
     "}\n"
     "void main() {\n"
-    "    vec4 diffuse = u_Flat ? v_FlatColour : v_Colour;\n"
+    "    vec4 diffuse = v_Colour;\n"
     "    vec4 tex = u_HasTexture ? texture(u_Texture, v_TexCoord) : vec4(1.0);\n"
     "#if FIXED_GENERAL_COMBINE\n"
     "    vec4 c = vec4(Combine(u_ColourCombine, diffuse, tex).rgb,\n"
@@ -258,23 +262,27 @@ const char *const FixedFragmentBody =
 // One text per combination of the switches it reads, kept for the program's life so that the
 // device can tell the fixed program's text by its address.
 const std::string *FixedVertexTexts() {
-    static const std::string texts[4] = {
-        std::string("#version 330 core\n#define FIXED_LIGHTING 0\n#define FIXED_FOG 0\n") + FixedVertexBody,
-        std::string("#version 330 core\n#define FIXED_LIGHTING 0\n#define FIXED_FOG 1\n") + FixedVertexBody,
-        std::string("#version 330 core\n#define FIXED_LIGHTING 1\n#define FIXED_FOG 0\n") + FixedVertexBody,
-        std::string("#version 330 core\n#define FIXED_LIGHTING 1\n#define FIXED_FOG 1\n") + FixedVertexBody};
+    static const std::string *texts = [] {
+        auto *made = new std::string[8];
+        for (uint32_t i = 0; i < 8; i++)
+            made[i] = std::string("#version 330 core\n#define FIXED_LIGHTING ") + ((i & 4) ? "1" : "0") +
+                      "\n#define FIXED_FOG " + ((i & 2) ? "1" : "0") + "\n#define FIXED_FLAT " +
+                      ((i & 1) ? "1" : "0") + "\n" + FixedVertexBody;
+        return made;
+    }();
     return texts;
 }
 
 } // namespace
 
 const char *HostGL_FixedVertexText(uint32_t features) {
-    size_t index = ((features & FixedFeature::Lighting) ? 2 : 0) + ((features & FixedFeature::Fog) ? 1 : 0);
+    size_t index = ((features & FixedFeature::Lighting) ? 4 : 0) + ((features & FixedFeature::Fog) ? 2 : 0) +
+                   ((features & FixedFeature::Flat) ? 1 : 0);
     return FixedVertexTexts()[index].c_str();
 }
 
 bool HostGL_IsFixedVertexText(const char *text) {
-    for (size_t i = 0; i < 4; i++)
+    for (size_t i = 0; i < 8; i++)
         if (text == FixedVertexTexts()[i].c_str())
             return true;
     return false;
@@ -282,9 +290,10 @@ bool HostGL_IsFixedVertexText(const char *text) {
 
 std::string HostGL_FixedFragmentText(uint32_t features) {
     auto on = [&](uint32_t bit) { return (features & bit) ? "1\n" : "0\n"; };
-    return std::string("#version 330 core\n#define FIXED_FOG ") + on(FixedFeature::Fog) +
-           "#define FIXED_ALPHA_TEST " + on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " +
-           on(FixedFeature::GeneralCombine) + FixedFragmentBody;
+    return std::string("#version 330 core\n#define FIXED_FLAT ") + on(FixedFeature::Flat) +
+           "#define FIXED_FOG " + on(FixedFeature::Fog) + "#define FIXED_ALPHA_TEST " +
+           on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " + on(FixedFeature::GeneralCombine) +
+           FixedFragmentBody;
 }
 
 std::string HostGL_WrapVertexText(const std::string &text) {
