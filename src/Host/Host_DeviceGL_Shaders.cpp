@@ -1,6 +1,7 @@
 // GLSL texts of the device: the fixed-function program and the wrappers around script programs.
 #include "Host/Host_DeviceGL_Shaders.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -261,9 +262,9 @@ const char *const FixedFragmentBody =
 
 // One text per combination of the switches it reads, kept for the program's life so that the
 // device can tell the fixed program's text by its address.
-const std::string *FixedVertexTexts() {
-    static const std::string *texts = [] {
-        auto *made = new std::string[8];
+const std::array<std::string, 8> &FixedVertexTexts() {
+    static const std::array<std::string, 8> texts = [] {
+        std::array<std::string, 8> made;
         for (uint32_t i = 0; i < 8; i++)
             made[i] = std::string("#version 330 core\n#define FIXED_LIGHTING ") + ((i & 4) ? "1" : "0") +
                       "\n#define FIXED_FOG " + ((i & 2) ? "1" : "0") + "\n#define FIXED_FLAT " +
@@ -282,8 +283,8 @@ const char *HostGL_FixedVertexText(uint32_t features) {
 }
 
 bool HostGL_IsFixedVertexText(const char *text) {
-    for (size_t i = 0; i < 8; i++)
-        if (text == FixedVertexTexts()[i].c_str())
+    for (const std::string &fixed : FixedVertexTexts())
+        if (text == fixed.c_str())
             return true;
     return false;
 }
