@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace HostGL {
@@ -70,6 +71,9 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     }
     m_hasResourceQuery = (major > 4 || (major == 4 && minor >= 3)) && m_gl.GetProgramResourceIndex &&
                          m_gl.GetProgramResourceiv;
+
+    const char *driver = SDL_GetCurrentVideoDriver();
+    m_windowShown = driver == nullptr || std::strcmp(driver, "offscreen") != 0;
 
     GLint drawBuffers = 1, attachments = 1, maxTexture = 0;
     m_gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
@@ -248,15 +252,19 @@ DeviceResult CGLDevice::Present() {
     SurfaceObject *back = m_surfaces.Find(m_backBuffer);
     if (!back)
         return DeviceResult::InvalidCall;
-    int windowWidth = 0, windowHeight = 0;
-    m_window.GetClientSize(windowWidth, windowHeight);
-    BindReadSurface(*back);
-    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    GLint w = static_cast<GLint>(back->width), h = static_cast<GLint>(back->height);
-    bool same = w == windowWidth && h == windowHeight;
-    // Turned the right way up here, and stretched over the window as the platform does.
-    m_gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
-                         same ? GL_NEAREST : GL_LINEAR);
+    // Copying the frame into a window that is never shown would cost a full-screen pass (a
+    // third of a small scene's frame on a software renderer) for nothing any read-back sees.
+    if (m_windowShown) {
+        int windowWidth = 0, windowHeight = 0;
+        m_window.GetClientSize(windowWidth, windowHeight);
+        BindReadSurface(*back);
+        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        GLint w = static_cast<GLint>(back->width), h = static_cast<GLint>(back->height);
+        bool same = w == windowWidth && h == windowHeight;
+        // Turned the right way up here, and stretched over the window as the platform does.
+        m_gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                             same ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(static_cast<SDL_Window *>(m_window.NativeHandle()));
     m_dirty |= Dirty::Framebuffer;
     return DeviceResult::Ok;

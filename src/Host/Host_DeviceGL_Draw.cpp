@@ -194,6 +194,18 @@ DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t firstVertex, uin
     if (!m_targets[0])
         return DeviceResult::InvalidCall;
     ApplyState();
+    // Mesa's software renderer clips a draw that has one vertex off screen through a path whose
+    // cost grows with the square of the draw's size, so long lists (a sprite batch) go in short
+    // runs of whole primitives. Script programs get one draw: gl_PrimitiveID counts per draw.
+    constexpr uint32_t kRun = 768; // whole points, lines, triangles and quads
+    bool splittable = type == PrimitiveType::TriangleList || type == PrimitiveType::LineList ||
+                      type == PrimitiveType::PointList;
+    if (splittable && m_program == 0 && count > kRun) {
+        for (uint32_t done = 0; done < count; done += kRun)
+            m_gl.DrawArrays(PrimitiveGL(type), static_cast<GLint>(firstVertex + done),
+                            static_cast<GLsizei>(std::min(kRun, count - done)));
+        return DeviceResult::Ok;
+    }
     m_gl.DrawArrays(PrimitiveGL(type), static_cast<GLint>(firstVertex), static_cast<GLsizei>(count));
     return DeviceResult::Ok;
 }

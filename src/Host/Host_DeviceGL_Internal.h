@@ -132,7 +132,7 @@ struct FixedUniforms {
     GLint worldView, projection, normalMatrix, pretransformed, viewport, lighting, normalizeNormals,
         vertexColour, globalAmbient, materialDiffuse, materialAmbient, materialEmissive, lightType,
         lightDiffuse, lightAmbient, lightPosition, lightToward, lightRangeAtten, vertexFog, rangeFog,
-        fogParams, texture, hasTexture, flat, colourCombine, alphaCombine, fogOn, tableFog, wFog, fogColour;
+        fogParams, texture, hasTexture, colourCombine, alphaCombine, fogOn, tableFog, wFog, fogColour;
 };
 
 struct AttributeFormat {
@@ -366,6 +366,7 @@ private:
     void *m_context = nullptr;
     HostGLTable m_gl;
     bool m_hasResourceQuery = false;
+    bool m_windowShown = true; // false on the offscreen driver, whose window nobody sees
     DeviceCaps m_caps{};
     GLint m_maxSamples = 0;
 

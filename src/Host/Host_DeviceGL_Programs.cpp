@@ -103,7 +103,7 @@ CGLDevice::FixedVariant *CGLDevice::FixedProgram(uint32_t features, std::string 
         return m_variants[features].get();
     ProgramBuild build;
     std::string fragment = HostGL_FixedFragmentText(features);
-    if (CreateProgram(HostGL_FixedVertexText, fragment.c_str(), {}, build) != DeviceResult::Ok) {
+    if (CreateProgram(HostGL_FixedVertexText(features), fragment.c_str(), {}, build) != DeviceResult::Ok) {
         if (error)
             *error = "the fixed-function program does not build: " + build.errorLog;
         return nullptr;
@@ -111,35 +111,20 @@ CGLDevice::FixedVariant *CGLDevice::FixedProgram(uint32_t features, std::string 
     auto variant = std::make_unique<FixedVariant>();
     variant->program = std::move(*m_programs.Take(static_cast<uint32_t>(build.program)));
     auto loc = [&](const char *name) { return m_gl.GetUniformLocation(variant->program.name, name); };
-    variant->u = {loc("u_WorldView"),
-                  loc("u_Projection"),
-                  loc("u_NormalMatrix"),
-                  loc("u_Pretransformed"),
-                  loc("u_Viewport"),
-                  loc("u_Lighting"),
-                  loc("u_NormalizeNormals"),
-                  loc("u_VertexColour"),
-                  loc("u_GlobalAmbient"),
-                  loc("u_MaterialDiffuse"),
-                  loc("u_MaterialAmbient"),
-                  loc("u_MaterialEmissive"),
-                  loc("u_LightType"),
-                  loc("u_LightDiffuse"),
-                  loc("u_LightAmbient"),
-                  loc("u_LightPosition"),
-                  loc("u_LightToward"),
-                  loc("u_LightRangeAtten"),
-                  loc("u_VertexFog"),
-                  loc("u_RangeFog"),
-                  loc("u_FogParams"),
-                  loc("u_Texture"),
-                  loc("u_HasTexture"),
-                  loc("u_Flat"),
-                  loc("u_ColourCombine"),
-                  loc("u_AlphaCombine"),
-                  loc("u_FogOn"),
-                  loc("u_TableFog"),
-                  loc("u_WFog"),
+    variant->u = {loc("u_WorldView"),        loc("u_Projection"),
+                  loc("u_NormalMatrix"),     loc("u_Pretransformed"),
+                  loc("u_Viewport"),         loc("u_Lighting"),
+                  loc("u_NormalizeNormals"), loc("u_VertexColour"),
+                  loc("u_GlobalAmbient"),    loc("u_MaterialDiffuse"),
+                  loc("u_MaterialAmbient"),  loc("u_MaterialEmissive"),
+                  loc("u_LightType"),        loc("u_LightDiffuse"),
+                  loc("u_LightAmbient"),     loc("u_LightPosition"),
+                  loc("u_LightToward"),      loc("u_LightRangeAtten"),
+                  loc("u_VertexFog"),        loc("u_RangeFog"),
+                  loc("u_FogParams"),        loc("u_Texture"),
+                  loc("u_HasTexture"),       loc("u_ColourCombine"),
+                  loc("u_AlphaCombine"),     loc("u_FogOn"),
+                  loc("u_TableFog"),         loc("u_WFog"),
                   loc("u_FogColour")};
     m_variants[features] = std::move(variant);
     return m_variants[features].get();
@@ -163,6 +148,10 @@ uint32_t CGLDevice::FixedFeatures() const {
                  s[5] == texture && diffuse(s[6]);
     if (!plain)
         features |= FixedFeature::GeneralCombine;
+    if (Rs(RenderState::Lighting))
+        features |= FixedFeature::Lighting;
+    if (Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat))
+        features |= FixedFeature::Flat;
     return features;
 }
 
@@ -196,7 +185,6 @@ void CGLDevice::ApplyFixedUniforms(uint32_t groups) {
         TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
         m_gl.Uniform1i(u.texture, 0);
         m_gl.Uniform1i(u.hasTexture, texture && texture->name);
-        m_gl.Uniform1i(u.flat, Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat));
         const auto &s = m_stageStates[0];
         GLint colour[3] = {static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3])};
         GLint alpha[3] = {static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6])};
@@ -269,7 +257,7 @@ DeviceResult CGLDevice::CreateProgram(const char *vertexText, const char *fragme
     if (!vertexText || !fragmentText)
         return DeviceResult::InvalidCall;
     std::string texts[2] = {HostGL_WrapVertexText(vertexText), HostGL_WrapFragmentText(fragmentText)};
-    bool fixed = vertexText == HostGL_FixedVertexText;
+    bool fixed = HostGL_IsFixedVertexText(vertexText);
     if (fixed) {
         texts[0] = vertexText;
         texts[1] = fragmentText;

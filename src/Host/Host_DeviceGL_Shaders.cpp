@@ -1,6 +1,7 @@
 // GLSL texts of the device: the fixed-function program and the wrappers around script programs.
 #include "Host/Host_DeviceGL_Shaders.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -122,8 +123,10 @@ std::string ColourOutput(const std::string &text) {
 
 } // namespace
 
-const char *const HostGL_FixedVertexText =
-    "#version 330 core\n"
+namespace {
+
+// The vertex half, specialised like the fragment half (FIXED_LIGHTING, FIXED_FOG).
+const char *const FixedVertexBody =
     "layout(location = 0) in vec4 a_Position;\n"
     "layout(location = 1) in vec4 a_Colour;\n"
     "layout(location = 2) in vec3 a_Normal;\n"
@@ -150,8 +153,11 @@ const char *const HostGL_FixedVertexText =
     "uniform int u_VertexFog;\n"
     "uniform bool u_RangeFog;\n"
     "uniform vec3 u_FogParams;\n"
+    "#if FIXED_FLAT\n"
+    "flat out vec4 v_Colour;\n"
+    "#else\n"
     "out vec4 v_Colour;\n"
-    "flat out vec4 v_FlatColour;\n"
+    "#endif\n"
     "out vec2 v_TexCoord;\n"
     "out float v_Fog;\n" HOSTDEV_FOG_FACTOR "void main() {\n"
     "    vec4 clip;\n"
@@ -166,6 +172,7 @@ const char *const HostGL_FixedVertexText =
     "        vec4 e = u_WorldView * vec4(a_Position.xyz, 1.0);\n"
     "        eye = e.xyz;\n"
     "        clip = u_Projection * e;\n"
+    "#if FIXED_LIGHTING\n"
     "        if (u_Lighting) {\n"
     "            vec3 n = u_NormalMatrix * a_Normal;\n"
     "            if (u_NormalizeNormals && dot(n, n) > 0.0) n = normalize(n);\n"
@@ -191,26 +198,30 @@ const char *const HostGL_FixedVertexText =
     "            colour = vec4(clamp(u_MaterialEmissive.rgb + ambient * u_MaterialAmbient.rgb +\n"
     "                                diffuse * source.rgb, 0.0, 1.0), source.a);\n"
     "        }\n"
+    "#endif\n"
     "    }\n"
     "    v_Colour = colour;\n"
-    "    v_FlatColour = colour;\n"
     "    v_TexCoord = a_TexCoord;\n"
+    "#if FIXED_FOG\n"
     "    v_Fog = u_VertexFog != 0 ? FogFactor(u_VertexFog, u_RangeFog ? length(eye) : eye.z, u_FogParams) : "
-    "1.0;\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
+    "1.0;\n"
+    "#else\n"
+    "    v_Fog = 1.0;\n"
+    "#endif\n" HOSTDEV_CLIP_FIX "    gl_Position = clip;\n"
     "}\n";
-
-namespace {
 
 // The fragment half, specialised by the FIXED_ switches that HostGL_FixedFragmentText puts
 // in front of it.
 const char *const FixedFragmentBody =
+    "#if FIXED_FLAT\n"
+    "flat in vec4 v_Colour;\n"
+    "#else\n"
     "in vec4 v_Colour;\n"
-    "flat in vec4 v_FlatColour;\n"
+    "#endif\n"
     "in vec2 v_TexCoord;\n"
     "in float v_Fog;\n"
     "uniform sampler2D u_Texture;\n"
     "uniform bool u_HasTexture;\n"
-    "uniform bool u_Flat;\n"
     "uniform ivec3 u_ColourCombine;\n"
     "uniform ivec3 u_AlphaCombine;\n"
     "uniform bool u_FogOn;\n"
@@ -227,7 +238,7 @@ const char *const FixedFragmentBody =
     "    return diffuse;\n"
     "}\n"
     "void main() {\n"
-    "    vec4 diffuse = u_Flat ? v_FlatColour : v_Colour;\n"
+    "    vec4 diffuse = v_Colour;\n"
     "    vec4 tex = u_HasTexture ? texture(u_Texture, v_TexCoord) : vec4(1.0);\n"
     "#if FIXED_GENERAL_COMBINE\n"
     "    vec4 c = vec4(Combine(u_ColourCombine, diffuse, tex).rgb,\n"
@@ -249,13 +260,41 @@ const char *const FixedFragmentBody =
     "    o_Colour = c;\n"
     "}\n";
 
+// One text per combination of the switches it reads, kept for the program's life so that the
+// device can tell the fixed program's text by its address.
+const std::array<std::string, 8> &FixedVertexTexts() {
+    static const std::array<std::string, 8> texts = [] {
+        std::array<std::string, 8> made;
+        for (uint32_t i = 0; i < 8; i++)
+            made[i] = std::string("#version 330 core\n#define FIXED_LIGHTING ") + ((i & 4) ? "1" : "0") +
+                      "\n#define FIXED_FOG " + ((i & 2) ? "1" : "0") + "\n#define FIXED_FLAT " +
+                      ((i & 1) ? "1" : "0") + "\n" + FixedVertexBody;
+        return made;
+    }();
+    return texts;
+}
+
 } // namespace
+
+const char *HostGL_FixedVertexText(uint32_t features) {
+    size_t index = ((features & FixedFeature::Lighting) ? 4 : 0) + ((features & FixedFeature::Fog) ? 2 : 0) +
+                   ((features & FixedFeature::Flat) ? 1 : 0);
+    return FixedVertexTexts()[index].c_str();
+}
+
+bool HostGL_IsFixedVertexText(const char *text) {
+    for (const std::string &fixed : FixedVertexTexts())
+        if (text == fixed.c_str())
+            return true;
+    return false;
+}
 
 std::string HostGL_FixedFragmentText(uint32_t features) {
     auto on = [&](uint32_t bit) { return (features & bit) ? "1\n" : "0\n"; };
-    return std::string("#version 330 core\n#define FIXED_FOG ") + on(FixedFeature::Fog) +
-           "#define FIXED_ALPHA_TEST " + on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " +
-           on(FixedFeature::GeneralCombine) + FixedFragmentBody;
+    return std::string("#version 330 core\n#define FIXED_FLAT ") + on(FixedFeature::Flat) +
+           "#define FIXED_FOG " + on(FixedFeature::Fog) + "#define FIXED_ALPHA_TEST " +
+           on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " + on(FixedFeature::GeneralCombine) +
+           FixedFragmentBody;
 }
 
 std::string HostGL_WrapVertexText(const std::string &text) {

@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
-// The program that stands in for the fixed-function pipeline. Its fragment half comes in
-// variants that leave out what the current state does not use, since a software rasterizer
-// pays for every instruction on every pixel.
-extern const char *const HostGL_FixedVertexText;
+// The program that stands in for the fixed-function pipeline. It comes in variants that leave
+// out what the current state does not use, since a software rasterizer pays for every
+// instruction on every pixel and vertex.
 namespace FixedFeature {
 constexpr uint32_t Fog = 1;
 constexpr uint32_t AlphaTest = 2;
 constexpr uint32_t GeneralCombine = 4; // anything but texture × diffuse for colour and alpha
-constexpr uint32_t Count = 8;          // variants
+constexpr uint32_t Lighting = 8;
+constexpr uint32_t Flat = 16;  // flat shading: the colour is not interpolated
+constexpr uint32_t Count = 32; // variants
 } // namespace FixedFeature
+const char *HostGL_FixedVertexText(uint32_t features);
+bool HostGL_IsFixedVertexText(const char *text);
 std::string HostGL_FixedFragmentText(uint32_t features);
 
 // Rewrites a program's texts so that its output follows the device's conventions: the vertex

@@ -389,6 +389,13 @@ void Room_DrawTilesInstances(const RoomRect &) {
 void Room_DrawGUI(const RoomRect &) {
     if (!Run_Room)
         return;
+    // Most games have no Draw GUI event: a look at the objects saves a walk over every instance.
+    bool any = false;
+    for (int index = 0; index < Object_Count && !any; index++)
+        if (const CObject *object = Object_Data(index))
+            any = object->HasEventInherited(kEventDraw, 64);
+    if (!any)
+        return;
     for (CInstance *i = PreviousDrawable(Run_Room->active.tail); i; i = PreviousDrawable(i->prev)) {
         const CObject *object = Object_Data(i->objectIndex);
         if (object && object->HasEventInherited(kEventDraw, 64))
