@@ -107,14 +107,6 @@ public:
 };
 CRunnerVMServices g_vmServices;
 
-class CRunnerTextures final : public IFormTextures {
-public:
-    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
-        return Texture_AddFromMemory(data, size, flags & 1);
-    }
-};
-CRunnerTextures g_textures;
-
 // The interaction builtins read the input state and the score through this.
 class CRunnerInteraction final : public IInteractionServices {
 public:
@@ -191,7 +183,6 @@ void InstallServices() {
     Room_RegisterChunk();
     Extension_RegisterChunk();
     Sound_RegisterChunks();
-    Form_SetTextures(&g_textures);
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
 
