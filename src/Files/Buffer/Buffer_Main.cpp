@@ -132,6 +132,11 @@ int64_t GrownSize(int64_t size, int64_t needed) {
     return std::min<int64_t>(grown, kBufferMaxSize);
 }
 
+// Numbers go the inline way (Buffer_Main.h) in such buffers only.
+bool InlineFor(int32_t alignment, int32_t type) {
+    return alignment == 1 && type != kBufferWrap && type != kBufferFast;
+}
+
 uint8_t *AlignUp(uint8_t *p, int32_t alignment) {
     auto address = reinterpret_cast<uintptr_t>(p);
     uintptr_t mask = static_cast<uintptr_t>(alignment) - 1;
@@ -172,7 +177,7 @@ int32_t Buffer_RoundAlignment(int32_t alignment) {
 IBuffer::IBuffer() = default;
 
 IBuffer::IBuffer(int32_t size, int32_t type, int32_t alignment)
-    : m_alignment(Buffer_RoundAlignment(alignment)), m_type(type) {
+    : m_alignment(Buffer_RoundAlignment(alignment)), m_type(type), m_inline(InlineFor(m_alignment, type)) {
     if (size < 0 || size > kBufferMaxSize)
         size = 0;
     m_rawSize = size + m_alignment;
@@ -184,7 +189,7 @@ IBuffer::IBuffer(int32_t size, int32_t type, int32_t alignment)
 
 IBuffer::IBuffer(uint8_t *data, int32_t size, int32_t type, int32_t alignment, bool ownsMemory)
     : m_rawBlock(data), m_data(data), m_alignment(Buffer_RoundAlignment(alignment)), m_type(type),
-      m_ownsMemory(ownsMemory) {
+      m_ownsMemory(ownsMemory), m_inline(InlineFor(m_alignment, type)) {
     m_size = data != nullptr && size > 0 ? std::min(size, kBufferMaxSize) : 0;
     m_rawSize = m_size;
 }

@@ -108,7 +108,7 @@ public:
 protected:
     virtual int32_t WriteOther(int32_t type, const ScriptValue &value);
     virtual int32_t ReadOther(int32_t type, ScriptValue &out);
-    bool Inline() const { return m_alignment == 1 && m_type != kBufferWrap && m_type != kBufferFast; }
+    bool Inline() const { return m_inline; }
 
     void AlignPosition();       // and, for a wrap buffer, brings it below the size
     void WrapTo(int64_t place); // a wrap buffer's position from a place along its stream
@@ -125,6 +125,9 @@ protected:
     // through a wrap buffer; alignment applies to position plus this.
     int32_t m_wrapOffset = 0;
     bool m_ownsMemory = true;
+    // Alignment 1, neither wrap nor fast: fixed at construction, so the inline paths test one
+    // flag rather than two members.
+    bool m_inline = true;
     uint32_t m_addressHandle = 0; // 0 until buffer_get_address asks for one
 };
 
