@@ -2,6 +2,7 @@
 // frame-rate line, and the panel, compared with committed images.
 #include "FrameImage.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
@@ -31,24 +32,14 @@ constexpr int kWidth = 256, kHeight = 112;
 constexpr uint32_t kBackground = 0xFF306030; // ARGB
 
 struct OverlayDevice : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice device;
     ProfilerHooks savedProfiler = Profiler_Hooks;
     int savedOverlay = Run_DebugOverlay;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("overlay", kWidth, kHeight, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = kWidth;
-        Display_State().appHeight = kHeight;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kWidth, kHeight, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
+        device.Start("overlay", kWidth, kHeight, OffscreenDevice::Frame);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Graphics_SetViewPort(0, 0, kWidth, kHeight);
         // A view that is not the window's: the overlay must not follow it.
         Graphics_SetViewProjection(40, 30, kWidth / 2, kHeight / 2, 0);
@@ -61,27 +52,12 @@ struct OverlayDevice : ::testing::Test {
         Graphics_SetEmbeddedImages(nullptr, 0);
         Profiler_Hooks = savedProfiler;
         Run_DebugOverlay = savedOverlay;
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Texture_ClearTable();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        device.Stop();
     }
 
-    static std::vector<uint8_t> Frame() {
+    static std::vector<uint32_t> Frame() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kWidth, kHeight, argb.data()));
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(kWidth, kHeight);
     }
 };
 

@@ -24,6 +24,7 @@ struct SavedGraphics {
     // render states back.
     void Restore() {
         Texture_FreeAll();
+        Texture_ClearTable();
         Graphics_BatcherRelease();
         Graphics_ReleaseDevice();
         Graphics_ResetMatrices();

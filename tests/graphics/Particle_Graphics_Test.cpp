@@ -2,6 +2,7 @@
 // images: the fourteen shapes, a system after a fixed run, and each built-in effect.
 #include "FrameImage.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 
 #include "Files/Base/Random.h"
 #include "Files/Graphics/Graphics_Batcher.h"
@@ -29,23 +30,12 @@ constexpr int kSize = 128;
 constexpr uint32_t kBackground = 0xFF202040; // ARGB
 
 struct ParticleDevice : ::testing::Test {
-    std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    OffscreenDevice device;
 
     void SetUp() override {
-        std::string error;
-        window = CHostWindow::Create("particles", kSize, kSize, WindowFlags::Hidden, error);
-        if (!window)
-            GTEST_SKIP() << error;
-        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-        Display_State() = DisplayState();
-        Display_State().appWidth = Display_State().appHeight = kSize;
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(window.get(), kSize, kSize, 0));
-        ASSERT_TRUE(Graphics_StartFrame());
-        Graphics_SetViewPort(0, 0, kSize, kSize);
-        Graphics_SetViewProjection(0, 0, kSize, kSize, 0);
+        device.Start("particles", kSize, kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture_SetInterpolation(false);
         Draw_SetBlendMode(0);
         g_RenderStates.SetRenderState(12, 1);
@@ -63,27 +53,12 @@ struct ParticleDevice : ::testing::Test {
         Particle_SetGraphics({});
         Effect_SetRoom({});
         Graphics_SetEmbeddedImages(nullptr, 0);
-        if (g_GraphicsDevice)
-            Graphics_EndFrame(false);
-        Texture_FreeAll();
-        Texture_ClearTable();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        device.Stop();
     }
 
-    static std::vector<uint8_t> Frame() {
+    static std::vector<uint32_t> Frame() {
         Graphics_BatchFlush();
-        std::vector<uint32_t> argb(size_t(kSize) * kSize);
-        EXPECT_TRUE(Graphics_ReadTargetPixels(0, 0, kSize, kSize, argb.data()));
-        std::vector<uint8_t> rgba;
-        for (uint32_t c : argb)
-            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-        return rgba;
+        return Fixture_ReadTarget(kSize, kSize);
     }
 };
 

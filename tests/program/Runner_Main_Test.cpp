@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -34,15 +35,23 @@ std::string Trace(const std::string &text) {
     return "show_debug_message(\"" + text + "\");";
 }
 
+// A game of these objects and rooms, the rooms played in their order.
+std::vector<uint8_t> Game(const std::vector<std::optional<ObjectFields>> &objects,
+                          const std::vector<std::optional<RoomFields>> &rooms) {
+    CAssetFile file;
+    HeaderFields header;
+    for (size_t i = 0; i < rooms.size(); ++i)
+        header.roomOrder.push_back(int32_t(i));
+    WriteHeader(file.Chunk("GEN8"), header);
+    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+    WriteObjects(file.Chunk("OBJT"), header.dataVersion, objects);
+    WriteRooms(file.Chunk("ROOM"), header.dataVersion, rooms);
+    return file.Build();
+}
+
 // One object in one room; each event writes a line. The alarm set at game start fires in the
 // first step, whose alarms come before its Step event.
 std::vector<uint8_t> TraceGame() {
-    CAssetFile file;
-    HeaderFields header;
-    header.roomOrder = {0};
-    WriteHeader(file.Chunk("GEN8"), header);
-    WriteOptions(file.Chunk("OPTN"), OptionsFields());
-
     ObjectFields tracer;
     tracer.name = "tracer";
     tracer.events[kCreate] = {Event(0, Trace("create"))};
@@ -50,7 +59,6 @@ std::vector<uint8_t> TraceGame() {
     tracer.events[kStep] = {Event(0, "steps += 1;")};
     tracer.events[kOther] = {Event(kGameStart, Trace("game start") + "steps = 0; alarm[0] = 1;"),
                              Event(kGameEnd, Trace("game end")), Event(kRoomStart, Trace("room start"))};
-    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {tracer});
 
     RoomFields room;
     room.name = "first";
@@ -58,19 +66,12 @@ std::vector<uint8_t> TraceGame() {
     RoomInstanceFields instance;
     instance.source = Trace("instance code");
     room.instances = {instance};
-    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
-    return file.Build();
+    return Game({tracer}, {room});
 }
 
 // Two rooms: a persistent walker goes on into the second room, which ends the game; a restart in
 // between runs the first room twice.
 std::vector<uint8_t> TwoRoomGame() {
-    CAssetFile file;
-    HeaderFields header;
-    header.roomOrder = {0, 1};
-    WriteHeader(file.Chunk("GEN8"), header);
-    WriteOptions(file.Chunk("OPTN"), OptionsFields());
-
     ObjectFields walker;
     walker.name = "walker";
     walker.persistent = true;
@@ -83,7 +84,6 @@ std::vector<uint8_t> TwoRoomGame() {
                                           Trace("restart") +
                                           " game_restart();"
                                           "} else room_goto_next();")};
-    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {walker});
 
     RoomFields first, second;
     first.name = "first";
@@ -93,18 +93,11 @@ std::vector<uint8_t> TwoRoomGame() {
     RoomInstanceFields instance;
     instance.codeIndex = 0;
     first.instances = {instance};
-    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {first, second});
-    return file.Build();
+    return Game({walker}, {first, second});
 }
 
 // A game saved in one step and loaded back: the loaded state carries on stepping.
 std::vector<uint8_t> SaveLoadGame() {
-    CAssetFile file;
-    HeaderFields header;
-    header.roomOrder = {0};
-    WriteHeader(file.Chunk("GEN8"), header);
-    WriteOptions(file.Chunk("OPTN"), OptionsFields());
-
     ObjectFields saver;
     saver.name = "saver";
     saver.events[kCreate] = {Event(0, "steps = 0;")};
@@ -114,7 +107,6 @@ std::vector<uint8_t> SaveLoadGame() {
                  "    global.loaded = 1; x = 5; game_save(\"slot.dat\"); x = 99;"
                  "    game_load(\"slot.dat\");"
                  "} else show_debug_message(\"step \" + string(steps) + \" x \" + string(x));")};
-    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {saver});
 
     RoomFields room;
     room.name = "only";
@@ -122,8 +114,7 @@ std::vector<uint8_t> SaveLoadGame() {
     RoomInstanceFields instance;
     instance.codeIndex = 0;
     room.instances = {instance};
-    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
-    return file.Build();
+    return Game({saver}, {room});
 }
 
 struct RunResult {
