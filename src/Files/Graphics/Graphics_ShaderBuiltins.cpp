@@ -143,16 +143,26 @@ void F_ShaderSetUniformF(ScriptValue &result, CInstance *, CInstance *, int argc
     SetUniformValues<Shader_SetUniformF>(result, argc, args, "shader_set_uniform_f: Illegal argument count");
 }
 
-void F_ShaderSetUniformIArray(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ScriptValue_SetReal(result, -1);
-    if (!ArrayArguments(argc, args, "Illegal argument count"))
-        return;
+// An array setter's checks, the queued drawing flushed, then the array's values in whole groups;
+// false after the report of a bad count or an empty array.
+bool ArrayUniformValues(int argc, ScriptValue *args, const char *countMessage, int group,
+                        std::vector<double> &values) {
+    if (!ArrayArguments(argc, args, countMessage))
+        return false;
     Prepare();
-    std::vector<double> values = ArrayValues(args[1], 4);
+    values = ArrayValues(args[1], group);
     if (values.empty()) {
         Error_Runtime("Illegal array count", false);
-        return;
+        return false;
     }
+    return true;
+}
+
+void F_ShaderSetUniformIArray(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    ScriptValue_SetReal(result, -1);
+    std::vector<double> values;
+    if (!ArrayUniformValues(argc, args, "Illegal argument count", 4, values))
+        return;
     std::vector<int32_t> ints(values.size());
     for (size_t i = 0; i < values.size(); i++)
         ints[i] = Real_TruncInt32(values[i]);
@@ -161,14 +171,9 @@ void F_ShaderSetUniformIArray(ScriptValue &result, CInstance *, CInstance *, int
 
 void F_ShaderSetUniformFArray(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (!ArrayArguments(argc, args, "Illegal argument count"))
+    std::vector<double> values;
+    if (!ArrayUniformValues(argc, args, "Illegal argument count", 4, values))
         return;
-    Prepare();
-    std::vector<double> values = ArrayValues(args[1], 4);
-    if (values.empty()) {
-        Error_Runtime("Illegal array count", false);
-        return;
-    }
     std::vector<float> floats(values.begin(), values.end());
     Shader_SetUniformFArray(Int(args[0]), static_cast<int>(floats.size()), floats.data());
 }
@@ -186,15 +191,10 @@ void F_ShaderSetUniformMatrix(ScriptValue &result, CInstance *, CInstance *, int
 void F_ShaderSetUniformMatrixArray(ScriptValue &result, CInstance *, CInstance *, int argc,
                                    ScriptValue *args) {
     ScriptValue_SetReal(result, -1);
-    if (!ArrayArguments(argc, args, "shader_set_uniform_matrix: Illegal argument count"))
-        return;
     // Decided here: like the other setters it first draws what was queued under the old values.
-    Prepare();
-    std::vector<double> values = ArrayValues(args[1], 16);
-    if (values.empty()) {
-        Error_Runtime("Illegal array count", false);
+    std::vector<double> values;
+    if (!ArrayUniformValues(argc, args, "shader_set_uniform_matrix: Illegal argument count", 16, values))
         return;
-    }
     std::vector<float> floats(values.begin(), values.end());
     Shader_SetUniformMatrices(Int(args[0]), static_cast<int>(floats.size() / 16), floats.data());
 }
