@@ -416,6 +416,40 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     return sp;
 }
 
+// `s += "text"` or `s += t` on plain locals holding texts: push.v s; push.s or push.v t; add;
+// pop.v.v s. The text grows inside s instead of being copied onto the stack, appended and moved
+// back, so building a text piece by piece costs no copy of what is already there. Nothing can
+// observe s between the four instructions; true when it ran them (pc moved past them).
+bool AppendToLocalText(VMInstruction in, VMVariableWord vw, ScriptValue *local, const uint8_t *immediate,
+                       VMState *s) {
+    constexpr uint32_t kFollowing = 20; // push word + immediate, add, pop word + immediate
+    const uint8_t *end = s->codeData + s->codeSize;
+    if (end - (immediate + 4) < kFollowing)
+        return false;
+    const uint8_t *at = immediate + 4;
+    const VMInstruction piece{VM_ReadWord(at)}, add{VM_ReadWord(at + 8)}, pop{VM_ReadWord(at + 12)};
+    if (add.word >> 16 != (uint32_t(VMOp_Add) << 8 | VMType_Variable << 4 | piece.Type1()) ||
+        pop.word != VMInstruction::Make(VMOp_Pop, VMType_Variable, VMType_Variable, in.OperandBits()).word ||
+        VM_ReadWord(at + 16) != vw.word || piece.Opcode() != VMOp_Push)
+        return false;
+    const char *text;
+    if (piece.Type1() == VMType_String) {
+        text = VM_GetString(VM_ReadWord(at + 4));
+    } else if (piece.Type1() == VMType_Variable) {
+        const VMVariableWord other{VM_ReadWord(at + 4)};
+        const ScriptValue *value = PlainLocal(piece, other, s);
+        if (value == nullptr || value == local || value->kind != kKindString)
+            return false; // s += s reads the text it grows
+        text = value->string;
+    } else {
+        return false;
+    }
+    IndexFailure.flag = 0;
+    local->string = VM_StrAppend(local->string, text);
+    s->pc += kFollowing;
+    return true;
+}
+
 uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
     switch (in.Type1()) {
     case VMType_Double:
@@ -441,9 +475,13 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         // A local that holds a real (without flags) is copied as the store would copy it;
         // anything else takes the general path.
         const VMVariableWord vw{VM_ReadWord(immediate)};
-        if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
-            IndexFailure.flag = 0;
-            return PushReal(sp, local->real);
+        if (ScriptValue *local = PlainLocal(in, vw, s); local != nullptr) {
+            if (local->kind == kKindReal) {
+                IndexFailure.flag = 0;
+                return PushReal(sp, local->real);
+            }
+            if (local->kind == kKindString && AppendToLocalText(in, vw, local, immediate, s))
+                return sp;
         }
         return DoPushVariable(in, sp, vw, s);
     }
