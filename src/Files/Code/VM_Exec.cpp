@@ -1092,7 +1092,8 @@ uint8_t *Loop(VMState &s) {
         &&quickCompareConst, &&quickCompareLocal, &&quickIntAddStack, &&quickIntAddConst, &&quickIntSubStack,
         &&quickIntSubConst,  &&quickIntMulStack,  &&quickIntMulConst, &&quickStore,       &&quickStoreElement,
         &&quickBranch,       &&quickTestConst,    &&quickUpdateConst, &&quickAddInto,     &&quickSubInto,
-        &&quickMulInto,      &&quickLoopConst,
+        &&quickMulInto,      &&quickLoopConst,    &&quickAddPair,     &&quickSubPair,     &&quickMulPair,
+        &&quickDivPair,      &&quickModPair,      &&quickComparePair, &&quickLoadInt,
     };
     static_assert(std::size(kQuickSteps) == size_t(VMQuickOp::Count));
 
@@ -1499,7 +1500,21 @@ conv : {
             goto quickFail;                                                                                  \
         left = acc, right = quickValue->real;                                                                \
     } while (false)
+// Both operands locals: acc goes below as a push would leave it.
+#define VM_QUICK_FROM_PAIR()                                                                                 \
+    do {                                                                                                     \
+        quickValue = VM_QUICK_PLACE();                                                                       \
+        const ScriptValue *rightValue = VM_QUICK_PLACE_OF(storeSlot, storeId);                               \
+        if (quickValue == nullptr || quickValue->kind != kKindReal || rightValue == nullptr ||               \
+            rightValue->kind != kKindReal)                                                                   \
+            goto quickFail;                                                                                  \
+        *quickTop++ = acc;                                                                                   \
+        left = quickValue->real, right = rightValue->real;                                                   \
+    } while (false)
 #define VM_QUICK_CASES(name, compute)                                                                        \
+    quick##name##Pair : VM_QUICK_FROM_PAIR();                                                                \
+    compute;                                                                                                 \
+    VM_QUICK_NEXT();                                                                                         \
     quick##name##Stack : VM_QUICK_FROM_STACK();                                                              \
     compute;                                                                                                 \
     VM_QUICK_NEXT();                                                                                         \
@@ -1523,6 +1538,13 @@ quickLoad:
         goto quickFail;
     *quickTop++ = acc;
     acc = quickValue->real;
+    VM_QUICK_NEXT();
+quickLoadInt:
+    quickValue = VM_QUICK_PLACE();
+    if (quickValue == nullptr || quickValue->kind != kKindReal)
+        goto quickFail;
+    *quickTop++ = acc;
+    acc = Real_TruncInt32(quickValue->real);
     VM_QUICK_NEXT();
 quickLoadElement:
     // The index in acc, the target -7 below it.
@@ -1664,6 +1686,7 @@ quickFail:
 #undef VM_QUICK_FROM_STACK
 #undef VM_QUICK_FROM_CONST
 #undef VM_QUICK_FROM_LOCAL
+#undef VM_QUICK_FROM_PAIR
 #undef VM_QUICK_CASES
 #undef VM_QUICK_INT_CASES
 #undef VM_NEXT

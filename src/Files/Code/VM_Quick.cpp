@@ -46,6 +46,7 @@ public:
     // The run that starts at pc, if one does: its steps are appended and it is returned.
     bool TryRun(uint32_t pc) {
         const size_t firstStep = m_out.steps.size();
+        m_firstStep = firstStep;
         m_depth = 0;
         m_lowest = kVMQuickDepth;
         uint32_t lowestBefore = m_lowest;
@@ -133,7 +134,11 @@ private:
             if (m_depth == 0 || in.Type1() != VMType_Variable || in.Type2() != VMType_Int ||
                 Top().type != VMType_Variable)
                 return -1;
-            Add(VMQuickOp::ToInt);
+            // An index from a local (a[i, j]): the local's value made an int in one step.
+            if (m_out.steps.size() > m_firstStep && m_out.steps.back().op == VMQuickOp::Load)
+                m_out.steps.back().op = VMQuickOp::LoadInt;
+            else
+                Add(VMQuickOp::ToInt);
             Top() = {VMType_Int, false, 0};
             return 0;
         }
@@ -268,11 +273,36 @@ private:
             step.op = VMQuickOp(uint8_t(base) + 2);
             step.id = last.id;
             m_out.steps.pop_back();
+            // The left operand a local pushed just before too (every step leaves its value on
+            // top, so the step before the right operand's made the left one).
+            if (m_out.steps.size() > m_firstStep && m_out.steps.back().op == VMQuickOp::Load) {
+                step.op = PairOf(base);
+                step.storeId = step.id;
+                step.id = m_out.steps.back().id;
+                m_out.steps.pop_back();
+            }
         }
         m_out.steps.push_back(step);
         --m_depth;
         Top() = {VM_BinaryResultType(opcode, right, left), false, 0};
         return 0;
+    }
+
+    static VMQuickOp PairOf(VMQuickOp base) {
+        switch (base) {
+        case VMQuickOp::AddStack:
+            return VMQuickOp::AddPair;
+        case VMQuickOp::SubStack:
+            return VMQuickOp::SubPair;
+        case VMQuickOp::MulStack:
+            return VMQuickOp::MulPair;
+        case VMQuickOp::DivStack:
+            return VMQuickOp::DivPair;
+        case VMQuickOp::ModStack:
+            return VMQuickOp::ModPair;
+        default:
+            return VMQuickOp::ComparePair;
+        }
     }
 
     void Add(VMQuickOp op, uint8_t opcode = 0, int32_t id = 0, double value = 0) {
@@ -291,7 +321,8 @@ private:
     VMQuickCode &m_out;
     Entry m_stack[kVMQuickDepth]{};
     uint32_t m_depth = 0;
-    uint32_t m_lowest = 0; // the fewest entries after the run's first instruction, so far
+    size_t m_firstStep = 0; // the run's
+    uint32_t m_lowest = 0;  // the fewest entries after the run's first instruction, so far
 };
 
 } // namespace
@@ -349,7 +380,8 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
         if (!VM_QuickNamesLocal(step.op))
             continue;
         step.slot = placeOf(step.id);
-        if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst)
+        if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
+            (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
             step.storeSlot = placeOf(step.storeId);
         if (step.op == VMQuickOp::LoopConst)
             step.testSlot = placeOf(step.testId);

@@ -50,6 +50,14 @@ enum class VMQuickOp : uint8_t {
     SubInto,
     MulInto,
     LoopConst, // UpdateConst, then a b to a TestConst: a for loop's step and test
+    // push.v of a local, then an operator of the Local form: both locals' values in one step.
+    AddPair,
+    SubPair,
+    MulPair,
+    DivPair,
+    ModPair,
+    ComparePair,
+    LoadInt, // Load, then conv.v.i
     Count,
 };
 
@@ -59,7 +67,7 @@ struct VMQuickStep {
     uint8_t branch;  // TestConst's bf or bt
     int32_t id;      // the local's
     uint32_t slot;   // the local's place among the code's locals (VMQuickCode::slotIds)
-    int32_t storeId; // UpdateConst's local to store into, and its place
+    int32_t storeId; // UpdateConst's local to store into, a Pair's right local, and its place
     uint32_t storeSlot;
     int32_t testId; // LoopConst's TestConst: its local, its place, comparison and constant
     uint32_t testSlot;
@@ -84,6 +92,7 @@ struct VMQuickCode {
 constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     switch (op) {
     case VMQuickOp::Load:
+    case VMQuickOp::LoadInt:
     case VMQuickOp::LoadElement:
     case VMQuickOp::AddLocal:
     case VMQuickOp::SubLocal:
@@ -96,6 +105,12 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     case VMQuickOp::TestConst:
     case VMQuickOp::UpdateConst:
     case VMQuickOp::LoopConst:
+    case VMQuickOp::AddPair:
+    case VMQuickOp::SubPair:
+    case VMQuickOp::MulPair:
+    case VMQuickOp::DivPair:
+    case VMQuickOp::ModPair:
+    case VMQuickOp::ComparePair:
     case VMQuickOp::AddInto:
     case VMQuickOp::SubInto:
     case VMQuickOp::MulInto:
