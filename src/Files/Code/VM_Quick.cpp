@@ -1,4 +1,4 @@
-// Finds the straight runs over real locals that VM_QuickRun takes, once per code buffer.
+// Finds the straight runs over real locals that the instruction loop runs as steps, once per code.
 #include "Files/Code/VM_Quick.h"
 
 #include <algorithm>

@@ -63,19 +63,21 @@ enum class VMQuickOp : uint8_t {
 
 struct VMQuickStep {
     VMQuickOp op;
-    uint8_t opcode;  // the operator's, or bf/bt
-    uint8_t branch;  // TestConst's bf or bt
-    int32_t id;      // the local's
-    uint32_t slot;   // the local's place among the code's locals (VMQuickCode::slotIds)
-    int32_t storeId; // UpdateConst's local to store into, a Pair's right local, and its place
+    uint8_t opcode;     // the operator's, or bf/bt
+    uint8_t branch;     // TestConst's and LoopConst's bf or bt
+    uint8_t testOpcode; // LoopConst's comparison
+    // The local, and its place among the code's locals (VMQuickCode::slotIds); a second one
+    // (UpdateConst's and LoopConst's to store into, a Pair's right operand); LoopConst's tested one.
+    int32_t id;
+    uint32_t slot;
+    int32_t storeId;
     uint32_t storeSlot;
-    int32_t testId; // LoopConst's TestConst: its local, its place, comparison and constant
+    int32_t testId;
     uint32_t testSlot;
-    uint8_t testOpcode;
-    double testValue;
-    double value;    // the constant's
-    uint32_t end;    // a run's last step: the pc after it (a branch's way on when not taken)
-    uint32_t target; // a branch's destination
+    uint32_t end;     // a run's last step: the pc after it (a branch's way on when not taken)
+    uint32_t target;  // a branch's destination
+    double value;     // the constant
+    double testValue; // LoopConst's comparison's constant
 };
 
 // Entries a run may hold at once; they are held as doubles (an int exactly).
