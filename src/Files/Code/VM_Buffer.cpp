@@ -1,6 +1,8 @@
 // Code buffers and the code generator's growable write buffer.
 #include "Files/Code/VM_Buffer.h"
 
+#include "Files/Code/VM_Quick.h"
+
 #include "Platform/MemoryManager.h"
 
 #include <bit>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 VMBuffer::~VMBuffer() {
+    delete m_quick;
     if (m_owned)
         MemoryManager::Free(m_data);
 }
@@ -36,6 +39,7 @@ void VMWriteBuffer::WriteWords(const uint32_t *words, uint32_t count) {
     Reserve(4 * count);
     std::memcpy(m_data + m_size, words, 4 * size_t(count));
     m_size += 4 * count;
+    ++m_generation;
 }
 
 void VMWriteBuffer::Write(uint32_t word) {
@@ -64,14 +68,21 @@ void VMWriteBuffer::WriteInt64(int64_t value) {
     Write(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
 }
 
-uint32_t VMWriteBuffer::WordAt(uint32_t position) const {
+uint32_t VMBuffer::WordAt(uint32_t position) const {
     assert(position % 4 == 0 && position + 4 <= m_size);
     uint32_t word;
     std::memcpy(&word, m_data + position, 4);
     return word;
 }
 
-void VMWriteBuffer::PatchWord(uint32_t position, uint32_t word) {
+void VMBuffer::PatchWord(uint32_t position, uint32_t word) {
     assert(position % 4 == 0 && position + 4 <= m_size);
     std::memcpy(m_data + position, &word, 4);
+    ++m_generation;
+}
+
+void VMBuffer::SetQuick(std::unique_ptr<VMQuickCode> quick) const {
+    delete m_quick;
+    m_quick = quick.release();
+    m_quickGeneration = m_generation;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+struct VMQuickCode;
 
 // A run of bytecode words (or debug positions). A buffer made over asset-file data is a view and
 // frees nothing; one made by the code generator owns its MemoryManager block.
@@ -13,13 +16,27 @@ public:
     VMBuffer(const VMBuffer &) = delete;
     VMBuffer &operator=(const VMBuffer &) = delete;
 
-    uint8_t *Data() const { return m_data; } // writable: the debugger patches break words in
+    // Writable, but a word changed after the code first ran (the debugger's break words) goes
+    // through PatchWord, so that the interpreter decodes the code again.
+    uint8_t *Data() const { return m_data; }
     uint32_t Size() const { return m_size; } // bytes
+    uint32_t WordAt(uint32_t position) const;
+    void PatchWord(uint32_t position, uint32_t word); // also the code generator's label fix-ups
+
+    // The interpreter's decoded form (VM_Quick.h), null when the code holds nothing it decodes;
+    // it is the code's while QuickGeneration() is Generation(). Writes and patches bump that.
+    uint32_t Generation() const { return m_generation; }
+    uint32_t QuickGeneration() const { return m_quickGeneration; }
+    const VMQuickCode *Quick() const { return m_quick; }
+    void SetQuick(std::unique_ptr<VMQuickCode> quick) const;
 
 protected:
     uint8_t *m_data = nullptr;
     uint32_t m_size = 0;
+    uint32_t m_generation = 0;
+    mutable uint32_t m_quickGeneration = ~0u; // none decoded yet
     bool m_owned = false;
+    mutable VMQuickCode *m_quick = nullptr; // owned
 };
 
 // Appends 32-bit words, doubling its block whenever a write would not fit. Size() is always the
@@ -38,8 +55,6 @@ public:
     void WriteInt64(int64_t value);
 
     uint32_t Capacity() const { return m_capacity; }
-    uint32_t WordAt(uint32_t position) const;
-    void PatchWord(uint32_t position, uint32_t word); // label fix-ups of the code generator
 
 private:
     void Reserve(uint32_t bytes);

@@ -13,6 +13,7 @@
 #include "Files/Code/VM_ExecWith.h"
 #include "Files/Code/VM_Operator.h"
 #include "Files/Code/VM_OperatorFast.h"
+#include "Files/Code/VM_Quick.h"
 #include "Files/Code/VM_Stack.h"
 #include "Files/Code/VM_State.h"
 #include "Files/Code/VM_String.h"
@@ -47,7 +48,7 @@ static_assert(VM_VariableEntrySize == sizeof(ScriptValue));
 // a whole value (the run's result) never reads past the block.
 constexpr uint32_t kTopMargin = 16;
 
-constexpr uint32_t kBranchesPerPump = 4096;
+constexpr uint32_t kBranchesPerPump = kVMBranchesPerPump;
 constexpr size_t kMaxSpareBlocks = 16;
 
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
@@ -127,9 +128,16 @@ IVMServices *g_services = &g_defaultServices;
 
 std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
+// A call's locals, and where the variables that its code's runs (VM_Quick.h) name were found:
+// each is looked up once per call, and a node stays where it is until the list is cleared.
+struct VMLocals : CVariableList {
+    uint64_t placesOf = 0; // the decoding (VMQuickCode::serial) the places belong to, 0 none
+    std::vector<ScriptValue *> places;
+};
+
 // One locals list per call depth, made in groups: deep recursion allocates once per group.
 constexpr size_t kLocalsGroup = 64;
-std::vector<std::unique_ptr<CVariableList[]>> g_localsPool;
+std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
@@ -1113,6 +1121,19 @@ uint8_t *Loop(VMState &s) {
         &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch, &&conv,
     };
     static_assert(std::size(kCases) == kInlineConv + 1);
+    static const void *const kQuickSteps[] = {
+        // in the order of VMQuickOp
+        &&quickLoad,         &&quickLoadElement,  &&quickConstant,    &&quickToInt,       &&quickAddStack,
+        &&quickAddConst,     &&quickAddLocal,     &&quickSubStack,    &&quickSubConst,    &&quickSubLocal,
+        &&quickMulStack,     &&quickMulConst,     &&quickMulLocal,    &&quickDivStack,    &&quickDivConst,
+        &&quickDivLocal,     &&quickModStack,     &&quickModConst,    &&quickModLocal,    &&quickCompareStack,
+        &&quickCompareConst, &&quickCompareLocal, &&quickIntAddStack, &&quickIntAddConst, &&quickIntSubStack,
+        &&quickIntSubConst,  &&quickIntMulStack,  &&quickIntMulConst, &&quickStore,       &&quickStoreElement,
+        &&quickBranch,       &&quickTestConst,    &&quickUpdateConst, &&quickAddInto,     &&quickSubInto,
+        &&quickMulInto,      &&quickLoopConst,    &&quickAddPair,     &&quickSubPair,     &&quickMulPair,
+        &&quickDivPair,      &&quickModPair,      &&quickComparePair, &&quickLoadInt,
+    };
+    static_assert(std::size(kQuickSteps) == size_t(VMQuickOp::Count));
 
     uint8_t *sp = s.sp;
     uint32_t pc = s.pc;
@@ -1126,6 +1147,32 @@ uint8_t *Loop(VMState &s) {
         return list != nullptr ? list->Buckets() : CVariableList::EmptyBuckets();
     };
     VariableNode *const *locals = bucketsOf(s.locals);
+    // The code's straight runs over real locals (VM_Quick.h): a run's first step by word position.
+    // The places of the locals they name are the call's (VMLocals; every locals list is one).
+    const uint32_t *quickAt = nullptr;
+    const VMQuickStep *quickSteps = nullptr;
+    ScriptValue **places = nullptr;
+    const auto takeQuick = [&quickAt, &quickSteps, &places](const VMState &state) {
+        const VMQuickCode *quick = VM_QuickCodeOf(state.code);
+        quickAt = nullptr;
+        if (quick == nullptr || state.locals == nullptr)
+            return;
+        auto &call = static_cast<VMLocals &>(*state.locals);
+        if (call.placesOf != quick->serial) {
+            call.places.assign(quick->slotIds.size(), nullptr);
+            call.placesOf = quick->serial;
+        }
+        quickAt = quick->runAt.data();
+        quickSteps = quick->steps.data();
+        places = call.places.data();
+    };
+    takeQuick(s);
+    // A run's state: its top entry in `acc`, the entries below in `quickStack`.
+    const VMQuickStep *step = nullptr;
+    double quickStack[kVMQuickDepth];
+    double *quickTop = quickStack; // the next free place
+    double acc = 0, left = 0, right = 0;
+    const ScriptValue *quickValue = nullptr;
     VMInstruction in{};
     const uint8_t *next = nullptr;
     uint32_t following = 0; // bytes after the word
@@ -1243,6 +1290,7 @@ byHandler:
 reload:
     pc = s.pc, code = s.codeData, codeSize = s.codeSize;
     frameBase = s.frameBase, locals = bucketsOf(s.locals);
+    takeQuick(s);
     stackReserve = s.stackBase + kVMStackReserve;
     VM_NEXT();
 
@@ -1276,6 +1324,18 @@ push:
     case VMType_Variable: {
         if (following < 4)
             goto byHandler;
+        if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
+            step = quickSteps + quickAt[pc >> 2] - 1;
+            quickTop = quickStack;
+            if (step->op == VMQuickOp::TestConst)
+                goto quickTestConst;
+            if (step->op == VMQuickOp::UpdateConst)
+                goto quickUpdateConst;
+            if (step->op == VMQuickOp::LoopConst)
+                goto quickLoopConst;
+            goto *kQuickSteps[size_t(step->op)];
+        }
+    pushVariable:
         const ScriptValue *local = RealLocal(in, next, locals);
         if (local == nullptr)
             local = RealBuiltinValue(in, next); // argumentN: read as a local is
@@ -1459,6 +1519,214 @@ conv : {
     pc += 4;
     VM_NEXT();
 }
+// A run of VM_Quick.h's steps, each ending in its own jump to the next. Whatever the fast
+// paths do not take goes back to the push.v that starts the run (nothing has changed yet).
+#define VM_QUICK_NEXT() goto *kQuickSteps[size_t((++step)->op)]
+// The step's local, found once per call (null while the local is not set).
+#define VM_QUICK_PLACE_OF(slot, id)                                                                          \
+    (places[step->slot] != nullptr ? places[step->slot]                                                      \
+                                   : (places[step->slot] = CVariableList::Lookup(locals, step->id)))
+#define VM_QUICK_PLACE() VM_QUICK_PLACE_OF(slot, id)
+// An operator's right operand: acc itself (the left one below it), the step's constant, or a
+// local holding a real.
+#define VM_QUICK_FROM_STACK() (left = *--quickTop, right = acc)
+#define VM_QUICK_FROM_CONST() (left = acc, right = step->value)
+#define VM_QUICK_FROM_LOCAL()                                                                                \
+    do {                                                                                                     \
+        quickValue = VM_QUICK_PLACE();                                                                       \
+        if (quickValue == nullptr || quickValue->kind != kKindReal)                                          \
+            goto quickFail;                                                                                  \
+        left = acc, right = quickValue->real;                                                                \
+    } while (false)
+// Both operands locals: acc goes below as a push would leave it.
+#define VM_QUICK_FROM_PAIR()                                                                                 \
+    do {                                                                                                     \
+        quickValue = VM_QUICK_PLACE();                                                                       \
+        const ScriptValue *rightValue = VM_QUICK_PLACE_OF(storeSlot, storeId);                               \
+        if (quickValue == nullptr || quickValue->kind != kKindReal || rightValue == nullptr ||               \
+            rightValue->kind != kKindReal)                                                                   \
+            goto quickFail;                                                                                  \
+        *quickTop++ = acc;                                                                                   \
+        left = quickValue->real, right = rightValue->real;                                                   \
+    } while (false)
+#define VM_QUICK_CASES(name, compute)                                                                        \
+    quick##name##Pair : VM_QUICK_FROM_PAIR();                                                                \
+    compute;                                                                                                 \
+    VM_QUICK_NEXT();                                                                                         \
+    quick##name##Stack : VM_QUICK_FROM_STACK();                                                              \
+    compute;                                                                                                 \
+    VM_QUICK_NEXT();                                                                                         \
+    quick##name##Const : VM_QUICK_FROM_CONST();                                                              \
+    compute;                                                                                                 \
+    VM_QUICK_NEXT();                                                                                         \
+    quick##name##Local : VM_QUICK_FROM_LOCAL();                                                              \
+    compute;                                                                                                 \
+    VM_QUICK_NEXT()
+#define VM_QUICK_INT_CASES(name, opcode)                                                                     \
+    quick##name##Stack : VM_QUICK_FROM_STACK();                                                              \
+    acc = VM_QuickInt<opcode>(left, right);                                                                  \
+    VM_QUICK_NEXT();                                                                                         \
+    quick##name##Const : VM_QUICK_FROM_CONST();                                                              \
+    acc = VM_QuickInt<opcode>(left, right);                                                                  \
+    VM_QUICK_NEXT()
+
+quickLoad:
+    quickValue = VM_QUICK_PLACE();
+    if (quickValue == nullptr || quickValue->kind != kKindReal)
+        goto quickFail;
+    *quickTop++ = acc;
+    acc = quickValue->real;
+    VM_QUICK_NEXT();
+quickLoadInt:
+    quickValue = VM_QUICK_PLACE();
+    if (quickValue == nullptr || quickValue->kind != kKindReal)
+        goto quickFail;
+    *quickTop++ = acc;
+    acc = Real_TruncInt32(quickValue->real);
+    VM_QUICK_NEXT();
+quickLoadElement:
+    // The index in acc, the target -7 below it.
+    quickValue = VM_QuickElement(VM_QUICK_PLACE(), static_cast<int32_t>(acc));
+    if (quickValue == nullptr)
+        goto quickFail;
+    --quickTop;
+    acc = quickValue->real;
+    VM_QUICK_NEXT();
+quickConstant:
+    *quickTop++ = acc;
+    acc = step->value;
+    VM_QUICK_NEXT();
+quickToInt:
+    acc = Real_TruncInt32(acc);
+    VM_QUICK_NEXT();
+
+    VM_QUICK_CASES(Add, acc = left + right);
+    VM_QUICK_CASES(Sub, acc = left - right);
+    VM_QUICK_CASES(Mul, acc = left * right);
+    // A divisor near 0 is left to the instructions, which report it.
+    VM_QUICK_CASES(Div, if (std::fabs(right) < VM_DivideEpsilon) goto quickFail; acc = left / right);
+    VM_QUICK_CASES(Mod, if (std::fabs(right) < VM_DivideEpsilon) goto quickFail;
+                   acc = VM_RealRemainder(left, right));
+    VM_QUICK_CASES(Compare, acc = VM_Compare(step->opcode, left - right) ? 1.0 : 0.0);
+    VM_QUICK_INT_CASES(IntAdd, VMOp_Add);
+    VM_QUICK_INT_CASES(IntSub, VMOp_Sub);
+    VM_QUICK_INT_CASES(IntMul, VMOp_Mul);
+
+quickStore : {
+    ScriptValue *local = VM_QUICK_PLACE();
+    if (local == nullptr || local->kind != kKindReal)
+        goto quickFail;
+    IndexFailure.flag = 0;
+    local->real = acc;
+    pc = step->end;
+    VM_NEXT();
+}
+quickStoreElement : {
+    // The value, the target and the index (acc) as the pop finds them. The array may grow before
+    // the element turns out not to be a real, as the pop's own store grows it.
+    ScriptValue *local = VM_QUICK_PLACE();
+    const auto index = static_cast<int32_t>(acc);
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner != local)
+        goto quickFail;
+    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
+    if (item == nullptr || item->kind != kKindReal)
+        goto quickFail;
+    IndexFailure.flag = 0;
+    item->string = nullptr;
+    item->real = quickTop[-2];
+    pc = step->end;
+    VM_NEXT();
+}
+quickBranch:
+    // The branch that pumps messages is the handler's.
+    if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
+        goto quickFail;
+    ++VM_BranchCount;
+    IndexFailure.flag = 0;
+    // Two ways on, each with its own fetch: a pc chosen without a jump (a conditional move)
+    // would hold the next fetch until the comparison is known.
+    if ((acc != 0.0) == (step->opcode == VMOp_Bt)) {
+        pc = step->target;
+        VM_NEXT();
+    }
+    pc = step->end;
+    VM_NEXT();
+quickTestConst:
+    quickValue = VM_QUICK_PLACE();
+    if (quickValue == nullptr || quickValue->kind != kKindReal ||
+        (VM_BranchCount + 1) % kBranchesPerPump == 0)
+        goto quickFail;
+    ++VM_BranchCount;
+    IndexFailure.flag = 0;
+    if (VM_Compare(step->opcode, quickValue->real - step->value) == (step->branch == VMOp_Bt)) {
+        pc = step->target;
+        VM_NEXT();
+    }
+    pc = step->end;
+    VM_NEXT();
+quickUpdateConst : {
+    quickValue = VM_QUICK_PLACE();
+    ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
+    if (quickValue == nullptr || quickValue->kind != kKindReal || local == nullptr ||
+        local->kind != kKindReal)
+        goto quickFail;
+    left = quickValue->real, right = step->value;
+    IndexFailure.flag = 0;
+    local->real = step->opcode == VMOp_Add   ? left + right
+                  : step->opcode == VMOp_Sub ? left - right
+                                             : left * right;
+    pc = step->end;
+    VM_NEXT();
+}
+#define VM_QUICK_INTO(name, compute)                                                                         \
+    quick##name##Into : {                                                                                    \
+        ScriptValue *local = VM_QUICK_PLACE();                                                               \
+        if (local == nullptr || local->kind != kKindReal)                                                    \
+            goto quickFail;                                                                                  \
+        left = local->real, right = acc;                                                                     \
+        IndexFailure.flag = 0;                                                                               \
+        local->real = compute;                                                                               \
+        pc = step->end;                                                                                      \
+        VM_NEXT();                                                                                           \
+    }
+    VM_QUICK_INTO(Add, left + right)
+    VM_QUICK_INTO(Sub, left - right)
+    VM_QUICK_INTO(Mul, left * right)
+#undef VM_QUICK_INTO
+quickLoopConst : {
+    // The step, the b (the pump every 4096th branch is the handler's) and the test.
+    quickValue = VM_QUICK_PLACE();
+    ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
+    const ScriptValue *tested = VM_QUICK_PLACE_OF(testSlot, testId);
+    if (quickValue == nullptr || quickValue->kind != kKindReal || local == nullptr ||
+        local->kind != kKindReal || tested == nullptr || tested->kind != kKindReal ||
+        (VM_BranchCount + 1) % kBranchesPerPump == 0 || (VM_BranchCount + 2) % kBranchesPerPump == 0)
+        goto quickFail;
+    left = quickValue->real, right = step->value;
+    IndexFailure.flag = 0;
+    local->real = step->opcode == VMOp_Add   ? left + right
+                  : step->opcode == VMOp_Sub ? left - right
+                                             : left * right;
+    VM_BranchCount += 2;
+    if (VM_Compare(step->testOpcode, tested->real - step->testValue) == (step->branch == VMOp_Bt)) {
+        pc = step->target;
+        VM_NEXT();
+    }
+    pc = step->end;
+    VM_NEXT();
+}
+quickFail:
+    goto pushVariable;
+#undef VM_QUICK_NEXT
+#undef VM_QUICK_PLACE
+#undef VM_QUICK_PLACE_OF
+#undef VM_QUICK_FROM_STACK
+#undef VM_QUICK_FROM_CONST
+#undef VM_QUICK_FROM_LOCAL
+#undef VM_QUICK_FROM_PAIR
+#undef VM_QUICK_CASES
+#undef VM_QUICK_INT_CASES
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
@@ -1560,10 +1828,11 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 CVariableList *VM_PushLocals() {
     const size_t depth = size_t(VM_CallDepth);
     while (depth / kLocalsGroup >= g_localsPool.size())
-        g_localsPool.push_back(std::make_unique<CVariableList[]>(kLocalsGroup));
-    CVariableList &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
+        g_localsPool.push_back(std::make_unique<VMLocals[]>(kLocalsGroup));
+    VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
     if (list.Count() != 0)
         list.Clear();
+    list.placesOf = 0;
     ++VM_CallDepth;
     return &list;
 }

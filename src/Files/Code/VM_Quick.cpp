@@ -1,0 +1,396 @@
+// Finds the straight runs over real locals that the instruction loop runs as steps, once per code.
+#include "Files/Code/VM_Quick.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Decided here: a run is at most this many instructions; longer ones run as they are.
+constexpr uint32_t kMaxRunLength = 32;
+
+// An entry as the decoder follows it: its type, and a short constant's value (a target).
+struct Entry {
+    uint8_t type;
+    bool constant;
+    int32_t value;
+};
+
+// An operator's Const and Local forms follow its Stack form.
+static_assert(uint8_t(VMQuickOp::AddConst) == uint8_t(VMQuickOp::AddStack) + 1 &&
+              uint8_t(VMQuickOp::CompareLocal) == uint8_t(VMQuickOp::CompareStack) + 2 &&
+              uint8_t(VMQuickOp::IntMulConst) == uint8_t(VMQuickOp::IntMulStack) + 1 &&
+              uint8_t(VMQuickOp::ModLocal) == uint8_t(VMQuickOp::ModStack) + 2);
+
+constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+
+// A push.v or pop.v word that names a local without an index.
+bool IsPlainLocal(VMInstruction in, VMVariableWord vw) {
+    return (vw.word & (kPlain | VMVariableWord::InstanceTarget)) == kPlain && in.Operand() == VMTarget_Local;
+}
+
+// A push.v or pop.v word that takes its index and target from the stack.
+bool IsFromStack(VMVariableWord vw) {
+    return (vw.word & kPlain) == 0;
+}
+
+bool IsNumber(uint8_t type) {
+    return type == VMType_Variable || type == VMType_Double || type == VMType_Int;
+}
+
+class Decoder {
+public:
+    Decoder(const uint8_t *code, uint32_t size, VMQuickCode &out) : m_code(code), m_size(size), m_out(out) {}
+
+    // The run that starts at pc, if one does: its steps are appended and it is returned.
+    bool TryRun(uint32_t pc) {
+        const size_t firstStep = m_out.steps.size();
+        m_firstStep = firstStep;
+        m_depth = 0;
+        m_lowest = kVMQuickDepth;
+        uint32_t lowestBefore = m_lowest;
+        for (uint32_t count = 0; count < kMaxRunLength && m_size - pc >= 4; ++count) {
+            const VMInstruction in{VM_ReadWord(m_code + pc)};
+            const uint32_t immediate = in.ImmediateSize();
+            if (m_size - pc - 4 < immediate)
+                break;
+            const uint8_t *next = m_code + pc + 4;
+            pc += 4 + immediate;
+            const int ended = Step(in, next, pc);
+            if (ended < 0)
+                break;
+            if (ended > 0) {
+                m_out.steps.back().end = pc;
+                m_lowest = lowestBefore; // before the operator that leaves the run's value alone
+                Shorten(firstStep);
+                return true;
+            }
+            lowestBefore = m_lowest;
+            if (count > 0)
+                m_lowest = std::min(m_lowest, m_depth);
+        }
+        m_out.steps.resize(firstStep);
+        return false;
+    }
+
+private:
+    // `x op= expression`: push.v x first, x op the expression, pop.v into x. The run reads x
+    // where the operator needs it (nothing in a run writes before its end), so that the
+    // expression starts in acc. Three steps of a loop's shapes become one.
+    void Shorten(size_t first) {
+        std::vector<VMQuickStep> &steps = m_out.steps;
+        const size_t count = steps.size() - first;
+        if (count >= 4 && steps[first].op == VMQuickOp::Load && steps.back().op == VMQuickOp::Store &&
+            steps.back().id == steps[first].id && m_lowest >= 2) {
+            VMQuickStep &op = steps[steps.size() - 2];
+            const VMQuickOp into = op.op == VMQuickOp::AddStack   ? VMQuickOp::AddInto
+                                   : op.op == VMQuickOp::SubStack ? VMQuickOp::SubInto
+                                   : op.op == VMQuickOp::MulStack ? VMQuickOp::MulInto
+                                                                  : VMQuickOp::Count;
+            if (into != VMQuickOp::Count) {
+                op.op = into;
+                op.id = steps.back().id;
+                op.end = steps.back().end;
+                steps.pop_back();
+                steps.erase(steps.begin() + std::ptrdiff_t(first));
+                return;
+            }
+        }
+        if (count != 3 || steps[first].op != VMQuickOp::Load)
+            return;
+        const VMQuickStep &load = steps[first], &op = steps[first + 1], &last = steps[first + 2];
+        VMQuickStep one = load;
+        one.value = op.value;
+        one.opcode = op.opcode;
+        one.end = last.end;
+        if (op.op == VMQuickOp::CompareConst && last.op == VMQuickOp::Branch) {
+            one.op = VMQuickOp::TestConst;
+            one.branch = last.opcode;
+            one.target = last.target;
+        } else if ((op.op == VMQuickOp::AddConst || op.op == VMQuickOp::SubConst ||
+                    op.op == VMQuickOp::MulConst) &&
+                   last.op == VMQuickOp::Store) {
+            one.op = VMQuickOp::UpdateConst;
+            one.storeId = last.id;
+        } else {
+            return;
+        }
+        steps.resize(first);
+        steps.push_back(one);
+    }
+
+    // 1: the run ends here, 0: it goes on, -1: no run.
+    int Step(VMInstruction in, const uint8_t *next, uint32_t pc) {
+        const uint8_t opcode = in.Opcode();
+        if (m_depth == 0 && opcode != VMOp_Push)
+            return -1;
+        switch (opcode) {
+        case VMOp_Push:
+            return Push(in, next);
+        case VMOp_Pop:
+            return Pop(in, next);
+        case VMOp_Conv: {
+            if (m_depth == 0 || in.Type1() != VMType_Variable || in.Type2() != VMType_Int ||
+                Top().type != VMType_Variable)
+                return -1;
+            // An index from a local (a[i, j]): the local's value made an int in one step.
+            if (m_out.steps.size() > m_firstStep && m_out.steps.back().op == VMQuickOp::Load)
+                m_out.steps.back().op = VMQuickOp::LoadInt;
+            else
+                Add(VMQuickOp::ToInt);
+            Top() = {VMType_Int, false, 0};
+            return 0;
+        }
+        case VMOp_Add:
+        case VMOp_Sub:
+        case VMOp_Mul:
+        case VMOp_Div:
+        case VMOp_Mod:
+        case VMOp_Slt:
+        case VMOp_Sle:
+        case VMOp_Seq:
+        case VMOp_Sne:
+        case VMOp_Sge:
+        case VMOp_Sgt:
+            return Binary(in);
+        case VMOp_Bf:
+        case VMOp_Bt: {
+            if (m_depth != 1 || Top().type != VMType_Bool)
+                return -1;
+            const int64_t target = in.BranchTarget(int64_t(pc) - 4);
+            if (target < 0 || target > int64_t(m_size))
+                return -1;
+            Add(VMQuickOp::Branch, opcode);
+            m_out.steps.back().target = uint32_t(target);
+            return 1;
+        }
+        default:
+            return -1;
+        }
+    }
+
+    int Push(VMInstruction in, const uint8_t *next) {
+        if (m_depth == kVMQuickDepth)
+            return -1;
+        switch (in.Type1()) {
+        case VMType_ShortConst:
+            Add(VMQuickOp::Constant, 0, 0, in.Operand());
+            m_stack[m_depth++] = {VMType_Int, true, in.Operand()};
+            return 0;
+        case VMType_Int: {
+            const auto value = VM_ReadCode<int32_t>(next);
+            Add(VMQuickOp::Constant, 0, 0, value);
+            m_stack[m_depth++] = {VMType_Int, true, value};
+            return 0;
+        }
+        case VMType_Double:
+            Add(VMQuickOp::Constant, 0, 0, VM_ReadCode<double>(next));
+            m_stack[m_depth++] = {VMType_Double, false, 0};
+            return 0;
+        case VMType_Variable: {
+            const VMVariableWord vw{VM_ReadWord(next)};
+            if (IsPlainLocal(in, vw)) {
+                Add(VMQuickOp::Load, 0, vw.Id());
+                m_stack[m_depth++] = {VMType_Variable, false, 0};
+                return 0;
+            }
+            if (IsFromStack(vw) && m_depth >= 2 && Top().type == VMType_Int && Below().type == VMType_Int &&
+                Below().constant && Below().value == VMTarget_Local) {
+                Add(VMQuickOp::LoadElement, 0, vw.Id());
+                --m_depth;
+                Top() = {VMType_Variable, false, 0};
+                return 0;
+            }
+            return -1;
+        }
+        default:
+            return -1;
+        }
+    }
+
+    int Pop(VMInstruction in, const uint8_t *next) {
+        if (in.Type1() != VMType_Variable)
+            return -1;
+        const VMVariableWord vw{VM_ReadWord(next)};
+        const uint8_t type = in.Type2();
+        if (IsPlainLocal(in, vw)) {
+            if (m_depth != 1 || Top().type != type || !IsNumber(type))
+                return -1;
+            Add(VMQuickOp::Store, 0, vw.Id());
+            return 1;
+        }
+        if (IsFromStack(vw) && m_depth == 3 && type == VMType_Variable && Top().type == VMType_Int &&
+            Below().type == VMType_Int && Below().constant && Below().value == VMTarget_Local &&
+            m_stack[0].type == VMType_Variable) {
+            Add(VMQuickOp::StoreElement, 0, vw.Id());
+            return 1;
+        }
+        return -1;
+    }
+
+    int Binary(VMInstruction in) {
+        const uint8_t opcode = in.Opcode();
+        if (m_depth < 2)
+            return -1;
+        const uint8_t right = Top().type, left = Below().type;
+        if (in.Type1() != right || in.Type2() != left || !IsNumber(right) || !IsNumber(left))
+            return -1;
+        const bool ints = right == VMType_Int && left == VMType_Int;
+        VMQuickOp base;
+        switch (opcode) {
+        case VMOp_Add:
+            base = ints ? VMQuickOp::IntAddStack : VMQuickOp::AddStack;
+            break;
+        case VMOp_Sub:
+            base = ints ? VMQuickOp::IntSubStack : VMQuickOp::SubStack;
+            break;
+        case VMOp_Mul:
+            base = ints ? VMQuickOp::IntMulStack : VMQuickOp::MulStack;
+            break;
+        case VMOp_Div:
+            base = VMQuickOp::DivStack;
+            break;
+        case VMOp_Mod:
+            base = VMQuickOp::ModStack;
+            break;
+        default:
+            base = VMQuickOp::CompareStack;
+            break;
+        }
+        if (ints && (opcode == VMOp_Div || opcode == VMOp_Mod || base == VMQuickOp::CompareStack))
+            return -1; // int division and comparison keep their own cases
+        // The right operand pushed by the step just before: the operator takes it itself.
+        VMQuickStep step{};
+        step.op = base;
+        step.opcode = opcode;
+        const VMQuickStep &last = m_out.steps.back();
+        if (last.op == VMQuickOp::Constant) {
+            step.op = VMQuickOp(uint8_t(base) + 1);
+            step.value = last.value;
+            m_out.steps.pop_back();
+        } else if (last.op == VMQuickOp::Load && !ints) {
+            step.op = VMQuickOp(uint8_t(base) + 2);
+            step.id = last.id;
+            m_out.steps.pop_back();
+            // The left operand a local pushed just before too (every step leaves its value on
+            // top, so the step before the right operand's made the left one).
+            if (m_out.steps.size() > m_firstStep && m_out.steps.back().op == VMQuickOp::Load) {
+                step.op = PairOf(base);
+                step.storeId = step.id;
+                step.id = m_out.steps.back().id;
+                m_out.steps.pop_back();
+            }
+        }
+        m_out.steps.push_back(step);
+        --m_depth;
+        Top() = {VM_BinaryResultType(opcode, right, left), false, 0};
+        return 0;
+    }
+
+    static VMQuickOp PairOf(VMQuickOp base) {
+        switch (base) {
+        case VMQuickOp::AddStack:
+            return VMQuickOp::AddPair;
+        case VMQuickOp::SubStack:
+            return VMQuickOp::SubPair;
+        case VMQuickOp::MulStack:
+            return VMQuickOp::MulPair;
+        case VMQuickOp::DivStack:
+            return VMQuickOp::DivPair;
+        case VMQuickOp::ModStack:
+            return VMQuickOp::ModPair;
+        default:
+            return VMQuickOp::ComparePair;
+        }
+    }
+
+    void Add(VMQuickOp op, uint8_t opcode = 0, int32_t id = 0, double value = 0) {
+        VMQuickStep step{};
+        step.op = op;
+        step.opcode = opcode;
+        step.id = id;
+        step.value = value;
+        m_out.steps.push_back(step);
+    }
+    Entry &Top() { return m_stack[m_depth - 1]; }
+    Entry &Below() { return m_stack[m_depth - 2]; }
+
+    const uint8_t *m_code;
+    uint32_t m_size;
+    VMQuickCode &m_out;
+    Entry m_stack[kVMQuickDepth]{};
+    uint32_t m_depth = 0;
+    size_t m_firstStep = 0; // the run's
+    uint32_t m_lowest = 0;  // the fewest entries after the run's first instruction, so far
+};
+
+} // namespace
+
+const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
+    auto quick = std::make_unique<VMQuickCode>();
+    const uint8_t *data = code->Data();
+    const uint32_t size = data != nullptr && VM_QuickRuns ? code->Size() : 0;
+    quick->runAt.assign(size / 4 + 1, 0);
+    Decoder decoder(data, size, *quick);
+    // Every instruction start, as the interpreter walks them; a run may start at any push.v.
+    for (uint32_t pc = 0; size - pc >= 4;) {
+        const VMInstruction in{VM_ReadWord(data + pc)};
+        const uint32_t immediate = in.ImmediateSize();
+        if (size - pc - 4 < immediate)
+            break;
+        const size_t first = quick->steps.size();
+        if (in.Opcode() == VMOp_Push && in.Type1() == VMType_Variable && decoder.TryRun(pc))
+            quick->runAt[pc / 4] = uint32_t(first + 1);
+        pc += 4 + immediate;
+    }
+    // A loop's step followed by a b to its test: the two runs and the branch as one step.
+    for (uint32_t at = 0; at < size / 4; ++at) {
+        if (quick->runAt[at] == 0)
+            continue;
+        VMQuickStep &update = quick->steps[quick->runAt[at] - 1];
+        if (update.op != VMQuickOp::UpdateConst || size - update.end < 4)
+            continue;
+        const VMInstruction b{VM_ReadWord(data + update.end)};
+        const int64_t target = b.BranchTarget(update.end);
+        if (b.Opcode() != VMOp_B || target < 0 || target >= int64_t(size) || target % 4 != 0 ||
+            quick->runAt[size_t(target / 4)] == 0)
+            continue;
+        const VMQuickStep &test = quick->steps[quick->runAt[size_t(target / 4)] - 1];
+        if (test.op != VMQuickOp::TestConst)
+            continue;
+        update.op = VMQuickOp::LoopConst;
+        update.testId = test.id;
+        update.testOpcode = test.opcode;
+        update.testValue = test.value;
+        update.branch = test.branch;
+        update.target = test.target;
+        update.end = test.end;
+    }
+    // Each local the steps name gets its place once.
+    const auto placeOf = [&quick](int32_t id) {
+        const auto known = std::find(quick->slotIds.begin(), quick->slotIds.end(), id);
+        if (known == quick->slotIds.end()) {
+            quick->slotIds.push_back(id);
+            return uint32_t(quick->slotIds.size() - 1);
+        }
+        return uint32_t(known - quick->slotIds.begin());
+    };
+    for (VMQuickStep &step : quick->steps) {
+        if (!VM_QuickNamesLocal(step.op))
+            continue;
+        step.slot = placeOf(step.id);
+        if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
+            (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
+            step.storeSlot = placeOf(step.storeId);
+        if (step.op == VMQuickOp::LoopConst)
+            step.testSlot = placeOf(step.testId);
+    }
+    static uint64_t serials = 0;
+    quick->serial = ++serials;
+    if (quick->steps.empty())
+        quick.reset();
+    const VMQuickCode *result = quick.get();
+    code->SetQuick(std::move(quick));
+    return result;
+}
