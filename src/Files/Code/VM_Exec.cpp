@@ -53,6 +53,8 @@ constexpr size_t kMaxSpareBlocks = 16;
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
 // caller's argument slots follow the header, only as many as hold anything but real 0 (the
 // slots past them are all zero bits), so a call with one argument moves one slot each way.
+// The caller's code is one pointer to the record it runs from (a script's lives as long as the
+// script, the run's own in VM_Execute), which keeps the header, and so each call depth, small.
 struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
@@ -60,13 +62,10 @@ struct VMFrameHeader {
     uint32_t savedSlots;       // argument slots kept after the header
     CInstance *self;
     CInstance *other;
-    VMBuffer *code;
-    VMBuffer *debug;
-    const char *source;
-    const char *name;
+    const VMScriptCode *running;
     CVariableList *locals;
 };
-static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 48);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
@@ -127,6 +126,7 @@ IVMServices *g_services = &g_defaultServices;
 
 std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
+std::unique_ptr<uint8_t[]> g_spareGrownBlock;          // a limit-size block, or null
 // One locals list per call depth, made in groups: deep recursion allocates once per group.
 constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<CVariableList[]>> g_localsPool;
@@ -135,13 +135,15 @@ uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
 }
 
-void SetCode(VMState &s, VMBuffer *code, VMBuffer *debug, const char *source, const char *name) {
+void SetCode(VMState &s, const VMScriptCode *running) {
+    VMBuffer *code = running->code;
+    s.running = running;
     s.code = code;
     s.codeData = code != nullptr ? code->Data() : nullptr;
     s.codeSize = code != nullptr && code->Data() != nullptr ? code->Size() : 0;
-    s.debug = debug;
-    s.source = source;
-    s.name = name;
+    s.debug = running->debug;
+    s.source = running->source;
+    s.name = running->name;
 }
 
 std::unique_ptr<uint8_t[]> TakeBlock() {
@@ -153,9 +155,12 @@ std::unique_ptr<uint8_t[]> TakeBlock() {
 }
 
 void GiveBackBlock(std::unique_ptr<uint8_t[]> block, uint32_t size) {
-    // Grown blocks, and blocks of deep nesting, go back to the heap rather than stay pinned.
+    // One grown block is kept for the next run that grows (what it holds in memory is the pages
+    // its deepest run touched); others, and blocks of deep nesting, go back to the heap.
     if (size == kVMStackStart && g_spareBlocks.size() < kMaxSpareBlocks)
         g_spareBlocks.push_back(std::move(block));
+    else if (size == kVMStackLimit && g_spareGrownBlock == nullptr)
+        g_spareGrownBlock = std::move(block);
 }
 
 Run *RunOf(const VMState *state) {
@@ -192,10 +197,12 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
         return sp;
     Run *run = RunOf(&s);
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
-    uint64_t size = s.stackSize;
-    while (size - used < bytes)
-        size *= 2;
-    if (run == nullptr || size > kVMStackLimit) {
+    // A stack that outgrows its first block moves once, into a block of the limit's size: the
+    // heap leaves its pages untouched until the stack reaches them, so a deep descent touches
+    // each page once and copies nothing again (doubling moved and touched it all each time).
+    const uint64_t size = kVMStackLimit;
+    static_assert(kVMStackLimit % kVMStackStart == 0 && kVMStackLimit / kVMStackStart > 1);
+    if (run == nullptr || used + bytes > size) {
         if (run != nullptr)
             Overflow(*run);
         else
@@ -204,7 +211,9 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
     }
     // Every entry keeps its distance from the top end, so frames find each other again.
     const uint64_t frameFromTop = uint64_t(Top(s) - s.frameBase);
-    auto block = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::unique_ptr<uint8_t[]> block = std::move(g_spareGrownBlock);
+    if (block == nullptr)
+        block = std::make_unique_for_overwrite<uint8_t[]>(size);
     std::memcpy(block.get() + size - used, sp, used);
     GiveBackBlock(std::move(run->block), s.stackSize);
     run->block = std::move(block);
@@ -570,9 +579,9 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 }
 
 // Switches the run to the script's code with a frame that remembers the caller.
-uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
+uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script, VMState *s) {
     if (VM_Trace)
-        DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
+        DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
     const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
     const VMFrameHeader header{
@@ -582,10 +591,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
         .savedSlots = saved,
         .self = s->self,
         .other = s->other,
-        .code = s->code,
-        .debug = s->debug,
-        .source = s->source,
-        .name = s->name,
+        .running = s->running,
         .locals = s->locals,
     };
 
@@ -607,7 +613,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
     if (saved > kept)
         std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
     s->frameBase = sp;
-    SetCode(*s, script.code, script.debug, script.source, script.name);
+    SetCode(*s, script);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
@@ -639,7 +645,7 @@ uint8_t *LeaveFrame(VMState &s) {
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
     s.self = frame.self;
     s.other = frame.other;
-    SetCode(s, frame.code, frame.debug, frame.source, frame.name);
+    SetCode(s, frame.running);
     s.pc = frame.returnPc;
     uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
@@ -679,12 +685,12 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
-        VMScriptCode script;
-        if (!g_services->FindScript(ref.index, script)) {
+        const VMScriptCode *script = g_services->FindScript(ref.index);
+        if (script == nullptr) {
             VM_ErrorWithFrame(s, "call to non-existent script\n");
             return sp;
         }
-        if (script.code != nullptr && script.code->Data() != nullptr && script.code->Size() != 0)
+        if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
             return EnterScript(sp, argc, script, s);
         break; // no bytecode: the call gives real 0
     }
@@ -1449,7 +1455,8 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     std::memset(Top(state), 0, kTopMargin);
     state.self = self;
     state.other = other;
-    SetCode(state, code, debug, source, name);
+    const VMScriptCode outermost{name, code, debug, source};
+    SetCode(state, &outermost);
     state.frameBase = state.sp = Top(state);
 
     const int32_t argumentCount = VM_ArgumentCount;
@@ -1544,7 +1551,8 @@ std::vector<VMCodePosition> VM_CallChain() {
             VMFrameHeader frame;
             std::memcpy(&frame, base, sizeof frame);
             // The caller waits at its call instruction, a word and a 4-byte immediate back.
-            chain.push_back({frame.name, frame.code, frame.debug, frame.source,
+            const VMScriptCode &caller = *frame.running;
+            chain.push_back({caller.name, caller.code, caller.debug, caller.source,
                              frame.returnPc >= 8 ? frame.returnPc - 8 : 0});
             base = Top(s) - frame.frameBaseFromTop;
         }
