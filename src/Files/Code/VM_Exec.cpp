@@ -76,6 +76,12 @@ inline void CopyValues(void *to, const void *from, uint32_t count) {
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
 }
 
+// Sets values to real 0 (all bits zero), as few as CopyValues moves.
+inline void ZeroValues(void *to, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
+}
+
 // Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
 // at a time from the top, 16 bytes at a time (GCC's and Clang's vector type): a call mostly
 // passes one or two arguments, so the upper groups are empty. A slot whose padding is not zero
@@ -611,7 +617,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script, VMS
     CopyValues(ArgumentSlots, arguments, kept);
     // All bits zero is the real 0; the slots past `saved` are zero already.
     if (saved > kept)
-        std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
+        ZeroValues(ArgumentSlots + kept, saved - kept);
     s->frameBase = sp;
     SetCode(*s, script);
     s->pc = 0;
@@ -639,8 +645,7 @@ uint8_t *LeaveFrame(VMState &s) {
         Release(ArgumentSlots[i]);
     CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
     if (used > frame.savedSlots)
-        std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
-                    (used - frame.savedSlots) * sizeof(ScriptValue));
+        ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
     // Whatever the caller's slots were, they are exactly its saved ones again.
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
     s.self = frame.self;
@@ -942,6 +947,8 @@ enum InlineKind : uint8_t {
     kInlineCompare,
     kInlineBranch,
     kInlineConv,
+    kInlineCall,
+    kInlineRet,
 };
 
 constexpr std::array<uint8_t, 256> kInlineKinds = [] {
@@ -958,6 +965,8 @@ constexpr std::array<uint8_t, 256> kInlineKinds = [] {
     for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
         kinds[op] = kInlineBranch;
     kinds[VMOp_Conv] = kInlineConv;
+    kinds[VMOp_Call] = kInlineCall;
+    kinds[VMOp_Ret] = kInlineRet;
     return kinds;
 }();
 
@@ -1078,9 +1087,10 @@ template <uint8_t Opcode>
 // ends.
 uint8_t *Loop(VMState &s) {
     static const void *const kCases[] = {
-        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch, &&conv,
+        &&byHandler, &&push,    &&pop,    &&add,  &&sub,  &&mul, &&div,
+        &&mod,       &&compare, &&branch, &&conv, &&call, &&ret,
     };
-    static_assert(std::size(kCases) == kInlineConv + 1);
+    static_assert(std::size(kCases) == kInlineRet + 1);
 
     uint8_t *sp = s.sp;
     uint32_t pc = s.pc;
@@ -1426,6 +1436,40 @@ conv : {
     }
     pc += 4;
     VM_NEXT();
+}
+
+call : {
+    // A script call with bytecode, as DoCall enters it; builtins, extensions and every call
+    // that would fail or give 0 go to the handler.
+    static_assert((VMOp_Call & VMOp_ImmediateBit) != 0 && VM_TypeSize(VMType_Int) == 4);
+    const uint32_t argc = in.OperandBits();
+    if (in.Type1() != VMType_Int || following < 4 ||
+        uint64_t(frameBase - sp) < uint64_t(argc) * VM_VariableEntrySize)
+        goto byHandler;
+    const VMFunctionRef ref = VM_DecodeFunctionId(VM_ReadCode<int32_t>(next));
+    if (ref.kind != VMFunctionKind::Script)
+        goto byHandler;
+    const VMScriptCode *script = g_services->FindScript(ref.index);
+    if (script == nullptr || script->code == nullptr || script->code->Data() == nullptr ||
+        script->code->Size() == 0)
+        goto byHandler;
+    s.pc = pc + 4 + 4;
+    s.immediateSize = 4;
+    sp = EnterScript(sp, argc, script, &s);
+    goto reload;
+}
+
+ret : {
+    // A return of the only entry in a script's frame to its caller, as DoRet runs it.
+    const uint32_t bytes = VM_TypeStackSize(in.Type1());
+    if (s.callDepth <= 0 || bytes == 0 || uint64_t(frameBase - sp) != bytes)
+        goto byHandler;
+    s.pc = pc + 4;
+    s.immediateSize = 0;
+    const ScriptValue value =
+        in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
+    sp = PushValue(LeaveFrame(s), value);
+    goto reload;
 }
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
