@@ -55,17 +55,17 @@ constexpr size_t kMaxSpareBlocks = 16;
 // slots past them are all zero bits), so a call with one argument moves one slot each way.
 // The caller's code is one pointer to the record it runs from (a script's lives as long as the
 // script, the run's own in VM_Execute), which keeps the header, and so each call depth, small.
+// Self and other are not kept: a call leaves them as they are, only a with changes them, and
+// the withs a return leaves give back what they found (VM_WithLeaveLevel).
 struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
     uint32_t savedSlots;       // argument slots kept after the header
-    CInstance *self;
-    CInstance *other;
     const VMScriptCode *running;
     CVariableList *locals;
 };
-static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 48);
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 32);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
@@ -595,29 +595,41 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script, VMS
         .argumentCount = VM_ArgumentCount,
         .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
         .savedSlots = saved,
-        .self = s->self,
-        .other = s->other,
         .running = s->running,
         .locals = s->locals,
     };
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
-    // code that does has the rest released. They are set aside first: the frame covers them.
-    const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
-    alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
-    CopyValues(arguments, sp, kept);
-    DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
-    sp += uint64_t(argc) * VM_VariableEntrySize;
-
-    // The loop's reserve, checked before the call, holds a frame.
+    // code that does has the rest released. The loop's reserve, checked before the call, holds
+    // a frame.
     static_assert(kMaxFrameSize < kVMStackReserve);
-    sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
-    std::memcpy(sp, &header, sizeof header);
-    CopyValues(sp + sizeof header, ArgumentSlots, saved);
-    CopyValues(ArgumentSlots, arguments, kept);
-    // All bits zero is the real 0; the slots past `saved` are zero already.
-    if (saved > kept)
-        ZeroValues(ArgumentSlots + kept, saved - kept);
+    const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
+    if (saved == argc) {
+        // The caller's slots go where the arguments lie, which is where the frame keeps them:
+        // each argument trades places with its slot (a recursion, or calls of one arity).
+        for (uint32_t i = 0; i < saved; ++i) {
+            uint8_t *entry = sp + i * sizeof(ScriptValue);
+            ScriptValue argument;
+            std::memcpy(&argument, entry, sizeof argument);
+            std::memcpy(entry, &ArgumentSlots[i], sizeof argument);
+            std::memcpy(&ArgumentSlots[i], &argument, sizeof argument);
+        }
+        sp -= sizeof header;
+        std::memcpy(sp, &header, sizeof header);
+    } else {
+        // They are set aside first: the frame covers them.
+        alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
+        CopyValues(arguments, sp, kept);
+        DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
+        sp += uint64_t(argc) * VM_VariableEntrySize;
+        sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
+        std::memcpy(sp, &header, sizeof header);
+        CopyValues(sp + sizeof header, ArgumentSlots, saved);
+        CopyValues(ArgumentSlots, arguments, kept);
+        // All bits zero is the real 0; the slots past `saved` are zero already.
+        if (saved > kept)
+            ZeroValues(ArgumentSlots + kept, saved - kept);
+    }
     s->frameBase = sp;
     SetCode(*s, script);
     s->pc = 0;
@@ -648,8 +660,6 @@ uint8_t *LeaveFrame(VMState &s) {
         ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
     // Whatever the caller's slots were, they are exactly its saved ones again.
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    s.self = frame.self;
-    s.other = frame.other;
     SetCode(s, frame.running);
     s.pc = frame.returnPc;
     uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
