@@ -945,6 +945,10 @@ inline uint32_t ImmediateSize(VMInstruction in) {
 // constant pushed, a real local read or written, an operator on a fast pair, a branch that
 // needs no message pump. Each does what its handler would, and anything else goes to the
 // handler. The opcode's byte picks its kind here, and the kind Loop's case label.
+// The loop takes as given what all code it runs has: our compiler's code by construction, an
+// asset file's through VM_VerifyCode at load. Immediates lie inside the code, branches land
+// inside it, and the frame holds the entries an operator, pop, conv, bt/bf or script call
+// takes; those are asserted, not checked. The handlers keep their checks and reports.
 enum InlineKind : uint8_t {
     kByHandler,
     kInlinePush,
@@ -1083,9 +1087,9 @@ template <uint8_t Right> [[gnu::always_inline]] inline bool FusedBinary(uint8_t 
 // An operator on a fast pair in the frame: the operands' frame check and the computation, with
 // the case's own opcode known when compiled (0 for the comparisons, which read theirs).
 template <uint8_t Opcode>
-[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp, const uint8_t *frameBase) {
-    if (uint64_t(frameBase - sp) < uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()))
-        return false;
+[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp,
+                                                [[maybe_unused]] const uint8_t *frameBase) {
+    assert(uint64_t(frameBase - sp) >= uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()));
     return VM_FastBinary<Opcode>(in, sp);
 }
 
@@ -1116,7 +1120,7 @@ uint8_t *Loop(VMState &s) {
     VariableNode *const *locals = bucketsOf(s.locals);
     VMInstruction in{};
     const uint8_t *next = nullptr;
-    uint32_t following = 0; // bytes after the word
+    [[maybe_unused]] uint32_t following = 0; // bytes after the word
 
 // The next word and its case; the end of the code and a stack short of its reserve go the long way.
 #define VM_NEXT()                                                                                            \
@@ -1238,8 +1242,7 @@ push:
     switch (in.Type1()) {
     case VMType_Double:
     case VMType_Int64:
-        if (following < 8)
-            goto byHandler;
+        assert(following >= 8);
         sp -= VM_StackSlot;
         std::memcpy(sp, next, 8);
         pc += 4 + 8;
@@ -1247,8 +1250,7 @@ push:
     case VMType_Float:
     case VMType_Int:
     case VMType_Bool:
-        if (following < 4)
-            goto byHandler;
+        assert(following >= 4);
         sp -= VM_StackSlot;
         VM_StackWrite(sp, uint64_t(0));
         std::memcpy(sp, next, 4);
@@ -1262,8 +1264,7 @@ push:
         pc += 4;
         VM_NEXT();
     case VMType_Variable: {
-        if (following < 4)
-            goto byHandler;
+        assert(following >= 4);
         const ScriptValue *local = RealLocal(in, next, locals);
         if (local == nullptr)
             local = RealBuiltinValue(in, next); // argumentN: read as a local is
@@ -1329,8 +1330,9 @@ push:
 pop : {
     // A real into a local that holds a real, as DoPop's own fast case.
     const uint8_t type = in.Type2();
-    if (in.Type1() != VMType_Variable || following < 4)
+    if (in.Type1() != VMType_Variable)
         goto byHandler;
+    assert(following >= 4);
     if (type == VMType_Variable) {
         if (ScriptValue *item = RealElementForWrite(next, sp, frameBase, locals)) {
             IndexFailure.flag = 0;
@@ -1342,8 +1344,7 @@ pop : {
             VM_NEXT();
         }
     }
-    if (uint64_t(frameBase - sp) < VM_TypeStackSize(type))
-        goto byHandler;
+    assert(uint64_t(frameBase - sp) >= VM_TypeStackSize(type));
     double real;
     if (type == VMType_Variable) {
         const auto *value = reinterpret_cast<const ScriptValue *>(sp);
@@ -1411,14 +1412,12 @@ branch : {
     bool taken = true;
     uint32_t popped = 0;
     if (in.Opcode() != VMOp_B) {
-        if (uint64_t(frameBase - sp) < VM_StackSlot)
-            goto byHandler;
+        assert(uint64_t(frameBase - sp) >= VM_StackSlot);
         taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
         popped = VM_StackSlot;
     }
     const int64_t target = in.BranchTarget(pc);
-    if (taken && (target < 0 || target > int64_t(codeSize)))
-        goto byHandler; // to the handler's report
+    assert(!taken || (target >= 0 && target <= int64_t(codeSize)));
     ++VM_BranchCount;
     sp += popped;
     pc = taken ? uint32_t(target) : pc + 4;
@@ -1428,8 +1427,7 @@ branch : {
 conv : {
     // A real variable to an int (an array index), an int or a double to a variable, as DoConv.
     const uint8_t from = in.Type1(), to = in.Type2();
-    if (uint64_t(frameBase - sp) < VM_TypeStackSize(from))
-        goto byHandler;
+    assert(uint64_t(frameBase - sp) >= VM_TypeStackSize(from));
     if (from == VMType_Variable && to == VMType_Int) {
         const auto *value = reinterpret_cast<const ScriptValue *>(sp);
         if (ScriptValue_Kind(*value) != kKindReal)
@@ -1453,12 +1451,13 @@ call : {
     // that would fail or give 0 go to the handler.
     static_assert((VMOp_Call & VMOp_ImmediateBit) != 0 && VM_TypeSize(VMType_Int) == 4);
     const uint32_t argc = in.OperandBits();
-    if (in.Type1() != VMType_Int || following < 4 ||
-        uint64_t(frameBase - sp) < uint64_t(argc) * VM_VariableEntrySize)
+    if (in.Type1() != VMType_Int)
         goto byHandler;
+    assert(following >= 4);
     const VMFunctionRef ref = VM_DecodeFunctionId(VM_ReadCode<int32_t>(next));
     if (ref.kind != VMFunctionKind::Script)
         goto byHandler;
+    assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
     const VMScriptCode *script = g_services->FindScript(ref.index);
     if (script == nullptr || script->code == nullptr || script->code->Data() == nullptr ||
         script->code->Size() == 0)
