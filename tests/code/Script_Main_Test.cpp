@@ -137,6 +137,21 @@ TEST_F(Script_PerformTest, ACallInBytecodeRunsTheScript) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Calls keep the script each index named; loading other scripts in its place is seen by the
+// next call.
+TEST_F(Script_PerformTest, CallsRunTheScriptsLoadedLast) {
+    for (const char *text : {"return 1;", "return argument0 + 2;"}) {
+        ASSERT_TRUE(Load({Source("first", text)}));
+        ASSERT_TRUE(Script_Prepare());
+        std::unique_ptr<CCode> call = Compile("first(5) * 10 + first(5)", true);
+        ASSERT_TRUE(call);
+        ScriptValue result = Run(*call);
+        EXPECT_EQ(ValueText(result), text[7] == '1' ? "11" : "77") << text;
+        ScriptValue_Free(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 // A value stack that outgrows its first block moves once into a large one, which the next run
 // that grows takes again with the last run's entries still in it.
 TEST_F(Script_PerformTest, DeepRecursionRunsAgainInTheKeptStack) {

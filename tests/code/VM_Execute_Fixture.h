@@ -258,6 +258,7 @@ protected:
     // Adds a script whose code is the assembler's; its index is the script's.
     int AddScript(Asm &code, const char *name) {
         services.scripts.push_back({name, &code.buffer, nullptr, nullptr});
+        VM_ForgetScripts(); // the records may have moved
         return VM_ScriptIdBase + int(services.scripts.size()) - 1;
     }
 

@@ -133,9 +133,28 @@ IVMServices *g_services = &g_defaultServices;
 std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
 std::unique_ptr<uint8_t[]> g_spareGrownBlock;          // a limit-size block, or null
+// What FindScript gave, by script index (null: not asked yet); only scripts found are kept, so
+// the table is no longer than the script table.
+std::vector<const VMScriptCode *> g_scripts;
 // One locals list per call depth, made in groups: deep recursion allocates once per group.
 constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<CVariableList[]>> g_localsPool;
+
+[[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
+    const VMScriptCode *script = g_services->FindScript(index);
+    if (script != nullptr && index >= 0) {
+        if (size_t(index) >= g_scripts.size())
+            g_scripts.resize(size_t(index) + 1);
+        g_scripts[size_t(index)] = script;
+    }
+    return script;
+}
+
+inline const VMScriptCode *FindScript(int index) {
+    if (size_t(index) < g_scripts.size() && g_scripts[size_t(index)] != nullptr) [[likely]]
+        return g_scripts[size_t(index)];
+    return AskForScript(index);
+}
 
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
@@ -700,7 +719,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
-        const VMScriptCode *script = g_services->FindScript(ref.index);
+        const VMScriptCode *script = FindScript(ref.index);
         if (script == nullptr) {
             VM_ErrorWithFrame(s, "call to non-existent script\n");
             return sp;
@@ -1458,7 +1477,7 @@ call : {
     if (ref.kind != VMFunctionKind::Script)
         goto byHandler;
     assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
-    const VMScriptCode *script = g_services->FindScript(ref.index);
+    const VMScriptCode *script = FindScript(ref.index);
     if (script == nullptr || script->code == nullptr || script->code->Data() == nullptr ||
         script->code->Size() == 0)
         goto byHandler;
@@ -1615,6 +1634,11 @@ std::vector<VMCodePosition> VM_CallChain() {
 
 void VM_SetServices(IVMServices *services) {
     g_services = services != nullptr ? services : &g_defaultServices;
+    VM_ForgetScripts();
+}
+
+void VM_ForgetScripts() {
+    g_scripts.clear();
 }
 
 IVMServices &VM_Services() {

@@ -49,6 +49,10 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 // built-in variable's setter, the message pump, an error report, a nested run) sets -1.
 extern int32_t VM_ArgumentSlotBound;
 
+// Script calls keep what the services' FindScript gave for an index; whatever adds, removes or
+// recompiles scripts calls this (so does VM_SetServices), and the next calls ask again.
+void VM_ForgetScripts();
+
 // The local list of the next call depth, cleared, and VM_CallDepth raised.
 CVariableList *VM_PushLocals();
 void VM_FreeLocals(); // at shutdown: deletes the pooled lists
