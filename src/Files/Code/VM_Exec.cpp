@@ -604,7 +604,8 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 }
 
 // Switches the run to the script's code with a frame that remembers the caller.
-uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script, VMState *s) {
+[[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
+                                                   VMState *s) {
     if (VM_Trace)
         DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
@@ -661,7 +662,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script, VMS
 
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
-uint8_t *LeaveFrame(VMState &s) {
+[[gnu::always_inline]] inline uint8_t *LeaveFrame(VMState &s) {
     VMFrameHeader frame;
     std::memcpy(&frame, s.frameBase, sizeof frame);
     if (VM_WithOpenCount != 0) [[unlikely]]
