@@ -163,12 +163,8 @@ uint8_t *Top(const VMState &s) {
 void SetCode(VMState &s, const VMScriptCode *running) {
     VMBuffer *code = running->code;
     s.running = running;
-    s.code = code;
     s.codeData = code != nullptr ? code->Data() : nullptr;
     s.codeSize = code != nullptr && code->Data() != nullptr ? code->Size() : 0;
-    s.debug = running->debug;
-    s.source = running->source;
-    s.name = running->name;
 }
 
 std::unique_ptr<uint8_t[]> TakeBlock() {
@@ -205,7 +201,7 @@ void ShowOverflow(const char *name) {
 
 // Stops the run as a captured error would; VM_Execute then unwinds its frames.
 void Overflow(Run &run) {
-    ShowOverflow(run.state->name);
+    ShowOverflow(run.state->running->name);
     run.overflowed = true;
     if (run.state->stopKind == VMStopKind::None) {
         run.state->stopKind = VMStopKind::Overflow;
@@ -231,7 +227,7 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
         if (run != nullptr)
             Overflow(*run);
         else
-            ShowOverflow(s.name);
+            ShowOverflow(s.running->name);
         return nullptr;
     }
     // Every entry keeps its distance from the top end, so frames find each other again.
@@ -1619,7 +1615,9 @@ std::vector<VMCodePosition> VM_CallChain() {
     for (auto it = g_runs.rbegin(); it != g_runs.rend(); ++it) {
         const VMState &s = *(*it)->state;
         const uint32_t running = 4 + s.immediateSize;
-        chain.push_back({s.name, s.code, s.debug, s.source, s.pc >= running ? s.pc - running : 0});
+        const VMScriptCode &code = *s.running;
+        chain.push_back(
+            {code.name, code.code, code.debug, code.source, s.pc >= running ? s.pc - running : 0});
         for (const uint8_t *base = s.frameBase; base != Top(s);) {
             VMFrameHeader frame;
             std::memcpy(&frame, base, sizeof frame);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-class VMBuffer;
 class CVariableList;
 class CInstance;
 struct VMScriptCode;
@@ -19,12 +18,8 @@ struct VMState {
     CInstance *self;
     CInstance *other;
     const uint8_t *codeData;
-    uint32_t codeSize; // bytes
-    VMBuffer *code;
-    VMBuffer *debug; // debug positions, or null
-    const char *source;
-    const char *name;            // the code object or script now running
-    const VMScriptCode *running; // the record code, debug, source and name came from
+    uint32_t codeSize;           // bytes
+    const VMScriptCode *running; // the code object or script now running: name, code, debug, source
     uint8_t *frameBase;          // the innermost script frame (the stack top itself at call depth 0)
     uint32_t immediateSize;      // of the instruction being run
     uint32_t pc;                 // byte offset of the next word
