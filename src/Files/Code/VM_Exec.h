@@ -17,7 +17,7 @@ struct VMState;
 // entry, so deep recursion costs linear time.
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: a run whose value stack would pass 4 MB (some 50000 nested script calls of one
+// Decided here: a run whose value stack would pass 4 MB (some 70000 nested script calls of one
 // argument) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
 // 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
 constexpr uint32_t kVMStackLimit = 4u << 20;
