@@ -1100,8 +1100,8 @@ template <uint8_t Right> [[gnu::always_inline]] inline bool FusedBinary(uint8_t 
     }
 }
 
-// An operator on a fast pair in the frame: the operands' frame check and the computation, with
-// the case's own opcode known when compiled (0 for the comparisons, which read theirs).
+// An operator on a fast pair in the frame (which holds both: asserted), with the case's own
+// opcode known when compiled (0 for the comparisons, which read theirs).
 template <uint8_t Opcode>
 [[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp,
                                                 [[maybe_unused]] const uint8_t *frameBase) {
