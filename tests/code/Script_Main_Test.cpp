@@ -137,6 +137,39 @@ TEST_F(Script_PerformTest, ACallInBytecodeRunsTheScript) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Calls keep the script each index named; loading other scripts in its place is seen by the
+// next call.
+TEST_F(Script_PerformTest, CallsRunTheScriptsLoadedLast) {
+    for (const char *text : {"return 1;", "return argument0 + 2;"}) {
+        ASSERT_TRUE(Load({Source("first", text)}));
+        ASSERT_TRUE(Script_Prepare());
+        std::unique_ptr<CCode> call = Compile("first(5) * 10 + first(5)", true);
+        ASSERT_TRUE(call);
+        ScriptValue result = Run(*call);
+        EXPECT_EQ(ValueText(result), text[7] == '1' ? "11" : "77") << text;
+        ScriptValue_Free(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A value stack that outgrows its first block moves once into a large one, which the next run
+// that grows takes again with the last run's entries still in it.
+TEST_F(Script_PerformTest, DeepRecursionRunsAgainInTheKeptStack) {
+    ASSERT_TRUE(
+        Load({Source("sum", "if (argument0 <= 0) return 0; return sum(argument0 - 1) + argument0;")}));
+    ASSERT_TRUE(Script_Prepare());
+    const std::pair<const char *, const char *> cases[] = {
+        {"sum(6000)", "18003000"}, {"sum(9000) - sum(3000)", "36003000"}, {"sum(6000)", "18003000"}};
+    for (const auto &[text, expected] : cases) {
+        std::unique_ptr<CCode> call = Compile(text, true);
+        ASSERT_TRUE(call);
+        ScriptValue result = Run(*call);
+        EXPECT_EQ(ValueText(result), expected) << text;
+        ScriptValue_Free(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 // argumentN holding a real is read by the loop itself, alone and as the first operand of a
 // fused operator; texts go through the getter. Both give the same results.
 TEST_F(Script_PerformTest, ArgumentReadsOfEveryKindGiveTheirValues) {

@@ -165,11 +165,8 @@ public:
     uint32_t branchCountAtPump = 0;
     bool stopAtPump = false; // the pump stops the run, as the debugger's pause does
 
-    bool FindScript(int index, VMScriptCode &out) override {
-        if (index < 0 || size_t(index) >= scripts.size())
-            return false;
-        out = scripts[size_t(index)];
-        return true;
+    const VMScriptCode *FindScript(int index) override {
+        return index >= 0 && size_t(index) < scripts.size() ? &scripts[size_t(index)] : nullptr;
     }
     bool CallExtension(int id, CInstance *, CInstance *, int argc, ScriptValue *,
                        ScriptValue &result) override {
@@ -261,6 +258,7 @@ protected:
     // Adds a script whose code is the assembler's; its index is the script's.
     int AddScript(Asm &code, const char *name) {
         services.scripts.push_back({name, &code.buffer, nullptr, nullptr});
+        VM_ForgetScripts(); // the records may have moved
         return VM_ScriptIdBase + int(services.scripts.size()) - 1;
     }
 

@@ -1,5 +1,7 @@
 #include "VM_Execute_Fixture.h"
 
+#include "Files/Code/VM_Verify.h"
+
 #include <functional>
 
 namespace {
@@ -723,18 +725,10 @@ TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
     } cases[] = {
         {"popz on an empty stack", [](Asm &c) { c.Popz(VMType_Variable); },
          "VM :: Execution Error - Stack underflow"},
-        {"add with one operand", [](Asm &c) { c.PushE(1).Op(VMOp_Add, VMType_Int, VMType_Int); },
-         "VM :: Execution Error - Stack underflow"},
         {"call with missing arguments", [](Asm &c) { c.Call(3, 0); },
          "VM :: Execution Error - Stack underflow"},
         {"dup beyond the stack", [](Asm &c) { c.PushE(1).Dup(VMType_Int, 5); },
          "VM :: Execution Error - Stack underflow"},
-        {"branch past the end", [](Asm &c) { c.Branch(VMOp_B, 3).PushE(0); },
-         "VM :: Execution Error - Branch out of range"},
-        {"branch before the start", [](Asm &c) { c.PushE(0).Branch(VMOp_B, -2); },
-         "VM :: Execution Error - Branch out of range"},
-        {"immediate cut off", [](Asm &c) { c.Op(VMOp_Push, VMType_Double).Op(0); },
-         "VM :: Execution Error - Instruction cut off by the end of the code"},
         {"builtin past the table", [](Asm &c) { c.Call(0, 5); }, "call to non-existent function 5\n"},
         {"negative function id", [](Asm &c) { c.Call(0, -1); }, "call to non-existent function -1\n"},
         {"script that does not exist", [](Asm &c) { c.Call(0, VM_ScriptIdBase + 3); },
@@ -774,6 +768,36 @@ TEST_F(VM_Execute_Test, MalformedCodeStopsWithAnError) {
         EXPECT_EQ(Code_ErrorFlag, 1);
         EXPECT_EQ(result.real, -1.0) << "a stopped run gives no result";
         Code_ErrorFlag = 0;
+    }
+}
+
+// What the loop runs without a check of its own (operands in the frame, immediates in the code,
+// branch destinations) is refused when code is loaded; only code that passed runs.
+TEST_F(VM_Execute_Test, MalformedCodeTheLoopTakesAsGivenIsRefusedAtLoad) {
+    struct Case {
+        const char *name;
+        std::function<void(Asm &)> write;
+        const char *message;
+    } cases[] = {
+        {"add with one operand", [](Asm &c) { c.PushE(1).Op(VMOp_Add, VMType_Int, VMType_Int); },
+         "the operands on the stack are not of the instruction's types"},
+        {"branch past the end", [](Asm &c) { c.Branch(VMOp_B, 3).PushE(0); }, "branch out of the code"},
+        {"branch before the start", [](Asm &c) { c.PushE(0).Branch(VMOp_B, -2); }, "branch out of the code"},
+        {"immediate cut off", [](Asm &c) { c.Op(VMOp_Push, VMType_Double).Op(0); },
+         "the instruction's operand runs past the end of the code"},
+        {"bt on an empty stack", [](Asm &c) { c.Branch(VMOp_Bt, 1); }, "not a number"},
+        {"conv of nothing", [](Asm &c) { c.Conv(VMType_Variable, VMType_Int); },
+         "the operand on the stack is not of the instruction's type"},
+        {"script call with missing arguments", [](Asm &c) { c.Call(2, VM_ScriptIdBase); },
+         "call with fewer arguments than the stack holds"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Asm code;
+        c.write(code);
+        std::string refused;
+        EXPECT_FALSE(VM_VerifyCode(code.buffer.Data(), code.buffer.Size(), refused));
+        EXPECT_NE(refused.find(c.message), std::string::npos) << refused;
     }
 }
 

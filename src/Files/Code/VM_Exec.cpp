@@ -54,20 +54,19 @@ constexpr size_t kMaxSpareBlocks = 16;
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
 // caller's argument slots follow the header, only as many as hold anything but real 0 (the
 // slots past them are all zero bits), so a call with one argument moves one slot each way.
+// The caller's code is one pointer to the record it runs from (a script's lives as long as the
+// script, the run's own in VM_Execute), which keeps the header, and so each call depth, small.
+// Self and other are not kept: a call leaves them as they are, only a with changes them, and
+// the withs a return leaves give back what they found (VM_WithLeaveLevel).
 struct VMFrameHeader {
     uint32_t returnPc;
     int32_t argumentCount;     // the caller's VM_ArgumentCount
     uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
     uint32_t savedSlots;       // argument slots kept after the header
-    CInstance *self;
-    CInstance *other;
-    VMBuffer *code;
-    VMBuffer *debug;
-    const char *source;
-    const char *name;
+    const VMScriptCode *running;
     CVariableList *locals;
 };
-static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0);
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 32);
 constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
@@ -76,6 +75,12 @@ inline void CopyValues(void *to, const void *from, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
+}
+
+// Sets values to real 0 (all bits zero), as few as CopyValues moves.
+inline void ZeroValues(void *to, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
 }
 
 // Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
@@ -128,6 +133,10 @@ IVMServices *g_services = &g_defaultServices;
 
 std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
+std::unique_ptr<uint8_t[]> g_spareGrownBlock;          // a limit-size block, or null
+// What FindScript gave, by script index (null: not asked yet); only scripts found are kept, so
+// the table is no longer than the script table.
+std::vector<const VMScriptCode *> g_scripts;
 // A call's locals, and where the variables that its code's runs (VM_Quick.h) name were found:
 // each is looked up once per call, and a node stays where it is until the list is cleared.
 struct VMLocals : CVariableList {
@@ -139,17 +148,31 @@ struct VMLocals : CVariableList {
 constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 
+[[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
+    const VMScriptCode *script = g_services->FindScript(index);
+    if (script != nullptr && index >= 0) {
+        if (size_t(index) >= g_scripts.size())
+            g_scripts.resize(size_t(index) + 1);
+        g_scripts[size_t(index)] = script;
+    }
+    return script;
+}
+
+inline const VMScriptCode *FindScript(int index) {
+    if (size_t(index) < g_scripts.size() && g_scripts[size_t(index)] != nullptr) [[likely]]
+        return g_scripts[size_t(index)];
+    return AskForScript(index);
+}
+
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
 }
 
-void SetCode(VMState &s, VMBuffer *code, VMBuffer *debug, const char *source, const char *name) {
-    s.code = code;
+void SetCode(VMState &s, const VMScriptCode *running) {
+    VMBuffer *code = running->code;
+    s.running = running;
     s.codeData = code != nullptr ? code->Data() : nullptr;
     s.codeSize = code != nullptr && code->Data() != nullptr ? code->Size() : 0;
-    s.debug = debug;
-    s.source = source;
-    s.name = name;
 }
 
 std::unique_ptr<uint8_t[]> TakeBlock() {
@@ -161,9 +184,12 @@ std::unique_ptr<uint8_t[]> TakeBlock() {
 }
 
 void GiveBackBlock(std::unique_ptr<uint8_t[]> block, uint32_t size) {
-    // Grown blocks, and blocks of deep nesting, go back to the heap rather than stay pinned.
+    // One grown block is kept for the next run that grows (what it holds in memory is the pages
+    // its deepest run touched); others, and blocks of deep nesting, go back to the heap.
     if (size == kVMStackStart && g_spareBlocks.size() < kMaxSpareBlocks)
         g_spareBlocks.push_back(std::move(block));
+    else if (size == kVMStackLimit && g_spareGrownBlock == nullptr)
+        g_spareGrownBlock = std::move(block);
 }
 
 Run *RunOf(const VMState *state) {
@@ -183,7 +209,7 @@ void ShowOverflow(const char *name) {
 
 // Stops the run as a captured error would; VM_Execute then unwinds its frames.
 void Overflow(Run &run) {
-    ShowOverflow(run.state->name);
+    ShowOverflow(run.state->running->name);
     run.overflowed = true;
     if (run.state->stopKind == VMStopKind::None) {
         run.state->stopKind = VMStopKind::Overflow;
@@ -200,19 +226,23 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
         return sp;
     Run *run = RunOf(&s);
     const uint64_t used = uint64_t(s.stackBase + s.stackSize - sp);
-    uint64_t size = s.stackSize;
-    while (size - used < bytes)
-        size *= 2;
-    if (run == nullptr || size > kVMStackLimit) {
+    // A stack that outgrows its first block moves once, into a block of the limit's size: the
+    // heap leaves its pages untouched until the stack reaches them, so a deep descent touches
+    // each page once and copies nothing again (doubling moved and touched it all each time).
+    const uint64_t size = kVMStackLimit;
+    static_assert(kVMStackLimit % kVMStackStart == 0 && kVMStackLimit / kVMStackStart > 1);
+    if (run == nullptr || used + bytes > size) {
         if (run != nullptr)
             Overflow(*run);
         else
-            ShowOverflow(s.name);
+            ShowOverflow(s.running->name);
         return nullptr;
     }
     // Every entry keeps its distance from the top end, so frames find each other again.
     const uint64_t frameFromTop = uint64_t(Top(s) - s.frameBase);
-    auto block = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::unique_ptr<uint8_t[]> block = std::move(g_spareGrownBlock);
+    if (block == nullptr)
+        block = std::make_unique_for_overwrite<uint8_t[]>(size);
     std::memcpy(block.get() + size - used, sp, used);
     GiveBackBlock(std::move(run->block), s.stackSize);
     run->block = std::move(block);
@@ -616,9 +646,10 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
 }
 
 // Switches the run to the script's code with a frame that remembers the caller.
-uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMState *s) {
+[[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
+                                                   VMState *s) {
     if (VM_Trace)
-        DebugConsole.Output("script call = %s\n", script.name != nullptr ? script.name : "");
+        DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
     const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
     const VMFrameHeader header{
@@ -626,34 +657,43 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
         .argumentCount = VM_ArgumentCount,
         .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
         .savedSlots = saved,
-        .self = s->self,
-        .other = s->other,
-        .code = s->code,
-        .debug = s->debug,
-        .source = s->source,
-        .name = s->name,
+        .running = s->running,
         .locals = s->locals,
     };
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
-    // code that does has the rest released. They are set aside first: the frame covers them.
-    const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
-    alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
-    CopyValues(arguments, sp, kept);
-    DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
-    sp += uint64_t(argc) * VM_VariableEntrySize;
-
-    // The loop's reserve, checked before the call, holds a frame.
+    // code that does has the rest released. The loop's reserve, checked before the call, holds
+    // a frame.
     static_assert(kMaxFrameSize < kVMStackReserve);
-    sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
-    std::memcpy(sp, &header, sizeof header);
-    CopyValues(sp + sizeof header, ArgumentSlots, saved);
-    CopyValues(ArgumentSlots, arguments, kept);
-    // All bits zero is the real 0; the slots past `saved` are zero already.
-    if (saved > kept)
-        std::memset(static_cast<void *>(ArgumentSlots + kept), 0, (saved - kept) * sizeof(ScriptValue));
+    const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
+    if (saved == argc) {
+        // The caller's slots go where the arguments lie, which is where the frame keeps them:
+        // each argument trades places with its slot (a recursion, or calls of one arity).
+        for (uint32_t i = 0; i < saved; ++i) {
+            uint8_t *entry = sp + i * sizeof(ScriptValue);
+            ScriptValue argument;
+            std::memcpy(&argument, entry, sizeof argument);
+            std::memcpy(entry, &ArgumentSlots[i], sizeof argument);
+            std::memcpy(&ArgumentSlots[i], &argument, sizeof argument);
+        }
+        sp -= sizeof header;
+        std::memcpy(sp, &header, sizeof header);
+    } else {
+        // They are set aside first: the frame covers them.
+        alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
+        CopyValues(arguments, sp, kept);
+        DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
+        sp += uint64_t(argc) * VM_VariableEntrySize;
+        sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
+        std::memcpy(sp, &header, sizeof header);
+        CopyValues(sp + sizeof header, ArgumentSlots, saved);
+        CopyValues(ArgumentSlots, arguments, kept);
+        // All bits zero is the real 0; the slots past `saved` are zero already.
+        if (saved > kept)
+            ZeroValues(ArgumentSlots + kept, saved - kept);
+    }
     s->frameBase = sp;
-    SetCode(*s, script.code, script.debug, script.source, script.name);
+    SetCode(*s, script);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
@@ -664,7 +704,7 @@ uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode &script, VMS
 
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
-uint8_t *LeaveFrame(VMState &s) {
+[[gnu::always_inline]] inline uint8_t *LeaveFrame(VMState &s) {
     VMFrameHeader frame;
     std::memcpy(&frame, s.frameBase, sizeof frame);
     if (VM_WithOpenCount != 0) [[unlikely]]
@@ -679,13 +719,10 @@ uint8_t *LeaveFrame(VMState &s) {
         Release(ArgumentSlots[i]);
     CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
     if (used > frame.savedSlots)
-        std::memset(static_cast<void *>(ArgumentSlots + frame.savedSlots), 0,
-                    (used - frame.savedSlots) * sizeof(ScriptValue));
+        ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
     // Whatever the caller's slots were, they are exactly its saved ones again.
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    s.self = frame.self;
-    s.other = frame.other;
-    SetCode(s, frame.code, frame.debug, frame.source, frame.name);
+    SetCode(s, frame.running);
     s.pc = frame.returnPc;
     uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
@@ -725,12 +762,12 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
-        VMScriptCode script;
-        if (!g_services->FindScript(ref.index, script)) {
+        const VMScriptCode *script = FindScript(ref.index);
+        if (script == nullptr) {
             VM_ErrorWithFrame(s, "call to non-existent script\n");
             return sp;
         }
-        if (script.code != nullptr && script.code->Data() != nullptr && script.code->Size() != 0)
+        if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
             return EnterScript(sp, argc, script, s);
         break; // no bytecode: the call gives real 0
     }
@@ -970,6 +1007,10 @@ inline uint32_t ImmediateSize(VMInstruction in) {
 // constant pushed, a real local read or written, an operator on a fast pair, a branch that
 // needs no message pump. Each does what its handler would, and anything else goes to the
 // handler. The opcode's byte picks its kind here, and the kind Loop's case label.
+// The loop takes as given what all code it runs has: our compiler's code by construction, an
+// asset file's through VM_VerifyCode at load. Immediates lie inside the code, branches land
+// inside it, and the frame holds the entries an operator, pop, conv, bt/bf or script call
+// takes; those are asserted, not checked. The handlers keep their checks and reports.
 enum InlineKind : uint8_t {
     kByHandler,
     kInlinePush,
@@ -982,6 +1023,8 @@ enum InlineKind : uint8_t {
     kInlineCompare,
     kInlineBranch,
     kInlineConv,
+    kInlineCall,
+    kInlineRet,
 };
 
 constexpr std::array<uint8_t, 256> kInlineKinds = [] {
@@ -998,6 +1041,8 @@ constexpr std::array<uint8_t, 256> kInlineKinds = [] {
     for (uint8_t op : {VMOp_B, VMOp_Bt, VMOp_Bf})
         kinds[op] = kInlineBranch;
     kinds[VMOp_Conv] = kInlineConv;
+    kinds[VMOp_Call] = kInlineCall;
+    kinds[VMOp_Ret] = kInlineRet;
     return kinds;
 }();
 
@@ -1101,12 +1146,12 @@ template <uint8_t Right> [[gnu::always_inline]] inline bool FusedBinary(uint8_t 
     }
 }
 
-// An operator on a fast pair in the frame: the operands' frame check and the computation, with
-// the case's own opcode known when compiled (0 for the comparisons, which read theirs).
+// An operator on a fast pair in the frame (which holds both: asserted), with the case's own
+// opcode known when compiled (0 for the comparisons, which read theirs).
 template <uint8_t Opcode>
-[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp, const uint8_t *frameBase) {
-    if (uint64_t(frameBase - sp) < uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()))
-        return false;
+[[gnu::always_inline]] inline bool InlineBinary(VMInstruction in, uint8_t *&sp,
+                                                [[maybe_unused]] const uint8_t *frameBase) {
+    assert(uint64_t(frameBase - sp) >= uint64_t(VM_TypeStackSize(in.Type1())) + VM_TypeStackSize(in.Type2()));
     return VM_FastBinary<Opcode>(in, sp);
 }
 
@@ -1118,9 +1163,10 @@ template <uint8_t Opcode>
 // ends.
 uint8_t *Loop(VMState &s) {
     static const void *const kCases[] = {
-        &&byHandler, &&push, &&pop, &&add, &&sub, &&mul, &&div, &&mod, &&compare, &&branch, &&conv,
+        &&byHandler, &&push,    &&pop,    &&add,  &&sub,  &&mul, &&div,
+        &&mod,       &&compare, &&branch, &&conv, &&call, &&ret,
     };
-    static_assert(std::size(kCases) == kInlineConv + 1);
+    static_assert(std::size(kCases) == kInlineRet + 1);
     static const void *const kQuickSteps[] = {
         // in the order of VMQuickOp
         &&quickLoad,         &&quickLoadElement,  &&quickConstant,    &&quickToInt,       &&quickAddStack,
@@ -1153,7 +1199,7 @@ uint8_t *Loop(VMState &s) {
     const VMQuickStep *quickSteps = nullptr;
     ScriptValue **places = nullptr;
     const auto takeQuick = [&quickAt, &quickSteps, &places](const VMState &state) {
-        const VMQuickCode *quick = VM_QuickCodeOf(state.code);
+        const VMQuickCode *quick = VM_QuickCodeOf(state.running->code);
         quickAt = nullptr;
         if (quick == nullptr || state.locals == nullptr)
             return;
@@ -1175,7 +1221,7 @@ uint8_t *Loop(VMState &s) {
     const ScriptValue *quickValue = nullptr;
     VMInstruction in{};
     const uint8_t *next = nullptr;
-    uint32_t following = 0; // bytes after the word
+    [[maybe_unused]] uint32_t following = 0; // bytes after the word
 
 // The next word and its case; the end of the code and a stack short of its reserve go the long way.
 #define VM_NEXT()                                                                                            \
@@ -1298,8 +1344,7 @@ push:
     switch (in.Type1()) {
     case VMType_Double:
     case VMType_Int64:
-        if (following < 8)
-            goto byHandler;
+        assert(following >= 8);
         sp -= VM_StackSlot;
         std::memcpy(sp, next, 8);
         pc += 4 + 8;
@@ -1307,8 +1352,7 @@ push:
     case VMType_Float:
     case VMType_Int:
     case VMType_Bool:
-        if (following < 4)
-            goto byHandler;
+        assert(following >= 4);
         sp -= VM_StackSlot;
         VM_StackWrite(sp, uint64_t(0));
         std::memcpy(sp, next, 4);
@@ -1322,8 +1366,7 @@ push:
         pc += 4;
         VM_NEXT();
     case VMType_Variable: {
-        if (following < 4)
-            goto byHandler;
+        assert(following >= 4);
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
             step = quickSteps + quickAt[pc >> 2] - 1;
             quickTop = quickStack;
@@ -1401,8 +1444,9 @@ push:
 pop : {
     // A real into a local that holds a real, as DoPop's own fast case.
     const uint8_t type = in.Type2();
-    if (in.Type1() != VMType_Variable || following < 4)
+    if (in.Type1() != VMType_Variable)
         goto byHandler;
+    assert(following >= 4);
     if (type == VMType_Variable) {
         if (ScriptValue *item = RealElementForWrite(next, sp, frameBase, locals)) {
             IndexFailure.flag = 0;
@@ -1414,8 +1458,7 @@ pop : {
             VM_NEXT();
         }
     }
-    if (uint64_t(frameBase - sp) < VM_TypeStackSize(type))
-        goto byHandler;
+    assert(uint64_t(frameBase - sp) >= VM_TypeStackSize(type));
     double real;
     if (type == VMType_Variable) {
         const auto *value = reinterpret_cast<const ScriptValue *>(sp);
@@ -1483,14 +1526,12 @@ branch : {
     bool taken = true;
     uint32_t popped = 0;
     if (in.Opcode() != VMOp_B) {
-        if (uint64_t(frameBase - sp) < VM_StackSlot)
-            goto byHandler;
+        assert(uint64_t(frameBase - sp) >= VM_StackSlot);
         taken = VM_StackReadBool(sp) == (in.Opcode() == VMOp_Bt);
         popped = VM_StackSlot;
     }
     const int64_t target = in.BranchTarget(pc);
-    if (taken && (target < 0 || target > int64_t(codeSize)))
-        goto byHandler; // to the handler's report
+    assert(!taken || (target >= 0 && target <= int64_t(codeSize)));
     ++VM_BranchCount;
     sp += popped;
     pc = taken ? uint32_t(target) : pc + 4;
@@ -1500,8 +1541,7 @@ branch : {
 conv : {
     // A real variable to an int (an array index), an int or a double to a variable, as DoConv.
     const uint8_t from = in.Type1(), to = in.Type2();
-    if (uint64_t(frameBase - sp) < VM_TypeStackSize(from))
-        goto byHandler;
+    assert(uint64_t(frameBase - sp) >= VM_TypeStackSize(from));
     if (from == VMType_Variable && to == VMType_Int) {
         const auto *value = reinterpret_cast<const ScriptValue *>(sp);
         if (ScriptValue_Kind(*value) != kKindReal)
@@ -1727,6 +1767,41 @@ quickFail:
 #undef VM_QUICK_FROM_PAIR
 #undef VM_QUICK_CASES
 #undef VM_QUICK_INT_CASES
+
+call : {
+    // A script call with bytecode, as DoCall enters it; builtins, extensions and every call
+    // that would fail or give 0 go to the handler.
+    static_assert((VMOp_Call & VMOp_ImmediateBit) != 0 && VM_TypeSize(VMType_Int) == 4);
+    const uint32_t argc = in.OperandBits();
+    if (in.Type1() != VMType_Int)
+        goto byHandler;
+    assert(following >= 4);
+    const VMFunctionRef ref = VM_DecodeFunctionId(VM_ReadCode<int32_t>(next));
+    if (ref.kind != VMFunctionKind::Script)
+        goto byHandler;
+    assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
+    const VMScriptCode *script = FindScript(ref.index);
+    if (script == nullptr || script->code == nullptr || script->code->Data() == nullptr ||
+        script->code->Size() == 0)
+        goto byHandler;
+    s.pc = pc + 4 + 4;
+    s.immediateSize = 4;
+    sp = EnterScript(sp, argc, script, &s);
+    goto reload;
+}
+
+ret : {
+    // A return of the only entry in a script's frame to its caller, as DoRet runs it.
+    const uint32_t bytes = VM_TypeStackSize(in.Type1());
+    if (s.callDepth <= 0 || bytes == 0 || uint64_t(frameBase - sp) != bytes)
+        goto byHandler;
+    s.pc = pc + 4;
+    s.immediateSize = 0;
+    const ScriptValue value =
+        in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
+    sp = PushValue(LeaveFrame(s), value);
+    goto reload;
+}
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
@@ -1755,7 +1830,8 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     std::memset(Top(state), 0, kTopMargin);
     state.self = self;
     state.other = other;
-    SetCode(state, code, debug, source, name);
+    const VMScriptCode outermost{name, code, debug, source};
+    SetCode(state, &outermost);
     state.frameBase = state.sp = Top(state);
 
     const int32_t argumentCount = VM_ArgumentCount;
@@ -1846,12 +1922,15 @@ std::vector<VMCodePosition> VM_CallChain() {
     for (auto it = g_runs.rbegin(); it != g_runs.rend(); ++it) {
         const VMState &s = *(*it)->state;
         const uint32_t running = 4 + s.immediateSize;
-        chain.push_back({s.name, s.code, s.debug, s.source, s.pc >= running ? s.pc - running : 0});
+        const VMScriptCode &code = *s.running;
+        chain.push_back(
+            {code.name, code.code, code.debug, code.source, s.pc >= running ? s.pc - running : 0});
         for (const uint8_t *base = s.frameBase; base != Top(s);) {
             VMFrameHeader frame;
             std::memcpy(&frame, base, sizeof frame);
             // The caller waits at its call instruction, a word and a 4-byte immediate back.
-            chain.push_back({frame.name, frame.code, frame.debug, frame.source,
+            const VMScriptCode &caller = *frame.running;
+            chain.push_back({caller.name, caller.code, caller.debug, caller.source,
                              frame.returnPc >= 8 ? frame.returnPc - 8 : 0});
             base = Top(s) - frame.frameBaseFromTop;
         }
@@ -1861,6 +1940,11 @@ std::vector<VMCodePosition> VM_CallChain() {
 
 void VM_SetServices(IVMServices *services) {
     g_services = services != nullptr ? services : &g_defaultServices;
+    VM_ForgetScripts();
+}
+
+void VM_ForgetScripts() {
+    g_scripts.clear();
 }
 
 IVMServices &VM_Services() {

@@ -12,12 +12,12 @@ class VMBuffer;
 struct ScriptValue;
 struct VMState;
 
-// The value stack of one run lives on the heap: it starts at kVMStackStart bytes and doubles
-// whenever fewer than kVMStackReserve bytes are left below the top entry, so deep recursion
-// costs linear time.
+// The value stack of one run lives on the heap: it starts at kVMStackStart bytes and moves once,
+// to a block of kVMStackLimit bytes, when fewer than kVMStackReserve bytes are left below the top
+// entry, so deep recursion costs linear time.
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: a run whose value stack would pass 4 MB (some 30000 nested script calls of one
+// Decided here: a run whose value stack would pass 4 MB (some 70000 nested script calls of one
 // argument) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
 // 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
 constexpr uint32_t kVMStackLimit = 4u << 20;
@@ -48,6 +48,10 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 // moves arguments; whatever may write the slots from outside (a builtin or extension call, a
 // built-in variable's setter, the message pump, an error report, a nested run) sets -1.
 extern int32_t VM_ArgumentSlotBound;
+
+// Script calls keep what the services' FindScript gave for an index; whatever adds, removes or
+// recompiles scripts calls this (so does VM_SetServices), and the next calls ask again.
+void VM_ForgetScripts();
 
 // The local list of the next call depth, cleared, and VM_CallDepth raised.
 CVariableList *VM_PushLocals();

@@ -21,8 +21,9 @@ class IVMServices {
 public:
     virtual ~IVMServices() = default;
 
-    // Script_Data: false when no script stands at that index.
-    virtual bool FindScript(int /*index*/, VMScriptCode & /*out*/) { return false; }
+    // Script_Data: null when no script stands at that index. Calls keep the record (see
+    // VM_ForgetScripts) and frames while the script runs, so it must live as long as the script.
+    virtual const VMScriptCode *FindScript(int /*index*/) { return nullptr; }
     // Extension_CallFunction: false when the id names no function it can run (the call then
     // gives real 0 and reports nothing). Self and other are the calling code's, for extension
     // functions written as scripts.

@@ -192,9 +192,13 @@ uint8_t *DoPopEnv(VMInstruction in, uint8_t *sp, VMState *state) {
     return sp;
 }
 
+// Each with closed gives back the self and other it found, the outermost last: a script frame
+// does not keep them.
 void VM_WithLeaveLevel(VMState *state) {
-    while (!g_envs.empty() && g_envs.back().state == state && g_envs.back().callDepth >= state->callDepth)
+    while (!g_envs.empty() && g_envs.back().state == state && g_envs.back().callDepth >= state->callDepth) {
+        Restore(state, g_envs.back());
         Close(g_envs.back());
+    }
 }
 
 void VM_WithEndRun(VMState *state) {

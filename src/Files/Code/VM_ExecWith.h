@@ -14,8 +14,9 @@ uint8_t *DoPushEnv(VMInstruction in, uint8_t *sp, VMState *state);
 uint8_t *DoPopEnv(VMInstruction in, uint8_t *sp, VMState *state);
 
 // Called by the interpreter where code ends without reaching its popenv (exit, return, a stopped
-// run): LeaveLevel as the script frame at the state's call depth is removed, EndRun as the run
-// ends. Both free the environments left open there. Cheap when no with is open.
+// run): LeaveLevel as the script frame at the state's call depth is removed (self and other are
+// then as that frame's first with found them), EndRun as the run ends. Both free the
+// environments left open there. Cheap when no with is open.
 extern uint32_t VM_WithOpenCount;
 void VM_WithLeaveLevel(VMState *state);
 void VM_WithEndRun(VMState *state);

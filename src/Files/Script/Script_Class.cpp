@@ -33,6 +33,14 @@ void CScript::LoadFromChunk(const CFormView &file, uint32_t record) {
         m_codeIndex = static_cast<int32_t>(second);
 }
 
+const VMScriptCode *CScript::CallCode() {
+    m_call.name = Name();
+    m_call.code = m_code != nullptr ? m_code->Code() : nullptr;
+    m_call.debug = m_code != nullptr ? m_code->Debug() : nullptr;
+    m_call.source = m_code != nullptr ? m_code->DebugSource() : nullptr;
+    return &m_call;
+}
+
 const char *CScript::GetText() const {
     return m_text != nullptr ? m_text : "";
 }

@@ -2,6 +2,7 @@
 #include "Files/Script/Script_Main.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Runner/Form_Main.h"
 
 #include <cstring>
@@ -32,22 +33,27 @@ void Script_Load(const CFormView &file, const FormChunk &chunk) {
         g_scripts[i] = std::make_unique<CScript>();
         g_scripts[i]->LoadFromChunk(file, record);
     }
+    VM_ForgetScripts();
 }
 
 void Script_Clear() {
+    VM_ForgetScripts();
     g_scripts.clear();
 }
 
 bool Script_Prepare() {
+    bool prepared = true;
     for (const std::unique_ptr<CScript> &script : g_scripts) {
         if (script == nullptr || script->Prepare())
             continue;
         std::string text = std::string("COMPILATION ERROR in Script: ") + script->Name() + "\n" +
                            (Code_ErrorText != nullptr ? Code_ErrorText : "");
         Error_Message(text.c_str(), true);
-        return false;
+        prepared = false;
+        break;
     }
-    return true;
+    VM_ForgetScripts(); // their code has changed
+    return prepared;
 }
 
 void Script_Shutdown() {

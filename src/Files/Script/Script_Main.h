@@ -2,6 +2,8 @@
 // start-up, found by name or index and run with arguments.
 #pragma once
 
+#include "Files/Code/VM_ExecServices.h"
+
 #include <cstdint>
 
 class CCode;
@@ -34,6 +36,8 @@ public:
     const CompiledCodeEntry *NativeEntry() const { return m_native; }
     const char *Name() const { return m_name != nullptr ? m_name : ""; }
     int CodeIndex() const { return m_codeIndex; }
+    // The name and code as a call in bytecode runs them; the record lives as long as the script.
+    const VMScriptCode *CallCode();
 
 private:
     CCode *m_code = nullptr; // owned
@@ -41,6 +45,7 @@ private:
     int32_t m_codeIndex = -1;
     char *m_text = nullptr; // MemoryManager copy of the source text, or null
     char *m_name = nullptr; // MemoryManager copy: names are read after the file is let go
+    VMScriptCode m_call;    // refreshed by CallCode: frames of running calls point here
 };
 
 // Script_Class.cpp: CScript

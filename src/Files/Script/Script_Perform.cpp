@@ -94,16 +94,7 @@ bool Script_Perform(int index, CInstance *self, CInstance *other, int argc, Scri
     return true;
 }
 
-bool Script_FindCode(int index, VMScriptCode &out) {
-    const CScript *script = Script_Data(index);
-    if (script == nullptr)
-        return false;
-    out = VMScriptCode{};
-    out.name = script->Name();
-    if (const CCode *code = script->GetCode()) {
-        out.code = code->Code();
-        out.debug = code->Debug();
-        out.source = code->DebugSource();
-    }
-    return true;
+const VMScriptCode *Script_FindCode(int index) {
+    CScript *script = Script_Data(index);
+    return script != nullptr ? script->CallCode() : nullptr;
 }
