@@ -63,6 +63,9 @@ TEST(CRC32_Bytes, MatchesTheBitwiseSumAtEveryLengthAndAlignment) {
                     expected = (expected & 1) != 0 ? 0xEDB88320u ^ (expected >> 1) : expected >> 1;
             }
             ASSERT_EQ(CRC32_Bytes(data + offset, n), expected) << offset << " " << n;
+            if (n == 8) {
+                ASSERT_EQ(CRC32_EightBytes(data + offset), expected) << offset;
+            }
         }
 }
 

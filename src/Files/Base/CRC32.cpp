@@ -27,19 +27,21 @@ constexpr Table MakeTable() {
 
 constexpr Table kTable = MakeTable();
 
+uint32_t Step(uint32_t crc, const unsigned char *p) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    lo ^= crc;
+    return kTable[7][lo & 0xFF] ^ kTable[6][(lo >> 8) & 0xFF] ^ kTable[5][(lo >> 16) & 0xFF] ^
+           kTable[4][lo >> 24] ^ kTable[3][hi & 0xFF] ^ kTable[2][(hi >> 8) & 0xFF] ^
+           kTable[1][(hi >> 16) & 0xFF] ^ kTable[0][hi >> 24];
+}
+
 uint32_t Sum(const unsigned char *p, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; n >= 8; n -= 8, p += 8) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + 4, 4);
-            lo ^= crc;
-            crc = kTable[7][lo & 0xFF] ^ kTable[6][(lo >> 8) & 0xFF] ^ kTable[5][(lo >> 16) & 0xFF] ^
-                  kTable[4][lo >> 24] ^ kTable[3][hi & 0xFF] ^ kTable[2][(hi >> 8) & 0xFF] ^
-                  kTable[1][(hi >> 16) & 0xFF] ^ kTable[0][hi >> 24];
-        }
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        for (; n >= 8; n -= 8, p += 8)
+            crc = Step(crc, p);
     for (; n > 0; --n, ++p)
         crc = (crc >> 8) ^ kTable[0][(crc ^ *p) & 0xFF];
     return crc;
@@ -61,4 +63,10 @@ uint32_t CRC32_Bytes(const void *data, int n) {
     if (n < 1)
         return 0xFFFFFFFFu;
     return Sum(static_cast<const unsigned char *>(data), static_cast<size_t>(n));
+}
+
+uint32_t CRC32_EightBytes(const void *data) {
+    if constexpr (std::endian::native == std::endian::little)
+        return Step(0xFFFFFFFFu, static_cast<const unsigned char *>(data));
+    return Sum(static_cast<const unsigned char *>(data), 8);
 }

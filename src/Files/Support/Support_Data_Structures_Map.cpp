@@ -17,12 +17,13 @@ bool IsStringKey(const ScriptValue &key) {
 }
 
 // The identity that the hash is taken over: a string's bytes, else the real's 8 bytes.
-bool SameKey(const ScriptValue &a, const ScriptValue &b) {
-    if (IsStringKey(a) != IsStringKey(b))
+// stringKey is IsStringKey(key), which a probe decides once.
+inline bool SameKey(const ScriptValue &stored, const ScriptValue &key, bool stringKey) {
+    if (IsStringKey(stored) != stringKey)
         return false;
-    if (IsStringKey(a))
-        return std::strcmp(OrEmpty(a.string), OrEmpty(b.string)) == 0;
-    return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    if (stringKey)
+        return std::strcmp(OrEmpty(stored.string), OrEmpty(key.string)) == 0;
+    return std::memcmp(&stored.real, &key.real, sizeof key.real) == 0;
 }
 
 // How find-next and find-previous match the given key: by kind and content, reals by value.
@@ -66,7 +67,8 @@ CDS_Map::~CDS_Map() {
 uint32_t CDS_Map::KeyHash(const ScriptValue &key) {
     if (IsStringKey(key))
         return CRC32_String(key.string);
-    return CRC32_Bytes(&key.real, sizeof key.real);
+    static_assert(sizeof key.real == 8);
+    return CRC32_EightBytes(&key.real);
 }
 
 // The key's slot in the index, or null when it is absent; *insertAt (when asked) is then the
@@ -75,6 +77,7 @@ CDS_Map::IndexSlot *CDS_Map::Slot(const ScriptValue &key, uint32_t hash, IndexSl
     if (m_index == nullptr)
         return nullptr;
     IndexSlot *freeSlot = nullptr;
+    const bool stringKey = IsStringKey(key);
     for (uint32_t i = IndexStart(hash, m_indexMask);; i = (i + 1) & m_indexMask) {
         IndexSlot *slot = &m_index[i];
         const uint32_t id = slot->node;
@@ -86,17 +89,28 @@ CDS_Map::IndexSlot *CDS_Map::Slot(const ScriptValue &key, uint32_t hash, IndexSl
         if (id == kTombstone) {
             if (freeSlot == nullptr)
                 freeSlot = slot;
-        } else if (slot->hash == hash && SameKey(At(id)->entry.key, key)) {
+        } else if (slot->hash == hash && SameKey(At(id)->entry.key, key, stringKey)) {
             return slot;
         }
     }
 }
 
+// Slot's probe without the insert position, and with the key's kind decided once.
 CDS_Map::Node *CDS_Map::FindNode(const ScriptValue &key) const {
     if (m_count == 0)
         return nullptr;
-    IndexSlot *slot = Slot(key, KeyHash(key), nullptr);
-    return slot != nullptr ? At(slot->node) : nullptr;
+    const bool stringKey = IsStringKey(key);
+    const uint32_t hash = KeyHash(key);
+    for (uint32_t i = IndexStart(hash, m_indexMask);; i = (i + 1) & m_indexMask) {
+        const IndexSlot slot = m_index[i];
+        if (slot.node == 0)
+            return nullptr;
+        if (slot.hash != hash || slot.node == kTombstone)
+            continue;
+        Node *node = At(slot.node);
+        if (SameKey(node->entry.key, key, stringKey))
+            return node;
+    }
 }
 
 DS_MapEntry *CDS_Map::Find(const ScriptValue &key) const {
