@@ -39,9 +39,19 @@ uint32_t Step(uint32_t crc, const unsigned char *p) {
 
 uint32_t Sum(const unsigned char *p, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
-    if constexpr (std::endian::native == std::endian::little)
+    if constexpr (std::endian::native == std::endian::little) {
         for (; n >= 8; n -= 8, p += 8)
             crc = Step(crc, p);
+        if (n >= 4) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            word ^= crc;
+            crc = kTable[3][word & 0xFF] ^ kTable[2][(word >> 8) & 0xFF] ^ kTable[1][(word >> 16) & 0xFF] ^
+                  kTable[0][word >> 24];
+            n -= 4;
+            p += 4;
+        }
+    }
     for (; n > 0; --n, ++p)
         crc = (crc >> 8) ^ kTable[0][(crc ^ *p) & 0xFF];
     return crc;

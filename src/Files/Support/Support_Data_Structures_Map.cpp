@@ -35,9 +35,12 @@ bool ExactKey(const ScriptValue &a, const ScriptValue &b) {
     return a.real == b.real;
 }
 
+// The entry's node is free afterwards, so what a value held is freed and nothing reset.
 void ReleaseEntry(DS_MapEntry *entry) {
-    ScriptValue_Release(entry->key);
-    ScriptValue_Release(entry->value);
+    if (ScriptValue_Kind(entry->key) != kKindReal)
+        ScriptValue_Free(&entry->key);
+    if (ScriptValue_Kind(entry->value) != kKindReal)
+        ScriptValue_Free(&entry->value);
 }
 
 } // namespace
