@@ -35,6 +35,18 @@ bool ExactKey(const ScriptValue &a, const ScriptValue &b) {
     return a.real == b.real;
 }
 
+// ScriptValue_Copy into a value that is the real 0; a real (the usual key and value) is
+// copied here without the call.
+inline void CopyIntoNew(ScriptValue &dest, const ScriptValue &source) {
+    if (ScriptValue_Kind(source) != kKindReal) {
+        ScriptValue_Copy(&dest, &source);
+        return;
+    }
+    dest.kind = source.kind;
+    dest.string = nullptr;
+    dest.real = source.real;
+}
+
 // The entry's node is free afterwards, so what a value held is freed and nothing reset.
 void ReleaseEntry(DS_MapEntry *entry) {
     if (ScriptValue_Kind(entry->key) != kKindReal)
@@ -165,9 +177,9 @@ void CDS_Map::Reindex() {
 uint32_t CDS_Map::Insert(const ScriptValue &key, const ScriptValue &value, uint32_t hash) {
     const uint32_t id = TakeNode();
     Node *node = new (At(id)) Node{};
-    ScriptValue_Copy(&node->entry.key, &key);
+    CopyIntoNew(node->entry.key, key);
     node->entry.key.kind &= kKindMask;
-    ScriptValue_Copy(&node->entry.value, &value);
+    CopyIntoNew(node->entry.value, value);
     node->hash = hash;
     Bucket &bucket = m_buckets[hash & m_mask];
     node->previous = bucket.tail;
