@@ -69,7 +69,7 @@ private:
         uint32_t head; // node ids, 0 when empty
         uint32_t tail;
     };
-    // A node of the index with its hash, so that probes and rebuilds need not visit nodes.
+    // An index entry: a node id with its key's hash, so that probes and rebuilds need not visit nodes.
     struct IndexSlot {
         uint32_t hash;
         uint32_t node; // 0: empty; kTombstone: its node was removed
