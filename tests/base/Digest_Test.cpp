@@ -48,6 +48,27 @@ TEST(CRC32_String, SkipsTheFinalInversion) {
     EXPECT_EQ(CRC32_Bytes("abc", -5), 0xFFFFFFFFu);
 }
 
+// The eight-byte steps against the plain bit-at-a-time sum, at every length around a step and
+// at every alignment.
+TEST(CRC32_Bytes, MatchesTheBitwiseSumAtEveryLengthAndAlignment) {
+    unsigned char data[48];
+    for (size_t i = 0; i < sizeof data; ++i)
+        data[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (int offset = 0; offset < 8; ++offset)
+        for (int n = 1; n + offset <= int(sizeof data); ++n) {
+            uint32_t expected = 0xFFFFFFFFu;
+            for (int i = 0; i < n; ++i) {
+                expected ^= data[offset + i];
+                for (int bit = 0; bit < 8; ++bit)
+                    expected = (expected & 1) != 0 ? 0xEDB88320u ^ (expected >> 1) : expected >> 1;
+            }
+            ASSERT_EQ(CRC32_Bytes(data + offset, n), expected) << offset << " " << n;
+            if (n == 8) {
+                ASSERT_EQ(CRC32_EightBytes(data + offset), expected) << offset;
+            }
+        }
+}
+
 struct Base64Case {
     const char *plain, *text;
 };

@@ -279,3 +279,43 @@ TEST_F(DS_Map, LongChurnOfAddsAndDeletesKeepsEveryKey) {
     for (int k = 0; k < 60 * 7 + 40; ++k)
         EXPECT_EQ(Real("ds_map_find_value", {map, double(k)}), present.count(k) != 0 ? k : 0) << k;
 }
+
+// Mass deletes leave the index mostly tombstones and the slabs mostly free nodes: the rebuilds
+// that follow (smaller, then growing again) and the reused nodes must keep every key, its value
+// and the bucket order.
+TEST_F(DS_Map, RebuildsAfterMassDeletesKeepKeysValuesAndOrder) {
+    struct Key {
+        std::string text; // empty: the real
+        double real;
+    };
+    std::vector<Key> kept;
+    for (int i = 0; i < 3000; ++i) {
+        Call("ds_map_add", {map, double(i), double(i)});
+        if (i % 100 == 7)
+            kept.push_back({"", double(i)});
+    }
+    for (int i = 0; i < 3000; ++i)
+        if (i % 100 != 7)
+            Call("ds_map_delete", {map, double(i)});
+    for (int i = 0; i < 2000; ++i) {
+        std::string k = "n" + std::to_string(i);
+        Call("ds_map_add", {map, k.c_str(), double(-i)});
+        kept.push_back({k, double(-i)});
+    }
+    ASSERT_EQ(Real("ds_map_size", {map}), double(kept.size()));
+    for (const Key &k : kept) {
+        Val key = k.text.empty() ? Val(k.real) : Val(k.text.c_str());
+        EXPECT_EQ(Real("ds_map_find_value", {map, key}), k.real) << k.text << k.real;
+    }
+    EXPECT_EQ(Real("ds_map_exists", {map, 8.0}), 0);
+
+    auto bucket = [](const Key &k) {
+        return (k.text.empty() ? CRC32_Bytes(&k.real, sizeof k.real) : CRC32_String(k.text.c_str())) & 4095;
+    };
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const Key &a, const Key &b) { return bucket(a) < bucket(b); });
+    std::vector<std::string> expected;
+    for (const Key &k : kept)
+        expected.push_back(k.text.empty() ? std::to_string(int(k.real)) : k.text);
+    EXPECT_EQ(Keys(map), expected);
+}

@@ -6,23 +6,24 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <vector>
+#include <new>
 
 struct DS_MapEntry {
     ScriptValue key; // kept without flags; a key is a string key when its kind, flags aside, is 1
     ScriptValue value;
 };
 
-// An entry with its bucket links. Nodes come from slabs the map keeps, so an insert allocates
-// nothing but the copy of a string key.
+// An entry with its bucket links. Nodes live in slabs the map keeps (an insert allocates
+// nothing but the copy of a string key) and are named by ids from 1 (0: none), so that a link
+// or an index slot takes four bytes and a node one cache line.
 struct DS_MapNode {
-    DS_MapNode *previous; // in the bucket
-    DS_MapNode *next;
-    uint32_t key;       // the key's hash
-    DS_MapEntry *value; // the entry below
+    uint32_t previous; // in the bucket
+    uint32_t next;     // in the bucket, or in the list of free nodes
+    uint32_t hash;     // the key's
     DS_MapEntry entry;
 };
 
@@ -65,35 +66,54 @@ public:
 private:
     using Node = DS_MapNode;
     struct Bucket {
-        Node *head;
-        Node *tail;
+        uint32_t head; // node ids, 0 when empty
+        uint32_t tail;
     };
+    // An index entry: a node id with its key's hash, so that probes and rebuilds need not visit nodes.
+    struct IndexSlot {
+        uint32_t hash;
+        uint32_t node; // 0: empty; kTombstone: its node was removed
+    };
+    struct SlabFree {
+        void operator()(Node *slab) const { ::operator delete(slab); }
+    };
+    static constexpr uint32_t kTombstone = 0xFFFFFFFF;
+    // Slab 0 holds ids 1-16 and slab s > 0 the next 8 << s: a map's nodes take at most twice
+    // what it needs, and ids below 2^31 fit in these.
+    static constexpr int kSlabs = 28;
+
+    Node *At(uint32_t id) const {
+        const uint32_t n = id - 1;
+        const int slab = std::bit_width(n >> 4);
+        return m_slabs[slab].get() + (slab != 0 ? n - (8u << slab) : n);
+    }
     Node *FindNode(const ScriptValue &key) const;
-    Node *FindNode(const ScriptValue &key, uint32_t hash) const;
     Node *FindNodeExact(const ScriptValue &key) const; // the lookup of FindNext and FindPrevious
     Node *NextNode(const Node *node) const;            // in iteration order; null at the end
     Node *PreviousNode(const Node *node) const;
     Node *FirstNodeFrom(uint32_t bucket) const;  // the head of the first non-empty bucket from there on
     Node *LastNodeBefore(uint32_t bucket) const; // the tail of the last non-empty bucket below
-    Node *Insert(const ScriptValue &key, const ScriptValue &value, uint32_t hash); // the key is absent
-    void Unlink(Node *node);
+    uint32_t Insert(const ScriptValue &key, const ScriptValue &value, uint32_t hash); // the key is absent
+    void Unlink(uint32_t id);
+    uint32_t TakeNode();
 
     // The buckets decide the iteration order; lookups go through an open-addressing index of
     // the nodes by hash instead (one hash per operation, no chain walks however crowded the
     // fixed buckets get). Removed nodes leave a tombstone until the index is rebuilt.
-    Node **Slot(const ScriptValue &key, uint32_t hash, Node ***firstFree) const;
-    void IndexInsert(Node *node);
-    void GrowIndex();
-    Node *TakeNode();
+    IndexSlot *Slot(const ScriptValue &key, uint32_t hash, IndexSlot **insertAt) const;
+    void Reindex(); // room for one more node; tombstones dropped
+    // Adds an absent key; insertAt is what Slot gave for it.
+    void AddAt(const ScriptValue &key, const ScriptValue &value, uint32_t hash, IndexSlot *insertAt);
 
     std::unique_ptr<Bucket[]> m_buckets;
     uint32_t m_mask;
     int32_t m_count = 0;
-    std::unique_ptr<Node *[]> m_index; // null until the first insert
+    std::unique_ptr<IndexSlot[]> m_index; // null until the first insert
     uint32_t m_indexMask = 0;
     uint32_t m_indexUsed = 0; // nodes and tombstones
-    std::vector<std::unique_ptr<Node[]>> m_slabs;
-    Node *m_freeNodes = nullptr; // linked through next
+    uint32_t m_nodesUsed = 0; // ids handed out since the map was last emptied
+    uint32_t m_freeNodes = 0; // removed nodes, linked through next
+    std::unique_ptr<Node, SlabFree> m_slabs[kSlabs];
 };
 
 // Asynchronous results. Main thread only, like every table here: a worker thread hands its

@@ -93,7 +93,7 @@ void DS_CollectMark(const ScriptValue &v, DS_RefList &refs) {
         refs.push_back({DS_Kind::List, index});
 }
 
-void DS_CopyOut(ScriptValue &result, const ScriptValue &item) {
+void DS_CopyOutAny(ScriptValue &result, const ScriptValue &item) {
     ScriptValue_Copy(&result, &item);
     result.kind &= kKindMask;
 }

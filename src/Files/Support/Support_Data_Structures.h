@@ -33,12 +33,23 @@ int DS_CompareValues(const ScriptValue &a, const ScriptValue &b); // -1, 0 or 1;
 uint32_t DS_ValueMark(const ScriptValue &v); // its mark bits; none unless the kind word's low 16 bits are 0
 // Appends what a marked value names; a value carrying both marks names a map and a list.
 void DS_CollectMark(const ScriptValue &v, DS_RefList &refs);
-void DS_CopyOut(ScriptValue &result, const ScriptValue &item); // the copy scripts get: marks cleared
-void DS_ReportMissing();                                       // kDSMissingMessage, not fatal
-bool DS_Exists(int kind, int index);                           // false for an unknown kind
-void DS_Destroy(DS_Kind kind, int index);                      // lists and maps take what they mark with them
-void DS_DestroyAll(DS_RefList &refs); // empties refs; each structure is freed once at most
-void DS_FreeAll();                    // every structure of every kind (shutdown, tests)
+void DS_CopyOutAny(ScriptValue &result, const ScriptValue &item); // DS_CopyOut for every kind
+// The copy scripts get: marks cleared. A real handed to a real result (most finds) needs
+// nothing allocated or released, so it stays inline.
+inline void DS_CopyOut(ScriptValue &result, const ScriptValue &item) {
+    if (ScriptValue_Kind(item) == kKindReal && ScriptValue_Kind(result) == kKindReal) {
+        result.kind = kKindReal;
+        result.string = nullptr;
+        result.real = item.real;
+        return;
+    }
+    DS_CopyOutAny(result, item);
+}
+void DS_ReportMissing();                  // kDSMissingMessage, not fatal
+bool DS_Exists(int kind, int index);      // false for an unknown kind
+void DS_Destroy(DS_Kind kind, int index); // lists and maps take what they mark with them
+void DS_DestroyAll(DS_RefList &refs);     // empties refs; each structure is freed once at most
+void DS_FreeAll();                        // every structure of every kind (shutdown, tests)
 
 // A table of structures of one kind, indexed by the number scripts hold. The array is a
 // MemoryManager block grown 16 slots at a time; destroying leaves a null slot and the count

@@ -29,16 +29,27 @@ template <typename T> T *Lookup(CDS_Table<T> &table, const ScriptValue &index) {
     return item;
 }
 
+// ScriptValue_SetReal, without the call when the result holds a real already.
+void GiveReal(ScriptValue &result, double real) {
+    if (ScriptValue_Kind(result) != kKindReal) {
+        ScriptValue_SetReal(result, real);
+        return;
+    }
+    result.kind = kKindReal;
+    result.string = nullptr;
+    result.real = real;
+}
+
 // A copy of the element with its marks cleared; an absent one is the real 0.
 void Give(ScriptValue &result, const ScriptValue *item) {
     if (item != nullptr)
         DS_CopyOut(result, *item);
     else
-        ScriptValue_SetReal(result, 0.0);
+        GiveReal(result, 0.0);
 }
 
 void GiveFlag(ScriptValue &result, bool flag) {
-    ScriptValue_SetReal(result, flag ? 1.0 : 0.0);
+    GiveReal(result, flag ? 1.0 : 0.0);
 }
 
 template <typename T> void Create(ScriptValue &result, CDS_Table<T> &table) {

@@ -450,7 +450,7 @@ bool CDS_Grid::ReadFromStream(CStream &stream) {
 char *CDS_Map::WriteToString() const {
     std::string out;
     for (Node *node = FirstNodeFrom(0); node != nullptr; node = NextNode(node)) {
-        const DS_MapEntry &entry = *node->value;
+        const DS_MapEntry &entry = node->entry;
         if (!out.empty())
             out += ',';
         bool stringKey = ScriptValue_Kind(entry.key) == kKindString;
