@@ -119,8 +119,8 @@ protected:
     }
     void ZeroTail(int64_t end) const; // the uncleared bytes below end
     bool ReadTextInPlace(ScriptValue &out);
-    // The inline paths' one call each, marked cold: a call on the hot path would keep the
-    // caller's loop values in memory rather than registers.
+    // The inline paths' one call each. Cold, noexcept and weighted 0.9999 against there: GCC
+    // then keeps a caller's loop values (a running sum, say) in registers rather than memory.
     [[gnu::cold, gnu::noinline]] int32_t WriteSlow(int32_t type, const ScriptValue &value) noexcept;
     [[gnu::cold, gnu::noinline]] int32_t ReadSlow(int32_t type, ScriptValue &out) noexcept;
 
@@ -139,8 +139,8 @@ protected:
     // through a wrap buffer; alignment applies to position plus this.
     int32_t m_wrapOffset = 0;
     bool m_ownsMemory = true;
-    // Alignment 1, neither wrap nor fast: fixed at construction, so the inline paths test one
-    // flag rather than two members.
+    // Alignment 1, neither wrap nor fast: fixed at construction. Only such buffers take the
+    // inline paths and leave bytes uncleared.
     bool m_inline = true;
     // Where the inline paths stop: 0 in other buffers, else the end of the bytes that hold
     // what they read as. An inline buffer's bytes from here to the size read as zero but are
