@@ -201,7 +201,8 @@ TEST(IBuffer_Write, TextsOfEveryShortLengthFitExactlyOrNot) {
         const auto size = static_cast<int32_t>(length + 1);
         Buffer_Standard exact(size, kBufferFixed, 1), tight(size - 1, kBufferFixed, 1);
         Put(exact, ByteList(length + 1, 0xFF));
-        Put(tight, ByteList(length, 0xFF));
+        if (length > 0)
+            Put(tight, ByteList(length, 0xFF));
         EXPECT_EQ(exact.Write(kBufferString, value.v), kBufferOk) << length;
         EXPECT_EQ(exact.Position(), size) << length;
         EXPECT_EQ(Bytes(exact), stored) << length;
@@ -210,7 +211,8 @@ TEST(IBuffer_Write, TextsOfEveryShortLengthFitExactlyOrNot) {
         EXPECT_EQ(Bytes(tight), ByteList(length, 0xFF)) << length;
 
         Buffer_Standard grow(size - 1, kBufferGrow, 1);
-        Put(grow, ByteList(length, 0xFF));
+        if (length > 0)
+            Put(grow, ByteList(length, 0xFF));
         EXPECT_EQ(grow.Write(kBufferString, value.v), kBufferOk) << length;
         EXPECT_EQ(Bytes(grow, 0, size), stored) << length;
     }
