@@ -133,11 +133,13 @@ void MemoryManager::Free(void *p) {
     std::free(p); // a block from the C heap directly
 }
 
-void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
+namespace {
+
+void *Grow(void *p, size_t size, const char *file, int line, bool clear) {
     if (p == nullptr)
-        return Alloc(size, file, line, true);
+        return MemoryManager::Alloc(size, file, line, clear);
     if (HasGuards(p)) {
-        size_t old = GetSize(p);
+        size_t old = MemoryManager::GetSize(p);
         if (old >= size)
             return p; // blocks never shrink
         if (size > 0x7FFFFFFFu)
@@ -150,13 +152,24 @@ void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
         h->size = static_cast<uint32_t>(size);
         AddTotals(static_cast<uint32_t>(size - old), 0);
         auto *q = reinterpret_cast<uint8_t *>(h + 1);
-        std::memset(q + old, 0, size - old);
+        if (clear)
+            std::memset(q + old, 0, size - old);
         return q;
     }
     if (IsOffsetForm(p))
         return p;
     // Handing over any other pointer is a caller's fault; continuing would corrupt the heap.
     BadPointer(p);
+}
+
+} // namespace
+
+void *MemoryManager::Realloc(void *p, size_t size, const char *file, int line) {
+    return Grow(p, size, file, line, true);
+}
+
+void *MemoryManager::ReallocUncleared(void *p, size_t size, const char *file, int line) {
+    return Grow(p, size, file, line, false);
 }
 
 void *MemoryManager::ReallocPtr(void **pp, size_t size, const char *file, int line) {

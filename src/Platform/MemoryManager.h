@@ -12,6 +12,9 @@ public:
     static void *Alloc(size_t size, const char *file, int line, bool clear);
     static void Free(void *p);
     static void *Realloc(void *p, size_t size, const char *file, int line);
+    // As Realloc, but the bytes the block gains are left as they are (a new block is not
+    // cleared either): for callers that zero only what they will read before writing it.
+    static void *ReallocUncleared(void *p, size_t size, const char *file, int line);
     static void *ReallocPtr(void **pp, size_t size, const char *file, int line);
     static size_t GetSize(const void *p); // 0 for null
     static void DumpTotal();

@@ -89,6 +89,25 @@ TEST(MemoryManager_Realloc, NeverShrinksAndGrowsZeroFilled) {
     counters.ExpectUnchanged();
 }
 
+// As Realloc in all but the clearing: the same sizes, totals and kept bytes.
+TEST(MemoryManager_ReallocUncleared, GrowsAsReallocDoes) {
+    CounterCheck counters;
+    auto *p = static_cast<uint8_t *>(MemoryManager::ReallocUncleared(nullptr, 8, __FILE__, __LINE__));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(MemoryManager::GetSize(p), 8u);
+    std::memset(p, 0xAB, 8);
+    EXPECT_EQ(MemoryManager::ReallocUncleared(p, 3, __FILE__, __LINE__), p);
+    EXPECT_EQ(MemoryManager::GetSize(p), 8u);
+
+    auto *q = static_cast<uint8_t *>(MemoryManager::ReallocUncleared(p, 4000, __FILE__, __LINE__));
+    EXPECT_EQ(MemoryManager::GetSize(q), 4000u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(q[i], 0xAB) << i;
+    counters.ExpectGrowth(4000, 1);
+    MemoryManager::Free(q);
+    counters.ExpectUnchanged();
+}
+
 // The main thread and worker threads keep separate totals; a block made on one thread and
 // freed or grown on another must still leave the sums right.
 TEST(MemoryManager_Alloc, BlocksCrossingThreadsKeepTheTotals) {

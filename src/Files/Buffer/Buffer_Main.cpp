@@ -181,10 +181,14 @@ IBuffer::IBuffer(int32_t size, int32_t type, int32_t alignment)
     if (size < 0 || size > kBufferMaxSize)
         size = 0;
     m_rawSize = size + m_alignment;
+    // An inline buffer's bytes are cleared as its writes reach them (or by Settle); the spare
+    // byte past the end at once.
     m_rawBlock = static_cast<uint8_t *>(
-        MemoryManager::Alloc(static_cast<size_t>(m_rawSize), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(static_cast<size_t>(m_rawSize), __FILE__, __LINE__, !m_inline));
     m_data = AlignUp(m_rawBlock, m_alignment);
     m_size = size;
+    if (m_inline)
+        m_data[size] = 0;
 }
 
 IBuffer::IBuffer(uint8_t *data, int32_t size, int32_t type, int32_t alignment, bool ownsMemory)
@@ -192,6 +196,7 @@ IBuffer::IBuffer(uint8_t *data, int32_t size, int32_t type, int32_t alignment, b
       m_ownsMemory(ownsMemory), m_inline(InlineFor(m_alignment, type)) {
     m_size = data != nullptr && size > 0 ? std::min(size, kBufferMaxSize) : 0;
     m_rawSize = m_size;
+    m_inlineEnd = m_inline ? m_size : 0;
 }
 
 IBuffer::~IBuffer() {
@@ -200,6 +205,14 @@ IBuffer::~IBuffer() {
         MemoryManager::Free(m_rawBlock);
     m_rawBlock = nullptr;
     m_data = nullptr;
+}
+
+void IBuffer::ZeroTail(int64_t end) const {
+    end = std::min<int64_t>(end, m_size);
+    if (!m_inline || end <= m_inlineEnd)
+        return;
+    std::memset(m_data + m_inlineEnd, 0, static_cast<size_t>(end - m_inlineEnd));
+    m_inlineEnd = static_cast<int32_t>(end);
 }
 
 void IBuffer::AlignPosition() {
@@ -248,6 +261,11 @@ int32_t IBuffer::WriteOther(int32_t type, const ScriptValue &value) {
         WrapTo(end);
         return kBufferOk;
     }
+    // Clearing a piece ahead of the writer at a time lets its values overwrite the zeros while
+    // they are still in the cache.
+    constexpr int64_t kClearAhead = 32 * 1024;
+    if (m_inline && end > m_inlineEnd)
+        ZeroTail(std::max(end, int64_t{m_inlineEnd} + kClearAhead));
     CopyValueBytes(m_data + m_position, form.Bytes(), form.size);
     m_position = static_cast<int32_t>(end);
     // A byte (data type 1 or 2) that reaches the end doubles a grow buffer at once; other
@@ -261,6 +279,7 @@ int32_t IBuffer::WriteOther(int32_t type, const ScriptValue &value) {
 int32_t IBuffer::ReadValue(int32_t type, ScriptValue &out, bool &complete) {
     Buffer_SetReal(out, 0.0);
     complete = false;
+    Settle();
     AlignPosition();
     if (m_position >= m_size) {
         out.real = kBufferPastEnd;
@@ -306,6 +325,36 @@ int32_t IBuffer::ReadValue(int32_t type, ScriptValue &out, bool &complete) {
     return kBufferOk;
 }
 
+// The text at the position, when it is complete before the inline end and its block size is
+// that of the text block `out` holds, is copied into that block: the totals end as freeing the
+// old block and making a new one would leave them.
+bool IBuffer::ReadTextInPlace(ScriptValue &out) {
+    const int64_t room = int64_t{m_inlineEnd} - m_position;
+    char *block = out.string;
+    if (room <= 0 || block == nullptr || !MemoryManager::IsManaged(block))
+        return false;
+    const size_t size = MemoryManager::GetSize(block);
+    const uint8_t *start = m_data + m_position;
+    if (size == 0 || static_cast<int64_t>(size) > room || start[size - 1] != 0 ||
+        std::memchr(start, 0, size - 1) != nullptr)
+        return false;
+    std::memcpy(block, start, size);
+    out.kind = kKindString;
+    out.real = 0.0;
+    m_position += static_cast<int32_t>(size);
+    return true;
+}
+
+int32_t IBuffer::WriteSlow(int32_t type, const ScriptValue &value) noexcept {
+    return WriteOther(type, value);
+}
+
+int32_t IBuffer::ReadSlow(int32_t type, ScriptValue &out) noexcept {
+    if (type == kBufferString && ScriptValue_Kind(out) == kKindString && ReadTextInPlace(out))
+        return kBufferOk;
+    return ReadOther(type, out);
+}
+
 int32_t IBuffer::ReadOther(int32_t type, ScriptValue &out) {
     bool complete;
     return ReadValue(type, out, complete);
@@ -349,6 +398,7 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
 
 void IBuffer::Peek(int32_t offset, int32_t type, ScriptValue &out) {
     Buffer_SetReal(out, 0.0);
+    Settle();
     int32_t n = Buffer_SizeOf(type);
     if (offset < 0 || n == 0 || type == kBufferF16)
         return;
@@ -368,6 +418,7 @@ void IBuffer::Peek(int32_t offset, int32_t type, ScriptValue &out) {
 void IBuffer::Poke(int32_t offset, int32_t type, const ScriptValue &value) {
     if (offset < 0 || !IsWritable(type))
         return;
+    Settle();
     StoredForm form = FormOf(type, value);
     if (m_type == kBufferWrap) {
         if (m_size > 0)
@@ -384,12 +435,16 @@ bool IBuffer::Resize(int32_t size) {
         return false;
     int32_t rawSize = size + m_alignment;
     // Growing an unaligned block of our own: the heap grows it in place or moves it without
-    // the zeroed copy (realloc zeroes the new tail; the old spare byte is cleared here).
+    // the zeroed copy. An inline buffer leaves its new bytes to its writes or Settle and clears
+    // only the spare byte; any other clears all it gained.
     if (size > m_size && m_alignment == 1 && m_ownsMemory && MemoryManager::IsManaged(m_rawBlock) &&
         m_data == m_rawBlock && MemoryManager::GetSize(m_rawBlock) == static_cast<size_t>(m_rawSize)) {
         auto *raw = static_cast<uint8_t *>(
-            MemoryManager::Realloc(m_rawBlock, static_cast<size_t>(rawSize), __FILE__, __LINE__));
-        std::memset(raw + m_size, 0, static_cast<size_t>(m_rawSize - m_size));
+            MemoryManager::ReallocUncleared(m_rawBlock, static_cast<size_t>(rawSize), __FILE__, __LINE__));
+        if (m_inline)
+            raw[size] = 0;
+        else
+            std::memset(raw + m_size, 0, static_cast<size_t>(rawSize - m_size));
         m_rawBlock = raw;
         m_rawSize = rawSize;
         m_data = raw;
@@ -399,14 +454,17 @@ bool IBuffer::Resize(int32_t size) {
     auto *raw =
         static_cast<uint8_t *>(MemoryManager::Alloc(static_cast<size_t>(rawSize), __FILE__, __LINE__, true));
     uint8_t *data = AlignUp(raw, m_alignment);
+    // Only the cleared bytes are copied: the new block's are zero.
+    int32_t cleared = m_inline ? m_inlineEnd : m_size;
     if (m_data != nullptr)
-        std::memcpy(data, m_data, static_cast<size_t>(std::min(m_size, size)));
+        std::memcpy(data, m_data, static_cast<size_t>(std::min(cleared, size)));
     if (m_ownsMemory)
         MemoryManager::Free(m_rawBlock);
     m_rawBlock = raw;
     m_rawSize = rawSize;
     m_data = data;
     m_size = size;
+    m_inlineEnd = m_inline ? size : 0;
     m_ownsMemory = true;
     if (m_position >= m_size) {
         m_position = 0;
@@ -421,6 +479,7 @@ void IBuffer::Fill(int32_t offset, int32_t length, int32_t type, const ScriptVal
                    bool zeroGaps) {
     if (m_size == 0 || !IsWritable(type))
         return;
+    Settle();
     StoredForm form = FormOf(type, value);
     int64_t start = offset;
     int64_t count = length < 0 ? m_size : length;

@@ -95,7 +95,10 @@ public:
     bool CopyFromMemory(const uint8_t *source, int32_t sourceSize, int32_t sourceOffset, int32_t length,
                         int32_t destOffset);
 
-    uint8_t *Data() const { return m_data; }
+    uint8_t *Data() const { // with every byte as it reads
+        Settle();
+        return m_data;
+    }
     int32_t Size() const { return m_size; }
     int32_t Alignment() const { return m_alignment; }
     int32_t Type() const { return m_type; }
@@ -108,7 +111,18 @@ public:
 protected:
     virtual int32_t WriteOther(int32_t type, const ScriptValue &value);
     virtual int32_t ReadOther(int32_t type, ScriptValue &out);
-    bool Inline() const { return m_inline; }
+    // Zeroes what a grow left uncleared; every access to the bytes but the inline paths comes
+    // after it (Data() calls it).
+    void Settle() const {
+        if (m_inline && m_inlineEnd < m_size)
+            ZeroTail(m_size);
+    }
+    void ZeroTail(int64_t end) const; // the uncleared bytes below end
+    bool ReadTextInPlace(ScriptValue &out);
+    // The inline paths' one call each. Cold, noexcept and weighted 0.9999 against there: GCC
+    // then keeps a caller's loop values (a running sum, say) in registers rather than memory.
+    [[gnu::cold, gnu::noinline]] int32_t WriteSlow(int32_t type, const ScriptValue &value) noexcept;
+    [[gnu::cold, gnu::noinline]] int32_t ReadSlow(int32_t type, ScriptValue &out) noexcept;
 
     void AlignPosition();       // and, for a wrap buffer, brings it below the size
     void WrapTo(int64_t place); // a wrap buffer's position from a place along its stream
@@ -125,9 +139,14 @@ protected:
     // through a wrap buffer; alignment applies to position plus this.
     int32_t m_wrapOffset = 0;
     bool m_ownsMemory = true;
-    // Alignment 1, neither wrap nor fast: fixed at construction, so the inline paths test one
-    // flag rather than two members.
+    // Alignment 1, neither wrap nor fast: fixed at construction. Only such buffers take the
+    // inline paths and leave bytes uncleared.
     bool m_inline = true;
+    // Where the inline paths stop: 0 in other buffers, else the end of the bytes that hold
+    // what they read as. An inline buffer's bytes from here to the size read as zero but are
+    // not cleared until something other than the inline paths needs them (Settle), or a write
+    // reaches them: a growing buffer's bytes are then written once, not zeroed first.
+    mutable int32_t m_inlineEnd = 0;
     uint32_t m_addressHandle = 0; // 0 until buffer_get_address asks for one
 };
 
@@ -161,6 +180,31 @@ int Buffer_CopyMemory(IBuffer *dest, const uint8_t *source, int32_t sourceSize, 
 // The debugger link's framing of a text: its length plus 1 (data type 5), then the string.
 void Debug_WriteString(IBuffer *buffer, const char *s);
 
+// A short text and its NUL: the length found and the bytes copied without calls (0: not
+// short, or no room). Only the text's own bytes are read.
+inline int32_t Buffer_InlineShortText(uint8_t *at, int64_t room, const char *text) {
+    constexpr int64_t kShort = 16;
+    const int64_t limit = room < kShort ? room : kShort;
+    int64_t n = 0;
+    while (n < limit && text[n] != '\0')
+        ++n;
+    if (n == limit)
+        return 0;
+    const int64_t size = n + 1;
+    // Two copies that may overlap cover 4..16 bytes.
+    if (size >= 8) {
+        std::memcpy(at, text, 8);
+        std::memcpy(at + size - 8, text + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(at, text, 4);
+        std::memcpy(at + size - 4, text + size - 4, 4);
+    } else {
+        for (int64_t i = 0; i < size; ++i)
+            at[i] = static_cast<uint8_t>(text[i]);
+    }
+    return static_cast<int32_t>(size);
+}
+
 // The inline paths' stores and loads: the bytes taken, or 0 when the value does not fit in `room`.
 template <typename T> inline int32_t Buffer_InlineStore(uint8_t *at, int64_t room, T value) {
     if (room < int64_t{sizeof value})
@@ -181,65 +225,67 @@ template <typename T> inline int32_t Buffer_InlineLoad(const uint8_t *at, int64_
 // Stored as WriteOther stores them. A byte that reaches the end goes the long way: a grow
 // buffer doubles then.
 inline int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
-    if (Inline()) {
-        // Locals: a store through `at` could otherwise alias the members.
-        const int32_t position = m_position;
-        const int64_t room = int64_t{m_size} - position;
-        uint8_t *at = m_data + position;
-        const double real = value.real;
-        int32_t taken = 0;
-        switch (type) {
-        case kBufferU8:
-        case kBufferS8:
-            if (room > 1)
-                taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(Real_TruncInt32(real)));
-            break;
-        case kBufferBool:
-            taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(real > 0.5 ? 1 : 0));
-            break;
-        case kBufferU16:
-        case kBufferS16:
-            taken = Buffer_InlineStore(at, room, static_cast<uint16_t>(Real_TruncInt32(real)));
-            break;
-        case kBufferU32:
-            taken = Buffer_InlineStore(at, room, static_cast<uint32_t>(Real_TruncInt64(real)));
-            break;
-        case kBufferS32:
-            taken = Buffer_InlineStore(at, room, Real_TruncInt32(real));
-            break;
-        case kBufferF32:
-            taken = Buffer_InlineStore(at, room, static_cast<float>(real));
-            break;
-        case kBufferF64:
-            taken = Buffer_InlineStore(at, room, real);
-            break;
-        case kBufferString:
-            // A text with its NUL that fits; other values write the empty string the long way.
-            if (ScriptValue_Kind(value) == kKindString && value.string != nullptr) {
+    // Locals: a store through `at` could otherwise alias the members.
+    const int32_t position = m_position;
+    const int64_t room = int64_t{m_inlineEnd} - position; // never positive in other buffers
+    uint8_t *const at = m_data + position;
+    const double real = value.real;
+    int32_t taken = 0;
+    switch (type) {
+    case kBufferU8:
+    case kBufferS8:
+        if (room > 1)
+            taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(Real_TruncInt32(real)));
+        break;
+    case kBufferBool:
+        taken = Buffer_InlineStore(at, room, static_cast<uint8_t>(real > 0.5 ? 1 : 0));
+        break;
+    case kBufferU16:
+    case kBufferS16:
+        taken = Buffer_InlineStore(at, room, static_cast<uint16_t>(Real_TruncInt32(real)));
+        break;
+    case kBufferU32:
+        taken = Buffer_InlineStore(at, room, static_cast<uint32_t>(Real_TruncInt64(real)));
+        break;
+    case kBufferS32:
+        taken = Buffer_InlineStore(at, room, Real_TruncInt32(real));
+        break;
+    case kBufferF32:
+        taken = Buffer_InlineStore(at, room, static_cast<float>(real));
+        break;
+    case kBufferF64:
+        taken = Buffer_InlineStore(at, room, real);
+        break;
+    case kBufferString:
+        // A text with its NUL that fits; other values write the empty string the long way.
+        if (ScriptValue_Kind(value) == kKindString && value.string != nullptr && room > 0) {
+            taken = Buffer_InlineShortText(at, room, value.string);
+            if (taken == 0) {
                 const size_t n = std::strlen(value.string) + 1;
                 if (room >= static_cast<int64_t>(n)) {
                     std::memcpy(at, value.string, n);
                     taken = static_cast<int32_t>(n);
                 }
             }
-            break;
-        default:
-            break;
         }
-        if (taken != 0) {
-            m_position = position + taken;
-            return kBufferOk;
-        }
+        break;
+    default:
+        break;
     }
-    return WriteOther(type, value);
+    if (__builtin_expect_with_probability(taken != 0, 1, 0.9999)) {
+        m_position = position + taken;
+        return kBufferOk;
+    }
+    return WriteSlow(type, value);
 }
 
-// Read as ReadOther reads them, into a value that holds no text or array to let go of.
+// Read as ReadOther reads them, into a value that holds no text or array to let go of; a text
+// (in ReadSlow) into a value whose text block it fits exactly.
 inline int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
     const uint32_t kind = ScriptValue_Kind(out);
-    if (Inline() && kind != kKindString && kind != kKindArray) {
+    if (__builtin_expect_with_probability(kind != kKindString && kind != kKindArray, 1, 0.9999)) {
         const int32_t position = m_position;
-        const int64_t room = int64_t{m_size} - position;
+        const int64_t room = int64_t{m_inlineEnd} - position;
         const uint8_t *at = m_data + position;
         double real = 0;
         int32_t taken = 0;
@@ -272,12 +318,12 @@ inline int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
         default:
             break;
         }
-        if (taken != 0) {
+        if (__builtin_expect_with_probability(taken != 0, 1, 0.9999)) {
             m_position = position + taken;
             out = ScriptValue{};
             out.real = real;
             return kBufferOk;
         }
     }
-    return ReadOther(type, out);
+    return ReadSlow(type, out);
 }

@@ -54,6 +54,7 @@ void IBuffer::GetRange(uint8_t **out, int32_t *outLength, int32_t offset, int32_
     *outLength = 0;
     if (m_size == 0)
         return;
+    Settle();
     int64_t n = length < 0 ? m_size : length;
     int64_t at;
     if (wrap) {
@@ -129,6 +130,7 @@ void IBuffer::Copy(int32_t sourceOffset, int32_t length, IBuffer *dest, int32_t 
     bool destWrap = dest->Type() == kBufferWrap;
     bool sourceWrap = m_type == kBufferWrap;
     if (dest != this) {
+        Settle();
         Buffer_CopyMemory(dest, m_data, m_size, sourceOffset, length, destOffset, grow, destWrap, sourceWrap);
         return;
     }
