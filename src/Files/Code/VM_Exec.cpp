@@ -1092,16 +1092,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     if ((vw.word & kFromStack) != 0 || uint64_t(frameBase - sp) < 2 * VM_StackSlot ||
         VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local)
         return nullptr;
-    const int32_t index = VM_StackRead<int32_t>(sp);
-    const ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
-    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
-        local->array->owner == nullptr)
-        return nullptr;
-    const ScriptArray &a = *local->array;
-    const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
-    if (row >= a.rowCount || column >= a.rows[row].length || a.rows[row].items[column].kind != kKindReal)
-        return nullptr;
-    return &a.rows[row].items[column];
+    return VM_QuickElement(CVariableList::Lookup(locals, vw.Id()), VM_StackRead<int32_t>(sp));
 }
 
 // The element that a pop.v.v of a real into a local array names, with the index and the target
@@ -1713,9 +1704,7 @@ quickUpdateConst : {
         goto quickFail;
     left = quickValue->real, right = step->value;
     IndexFailure.flag = 0;
-    local->real = step->opcode == VMOp_Add   ? left + right
-                  : step->opcode == VMOp_Sub ? left - right
-                                             : left * right;
+    local->real = VM_QuickArith(step->opcode, left, right);
     pc = step->end;
     VM_NEXT();
 }
@@ -1745,9 +1734,7 @@ quickLoopConst : {
         goto quickFail;
     left = quickValue->real, right = step->value;
     IndexFailure.flag = 0;
-    local->real = step->opcode == VMOp_Add   ? left + right
-                  : step->opcode == VMOp_Sub ? left - right
-                                             : left * right;
+    local->real = VM_QuickArith(step->opcode, left, right);
     VM_BranchCount += 2;
     if (VM_Compare(step->testOpcode, tested->real - step->testValue) == (step->branch == VMOp_Bt)) {
         pc = step->target;

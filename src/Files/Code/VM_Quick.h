@@ -153,6 +153,11 @@ constexpr uint32_t kVMBranchesPerPump = 4096;
     return &a.rows[row].items[column];
 }
 
+// UpdateConst's and LoopConst's step: add, sub or mul on doubles.
+[[gnu::always_inline]] inline double VM_QuickArith(uint8_t opcode, double left, double right) {
+    return opcode == VMOp_Add ? left + right : opcode == VMOp_Sub ? left - right : left * right;
+}
+
 // The int operators wrap in 32 bits; ints are held as doubles (exactly) while a run goes.
 template <uint8_t Opcode> [[gnu::always_inline]] inline double VM_QuickInt(double left, double right) {
     const auto l = static_cast<uint32_t>(static_cast<int32_t>(left));
