@@ -19,7 +19,10 @@ endif
 # Tests run headless and never touch the user's files. llvmpipe renders on the calling thread
 # (LP_NUM_THREADS=0): its worker threads are not instrumented and confuse ThreadSanitizer.
 TEST_HOME = $(abspath $(BUILD_DIR))/test-home
-HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LP_NUM_THREADS=0 \
+# GCC 12's address sanitizer misreads the dynamic TLS blocks that the kept GL driver leaves, and
+# its leak check then crashes at exit; nothing of ours lives in dynamic TLS, so it is not tracked.
+SANITIZER_ENV = $(if $(findstring address,$(SANITIZE)),ASAN_OPTIONS=intercept_tls_get_addr=0)
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LP_NUM_THREADS=0 $(SANITIZER_ENV) \
 	HOME=$(TEST_HOME) XDG_DATA_HOME=$(TEST_HOME)/share TMPDIR=$(TEST_HOME)/tmp
 
 .PHONY: all deps configure build test run bench fuzz format clean
