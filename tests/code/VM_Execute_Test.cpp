@@ -550,9 +550,9 @@ TEST_F(VM_Execute_Test, FusedInstructionsKeepTheirSeparateResults) {
     EXPECT_EQ(compared, (4 * 5 + 6 * 7) * 6 * 2);
 }
 
-// s += piece on a local text grows it in place; each case must end as the four instructions
+// s += piece on a stored text grows it in place; each case must end as the four instructions
 // run apart (a break between them) end: texts, errors and all.
-TEST_F(VM_Execute_Test, TextAppendedToALocalAsByItsInstructions) {
+TEST_F(VM_Execute_Test, TextAppendedToAStoredTextAsByItsInstructions) {
     const int s = Id("s"), t = Id("t"), u = Id("u");
     enum Piece { kConstant, kNullText, kOtherLocal, kItself, kRealLocal };
     struct Outcome {
@@ -567,7 +567,7 @@ TEST_F(VM_Execute_Test, TextAppendedToALocalAsByItsInstructions) {
         ScriptValue_Free(&value);
         return out;
     };
-    const auto run = [&](Piece piece, bool intoOther, bool apart) {
+    const auto run = [&](int32_t target, Piece piece, bool intoOther, bool apart) {
         errors.clear();
         self->variables.Clear();
         Asm code;
@@ -575,50 +575,53 @@ TEST_F(VM_Execute_Test, TextAppendedToALocalAsByItsInstructions) {
             if (apart)
                 code.Op(VMOp_Break, VMType_ShortConst);
         };
-        code.PushS(VM_AddString("ab")).Conv(VMType_String, VMType_Variable).PopV(VMTarget_Local, s);
+        code.PushS(VM_AddString("ab")).Conv(VMType_String, VMType_Variable).PopV(target, s);
         if (piece == kRealLocal)
-            code.PushReal(4).PopV(VMTarget_Local, t);
+            code.PushReal(4).PopV(target, t);
         else
-            code.PushS(VM_AddString("cd")).Conv(VMType_String, VMType_Variable).PopV(VMTarget_Local, t);
-        code.PushReal(0).PopV(VMTarget_Local, u);
-        code.PushV(VMTarget_Local, s);
+            code.PushS(VM_AddString("cd")).Conv(VMType_String, VMType_Variable).PopV(target, t);
+        code.PushReal(0).PopV(target, u);
+        code.PushV(target, s);
         gap();
         if (piece == kConstant)
             code.PushS(VM_AddString("xyz"));
         else if (piece == kNullText)
             code.PushS(VM_StringCount() + 100); // past the table: a null text
         else
-            code.PushV(VMTarget_Local, piece == kItself ? s : t);
+            code.PushV(target, piece == kItself ? s : t);
         gap();
         const bool constant = piece == kConstant || piece == kNullText;
         code.Op(VMOp_Add, constant ? VMType_String : VMType_Variable, VMType_Variable);
         gap();
-        code.PopV(VMTarget_Local, intoOther ? u : s);
-        for (int id : {s, t, u}) // the locals end with the run: keep them on self
-            code.PushV(VMTarget_Local, id).PopV(VMTarget_Self, id);
+        code.PopV(target, intoOther ? u : s);
+        if (target != VMTarget_Self) // locals end with the run: keep each on self
+            for (int id : {s, t, u})
+                code.PushV(target, id).PopV(VMTarget_Self, id);
         ScriptValue result = Run(code);
         ScriptValue_Free(&result);
         Outcome outcome{text(s), text(t), text(u), errors};
         self->variables.Clear();
         return outcome;
     };
-    for (Piece piece : {kConstant, kNullText, kOtherLocal, kItself, kRealLocal})
-        for (bool intoOther : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "piece " << int(piece) << " into other " << intoOther);
-            const Outcome fused = run(piece, intoOther, false);
-            const Outcome apart = run(piece, intoOther, true);
-            EXPECT_EQ(fused.s, apart.s);
-            EXPECT_EQ(fused.t, apart.t);
-            EXPECT_EQ(fused.u, apart.u);
-            EXPECT_EQ(fused.errors, apart.errors);
-            if (piece == kConstant && !intoOther) {
-                EXPECT_EQ(fused.s, "abxyz");
-            } else if (piece == kItself && !intoOther) {
-                EXPECT_EQ(fused.s, "abab");
-            } else if (piece == kRealLocal) {
-                EXPECT_FALSE(fused.errors.empty());
+    for (int32_t target : {VMTarget_Local, VMTarget_Self, VMTarget_Unqualified, VMTarget_Global})
+        for (Piece piece : {kConstant, kNullText, kOtherLocal, kItself, kRealLocal})
+            for (bool intoOther : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "target " << target << " piece " << int(piece)
+                                                << " into other " << intoOther);
+                const Outcome fused = run(target, piece, intoOther, false);
+                const Outcome apart = run(target, piece, intoOther, true);
+                EXPECT_EQ(fused.s, apart.s);
+                EXPECT_EQ(fused.t, apart.t);
+                EXPECT_EQ(fused.u, apart.u);
+                EXPECT_EQ(fused.errors, apart.errors);
+                if (piece == kConstant && !intoOther) {
+                    EXPECT_EQ(fused.s, "abxyz");
+                } else if (piece == kItself && !intoOther) {
+                    EXPECT_EQ(fused.s, "abab");
+                } else if (piece == kRealLocal) {
+                    EXPECT_FALSE(fused.errors.empty());
+                }
             }
-        }
 }
 
 TEST_F(VM_Execute_Test, PumpsMessagesOnEvery4096thBranch) {

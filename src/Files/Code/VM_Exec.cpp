@@ -19,6 +19,7 @@
 #include "Files/Code/VM_String.h"
 #include "Files/Code/VM_Unwind.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
+#include "Files/Variable/Variable_Instances.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
@@ -454,12 +455,34 @@ inline uint8_t *PushReal(uint8_t *sp, double real) {
     return sp;
 }
 
-// `s += "text"` or `s += t` on plain locals holding texts: push.v s; push.s or push.v t; add;
-// pop.v.v s. The text grows inside s instead of being copied onto the stack, appended and moved
-// back, so building a text piece by piece costs no copy of what is already there. Nothing can
-// observe s between the four instructions; true when it ran them (pc moved past them).
-bool AppendToLocalText(VMInstruction in, VMVariableWord vw, ScriptValue *local, const uint8_t *immediate,
-                       VMState *s) {
+// The stored value a plain push.v or pop.v names when it is a local, a user variable of the
+// running instance (kept in a list) or a global, as the store keeps it; null for anything else.
+ScriptValue *StoredVariable(VMInstruction in, VMVariableWord vw, const VMState *s) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    if ((vw.word & kPlain) != kPlain)
+        return nullptr;
+    const int32_t target = vw.OperandTarget(in), id = vw.Id();
+    if (target == VMTarget_Local)
+        return s->locals != nullptr ? s->locals->Lookup(id) : nullptr;
+    if (id < kFirstStoredVariableId)
+        return nullptr; // a built-in: its setter may do more than store
+    const bool global =
+        target == VMTarget_Global || (target == VMTarget_Unqualified && Variable_IsGlobalVar(id));
+    if (global) {
+        const CVariableList *globals = Variable_Globals();
+        return globals != nullptr ? globals->Lookup(id) : nullptr;
+    }
+    if ((target != VMTarget_Self && target != VMTarget_Unqualified) || s->self == nullptr)
+        return nullptr;
+    const CVariableList *list = Variable_Instances().Variables(s->self);
+    return list != nullptr ? list->Lookup(id) : nullptr;
+}
+
+// `s += "text"` or `s += t` on a stored text: push.v s; push.s, or push.v of another stored
+// text; add; pop.v.v s. The text grows inside s instead of being copied onto the stack, appended
+// and moved back, so building a text piece by piece costs no copy of what is already there.
+// Nothing can observe s between the four instructions; true when it ran them (pc moved past).
+bool AppendToStoredText(VMInstruction in, VMVariableWord vw, const uint8_t *immediate, VMState *s) {
     constexpr uint32_t kFollowing = 20; // push word + immediate, add, pop word + immediate
     const uint8_t *end = s->codeData + s->codeSize;
     if (end - (immediate + 4) < kFollowing)
@@ -470,20 +493,22 @@ bool AppendToLocalText(VMInstruction in, VMVariableWord vw, ScriptValue *local, 
         pop.word != VMInstruction::Make(VMOp_Pop, VMType_Variable, VMType_Variable, in.OperandBits()).word ||
         VM_ReadWord(at + 16) != vw.word || piece.Opcode() != VMOp_Push)
         return false;
+    ScriptValue *stored = StoredVariable(in, vw, s);
+    if (stored == nullptr || stored->kind != kKindString)
+        return false;
     const char *text;
     if (piece.Type1() == VMType_String) {
         text = VM_GetString(VM_ReadWord(at + 4));
     } else if (piece.Type1() == VMType_Variable) {
-        const VMVariableWord other{VM_ReadWord(at + 4)};
-        const ScriptValue *value = PlainLocal(piece, other, s);
-        if (value == nullptr || value == local || value->kind != kKindString)
+        const ScriptValue *value = StoredVariable(piece, VMVariableWord{VM_ReadWord(at + 4)}, s);
+        if (value == nullptr || value == stored || value->kind != kKindString)
             return false; // s += s reads the text it grows
         text = value->string;
     } else {
         return false;
     }
     IndexFailure.flag = 0;
-    local->string = VM_StrAppend(local->string, text);
+    stored->string = VM_StrAppend(stored->string, text);
     s->pc += kFollowing;
     return true;
 }
@@ -513,14 +538,12 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         // A local that holds a real (without flags) is copied as the store would copy it;
         // anything else takes the general path.
         const VMVariableWord vw{VM_ReadWord(immediate)};
-        if (ScriptValue *local = PlainLocal(in, vw, s); local != nullptr) {
-            if (local->kind == kKindReal) {
-                IndexFailure.flag = 0;
-                return PushReal(sp, local->real);
-            }
-            if (local->kind == kKindString && AppendToLocalText(in, vw, local, immediate, s))
-                return sp;
+        if (const ScriptValue *local = PlainLocal(in, vw, s); local != nullptr && local->kind == kKindReal) {
+            IndexFailure.flag = 0;
+            return PushReal(sp, local->real);
         }
+        if (AppendToStoredText(in, vw, immediate, s))
+            return sp;
         return DoPushVariable(in, sp, vw, s);
     }
     default:
