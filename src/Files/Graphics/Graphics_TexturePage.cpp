@@ -71,16 +71,13 @@ struct Turn {
     }
 };
 
-const TextureSlot *PageSlot(const TexturePageEntry *entry) {
-    if (entry == nullptr)
-        return nullptr;
-    const TextureSlot *slot = Texture_Slot(entry->texture);
-    return slot != nullptr && slot->native != nullptr ? slot : nullptr;
-}
-
 const TextureSlot *IndexSlot(int texture) {
     const TextureSlot *slot = Texture_Slot(texture);
     return slot != nullptr && slot->native != nullptr ? slot : nullptr;
+}
+
+const TextureSlot *PageSlot(const TexturePageEntry *entry) {
+    return entry != nullptr ? IndexSlot(entry->texture) : nullptr;
 }
 
 // A target size of 0 counts as 1.
@@ -105,17 +102,23 @@ Vertex *Reserve(uint32_t type, const TextureSlot &slot, uint32_t count) {
     return static_cast<Vertex *>(Graphics_AllocVerts(type, slot.native, 24, count));
 }
 
+// The four corners TL, TR, BR, BL with their colours and texture corners.
+void WriteCorners(Vertex *v, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
+    const float z = Graphics_GetDepth();
+    v[0] = {p[0].x, p[0].y, z, colour[0], t.left, t.top};
+    v[1] = {p[1].x, p[1].y, z, colour[1], t.right, t.top};
+    v[2] = {p[2].x, p[2].y, z, colour[2], t.right, t.bottom};
+    v[3] = {p[3].x, p[3].y, z, colour[3], t.left, t.bottom};
+}
+
 // Six vertices TL, TR, BR, BR, BL, TL; colours by corner (TL, TR, BR, BL).
 bool WriteQuad(const TextureSlot &slot, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
     Vertex *v = Reserve(kTriangleList, slot, 6);
     if (v == nullptr)
         return false;
-    const float z = Graphics_GetDepth();
-    v[0] = {p[0].x, p[0].y, z, colour[0], t.left, t.top};
-    v[1] = {p[1].x, p[1].y, z, colour[1], t.right, t.top};
-    v[2] = {p[2].x, p[2].y, z, colour[2], t.right, t.bottom};
+    WriteCorners(v, p, t, colour);
+    v[4] = v[3]; // BL goes after the repeated BR
     v[3] = v[2];
-    v[4] = {p[3].x, p[3].y, z, colour[3], t.left, t.bottom};
     v[5] = v[0];
     return true;
 }
@@ -135,11 +138,7 @@ bool WriteFan(const TextureSlot &slot, const Point (&p)[4], const UV &t, const u
     Vertex *v = Reserve(kTriangleFan, slot, 4);
     if (v == nullptr)
         return false;
-    const float z = Graphics_GetDepth();
-    v[0] = {p[0].x, p[0].y, z, colour[0], t.left, t.top};
-    v[1] = {p[1].x, p[1].y, z, colour[1], t.right, t.top};
-    v[2] = {p[2].x, p[2].y, z, colour[2], t.right, t.bottom};
-    v[3] = {p[3].x, p[3].y, z, colour[3], t.left, t.bottom};
+    WriteCorners(v, p, t, colour);
     return true;
 }
 
