@@ -18,19 +18,12 @@ FontSpriteHooks Font_SpriteHooks;
 
 namespace {
 
-constexpr uint32_t kTriangleList = 4;
 constexpr float kDegreesToRadians = 0.017453292f;
-
-struct Vertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 // Corners top-left, top-right, bottom-right, bottom-left; with corner ids on, the low bits of red
 // and blue tell them apart.
-void WriteQuad(Vertex *v, const float (&corner)[4][2], float z, uint32_t argb, float uL, float vT, float uR,
-               float vB) {
+void WriteQuad(BatchVertex24 *v, const float (&corner)[4][2], float z, uint32_t argb, float uL, float vT,
+               float uR, float vB) {
     static constexpr uint32_t kCornerBits[4] = {0x000000, 0x000001, 0x010000, 0x010001};
     const int order[6] = {0, 1, 2, 2, 3, 0};
     const float us[4] = {uL, uR, uR, uL}, vs[4] = {vT, vT, vB, vB};
@@ -260,8 +253,8 @@ void CFontVT::DrawQuads(float x, float y, std::u16string_view text, float xscale
     const TextureSlot *slot = Texture_Slot(textureIndex);
     const NativeTexture *native = slot ? slot->native : nullptr;
     const float rw = slot ? slot->reciprocalWidth : 0.0f, rh = slot ? slot->reciprocalHeight : 0.0f;
-    auto *v =
-        static_cast<Vertex *>(Graphics_AllocVerts(kTriangleList, native, 24, uint32_t(6 * text.size())));
+    auto *v = static_cast<BatchVertex24 *>(
+        Graphics_AllocVerts(kBatchTriangleList, native, 24, uint32_t(6 * text.size())));
     if (!v)
         return;
     const float z = Graphics_GetDepth();

@@ -46,6 +46,27 @@ const PrimitiveBatcherStats &Graphics_BatcherState();
 void Graphics_BatcherForgetTexture(const NativeTexture *texture);
 void Graphics_SetLastFVF(uint32_t fvf);
 
+// The batcher's own vertex layouts (its 16 and 24 bytes): position and colour, and the same
+// with a texture coordinate.
+struct BatchVertex16 {
+    float x, y, z;
+    uint32_t colour;
+};
+struct BatchVertex24 {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(BatchVertex16) == 16 && sizeof(BatchVertex24) == 24);
+
+// The primitive types Graphics_AllocVerts takes, numbered as the device numbers them.
+constexpr uint32_t kBatchPointList = uint32_t(PrimitiveType::PointList);
+constexpr uint32_t kBatchLineList = uint32_t(PrimitiveType::LineList);
+constexpr uint32_t kBatchLineStrip = uint32_t(PrimitiveType::LineStrip);
+constexpr uint32_t kBatchTriangleList = uint32_t(PrimitiveType::TriangleList);
+constexpr uint32_t kBatchTriangleStrip = uint32_t(PrimitiveType::TriangleStrip);
+constexpr uint32_t kBatchTriangleFan = uint32_t(PrimitiveType::TriangleFan);
+
 // Room for count vertices of the type with that texture (null for none) and vertex size (16,
 // 24 or 36 bytes, else an FVF or vertex format id). Left to us: when the buffer cannot be
 // locked the failure is logged and null returned; callers skip their draw.

@@ -44,11 +44,6 @@ uint32_t ReadWord(const uint8_t *p) {
     return v;
 }
 
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
-
 void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     IHostDevice &d = *g_GraphicsDevice;
     uint32_t n = std::max(Graphics_SimultaneousTargets(), 1u);
@@ -97,7 +92,8 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
             d.SetRenderTarget(0, targets[i]);
             d.SetDepthStencilSurface(i == 0 ? depthSurface : HostSurface::None);
         }
-        auto *v = static_cast<Vertex16 *>(Graphics_AllocVerts(5, nullptr, 16, 4));
+        auto *v = static_cast<BatchVertex16 *>(
+            Graphics_AllocVerts(kBatchTriangleStrip, nullptr, sizeof(BatchVertex16), 4));
         if (v) {
             v[0] = {-1, -1, depth, argb};
             v[1] = {-1, 1, depth, argb};
@@ -254,19 +250,15 @@ void Graphics_DrawTexturedQuad(const NativeTexture *texture, float x0, float y0,
                                float tu0, float tv0, float tu1, float tv1, uint32_t colour) {
     if (!g_GraphicsDevice)
         return;
-    struct Vertex24 {
-        float x, y, z;
-        uint32_t colour;
-        float u, v;
-    } quad[4] = {{x0, y0, 0, colour, tu0, tv0},
-                 {x1, y0, 0, colour, tu1, tv0},
-                 {x1, y1, 0, colour, tu1, tv1},
-                 {x0, y1, 0, colour, tu0, tv1}};
+    const BatchVertex24 quad[4] = {{x0, y0, 0, colour, tu0, tv0},
+                                   {x1, y0, 0, colour, tu1, tv0},
+                                   {x1, y1, 0, colour, tu1, tv1},
+                                   {x0, y1, 0, colour, tu0, tv1}};
     IHostDevice &d = *g_GraphicsDevice;
     d.SetTexture(0, texture ? texture->texture : HostTexture::None);
     uint32_t fvf = VertexFVF::Xyz | VertexFVF::Diffuse | VertexFVF::Tex1;
     d.SetFVF(fvf);
-    d.DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(Vertex24));
+    d.DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(BatchVertex24));
     Graphics_SetLastFVF(fvf);
 }
 

@@ -21,18 +21,6 @@ bool (*Overlay_LoaderFlag)() = nullptr;
 
 namespace {
 
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(Vertex16) == 16 && sizeof(Vertex24) == 24);
-
-constexpr uint32_t kLineList = 2, kTriangleList = 4;
 constexpr float kTextZ = 0.7f;
 constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 // The render states window space changes: culling, depth test, lighting, fog, blending.
@@ -51,7 +39,8 @@ uint32_t SwapRedBlue(uint32_t c) {
 }
 
 void Rectangle(float left, float top, float right, float bottom, uint32_t vertexColour) {
-    auto *v = static_cast<Vertex16 *>(Graphics_AllocVerts(kTriangleList, nullptr, sizeof(Vertex16), 6));
+    auto *v = static_cast<BatchVertex16 *>(
+        Graphics_AllocVerts(kBatchTriangleList, nullptr, sizeof(BatchVertex16), 6));
     if (!v)
         return;
     v[0] = {left, top, kTextZ, vertexColour};
@@ -134,8 +123,8 @@ void Overlay_DrawString(float x, float y, const char *text, uint32_t colour) {
         const uint8_t *box = Glyph(static_cast<unsigned char>(*c));
         const float w = box[2], h = box[3];
         if (*c != ' ') {
-            auto *v =
-                static_cast<Vertex24 *>(Graphics_AllocVerts(kTriangleList, g_font, sizeof(Vertex24), 6));
+            auto *v = static_cast<BatchVertex24 *>(
+                Graphics_AllocVerts(kBatchTriangleList, g_font, sizeof(BatchVertex24), 6));
             if (!v)
                 return;
             const float u0 = box[0] * su, v0 = box[1] * sv, u1 = (box[0] + w) * su, v1 = (box[1] + h) * sv;
@@ -192,7 +181,8 @@ void Overlay_DrawBars(const ProfilerMarker *markers, int count, uint64_t frameSt
         const ProfilerMarker &m = markers[i];
         Rectangle(at(m.start), 10, at(m.end >= m.start ? m.end : frameEnd), 20, SwapRedBlue(m.colour));
     }
-    auto *v = static_cast<Vertex16 *>(Graphics_AllocVerts(kLineList, nullptr, sizeof(Vertex16), 10));
+    auto *v =
+        static_cast<BatchVertex16 *>(Graphics_AllocVerts(kBatchLineList, nullptr, sizeof(BatchVertex16), 10));
     if (!v)
         return;
     const int quarter = width / 4;

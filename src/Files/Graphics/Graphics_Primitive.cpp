@@ -16,19 +16,6 @@ const TexturePageEntry *(*Draw_TexturePageFromHandle)(int64_t handle) = nullptr;
 
 namespace {
 
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(Vertex16) == 16 && sizeof(Vertex24) == 24);
-
-enum : uint32_t { PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleFan = 6 };
-
 constexpr int kMaxPrecision = 64;
 
 struct CircleTable {
@@ -57,7 +44,7 @@ struct PrimitiveList {
     const TexturePageEntry *entry = nullptr; // held while mapping u, v into a texture page
     float pageWidth = 0, pageHeight = 0;
     int count = 0;
-    Vertex24 vertices[kPrimitiveListSize];
+    BatchVertex24 vertices[kPrimitiveListSize];
 };
 
 PrimitiveList g_PrimitiveList;
@@ -67,11 +54,11 @@ template <typename V> V *Reserve(uint32_t type, uint32_t count) {
     return static_cast<V *>(Graphics_AllocVerts(type, nullptr, sizeof(V), count));
 }
 
-Vertex16 Point16(float x, float y, uint32_t colour) {
+BatchVertex16 Point16(float x, float y, uint32_t colour) {
     return {x, y, Graphics_GetDepth(), colour};
 }
 
-Vertex24 Point24(float x, float y, uint32_t colour) {
+BatchVertex24 Point24(float x, float y, uint32_t colour) {
     return {x, y, Graphics_GetDepth(), colour, 0, 0};
 }
 
@@ -94,13 +81,13 @@ void Order(float &low, float &high) {
 void TriangleCore(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
                   uint32_t c3, bool outline) {
     if (outline) {
-        if (Vertex24 *v = Reserve<Vertex24>(LineStrip, 4)) {
+        if (BatchVertex24 *v = Reserve<BatchVertex24>(kBatchLineStrip, 4)) {
             v[0] = Point24(x1, y1, c1);
             v[1] = Point24(x2, y2, c2);
             v[2] = Point24(x3, y3, c3);
             v[3] = v[0];
         }
-    } else if (Vertex24 *v = Reserve<Vertex24>(TriangleList, 3)) {
+    } else if (BatchVertex24 *v = Reserve<BatchVertex24>(kBatchTriangleList, 3)) {
         v[0] = Point24(x1, y1, c1);
         v[1] = Point24(x2, y2, c2);
         v[2] = Point24(x3, y3, c3);
@@ -115,7 +102,7 @@ void LineWidthCore(float x1, float y1, float x2, float y2, float width, uint32_t
         return;
     float h = width / 2;
     float nx = (y2 - y1) * h / length, ny = (x2 - x1) * h / length;
-    if (Vertex16 *v = Reserve<Vertex16>(TriangleFan, 4)) {
+    if (BatchVertex16 *v = Reserve<BatchVertex16>(kBatchTriangleFan, 4)) {
         v[0] = Point16(x1 - nx, y1 + ny, c1);
         v[1] = Point16(x2 - nx, y2 + ny, c2);
         v[2] = Point16(x2 + nx, y2 - ny, c2);
@@ -129,17 +116,17 @@ void EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, uint32
     float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     float rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
     if (outline) {
-        Vertex24 *v = Reserve<Vertex24>(LineStrip, p + 1);
+        BatchVertex24 *v = Reserve<BatchVertex24>(kBatchLineStrip, p + 1);
         if (!v)
             return;
         for (int i = 0; i <= p; i++)
             v[i] = Point24(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
         return;
     }
-    Vertex24 *v = Reserve<Vertex24>(TriangleList, 3 * p);
+    BatchVertex24 *v = Reserve<BatchVertex24>(kBatchTriangleList, 3 * p);
     if (!v)
         return;
-    Vertex24 middle = Point24(cx, cy, centre);
+    BatchVertex24 middle = Point24(cx, cy, centre);
     for (int i = 0; i < p; i++, v += 3) {
         v[0] = middle;
         v[1] = Point24(cx + t.cosine[i] * rx, cy + t.sine[i] * ry, edge);
@@ -157,7 +144,7 @@ void RoundRectCore(float x1, float y1, float x2, float y2, float cornerWidth, fl
     float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     float ax = w / 2 - cornerWidth / 2, ay = h / 2 - cornerHeight / 2;
     uint32_t count = static_cast<uint32_t>(p + 6);
-    Vertex24 *v = Reserve<Vertex24>(outline ? LineStrip : TriangleFan, count);
+    BatchVertex24 *v = Reserve<BatchVertex24>(outline ? kBatchLineStrip : kBatchTriangleFan, count);
     if (!v)
         return;
     v[0] = Point24(cx, cy, centre);
@@ -186,13 +173,13 @@ void RoundRectOrdered(float x1, float y1, float x2, float y2, float cornerWidth,
 }
 
 void PointCore(float x, float y, uint32_t colour) {
-    if (Vertex16 *v = Reserve<Vertex16>(PointList, 1))
+    if (BatchVertex16 *v = Reserve<BatchVertex16>(kBatchPointList, 1))
         v[0] = Point16(x + Graphics_PixelOffsetX(), y + Graphics_PixelOffsetY(), colour);
 }
 
 void LineCore(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
     float ox = Graphics_PixelOffsetX(), oy = Graphics_PixelOffsetY();
-    if (Vertex16 *v = Reserve<Vertex16>(LineList, 2)) {
+    if (BatchVertex16 *v = Reserve<BatchVertex16>(kBatchLineList, 2)) {
         v[0] = Point16(x1 + ox, y1 + oy, c1);
         v[1] = Point16(x2 + ox, y2 + oy, c2);
     }
@@ -211,7 +198,7 @@ void AppendTextured(float x, float y, float u, float v, uint32_t colour) {
 }
 
 void DrawLineStrip(const float *xy, int count) {
-    Draw_PrimitiveBegin(LineStrip, -1);
+    Draw_PrimitiveBegin(kBatchLineStrip, -1);
     for (int i = 0; i < count; i++)
         Draw_Vertex(xy[2 * i], xy[2 * i + 1]);
     Draw_PrimitiveEnd();
@@ -261,7 +248,7 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
     float right = x2 + ox, bottom = y2 + oy;
     uint32_t c = g_DrawColour;
     if (!outline) {
-        if (Vertex24 *v = Reserve<Vertex24>(TriangleList, 6)) {
+        if (BatchVertex24 *v = Reserve<BatchVertex24>(kBatchTriangleList, 6)) {
             v[0] = Point24(x1, y1, c);
             v[1] = Point24(right, y1, c);
             v[2] = Point24(right, bottom, c);
@@ -272,14 +259,14 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
         return;
     }
     float left = x1 + ox, top = y1 + oy;
-    const Vertex24 corners[4] = {Point24(left, top, c), Point24(right, top, c), Point24(right, bottom, c),
-                                 Point24(left, bottom, c)};
-    if (Vertex24 *v = Reserve<Vertex24>(LineStrip, 5)) {
+    const BatchVertex24 corners[4] = {Point24(left, top, c), Point24(right, top, c),
+                                      Point24(right, bottom, c), Point24(left, bottom, c)};
+    if (BatchVertex24 *v = Reserve<BatchVertex24>(kBatchLineStrip, 5)) {
         std::memcpy(v, corners, sizeof corners);
         v[4] = corners[0];
     }
     // The strip may leave its corner pixels out; the points set them.
-    if (Vertex24 *v = Reserve<Vertex24>(PointList, 4))
+    if (BatchVertex24 *v = Reserve<BatchVertex24>(kBatchPointList, 4))
         std::memcpy(v, corners, sizeof corners);
 }
 
@@ -293,7 +280,7 @@ void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colou
         right += 0.01f;
     if (IsWhole(bottom))
         bottom += 0.01f;
-    Vertex24 *v = Reserve<Vertex24>(outline ? LineStrip : TriangleFan, 5);
+    BatchVertex24 *v = Reserve<BatchVertex24>(outline ? kBatchLineStrip : kBatchTriangleFan, 5);
     if (!v)
         return;
     v[0] = Point24(left, top, WithDrawAlpha(colour1));
@@ -453,8 +440,9 @@ void Draw_PrimitiveEnd() {
         return;
     const NativeTexture *texture = Texture_GetD3DTexture(list.texture);
     auto count = static_cast<uint32_t>(list.count);
-    if (void *v = Graphics_AllocVerts(static_cast<uint32_t>(list.kind), texture, sizeof(Vertex24), count))
-        std::memcpy(v, list.vertices, count * sizeof(Vertex24));
+    if (void *v =
+            Graphics_AllocVerts(static_cast<uint32_t>(list.kind), texture, sizeof(BatchVertex24), count))
+        std::memcpy(v, list.vertices, count * sizeof(BatchVertex24));
 }
 
 void Draw_SetAlpha(float alpha) {

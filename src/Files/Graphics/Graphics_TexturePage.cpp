@@ -13,16 +13,6 @@ bool g_CornerIdEnabled = false;
 
 namespace {
 
-constexpr uint32_t kTriangleList = 4;
-constexpr uint32_t kTriangleFan = 6;
-
-struct Vertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(Vertex) == 24);
-
 struct Point {
     float x, y;
 };
@@ -98,12 +88,12 @@ UV SourceUV(const TexturePageEntry &e, const TextureSlot &slot) {
             float(e.sourceY + e.sourceHeight) * slot.reciprocalHeight};
 }
 
-Vertex *Reserve(uint32_t type, const TextureSlot &slot, uint32_t count) {
-    return static_cast<Vertex *>(Graphics_AllocVerts(type, slot.native, 24, count));
+BatchVertex24 *Reserve(uint32_t type, const TextureSlot &slot, uint32_t count) {
+    return static_cast<BatchVertex24 *>(Graphics_AllocVerts(type, slot.native, 24, count));
 }
 
 // The four corners TL, TR, BR, BL with their colours and texture corners.
-void WriteCorners(Vertex *v, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
+void WriteCorners(BatchVertex24 *v, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
     const float z = Graphics_GetDepth();
     v[0] = {p[0].x, p[0].y, z, colour[0], t.left, t.top};
     v[1] = {p[1].x, p[1].y, z, colour[1], t.right, t.top};
@@ -113,7 +103,7 @@ void WriteCorners(Vertex *v, const Point (&p)[4], const UV &t, const uint32_t (&
 
 // Six vertices TL, TR, BR, BR, BL, TL; colours by corner (TL, TR, BR, BL).
 bool WriteQuad(const TextureSlot &slot, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
-    Vertex *v = Reserve(kTriangleList, slot, 6);
+    BatchVertex24 *v = Reserve(kBatchTriangleList, slot, 6);
     if (v == nullptr)
         return false;
     WriteCorners(v, p, t, colour);
@@ -135,7 +125,7 @@ void CornerColours(uint32_t argb, uint32_t (&out)[4]) {
 }
 
 bool WriteFan(const TextureSlot &slot, const Point (&p)[4], const UV &t, const uint32_t (&colour)[4]) {
-    Vertex *v = Reserve(kTriangleFan, slot, 4);
+    BatchVertex24 *v = Reserve(kBatchTriangleFan, slot, 4);
     if (v == nullptr)
         return false;
     WriteCorners(v, p, t, colour);
@@ -317,7 +307,7 @@ bool TPE_DrawPart(const TexturePageEntry *entry, float left, float top, float wi
     const float vB = (float(e.sourceY) + ry * part.vSkip + ry * part.h) * slot->reciprocalHeight;
     uint32_t c[4];
     CornerColours(Colour_ToARGB(colour, alpha), c);
-    Vertex *v = Reserve(kTriangleList, *slot, 6);
+    BatchVertex24 *v = Reserve(kBatchTriangleList, *slot, 6);
     if (v == nullptr)
         return false;
     const float z = Graphics_GetDepth();
@@ -397,7 +387,7 @@ bool TPE_DrawTiled(const TexturePageEntry *entry, float xorigin, float yorigin, 
     while (double(X) < double(areaLeft) + areaWidth) {
         int Y = tileVertically ? TileStart(y0, th, areaTop, areaHeight) : y0;
         while (double(Y) < double(areaTop) + areaHeight) {
-            Vertex *v = Reserve(kTriangleList, *slot, 6);
+            BatchVertex24 *v = Reserve(kBatchTriangleList, *slot, 6);
             if (v == nullptr)
                 return false;
             const float l = float(X), tp = float(Y), r = l + w, b = tp + h;

@@ -10,15 +10,6 @@
 
 namespace {
 
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(Vertex24) == 24);
-
-constexpr uint32_t kTriangleList = 4;
-
 int CreateShapeTexture(int image) {
     NativeTexture *texture = Graphics_CreateEmbeddedTexture(image);
     if (!texture)
@@ -27,8 +18,8 @@ int CreateShapeTexture(int image) {
 }
 
 void DrawShape(int texture, const ParticleVertex *six) {
-    auto *v = static_cast<Vertex24 *>(
-        Graphics_AllocVerts(kTriangleList, Texture_GetD3DTexture(texture), sizeof(Vertex24), 6));
+    auto *v = static_cast<BatchVertex24 *>(
+        Graphics_AllocVerts(kBatchTriangleList, Texture_GetD3DTexture(texture), sizeof(BatchVertex24), 6));
     if (!v)
         return;
     const float z = Graphics_GetDepth();
