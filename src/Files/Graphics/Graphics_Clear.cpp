@@ -222,18 +222,7 @@ std::unique_ptr<TBitmap> Graphics_GrabScreen(int x, int y, int width, int height
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     if (!Graphics_ReadTargetPixels(x, y, width, height, pixels.data()))
         return nullptr;
-    auto bitmap = TBitmap::Create();
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
-    bitmap->SetFormat(kBitmapFormat32);
-    uint8_t *row = nullptr;
-    int32_t stride = 0;
-    if (!bitmap->Lock(0, &row, &stride) || !row)
-        return nullptr;
-    for (int r = 0; r < height; r++, row += stride)
-        std::memcpy(row, pixels.data() + static_cast<size_t>(r) * width, static_cast<size_t>(width) * 4);
-    bitmap->Unlock();
-    return bitmap;
+    return TBitmap::FromPixels(pixels.data(), width, height);
 }
 
 uint32_t Graphics_GetPixel(int x, int y) {

@@ -176,17 +176,7 @@ std::unique_ptr<TBitmap> Surface_GrabPixels(int32_t id, int x, int y, int width,
     uint32_t *pixels = Texture_ReadPixels(Texture_GetD3DTexture(s->texture), x, y, width, height);
     if (!pixels)
         return nullptr;
-    auto bitmap = TBitmap::Create();
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
-    bitmap->SetFormat(kBitmapFormat32);
-    uint8_t *row = nullptr;
-    int32_t stride = 0;
-    if (bitmap->Lock(0, &row, &stride) && row)
-        for (int r = 0; r < height; r++, row += stride)
-            std::memcpy(row, pixels + static_cast<size_t>(r) * width, static_cast<size_t>(width) * 4);
-    else
-        bitmap.reset();
+    auto bitmap = TBitmap::FromPixels(pixels, width, height);
     MemoryManager::Free(pixels);
     return bitmap;
 }

@@ -166,6 +166,21 @@ std::unique_ptr<TBitmap> TBitmap::Create() {
     return std::make_unique<TBitmap>();
 }
 
+std::unique_ptr<TBitmap> TBitmap::FromPixels(const uint32_t *pixels, int32_t width, int32_t height) {
+    auto bitmap = Create();
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    bitmap->SetFormat(kBitmapFormat32);
+    uint8_t *row = nullptr;
+    int32_t stride = 0;
+    if (bitmap->Lock(0, &row, &stride) == nullptr || row == nullptr)
+        return nullptr;
+    for (int32_t r = 0; r < height; r++, row += stride)
+        std::memcpy(row, pixels + static_cast<size_t>(r) * width, static_cast<size_t>(width) * 4);
+    bitmap->Unlock();
+    return bitmap;
+}
+
 bool TBitmap::SizeAllowed(int64_t width, int64_t height) {
     return width >= 1 && height >= 1 && width <= kBitmapMaxDimension && height <= kBitmapMaxDimension &&
            width * height <= kBitmapMaxPixels;

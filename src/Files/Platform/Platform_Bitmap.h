@@ -52,7 +52,10 @@ public:
     TBitmap(const TBitmap &) = delete;
     TBitmap &operator=(const TBitmap &) = delete;
 
-    static std::unique_ptr<TBitmap> Create();               // empty, 32 bits per pixel
+    static std::unique_ptr<TBitmap> Create(); // empty, 32 bits per pixel
+    // A 32-bit bitmap holding width x height pixels given row by row; null when the size is not
+    // allowed.
+    static std::unique_ptr<TBitmap> FromPixels(const uint32_t *pixels, int32_t width, int32_t height);
     static bool SizeAllowed(int64_t width, int64_t height); // both at least 1, within the limits above
 
     // Reads an uncompressed BMP file (1, 4, 8, 24 or 32 bits per pixel), from the stream's
