@@ -121,29 +121,25 @@ void Instance_PositionChange(float x, float y, int object, bool performEvents) {
 
 namespace {
 
-// Neither deleted nor deactivated, from the active list and then the deactivated list.
-std::vector<CInstance *> CollectActive() {
+// Instances not deleted and (not) deactivated, from the active list and then the deactivated list.
+std::vector<CInstance *> Collect(bool deactivated) {
     std::vector<CInstance *> picked;
     if (Run_Room == nullptr)
         return picked;
     picked.reserve(32);
     for (const CActiveList *list : {&Run_Room->active, &Run_Room->deactivated})
         for (CInstance *c = list->head; c != nullptr; c = c->next)
-            if (c->markedForDeletion == 0 && c->deactivated == 0)
+            if (c->markedForDeletion == 0 && (c->deactivated != 0) == deactivated)
                 picked.push_back(c);
     return picked;
 }
 
+std::vector<CInstance *> CollectActive() {
+    return Collect(false);
+}
+
 std::vector<CInstance *> CollectDeactivated() {
-    std::vector<CInstance *> picked;
-    if (Run_Room == nullptr)
-        return picked;
-    picked.reserve(32);
-    for (const CActiveList *list : {&Run_Room->active, &Run_Room->deactivated})
-        for (CInstance *c = list->head; c != nullptr; c = c->next)
-            if (c->markedForDeletion == 0 && c->deactivated != 0)
-                picked.push_back(c);
-    return picked;
+    return Collect(true);
 }
 
 bool OfObject(const CInstance *instance, int object) {
