@@ -18,6 +18,7 @@
 #include "Host/Host_DeviceRecorder.h"
 #include "ImageFixtures.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,10 @@ struct Corner {
     uint32_t colour;
 };
 
-CRecordingDevice *g_device = nullptr;
-
-std::unique_ptr<IHostDevice> MakeRecorder(CHostWindow *, uint32_t, uint32_t, const PresentParams &params,
-                                          DeviceResult &result) {
-    auto device = std::make_unique<CRecordingDevice>(params.backBufferWidth, params.backBufferHeight);
-    device->SetCaps(DeviceCaps{1, RasterCaps::FogTable | RasterCaps::FogVertex, 0x300, 0x300, 8192, 8192});
-    g_device = device.get();
-    result = DeviceResult::Ok;
-    return device;
-}
-
 class ActionDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GraphicsPlatform &p = Graphics_Platform();
-        p.createDevice = MakeRecorder;
-        p.adapterDescription = [](int) { return std::string("llvmpipe"); };
-        p.displayCount = [] { return 1; };
-        p.displayInfo = [](int display, DisplayInfo &info) {
-            info = {"screen", "offscreen", 0, 0, {1920, 1080, 32, 60}};
-            return display == 0;
-        };
-        p.displayModes = [](int) { return std::vector<DisplayModeInfo>{{640, 480, 32, 60}}; };
-        p.checkMultiSample = [](uint32_t) { return false; };
-        p.showMessage = [](const char *) {};
-        Display_State() = DisplayState();
-        Graphics_InstallFrameHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
-        Graphics_SetViewPort(0, 0, 640, 480);
-        Graphics_SetViewProjection(0, 0, 640, 480, 0);
+        m_device.Start();
         Draw_InitCirclePrecision();
         Graphics_SetDrawAlpha(1);
         int id;
@@ -72,18 +47,10 @@ protected:
         Error_ShowErrors = 0;
         Action_Relative = 0;
         Run_Variables = RunVariables();
-        g_device->ClearCalls();
+        RecordingDevice::current->ClearCalls();
     }
     void TearDown() override {
-        Texture_FreeAll();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        g_device = nullptr;
-        Graphics_Platform() = m_platform;
-        Graphics_Hooks = m_hooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        m_device.Stop();
         Draw_SetColour(0);
         Action_Relative = 0;
         Run_Variables = RunVariables();
@@ -106,7 +73,7 @@ protected:
     static std::vector<std::vector<Corner>> Draws() {
         Graphics_BatchFlush();
         std::vector<std::vector<Corner>> draws;
-        for (const RecordedCall &call : g_device->Calls()) {
+        for (const RecordedCall &call : RecordingDevice::current->Calls()) {
             if (call.name != "DrawPrimitive")
                 continue;
             int type = 0;
@@ -124,13 +91,12 @@ protected:
             }
             draws.push_back(corners);
         }
-        g_device->ClearCalls();
+        RecordingDevice::current->ClearCalls();
         return draws;
     }
 
 private:
-    GraphicsPlatform m_platform = Graphics_Platform();
-    GraphicsHooks m_hooks = Graphics_Hooks;
+    RecordingDevice m_device;
     LogCapture m_log;
 };
 
