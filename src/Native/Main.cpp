@@ -1,17 +1,6 @@
 // Program entry of the runner.
 #include "Native/Run_Program.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-
-// Sanitized builds only: Mesa unloads its software driver with the last context, and the leak
-// check at exit then counts the driver's static blocks, now unmapped, as ours.
-static const bool g_driverKept = [] {
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    return true;
-}();
-#endif
-
 #if defined(RUNNER_LINKED_GAME)
 // The game's asset file, compiled in by the build (assetc -c runner_game).
 extern const unsigned char runner_game[];
