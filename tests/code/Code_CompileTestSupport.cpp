@@ -21,6 +21,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
+#include "ScriptEngineReset.h"
 
 #include <charconv>
 #include <cstring>
@@ -176,15 +177,7 @@ void CodeCompileTest::SetUp() {
 
 void CodeCompileTest::TearDown() {
     Script_Clear();
-    VM_SetErrorListener(nullptr, nullptr);
-    VM_CaptureErrors = false;
-    VM_SetServices(nullptr);
-    Code_SetCompiler(nullptr);
-    Code_Phase2_SetVariableFinder(nullptr);
-    VM_SetVariableNames(nullptr);
-    Code_Constant_Free();
-    Function_Shutdown();
-    Function_SetLookups({});
+    ResetScriptEngine();
     g_self.variables.Clear();
     g_other.variables.Clear();
     g_room.clear();

@@ -24,6 +24,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Script/Script_Services.h"
 #include "Files/Variable/Variable_Main.h"
+#include "code/ScriptEngineReset.h"
 
 #include <string>
 #include <vector>
@@ -87,15 +88,7 @@ protected:
         Calls().clear();
     }
     void TearDown() override {
-        VM_SetErrorListener(nullptr, nullptr);
-        VM_CaptureErrors = false;
-        VM_SetServices(nullptr);
-        Code_SetCompiler(nullptr);
-        Code_Phase2_SetVariableFinder(nullptr);
-        VM_SetVariableNames(nullptr);
-        Code_Constant_Free();
-        Function_Shutdown();
-        Function_SetLookups({});
+        ResetScriptEngine();
         Variable_Shutdown();
         Code_ClearArguments();
         VM_ClearStrings();

@@ -20,6 +20,7 @@
 #include "Files/Script/Script_Services.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
+#include "code/ScriptEngineReset.h"
 
 #include <gmock/gmock.h>
 
@@ -106,15 +107,7 @@ protected:
             Run_Room->world = nullptr;
         Variable_SetPhysicsVariables(nullptr);
         Instance_SetSpriteServices(nullptr);
-        VM_SetErrorListener(nullptr, nullptr);
-        VM_CaptureErrors = false;
-        VM_SetServices(nullptr);
-        Code_SetCompiler(nullptr);
-        Code_Phase2_SetVariableFinder(nullptr);
-        VM_SetVariableNames(nullptr);
-        Code_Constant_Free();
-        Function_Shutdown();
-        Function_SetLookups({});
+        ResetScriptEngine();
         Variable_Shutdown();
         Code_ClearArguments();
         VM_ClearStrings();
