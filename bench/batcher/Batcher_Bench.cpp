@@ -5,6 +5,7 @@
 // back (so a frame counts only once the GPU has drawn it) and the frame is presented.
 // Usage: bench_batcher [seconds per case, default 1] [sizes, default 4,32]
 //                      [counts, default 1000,10000,50000,100000] [skip-love]
+#include "../LovePeer.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -35,26 +36,11 @@ template <typename T> std::vector<T> ParseList(const char *text) {
     return list;
 }
 
-std::string JoinList(const auto &list) {
-    std::string text;
-    for (auto n : list)
-        text += (text.empty() ? "" : ",") + std::to_string(n);
-    return text;
-}
-
-struct Vertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
+using Vertex = BatchVertex24;
 
 struct Sprite {
     float x, y, u, v;
 };
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // One sprite the way sprite drawing writes it: two triangles, the drawing depth, white.
 inline void WriteSprite(Vertex *q, const Sprite &s, float size, float uvSize, float depth) {
@@ -86,19 +72,6 @@ void EndFrame() {
     Graphics_EndFrame(true);
 }
 
-template <typename Frame> double FramesPerSecond(double seconds, Frame frame) {
-    for (int i = 0; i < 5; i++)
-        frame();
-    int frames = 0;
-    double start = Now(), elapsed;
-    do {
-        frame();
-        frames++;
-        elapsed = Now() - start;
-    } while (elapsed < seconds || frames < 3);
-    return frames / elapsed;
-}
-
 // Sprites a frame at 60 frames a second: frame time is taken as linear in N between the two
 // measured counts around 1/60 s (the two smallest or largest when all are slower or faster).
 double SpritesAt60(const std::vector<std::pair<double, double>> &points) {
@@ -117,22 +90,14 @@ double SpritesAt60(const std::vector<std::pair<double, double>> &points) {
 
 std::map<std::pair<int, uint32_t>, double> RunLove(double seconds) {
     std::map<std::pair<int, uint32_t>, double> results;
-    if (std::system("command -v love >/dev/null 2>&1") != 0)
-        return results;
-    std::string command = std::string("love '") + BATCHER_LOVE_DIR + "' " + JoinList(Sizes) + " " +
-                          JoinList(Counts) + " " + std::to_string(seconds) + " 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return results;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
+    for (const std::string &line : LoveLines(BATCHER_LOVE_DIR, JoinList(Sizes) + " " + JoinList(Counts) +
+                                                                   " " + std::to_string(seconds))) {
         int size;
         unsigned count;
         double fps;
-        if (std::sscanf(line, "love %d %u %lf", &size, &count, &fps) == 3)
+        if (std::sscanf(line.c_str(), "love %d %u %lf", &size, &count, &fps) == 3)
             results[{size, count}] = fps;
     }
-    pclose(pipe);
     return results;
 }
 

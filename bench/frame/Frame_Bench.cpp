@@ -3,6 +3,7 @@
 // at 960 x 640 by the real runner; and, when `love` is installed, the same scene in LÖVE
 // (love/main.lua). Prints frames per second for both and the ratio for N = 1000, 10000 and 50000,
 // then "frame, ours/LÖVE: R", the smallest ratio.
+#include "../LovePeer.h"
 #include "assetc/Image.h"
 #include "assetc/Project.h"
 
@@ -79,26 +80,12 @@ double OurFps(const fs::path &game, int count) {
 
 std::map<int, double> LoveFps() {
     std::map<int, double> fps;
-    if (std::system("command -v love >/dev/null 2>&1") != 0)
-        return fps;
-    std::string counts;
-    for (int count : kCounts) {
-        if (!counts.empty())
-            counts += ',';
-        counts += std::to_string(count);
-    }
-    std::string command = std::string("love '") + FRAME_LOVE_DIR + "' " + counts + " 2 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return fps;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    for (const std::string &line : LoveLines(FRAME_LOVE_DIR, JoinList(kCounts) + " 2")) {
         int count = 0;
         double value = 0;
-        if (std::sscanf(line, "love %d %lf", &count, &value) == 2)
+        if (std::sscanf(line.c_str(), "love %d %lf", &count, &value) == 2)
             fps[count] = value;
     }
-    pclose(pipe);
     return fps;
 }
 

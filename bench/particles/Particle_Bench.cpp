@@ -4,6 +4,7 @@
 // counts only once the GPU has drawn it, then presented), against LÖVE's ParticleSystem with
 // the same counts and image (love/main.lua) when `love` is installed.
 // Usage: bench_particles [benchmark flags] [skip-love]
+#include "../LovePeer.h"
 #include "Files/Base/Random.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
@@ -96,23 +97,6 @@ constexpr int Width = 960, Height = 640;
 constexpr int Counts[] = {10000, 100000};
 constexpr double Seconds = 1.0;
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <typename Frame> double FramesPerSecond(Frame frame) {
-    for (int i = 0; i < 5; i++)
-        frame();
-    int frames = 0;
-    double start = Now(), elapsed;
-    do {
-        frame();
-        frames++;
-        elapsed = Now() - start;
-    } while (elapsed < Seconds || frames < 3);
-    return frames / elapsed;
-}
-
 // Whole frames through the device: frames per second for each count, empty without a device.
 std::map<int, double> OurFrames() {
     std::map<int, double> fps;
@@ -137,7 +121,7 @@ std::map<int, double> OurFrames() {
         int ps = MakeSystem(count);
         Particle_InstallGraphics();
         Particle_CreateTextures();
-        fps[count] = FramesPerSecond([ps] {
+        fps[count] = FramesPerSecond(Seconds, [ps] {
             Graphics_StartFrame();
             Graphics_SetViewPort(0, 0, Width, Height);
             Graphics_SetViewProjection(0, 0, Width, Height, 0);
@@ -163,8 +147,6 @@ std::map<int, double> OurFrames() {
 // LÖVE reads the same disk image (built-in image 2) from a file.
 std::map<int, double> LoveFrames() {
     std::map<int, double> fps;
-    if (std::system("command -v love >/dev/null 2>&1") != 0)
-        return fps;
     uint32_t size, offset;
     std::memcpy(&size, kBuiltinImages + 4 + 2 * 8, 4);
     std::memcpy(&offset, kBuiltinImages + 8 + 2 * 8, 4);
@@ -176,20 +158,12 @@ std::map<int, double> LoveFrames() {
         return fps;
     std::fwrite(kBuiltinImages + offset, 1, size, file);
     std::fclose(file);
-    std::string counts;
-    for (int count : Counts)
-        counts += (counts.empty() ? "" : ",") + std::to_string(count);
-    std::string command = std::string("love '") + PARTICLES_LOVE_DIR + "' '" + path + "' " + counts + " " +
-                          std::to_string(Seconds) + " 2>/dev/null";
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, pipe)) {
-            int count;
-            double rate;
-            if (std::sscanf(line, "love %d %lf", &count, &rate) == 2)
-                fps[count] = rate;
-        }
-        pclose(pipe);
+    for (const std::string &line : LoveLines(PARTICLES_LOVE_DIR, "'" + path + "' " + JoinList(Counts) + " " +
+                                                                     std::to_string(Seconds))) {
+        int count;
+        double rate;
+        if (std::sscanf(line.c_str(), "love %d %lf", &count, &rate) == 2)
+            fps[count] = rate;
     }
     std::remove(path.c_str());
     return fps;
