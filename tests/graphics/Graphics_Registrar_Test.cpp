@@ -13,6 +13,7 @@
 #include "Files/Runner/Form_Textures.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "assetfile/Background.h"
 #include "code/Code_CompileTestSupport.h"
 
@@ -271,8 +272,7 @@ TEST_F(Tile_Builtins, MissingTilesAndBackgrounds) {
 // real compiler and run on the offscreen device: once with zeros, once with empty strings.
 struct GraphicBuiltins_Compiled : CodeCompileTest {
     std::unique_ptr<CHostWindow> window;
-    GraphicsPlatform saved = Graphics_Platform();
-    GraphicsHooks savedHooks = Graphics_Hooks;
+    SavedGraphics saved;
     LogCapture log;
     CRoom room;
     std::unique_ptr<CInstance> instance;
@@ -307,15 +307,7 @@ struct GraphicBuiltins_Compiled : CodeCompileTest {
             Graphics_EndFrame(false);
         }
         Surface_ClearTable();
-        Texture_FreeAll();
-        Texture_ClearTable();
-        Graphics_BatcherRelease();
-        Graphics_ReleaseDevice();
-        Graphics_ResetMatrices();
-        Graphics_Platform() = saved;
-        Graphics_Hooks = savedHooks;
-        Display_State() = DisplayState();
-        g_RenderStates = RenderStateCache();
+        saved.Restore();
         g_CornerIdEnabled = false;
         MemoryManager::Free(LastErrorText);
         LastErrorText = nullptr;
