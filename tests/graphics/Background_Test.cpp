@@ -12,18 +12,12 @@
 #include "Files/Runner/Form_Textures.h"
 #include "FrameImage.h"
 #include "ImageFixtures.h"
+#include "OffscreenDevice.h"
 #include "assetfile/Background.h"
 
 namespace {
 
 using namespace assetfile;
-
-// The loader's textures made on the device, as the graphics start-up installs them.
-struct DeviceTextures : IFormTextures {
-    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
-        return Texture_AddFromMemory(data, size, flags);
-    }
-};
 
 // An 8 x 8 page whose texel (x, y) is its own opaque colour.
 uint32_t Texel(int x, int y) {
@@ -55,7 +49,7 @@ std::vector<uint8_t> SampleFile() {
 }
 
 struct BackgroundFixture : DeviceFixture {
-    DeviceTextures textures;
+    TableTextures textures;
     std::vector<uint8_t> file;
 
     void SetUp() override {

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Runner/Form_Textures.h"
+#include "OffscreenDevice.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,14 +14,7 @@
 
 namespace {
 
-// The loader's textures through the texture table, as graphics wires them at start-up.
-class CTableTextures : public IFormTextures {
-public:
-    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
-        return Texture_AddFromMemory(data, size, flags);
-    }
-};
-CTableTextures g_textures;
+TableTextures g_textures;
 
 } // namespace
 

@@ -92,12 +92,6 @@ std::vector<uint8_t> SampleFile() {
     return file.Build();
 }
 
-struct DeviceTextures : IFormTextures {
-    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
-        return Texture_AddFromMemory(data, size, flags);
-    }
-};
-
 std::vector<double> Reals(const ScriptValue &value) {
     std::vector<double> reals;
     for (int i = 0; ScriptValue_Kind(value) == kKindArray && value.array != nullptr &&
@@ -108,7 +102,7 @@ std::vector<double> Reals(const ScriptValue &value) {
 }
 
 struct TextureTileFixture : DeviceFixture {
-    DeviceTextures textures;
+    TableTextures textures;
     std::vector<uint8_t> file = SampleFile();
     CRoom room;
     LogCapture log;

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Runner/Form_Textures.h"
 #include "Host/Host_Window.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The loader's textures made in the texture table, as graphics start-up wires them.
+struct TableTextures : IFormTextures {
+    int AddFromMemory(const uint8_t *data, size_t size, uint32_t flags) override {
+        return Texture_AddFromMemory(data, size, flags);
+    }
+};
 
 // The graphics platform and hooks as they were before a test replaced its device.
 struct SavedGraphics {
