@@ -1,7 +1,7 @@
 // The action builtins as compiled game code calls them, in a loaded game whose events record
 // their calls: creating and destroying instances, lives and health with their events, the
 // parent's event, and the room actions.
-#include "runner/RoomFixture.h"
+#include "runner/ScriptedRoomFixture.h"
 
 #include "assetfile/Script.h"
 
@@ -24,26 +24,19 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Script/Script_Services.h"
 #include "Files/Variable/Variable_Main.h"
-#include "code/ScriptEngineReset.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> g_vmErrors;
-
-void CollectVMError(const char *message, void *) {
-    g_vmErrors.emplace_back(message);
-}
-
 // Objects: 0 "base" (Create entry 0, Destroy entry 1, no more lives entry 2, no more health
 // entry 3), 1 "child" of base (Create entry 3), 2 "plain" (Create entry 0). Two rooms in order,
 // and script 0 the recording entry 4.
-class ActionEventTest : public RoomTest {
+class ActionEventTest : public ScriptedRoomTest {
 protected:
     void SetUp() override {
-        RoomTest::SetUp();
+        ScriptedRoomTest::SetUp();
         UseNativeCode();
         auto base = NamedObject("base");
         AddEvent(base, kEventCreate, 0, 0);
@@ -69,50 +62,22 @@ protected:
         Enter(0);
         self = Run_Room->AddInstance(10, 20, 0);
 
-        Variable_Init();
-        Variable_InitBuiltins();
-        Function_Shutdown();
-        Function_SetLookups({Script_Find});
+        StartScripts();
         Action_RegisterBuiltins();
-        Code_Constant_Init(false);
-        Code_InstallCompiler();
-        VM_SetServices(&m_services);
-        VM_ClearStrings();
-        Code_UseVM = 1;
-        Code_NativeCode = 0;
-        VM_CaptureErrors = true;
-        VM_SetErrorListener(CollectVMError, nullptr);
-        Error_ShowErrors = 0;
-        g_vmErrors.clear();
         Run_Variables = RunVariables();
         Calls().clear();
     }
     void TearDown() override {
-        ResetScriptEngine();
-        Variable_Shutdown();
-        Code_ClearArguments();
-        VM_ClearStrings();
-        VM_ArgumentCount = 0;
-        Run_Variables = RunVariables();
+        StopScripts();
         Run_RoomIndex = 0;
         Room_Order.clear();
         ObjectLists_Free();
         Form_RegisterChunkReader(Form_Tag("SCPT"), FormPass::Second, nullptr);
         Form_RegisterChunkReset(Form_Tag("SCPT"), nullptr);
         Script_Clear();
-        RoomTest::TearDown();
+        ScriptedRoomTest::TearDown();
     }
 
-    // Compiles the text and runs it for self; false on a compile error.
-    bool Run(const std::string &text) {
-        CCode code(text.c_str(), false);
-        if (!code.Compile("test"))
-            return false;
-        ScriptValue result{};
-        VM_Execute(code.Name(), self, self, code.Code(), &result, code.Debug(), code.DebugSource());
-        ScriptValue_Free(&result);
-        return true;
-    }
     // The entries the events ran since the last look, and for whom.
     std::vector<int> Entries() {
         std::vector<int> entries;
@@ -128,11 +93,6 @@ protected:
             ++n;
         return n;
     }
-
-    CInstance *self = nullptr;
-
-private:
-    CScriptVMServices m_services;
 };
 
 TEST_F(ActionEventTest, LivesAndHealthRaiseTheirEventsOnceOnTheWayDown) {
@@ -151,7 +111,7 @@ TEST_F(ActionEventTest, LivesAndHealthRaiseTheirEventsOnceOnTheWayDown) {
         {"action_set_health(10); action_set_health(0.1);", {}},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(Run(c.code)) << c.code;
+        ASSERT_TRUE(RunScript(c.code)) << c.code;
         EXPECT_EQ(Entries(), c.entries) << c.code;
     }
     EXPECT_EQ(Run_Variables.lives, 0);
@@ -159,7 +119,7 @@ TEST_F(ActionEventTest, LivesAndHealthRaiseTheirEventsOnceOnTheWayDown) {
 }
 
 TEST_F(ActionEventTest, CreatingInstances) {
-    ASSERT_TRUE(Run("action_create_object(2.9, 5, 6);"));
+    ASSERT_TRUE(RunScript("action_create_object(2.9, 5, 6);"));
     CInstance *made = Run_Room->active.head->next != nullptr ? Run_Room->active.head->next : nullptr;
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->objectIndex, 2); // truncated
@@ -178,7 +138,7 @@ TEST_F(ActionEventTest, CreatingInstances) {
         speedAtCreate = created->speed;
         directionAtCreate = created->direction;
     };
-    ASSERT_TRUE(Run("action_set_relative(1); action_create_object_motion(2, 5, 5, 3, 90);"));
+    ASSERT_TRUE(RunScript("action_set_relative(1); action_create_object_motion(2, 5, 5, 3, 90);"));
     DuringCall() = nullptr;
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->x, 15);
@@ -187,21 +147,21 @@ TEST_F(ActionEventTest, CreatingInstances) {
     EXPECT_EQ(directionAtCreate, 90);
 
     int before = Count();
-    ASSERT_TRUE(Run("action_create_object(7, 0, 0);"));
+    ASSERT_TRUE(RunScript("action_create_object(7, 0, 0);"));
     EXPECT_EQ(LastError().find("Creating instance for non-existing object: 7") != std::string::npos, true)
         << LastError();
     EXPECT_EQ(GameQuitting, 0);
     EXPECT_EQ(Count(), before);
 
     // Random among the objects that exist; none existing makes nothing.
-    ASSERT_TRUE(Run("action_create_object_random(-1, 9, 2, -5, 0, 0);"));
+    ASSERT_TRUE(RunScript("action_create_object_random(-1, 9, 2, -5, 0, 0);"));
     EXPECT_EQ(Count(), before + 1);
-    ASSERT_TRUE(Run("action_create_object_random(-1, 9, 12, -5, 0, 0);"));
+    ASSERT_TRUE(RunScript("action_create_object_random(-1, 9, 12, -5, 0, 0);"));
     EXPECT_EQ(Count(), before + 1);
 }
 
 TEST_F(ActionEventTest, KillingTwiceRunsDestroyOnce) {
-    ASSERT_TRUE(Run("action_kill_object(); action_kill_object();"));
+    ASSERT_TRUE(RunScript("action_kill_object(); action_kill_object();"));
     EXPECT_EQ(Entries(), std::vector<int>{1});
     EXPECT_EQ(self->markedForDeletion, 1);
 }
@@ -212,13 +172,13 @@ TEST_F(ActionEventTest, InheritedRunsTheParentsHandler) {
     Event_Object = 1;
     Event_Type = kEventCreate;
     Event_Number = 0;
-    ASSERT_TRUE(Run("action_inherited();"));
+    ASSERT_TRUE(RunScript("action_inherited();"));
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].entry, 0); // base's Create
     EXPECT_EQ(Calls()[0].self, child);
     Calls().clear();
     Event_Object = 0; // base has no parent
-    ASSERT_TRUE(Run("action_inherited();"));
+    ASSERT_TRUE(RunScript("action_inherited();"));
     EXPECT_TRUE(Calls().empty());
     Event_Object = -1;
     Event_Type = 0;
@@ -237,31 +197,31 @@ TEST_F(ActionEventTest, RoomActionsSetThePendingCode) {
     for (const Case &c : cases) {
         Run_NewRoom = kRoomNone;
         Run_Variables.transitionKind = 0;
-        ASSERT_TRUE(Run(c.code)) << c.code;
+        ASSERT_TRUE(RunScript(c.code)) << c.code;
         EXPECT_EQ(Run_NewRoom, c.pending) << c.code;
         EXPECT_EQ(Run_Variables.transitionKind, c.transition) << c.code;
     }
     Run_NewRoom = kRoomNone;
-    ASSERT_TRUE(Run("if (!action_if_previous_room() && action_if_next_room()) action_move_to(1, 2);"));
+    ASSERT_TRUE(RunScript("if (!action_if_previous_room() && action_if_next_room()) action_move_to(1, 2);"));
     EXPECT_EQ(self->x, 1);
     EXPECT_EQ(Run_NewRoom, kRoomNone);
-    ASSERT_TRUE(Run("action_previous_room(0);"));
+    ASSERT_TRUE(RunScript("action_previous_room(0);"));
     EXPECT_NE(LastError().find("Moving to previous room before the first room."), std::string::npos);
     EXPECT_EQ(Run_NewRoom, kRoomErrorStop);
 }
 
 TEST_F(ActionEventTest, TestActionsSteerTheNextAction) {
     Run_Variables.score = 7;
-    ASSERT_TRUE(
-        Run("if (action_if_score(7, 0)) action_set_score(1); if (action_if_dice(1)) action_move_to(3, 4);"
-            "if (action_if_variable(\"a\", \"b\", 2)) action_move_to(99, 99);"));
+    ASSERT_TRUE(RunScript(
+        "if (action_if_score(7, 0)) action_set_score(1); if (action_if_dice(1)) action_move_to(3, 4);"
+        "if (action_if_variable(\"a\", \"b\", 2)) action_move_to(99, 99);"));
     EXPECT_EQ(Run_Variables.score, 1);
     EXPECT_EQ(self->x, 3);
     EXPECT_EQ(self->y, 4);
-    ASSERT_TRUE(Run("x = action_execute_script(12, 1, 2, 3, 4, 5);"));
+    ASSERT_TRUE(RunScript("x = action_execute_script(12, 1, 2, 3, 4, 5);"));
     EXPECT_EQ(self->x, 0); // no such script: nothing runs, the answer is 0
     EXPECT_TRUE(Calls().empty());
-    ASSERT_TRUE(Run("action_execute_script(0.4, 1, \"two\", 3, 4, 5);"));
+    ASSERT_TRUE(RunScript("action_execute_script(0.4, 1, \"two\", 3, 4, 5);"));
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].entry, 4);
     EXPECT_EQ(Calls()[0].self, self);

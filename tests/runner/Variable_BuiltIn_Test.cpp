@@ -1,6 +1,6 @@
 // Built-in variables: the registered set read and written from scripts, the conversion rules of
 // the setters, the array fallbacks and the setters with side effects.
-#include "RoomFixture.h"
+#include "ScriptedRoomFixture.h"
 
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
@@ -20,19 +20,12 @@
 #include "Files/Script/Script_Services.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
-#include "code/ScriptEngineReset.h"
 
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
 
 namespace {
-
-std::vector<std::string> g_vmErrors;
-
-void CollectVMError(const char *message, void *) {
-    g_vmErrors.emplace_back(message);
-}
 
 // A body and a world that answer every question, for reading the physics variables.
 class FakePhysics : public IPhysicsVariables {
@@ -71,10 +64,10 @@ public:
     }
 };
 
-class BuiltinVariableTest : public RoomTest {
+class BuiltinVariableTest : public ScriptedRoomTest {
 protected:
     void SetUp() override {
-        RoomTest::SetUp();
+        ScriptedRoomTest::SetUp();
         UseNativeCode();
         auto player = NamedObject("player");
         AddEvent(player, kEventOther, 6, 1);
@@ -85,20 +78,7 @@ protected:
         Enter(0)->speed = 30;
         self = Run_Room->AddInstance(10, 20, 0);
 
-        Variable_Init();
-        Variable_InitBuiltins();
-        Function_Shutdown();
-        Function_SetLookups({Script_Find});
-        Code_Constant_Init(false);
-        Code_InstallCompiler();
-        VM_SetServices(&m_services);
-        VM_ClearStrings();
-        Code_UseVM = 1;
-        Code_NativeCode = 0;
-        VM_CaptureErrors = true;
-        VM_SetErrorListener(CollectVMError, nullptr);
-        Error_ShowErrors = 0;
-        g_vmErrors.clear();
+        StartScripts();
         Calls().clear();
     }
     void TearDown() override {
@@ -107,27 +87,12 @@ protected:
             Run_Room->world = nullptr;
         Variable_SetPhysicsVariables(nullptr);
         Instance_SetSpriteServices(nullptr);
-        ResetScriptEngine();
-        Variable_Shutdown();
-        Code_ClearArguments();
-        VM_ClearStrings();
-        VM_ArgumentCount = 0;
-        Run_Variables = RunVariables();
+        StopScripts();
         Input_Variables = InputVariables();
         ObjectLists_Free();
-        RoomTest::TearDown();
+        ScriptedRoomTest::TearDown();
     }
 
-    // Compiles and runs the text for self; false on a compile error.
-    bool RunScript(const std::string &text) {
-        CCode code(text.c_str(), false);
-        if (!code.Compile("test"))
-            return false;
-        ScriptValue result{};
-        VM_Execute(code.Name(), self, self, code.Code(), &result, code.Debug(), code.DebugSource());
-        ScriptValue_Free(&result);
-        return true;
-    }
     bool Set(const char *name, int index, const ScriptValue &value) {
         return Variable_SetValue(self, Variable_FindBuiltin(name), index, &value);
     }
@@ -157,11 +122,6 @@ protected:
         ScriptValue_Free(&value);
         return text;
     }
-
-    CInstance *self = nullptr;
-
-private:
-    CScriptVMServices m_services;
 };
 
 struct Registered {
@@ -390,16 +350,16 @@ TEST_F(BuiltinVariableTest, EveryVariableReadsFromScriptsAndOnlyTheReadOnlyOnesR
         EXPECT_EQ(entry->settable == 0, r.readOnly);
 
         std::string access = std::string(r.name) + (r.array ? "[0]" : "");
-        g_vmErrors.clear();
+        vmErrors.clear();
         ASSERT_TRUE(RunScript("var v; v = " + access + ";")) << Code_ErrorText;
-        EXPECT_TRUE(g_vmErrors.empty()) << g_vmErrors[0];
-        g_vmErrors.clear();
+        EXPECT_TRUE(vmErrors.empty()) << vmErrors[0];
+        vmErrors.clear();
         ASSERT_TRUE(RunScript("var v; v = " + access + "; " + access + " = v;")) << Code_ErrorText;
         if (r.readOnly) {
-            ASSERT_EQ(g_vmErrors.size(), 1u);
-            EXPECT_THAT(g_vmErrors[0], HasSubstr("read only variable?"));
+            ASSERT_EQ(vmErrors.size(), 1u);
+            EXPECT_THAT(vmErrors[0], HasSubstr("read only variable?"));
         } else {
-            EXPECT_TRUE(g_vmErrors.empty()) << g_vmErrors[0];
+            EXPECT_TRUE(vmErrors.empty()) << vmErrors[0];
         }
     }
 }
@@ -531,9 +491,9 @@ TEST_F(BuiltinVariableTest, RoomSpeedRefusesZeroOrLess) {
     EXPECT_EQ(GetReal("room_speed"), 60);
 
     // From a script the access path reports the refusal.
-    g_vmErrors.clear();
+    vmErrors.clear();
     ASSERT_TRUE(RunScript("room_speed = -1;"));
-    ASSERT_EQ(g_vmErrors.size(), 1u);
+    ASSERT_EQ(vmErrors.size(), 1u);
     EXPECT_EQ(Run_Room->speed, 60);
 }
 
