@@ -264,3 +264,35 @@ TEST(IBuffer_Read, TextIntoTheValuesOwnBlockAsIntoANewOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A number read replaces whatever the value held (its flags, its text) with a plain real, on
+// the inline path (a grow buffer) as on the long way (a wrap buffer).
+TEST(IBuffer_Read, NumberIntoAnyValueLeavesAPlainReal) {
+    struct Held {
+        const char *name;
+        void (*make)(ScriptValue &);
+    };
+    const Held kHeld[] = {
+        {"real", [](ScriptValue &v) { v.real = 5; }},
+        {"flagged real", [](ScriptValue &v) { v.kind |= 0x01000000; }},
+        {"text", [](ScriptValue &v) { ScriptValue_SetString(v, "held"); }},
+    };
+    for (int32_t type : {kBufferGrow, kBufferWrap}) {
+        for (const Held &held : kHeld) {
+            Buffer_Standard b(16, type, 1);
+            WriteReal(b, kBufferS32, -2);
+            b.Seek(kSeekStart, 0);
+            Value out;
+            held.make(out.v);
+            EXPECT_EQ(b.Read(kBufferS32, out.v), kBufferOk) << held.name;
+            EXPECT_EQ(out.v.kind, kKindReal) << held.name;
+            EXPECT_EQ(out.v.string, nullptr) << held.name;
+            EXPECT_EQ(out.v.real, -2) << held.name;
+            EXPECT_EQ(b.Position(), 4) << held.name;
+        }
+    }
+}
+
+} // namespace

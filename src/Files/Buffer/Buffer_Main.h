@@ -279,11 +279,11 @@ inline int32_t IBuffer::Write(int32_t type, const ScriptValue &value) {
     return WriteSlow(type, value);
 }
 
-// Read as ReadOther reads them, into a value that holds no text or array to let go of; a text
-// (in ReadSlow) into a value whose text block it fits exactly.
+// Read as ReadOther reads them, into a plain real (kind word 0: no flags, no text or array to let
+// go of), so only its number is written; a text (in ReadSlow) into a value whose text block it
+// fits exactly.
 inline int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
-    const uint32_t kind = ScriptValue_Kind(out);
-    if (__builtin_expect_with_probability(kind != kKindString && kind != kKindArray, 1, 0.9999)) {
+    if (__builtin_expect_with_probability(out.kind == kKindReal, 1, 0.9999)) {
         const int32_t position = m_position;
         const int64_t room = int64_t{m_inlineEnd} - position;
         const uint8_t *at = m_data + position;
@@ -320,7 +320,7 @@ inline int32_t IBuffer::Read(int32_t type, ScriptValue &out) {
         }
         if (__builtin_expect_with_probability(taken != 0, 1, 0.9999)) {
             m_position = position + taken;
-            out = ScriptValue{};
+            out.string = nullptr;
             out.real = real;
             return kBufferOk;
         }

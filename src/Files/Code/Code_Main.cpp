@@ -267,7 +267,7 @@ ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner) {
     return a;
 }
 
-void ScriptValue_Free(ScriptValue *v) {
+void ScriptValue_Free(ScriptValue *v) noexcept {
     uint32_t kind = ScriptValue_Kind(*v);
     if (kind == kKindString) {
         MemoryManager::Free(v->string);

@@ -60,7 +60,8 @@ extern ScriptValue ArgumentSlots[kArgumentSlotCount]; // argument0 .. argument15
 ScriptArray *ScriptArray_Create(ScriptValue *owner);                     // refcount 1, no rows
 ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner); // source loses one reference
 
-void ScriptValue_Free(ScriptValue *v);
+// noexcept: a possible throw here had GCC keep callers' doubles in memory in the loops before it.
+void ScriptValue_Free(ScriptValue *v) noexcept;
 
 // Making values: the one family every builtin, loader and test uses. Each releases what the
 // value held before; a string block handed over belongs to the value afterwards.
