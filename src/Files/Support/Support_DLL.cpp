@@ -58,7 +58,8 @@ void *FindProcedure(HostLibrary *module, const char *name, int argCount, const i
     int bytes = 0;
     for (int i = 0; i < argCount; ++i)
         bytes += argTypes[i] == kDLLTypeReal ? 8 : 4;
-    std::string decorated = "_" + std::string(name) + "@" + std::to_string(bytes);
+    std::string decorated = "_";
+    decorated.append(name).append("@").append(std::to_string(bytes));
     return Host_FindProcedure(module, decorated.c_str());
 }
 
