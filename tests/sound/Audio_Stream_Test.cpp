@@ -184,7 +184,7 @@ TEST_F(Audio_StreamTest, AStreamedPieceOfMusicIsReleasedWhenItEnds) {
     EXPECT_FALSE(Audio_MusicIsPlaying());
 }
 
-// Streams that cannot be opened: the thread's message reaches the log at the next tick, with
+// Streams that cannot be opened: the thread's message reaches the log by the next tick, with
 // its manager's number, and the voice is released.
 TEST_F(Audio_StreamTest, AStreamThatCannotOpenIsLoggedByTheNextTick) {
     std::string dir = ::testing::TempDir() + "audio_streams";
@@ -203,6 +203,9 @@ TEST_F(Audio_StreamTest, AStreamThatCannotOpenIsLoggedByTheNextTick) {
         AudioVoice *voice = Audio_FindVoice(Audio_PlaySimpleSound(asset, 1.0, 0));
         ASSERT_TRUE(voice);
         ASSERT_TRUE(WaitUntil([&] { return ReleasedByTick(voice); })) << asset;
+        // A tick reads the messages before the channels, so a stream that failed in between is
+        // released by that tick and printed by the next.
+        Audio_Tick();
         EXPECT_TRUE(log.Has(expected[asset])) << log.Text();
     }
     EXPECT_TRUE(log.Has(dir + "/missing.ogg\n"));
