@@ -1,5 +1,6 @@
 // Typed writes and reads of ten million values on a grow buffer, against the same values memcpy'd
 // into and out of a plain block; prints the buffer's time as a ratio of memcpy's (target: 1.2).
+// Then fills of a 16 MB buffer with one value, against std::fill_n over a plain block.
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Main.h"
 
@@ -130,6 +131,26 @@ void MemcpyLoop(benchmark::State &state, int32_t type) {
     }
 }
 
+constexpr int32_t kFillSize = 16 << 20;
+
+void FillLoop(benchmark::State &state, int32_t type) {
+    Buffer_Standard buffer(kFillSize, kBufferFixed, 1);
+    ScriptValue value;
+    value.real = 7;
+    for (auto _ : state) {
+        buffer.Fill(0, -1, type, value, -1, true);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T> void FillPeer(benchmark::State &state) {
+    std::vector<T> block(kFillSize / sizeof(T));
+    for (auto _ : state) {
+        std::fill_n(block.data(), block.size(), T(7));
+        benchmark::ClobberMemory();
+    }
+}
+
 // Keeps the mean time of each run so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -158,6 +179,16 @@ int main(int argc, char **argv) {
             MemcpyLoop(s, type);
         })->Unit(benchmark::kMillisecond);
     }
+    const std::pair<const char *, int32_t> kFills[] = {
+        {"u8", kBufferU8}, {"s32", kBufferS32}, {"f64", kBufferF64}};
+    for (const auto &[name, type] : kFills)
+        benchmark::RegisterBenchmark((std::string("Fill/") + name).c_str(), [type =
+                                                                                 type](benchmark::State &s) {
+            FillLoop(s, type);
+        })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FillPeer/u8", FillPeer<uint8_t>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FillPeer/s32", FillPeer<int32_t>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FillPeer/f64", FillPeer<double>)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -170,6 +201,14 @@ int main(int argc, char **argv) {
         if (buffer > 0 && memcpy > 0)
             std::printf("  %-6s buffer %8.1f ms  memcpy %8.1f ms  buffer/memcpy %.2f\n", kind.name,
                         buffer * 1e3, memcpy * 1e3, buffer / memcpy);
+    }
+    std::printf("\nfills of a %d MB buffer with one value:\n", kFillSize >> 20);
+    for (const auto &[name, type] : kFills) {
+        double fill = reporter.seconds[std::string("Fill/") + name];
+        double peer = reporter.seconds[std::string("FillPeer/") + name];
+        if (fill > 0 && peer > 0)
+            std::printf("  %-6s fill %8.2f ms  fill_n %8.2f ms  fill/fill_n %.2f\n", name, fill * 1e3,
+                        peer * 1e3, fill / peer);
     }
     benchmark::Shutdown();
     return 0;

@@ -184,6 +184,28 @@ TEST(IBuffer_Fill, RepeatsTheValueAtItsPlacesAndTreatsTheRestAsGaps) {
          -1,
          true,
          {2, 1, 2, 1, 0}},
+        {"elements without gaps double up",
+         kBufferFixed,
+         23,
+         1,
+         1,
+         -1,
+         kBufferS32,
+         0x04030201,
+         -1,
+         true,
+         {A, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 0, 0}},
+        {"aligned elements without gaps after a leading gap",
+         kBufferFixed,
+         12,
+         2,
+         1,
+         10,
+         kBufferS16,
+         0x0102,
+         -1,
+         true,
+         {A, 0, 2, 1, 2, 1, 2, 1, 2, 1, 0, A}},
         {"stride spaces elements", kBufferFixed, 7, 1, 0, -1, kBufferU8, 5, 3, true, {5, 0, 0, 5, 0, 0, 5}},
         {"stride cuts a longer element",
          kBufferFixed,
@@ -211,6 +233,33 @@ TEST(IBuffer_Fill, RepeatsTheValueAtItsPlacesAndTreatsTheRestAsGaps) {
         b.Fill(c.offset, c.length, c.dataType, value.v, c.stride, c.zeroGaps);
         EXPECT_EQ(Bytes(b), c.bytes) << c.what;
         EXPECT_EQ(b.Position(), 0) << c.what;
+    }
+}
+
+// Long fills repeat the element across many blocks: every element whole, the short tail a gap.
+TEST(IBuffer_Fill, LongFillsRepeatTheElementToTheLastWholeOne) {
+    struct LongCase {
+        const char *what;
+        int32_t size;
+        int32_t offset;
+        int32_t dataType;
+        Value value;
+        ByteList element;
+    };
+    LongCase cases[] = {
+        {"four bytes from an odd offset", 40000, 3, kBufferS32, Value(0x04030201), {1, 2, 3, 4}},
+        {"a text of three bytes", 50001, 0, kBufferString, Value("ab"), {'a', 'b', 0}},
+    };
+    for (LongCase &c : cases) {
+        Buffer_Standard b(c.size, kBufferFixed, 1);
+        Put(b, ByteList(static_cast<size_t>(c.size), 0xAA));
+        b.Fill(c.offset, -1, c.dataType, c.value.v, -1, true);
+        ByteList expected(static_cast<size_t>(c.offset), 0xAA);
+        const size_t n = c.element.size(), whole = (c.size - c.offset) / n * n;
+        for (size_t i = 0; i < whole; ++i)
+            expected.push_back(c.element[i % n]);
+        expected.resize(static_cast<size_t>(c.size), 0);
+        EXPECT_EQ(Bytes(b), expected) << c.what;
     }
 }
 

@@ -515,6 +515,34 @@ void IBuffer::Fill(int32_t offset, int32_t length, int32_t type, const ScriptVal
 
     int64_t end = start + count;
     int64_t elementStart = stride > 0 ? start : (start + mask) & ~mask;
+
+    // Elements that follow one another without gaps (a plain buffer cleared or filled with one
+    // value) are written by doubling what is already written up to a block that stays in the
+    // first-level cache, then by copies of that block: a few long copies, not one short copy per
+    // element.
+    const int64_t spacing = stride > 0 ? stride : (element + mask) & ~mask;
+    if (!wrap && spacing == element) {
+        const int64_t first = std::min(elementStart, end);
+        const int64_t whole = (end - first) / element * element;
+        zero(start, first - start);
+        uint8_t *at = m_data + first;
+        if (whole > 0 && element == 1) {
+            std::memset(at, form.Bytes()[0], static_cast<size_t>(whole));
+        } else if (whole > 0) {
+            constexpr int64_t kCachedBlock = 16 * 1024;
+            const int64_t block = std::max(element, std::min(whole, kCachedBlock / element * element));
+            std::memcpy(at, form.Bytes(), static_cast<size_t>(element));
+            int64_t written = element;
+            for (; written < block; written *= 2)
+                std::memcpy(at + written, at, static_cast<size_t>(std::min(written, block - written)));
+            written = block;
+            for (; written < whole; written += block)
+                std::memcpy(at + written, at, static_cast<size_t>(std::min(block, whole - written)));
+        }
+        zero(first + whole, end - first - whole);
+        return;
+    }
+
     int64_t done = start;
     while (done < end) {
         int64_t gapEnd = std::min(elementStart, end);
