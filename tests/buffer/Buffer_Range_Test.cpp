@@ -263,6 +263,45 @@ TEST(IBuffer_Fill, LongFillsRepeatTheElementToTheLastWholeOne) {
     }
 }
 
+// A wrap fill many laps long ends as the same fill a whole number of periods (the least common
+// multiple of the element spacing and the size) shorter does.
+TEST(IBuffer_Fill, WrapFillsOfManyLapsEndAsFewerLapsDo) {
+    struct LapCase {
+        const char *what;
+        int32_t size;
+        int32_t alignment;
+        int32_t offset;
+        int32_t dataType;
+        const char *text; // else the number 0x04030201
+        int32_t stride;
+        bool zeroGaps;
+        int32_t shortLength; // under four periods
+        int32_t longLength;  // whole periods longer
+    };
+    const LapCase cases[] = {
+        {"bytes", 64, 1, 5, kBufferU8, nullptr, -1, true, 200, 200 + 64 * 1000000},
+        {"the longest length", 64, 1, 0, kBufferU8, nullptr, -1, true, 0x7FFFFFFF % 64 + 192, 0x7FFFFFFF},
+        {"aligned with gaps", 60, 8, 3, kBufferS32, nullptr, -1, true, 400, 400 + 120 * 100000},
+        {"gaps left alone", 60, 8, 3, kBufferS32, nullptr, -1, false, 401, 401 + 120 * 100000},
+        {"a text at a stride", 50, 1, 49, kBufferString, "abc", 7, true, 1000, 1000 + 350 * 5000},
+        {"elements across the end", 5, 1, 4, kBufferS16, nullptr, -1, true, 33, 33 + 10 * 100000000},
+    };
+    for (const LapCase &c : cases) {
+        auto filled = [&](int32_t length) {
+            Buffer_Standard b(c.size, kBufferWrap, c.alignment);
+            ByteList start(static_cast<size_t>(c.size));
+            for (size_t i = 0; i < start.size(); ++i)
+                start[i] = static_cast<uint8_t>(0xA0 + i);
+            Put(b, start);
+            Value value(0x04030201);
+            Value text(c.text);
+            b.Fill(c.offset, length, c.dataType, c.text != nullptr ? text.v : value.v, c.stride, c.zeroGaps);
+            return Bytes(b);
+        };
+        EXPECT_EQ(filled(c.longLength), filled(c.shortLength)) << c.what;
+    }
+}
+
 TEST(IBuffer_Fill, StringsFillWithTheirNul) {
     Buffer_Standard b(7, kBufferFixed, 1);
     Value text("ab");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 // The stored forms are the machine's own byte order copied as they stand.
 static_assert(std::endian::native == std::endian::little);
@@ -515,12 +516,21 @@ void IBuffer::Fill(int32_t offset, int32_t length, int32_t type, const ScriptVal
 
     int64_t end = start + count;
     int64_t elementStart = stride > 0 ? start : (start + mask) & ~mask;
+    const int64_t spacing = stride > 0 ? stride : (element + mask) & ~mask;
+
+    // A wrap fill repeats the same writes every period (the least common multiple of the
+    // spacing and the size), and a period written again changes nothing: of a fill many periods
+    // long, the periods between the first three and its end are skipped.
+    if (wrap) {
+        const int64_t period = std::lcm(spacing, int64_t{m_size});
+        if (count >= 4 * period)
+            end -= (count - 3 * period) / period * period;
+    }
 
     // Elements that follow one another without gaps (a plain buffer cleared or filled with one
     // value) are written by doubling what is already written up to a block that stays in the
     // first-level cache, then by copies of that block: a few long copies, not one short copy per
     // element.
-    const int64_t spacing = stride > 0 ? stride : (element + mask) & ~mask;
     if (!wrap && spacing == element) {
         const int64_t first = std::min(elementStart, end);
         const int64_t whole = (end - first) / element * element;
