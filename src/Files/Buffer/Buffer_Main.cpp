@@ -540,14 +540,13 @@ void IBuffer::Fill(int32_t offset, int32_t length, int32_t type, const ScriptVal
             std::memset(at, form.Bytes()[0], static_cast<size_t>(whole));
         } else if (whole > 0) {
             constexpr int64_t kCachedBlock = 16 * 1024;
-            const int64_t block = std::max(element, std::min(whole, kCachedBlock / element * element));
+            const int64_t block = std::max(element, kCachedBlock / element * element);
             std::memcpy(at, form.Bytes(), static_cast<size_t>(element));
-            int64_t written = element;
-            for (; written < block; written *= 2)
-                std::memcpy(at + written, at, static_cast<size_t>(std::min(written, block - written)));
-            written = block;
-            for (; written < whole; written += block)
-                std::memcpy(at + written, at, static_cast<size_t>(std::min(block, whole - written)));
+            for (int64_t written = element; written < whole;) {
+                const int64_t n = std::min({written, block, whole - written}); // whole elements
+                std::memcpy(at + written, at, static_cast<size_t>(n));
+                written += n;
+            }
         }
         zero(first + whole, end - first - whole);
         return;
