@@ -263,10 +263,6 @@ TEST(IBuffer_Read, TextIntoTheValuesOwnBlockAsIntoANewOne) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // A number read replaces whatever the value held (its flags, its text) with a plain real, on
 // the inline path (a grow buffer) as on the long way (a wrap buffer).
 TEST(IBuffer_Read, NumberIntoAnyValueLeavesAPlainReal) {
