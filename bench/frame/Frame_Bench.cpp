@@ -39,8 +39,8 @@ void WriteScene(const fs::path &folder, int count) {
                               {uint8_t(x * 255 / kSize), uint8_t(y * 255 / kSize), 128, 255});
     std::vector<uint8_t> png = assetc::Image_WritePng(dot);
     WriteFile(folder / "dot.png", std::string(png.begin(), png.end()));
-    WriteFile(folder / "create.gml", "speed_ = 1 + (id mod 3);\n");
-    WriteFile(folder / "step.gml", "x += speed_;\nif (x >= room_width) x -= room_width;\n");
+    WriteFile(folder / "create.vtl", "speed_ = 1 + (id mod 3);\n");
+    WriteFile(folder / "step.vtl", "x += speed_;\nif (x >= room_width) x -= room_width;\n");
 
     std::string instances;
     for (int i = 0; i < count; ++i) {
@@ -52,8 +52,8 @@ void WriteScene(const fs::path &folder, int count) {
               "{\"name\": \"Frame\", \"window\": {\"width\": 960, \"height\": 640},\n"
               " \"sprites\": [{\"name\": \"spr_dot\", \"frames\": [\"dot.png\"]}],\n"
               " \"objects\": [{\"name\": \"obj_mover\", \"sprite\": \"spr_dot\", \"events\": [\n"
-              "   {\"type\": \"create\", \"file\": \"create.gml\"}, {\"type\": \"step\", \"file\": "
-              "\"step.gml\"}]}],\n"
+              "   {\"type\": \"create\", \"file\": \"create.vtl\"}, {\"type\": \"step\", \"file\": "
+              "\"step.vtl\"}]}],\n"
               " \"rooms\": [{\"name\": \"rm_field\", \"width\": 960, \"height\": 640, \"speed\": 100000, "
               "\"instances\": [" +
                   instances + "]}]}\n");

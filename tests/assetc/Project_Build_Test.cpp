@@ -37,7 +37,7 @@ Files GoodProject() {
     return {
         {"manifest.json", R"({
   "name": "Good", "window": {"width": 320, "height": 240}, "texturePageSize": 256,
-  "scripts": [{"name": "scr_add", "file": "scripts/add.gml"}],
+  "scripts": [{"name": "scr_add", "file": "scripts/add.vtl"}],
   "sounds": [{"name": "snd_beep", "file": "beep.wav", "volume": 0.5}],
   "sprites": [{"name": "spr_ball", "frames": ["ball0.png", "ball1.png"], "xorigin": 4, "yorigin": 4,
     "mask": "precise"}],
@@ -46,20 +46,20 @@ Files GoodProject() {
     "ranges": [[32, 126], [160, 255]]}],
   "paths": [{"name": "pth_loop", "smooth": true, "points": [[0, 0, 100], [64, 0, 100], [64, 64, 50]]}],
   "shaders": [{"name": "sh_plain", "vertex": "plain.vsh", "fragment": "plain.fsh"}],
-  "timelines": [{"name": "tl_go", "moments": [{"step": 30, "file": "tl30.gml"}, {"step": 5, "file": "tl5.gml"}]}],
+  "timelines": [{"name": "tl_go", "moments": [{"step": 30, "file": "tl30.vtl"}, {"step": 5, "file": "tl5.vtl"}]}],
   "objects": [
     {"name": "obj_wall", "solid": true},
     {"name": "obj_ball", "sprite": "spr_ball", "depth": -1, "parent": "obj_wall", "events": [
-      {"type": "create", "file": "ball/create.gml"},
-      {"type": "collision", "object": "obj_wall", "file": "ball/hit.gml"},
-      {"type": "alarm", "number": 1, "file": "ball/alarm1.gml"}]}],
-  "rooms": [{"name": "rm_one", "width": 800, "height": 600, "speed": 60, "creationCode": "room.gml",
+      {"type": "create", "file": "ball/create.vtl"},
+      {"type": "collision", "object": "obj_wall", "file": "ball/hit.vtl"},
+      {"type": "alarm", "number": 1, "file": "ball/alarm1.vtl"}]}],
+  "rooms": [{"name": "rm_one", "width": 800, "height": 600, "speed": 60, "creationCode": "room.vtl",
     "backgrounds": [{"background": "bg_sky", "x": 0}],
     "views": [{"width": 320, "height": 240, "follow": "obj_ball"}],
     "tiles": [{"background": "bg_tiles", "x": 0, "y": 0, "width": 16, "height": 16}],
-    "instances": [{"object": "obj_ball", "x": 10, "y": 10, "creationCode": "inst.gml"}, {"object": "obj_wall"}]}]
+    "instances": [{"object": "obj_ball", "x": 10, "y": 10, "creationCode": "inst.vtl"}, {"object": "obj_wall"}]}]
 })"},
-        {"scripts/add.gml", "return argument0 + argument1;\n"},
+        {"scripts/add.vtl", "return argument0 + argument1;\n"},
         {"beep.wav", Wav()},
         {"tiles.png", Png(32, 32)},
         {"ball0.png", Png(8, 8)},
@@ -67,14 +67,14 @@ Files GoodProject() {
         {"sky.png", Png(200, 100)},
         {"plain.vsh", "void main() {}\n"},
         {"plain.fsh", "void main() {}\n"},
-        {"tl30.gml", "room = rm_one;\n"},
-        {"tl5.gml", "audio_play_sound(snd_beep, 1, false);\n"},
-        {"ball/create.gml",
+        {"tl30.vtl", "room = rm_one;\n"},
+        {"tl5.vtl", "audio_play_sound(snd_beep, 1, false);\n"},
+        {"ball/create.vtl",
          "speed = scr_add(1, 2); path = pth_loop; timeline_index = tl_go; draw_set_font(fnt_main);\n"},
-        {"ball/hit.gml", "x = xprevious;\n"},
-        {"ball/alarm1.gml", "visible = false;\n"},
-        {"room.gml", "global.level = 1;\n"},
-        {"inst.gml", "direction = 45;\n"},
+        {"ball/hit.vtl", "x = xprevious;\n"},
+        {"ball/alarm1.vtl", "visible = false;\n"},
+        {"room.vtl", "global.level = 1;\n"},
+        {"inst.vtl", "direction = 45;\n"},
     };
 }
 
@@ -135,11 +135,11 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         return text.replace(at, from.size(), to);
     };
     const Case cases[] = {
-        {{{"ball/hit.gml", "x = xprevious;\nx = ;\n"}}, {"ball/hit.gml", 2, 5, ""}},
-        {{{"scripts/add.gml", "return no_such_function(1);"}},
-         {"scripts/add.gml", 1, 8, "Unknown function or script: no_such_function"}},
-        {{{"tl5.gml", "if (x {\n}"}}, {"tl5.gml", 1, 7, ""}},
-        {{{"room.gml", "\n\n   x = (1;"}}, {"room.gml", 3, 0, ""}},
+        {{{"ball/hit.vtl", "x = xprevious;\nx = ;\n"}}, {"ball/hit.vtl", 2, 5, ""}},
+        {{{"scripts/add.vtl", "return no_such_function(1);"}},
+         {"scripts/add.vtl", 1, 8, "Unknown function or script: no_such_function"}},
+        {{{"tl5.vtl", "if (x {\n}"}}, {"tl5.vtl", 1, 7, ""}},
+        {{{"room.vtl", "\n\n   x = (1;"}}, {"room.vtl", 3, 0, ""}},
         {{{"manifest.json", "{\n  \"name\": \"Bad\",\n  \"rooms\": [}\n"}},
          {"manifest.json", 3, 0, "not valid JSON"}},
         {{{"manifest.json", edit("\"follow\": \"obj_ball\"", "\"follow\": \"obj_gone\"")}},
@@ -164,7 +164,7 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         {{{"manifest.json", edit("[160, 255]", "[100, 255]")}},
          {"manifest.json", 0, 0, "fonts[0].ranges[1]: ranges must ascend without overlapping"}},
         {{{"beep.wav", "RIFF....AVI "}}, {"beep.wav", 0, 0, "not a WAV file"}},
-        {{{"manifest.json", edit("inst.gml", "missing.gml")}}, {"missing.gml", 0, 0, "cannot read the file"}},
+        {{{"manifest.json", edit("inst.vtl", "missing.vtl")}}, {"missing.vtl", 0, 0, "cannot read the file"}},
     };
     for (const Case &c : cases) {
         fs::remove_all(m_folder);
@@ -192,14 +192,14 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
 
 TEST_F(Project_BuildTest, ReportsEveryScriptThatDoesNotCompile) {
     Write(GoodProject());
-    Write({{"tl5.gml", "x = ;"}, {"room.gml", "y = ;"}});
+    Write({{"tl5.vtl", "x = ;"}, {"room.vtl", "y = ;"}});
     try {
         Project_Build(m_folder.string());
         ADD_FAILURE() << "built";
     } catch (const BuildFailed &failed) {
         ASSERT_EQ(failed.Problems().size(), 2u);
-        EXPECT_EQ(failed.Problems()[0].file, "tl5.gml");
-        EXPECT_EQ(failed.Problems()[1].file, "room.gml");
+        EXPECT_EQ(failed.Problems()[0].file, "tl5.vtl");
+        EXPECT_EQ(failed.Problems()[1].file, "room.vtl");
     }
 }
 
@@ -225,12 +225,12 @@ ToolRun RunTool(const std::string &arguments, const fs::path &folder) {
 
 TEST_F(Project_BuildTest, TheToolExitsNonZeroWithOneLinePerProblemAndWritesNothing) {
     Write(GoodProject());
-    Write({{"ball/create.gml", "speed = 1;\nspeed = = 2;\n"}});
+    Write({{"ball/create.vtl", "speed = 1;\nspeed = = 2;\n"}});
     fs::path game = m_folder / "out" / "game.win";
     fs::create_directories(game.parent_path());
     ToolRun run = RunTool("'" + m_folder.string() + "' -o '" + game.string() + "'", m_folder / "out");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind(m_folder.string() + "/ball/create.gml:2:", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(m_folder.string() + "/ball/create.vtl:2:", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(": error: "), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(game));
 

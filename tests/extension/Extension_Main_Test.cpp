@@ -258,7 +258,7 @@ TEST_F(Extension_CallFunctionTest, CallsLibraryFunctionsWithRealsAndStrings) {
 }
 
 TEST_F(Extension_CallFunctionTest, RunsScriptFileFunctionsWithTheirOwnArguments) {
-    sandbox.Put(sandbox.bundle + "/tools.gml", "// before any section: ignored\n"
+    sandbox.Put(sandbox.bundle + "/tools.vtl", "// before any section: ignored\n"
                                                "#define ext_double\n"
                                                "return argument0 * 2\n"
                                                "  #define ext_greet  // a comment after the name\n"
@@ -266,7 +266,7 @@ TEST_F(Extension_CallFunctionTest, RunsScriptFileFunctionsWithTheirOwnArguments)
                                                "#define\n"
                                                "return 99\n");
     ExtensionFileFields file;
-    file.fileName = "tools.gml";
+    file.fileName = "tools.vtl";
     file.kind = 2;
     file.functions = {Function("twice", 0, {kReal}, kReal, "ext_double"), Function("ext_greet", 1, {kString}),
                       Function("not_in_file", 2)};
@@ -285,9 +285,9 @@ TEST_F(Extension_CallFunctionTest, RunsScriptFileFunctionsWithTheirOwnArguments)
 }
 
 TEST_F(Extension_PrepareTest, AScriptFileThatDoesNotCompileStopsWithItsPackage) {
-    sandbox.Put(sandbox.bundle + "/bad.gml", "#define fine\nreturn 1\n#define broken\nreturn )\n");
+    sandbox.Put(sandbox.bundle + "/bad.vtl", "#define fine\nreturn 1\n#define broken\nreturn )\n");
     ExtensionFileFields file;
-    file.fileName = "bad.gml";
+    file.fileName = "bad.vtl";
     file.kind = 2;
     file.functions = {Function("fine", 0), Function("broken", 1)};
     ASSERT_TRUE(Load({Package("bad package", {file})}));

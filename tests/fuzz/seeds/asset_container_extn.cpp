@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
                                      Function("join", 1, {1, 1}, 1),
                                      Function("wide", 2, std::vector<uint32_t>(20, 2), 2)}};
         ExtensionFileFields script{
-            "tools.gml", std::nullopt, std::nullopt, 2, {Function("twice", 3, {2}, 2)}};
+            "tools.vtl", std::nullopt, std::nullopt, 2, {Function("twice", 3, {2}, 2)}};
         ExtensionFileFields nobody{"", "", "", 4, {Function("nothing", 4, {}, 2)}};
         CAssetFile file;
         WriteExtensions(file.Chunk("EXTN"),
