@@ -3,6 +3,11 @@
 // at 960 x 640 by the real runner; and, when `love` is installed, the same scene in LÖVE
 // (love/main.lua). Prints frames per second for both and the ratio for N = 1000, 10000 and 50000,
 // then "frame, ours/LÖVE: R", the smallest ratio.
+// Both sides finish every frame the same way before it counts: the scene is drawn into an
+// off-screen target (our application surface, LÖVE's canvas), one pixel of it is read back (an
+// object drawn last calls draw_getpixel; LÖVE reads a 1 x 1 image of the canvas), then the target
+// is drawn to the screen and presented. Without the read-back a GL driver that queues work (llvmpipe
+// does) lets a side count frames it has not drawn yet.
 #include "../LovePeer.h"
 #include "assetc/Image.h"
 #include "assetc/Project.h"
@@ -41,6 +46,7 @@ void WriteScene(const fs::path &folder, int count) {
     WriteFile(folder / "dot.png", std::string(png.begin(), png.end()));
     WriteFile(folder / "create.vtl", "speed_ = 1 + (id mod 3);\n");
     WriteFile(folder / "step.vtl", "x += speed_;\nif (x >= room_width) x -= room_width;\n");
+    WriteFile(folder / "finish.vtl", "draw_getpixel(0, 0);\n");
 
     std::string instances;
     for (int i = 0; i < count; ++i) {
@@ -53,9 +59,11 @@ void WriteScene(const fs::path &folder, int count) {
               " \"sprites\": [{\"name\": \"spr_dot\", \"frames\": [\"dot.png\"]}],\n"
               " \"objects\": [{\"name\": \"obj_mover\", \"sprite\": \"spr_dot\", \"events\": [\n"
               "   {\"type\": \"create\", \"file\": \"create.vtl\"}, {\"type\": \"step\", \"file\": "
-              "\"step.vtl\"}]}],\n"
+              "\"step.vtl\"}]},\n"
+              "  {\"name\": \"obj_finish\", \"depth\": -1000000, \"events\": [\n"
+              "   {\"type\": \"draw\", \"file\": \"finish.vtl\"}]}],\n"
               " \"rooms\": [{\"name\": \"rm_field\", \"width\": 960, \"height\": 640, \"speed\": 100000, "
-              "\"instances\": [" +
+              "\"instances\": [{\"object\": \"obj_finish\", \"x\": 0, \"y\": 0}," +
                   instances + "]}]}\n");
 }
 

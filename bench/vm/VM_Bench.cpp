@@ -1,6 +1,10 @@
 // The bytecode interpreter against Lua 5.4 on a set of programs: each side compiles once, then runs
-// the program in this process; prints both times and the ratio ours / Lua.
+// the program in this process, again and again until the runs add up to at least 50 ms, so that
+// no case is decided by noise; prints the time of one run for both sides and the ratio ours / Lua.
+// Each side runs its own idiom for the same work (Lua builds strings with table.concat); a case
+// marked "naive" gives Lua a form that does more work than ours and stays out of the geomean.
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -38,6 +42,7 @@ struct Program {
     std::vector<std::pair<const char *, const char *>> scripts; // name, text
     const char *main;                                           // returns the program's result
     const char *lua;                                            // a chunk that returns its main function
+    bool fair = true; // both sides do the same work: counted in the geomean
 };
 
 const std::vector<Program> kPrograms = {
@@ -57,9 +62,31 @@ const std::vector<Program> kPrograms = {
     {"string building, 10^5 pieces",
      {},
      "var s, i; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"x\"; return string_length(s);",
+     "return function() local t = {}\n"
+     "for i = 1, 100000 do t[i] = \"x\" end\n"
+     "return #table.concat(t) end"},
+    {"string building, 10^5 pieces, naive",
+     {},
+     "var s, i; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"x\"; return string_length(s);",
      "return function() local s = \"\"\n"
      "for i = 0, 99999 do s = s .. \"x\" end\n"
-     "return #s end"},
+     "return #s end",
+     false},
+    {"buffer write and read, 10^5 values",
+     {},
+     "var b, i, s; b = buffer_create(1024, buffer_grow, 1);\n"
+     "for (i = 0; i < 100000; i += 1) { buffer_write(b, buffer_u8, i & 255);"
+     " buffer_write(b, buffer_s32, i); buffer_write(b, buffer_f64, i * 0.5); }\n"
+     "buffer_seek(b, buffer_seek_start, 0); s = 0;\n"
+     "for (i = 0; i < 100000; i += 1) s += buffer_read(b, buffer_u8) + buffer_read(b, buffer_s32)"
+     " + buffer_read(b, buffer_f64);\n"
+     "buffer_delete(b); return s;",
+     "return function() local t = {}\n"
+     "for i = 0, 99999 do t[#t + 1] = string.pack(\"<Bi4d\", i & 255, i, i * 0.5) end\n"
+     "local data, pos, s = table.concat(t), 1, 0\n"
+     "for i = 0, 99999 do local a, b, c a, b, c, pos = string.unpack(\"<Bi4d\", data, pos)"
+     " s = s + a + b + c end\n"
+     "return s end"},
     {"fill and sum a 1000 x 100 array",
      {},
      "var a, i, j, s;\n"
@@ -124,6 +151,7 @@ void SetUpEngine() {
     Variable_Init();
     RegisterArgumentSlots(std::make_integer_sequence<int, kArgumentSlotCount>());
     Math_RegisterBuiltins();
+    Buffer_RegisterBuiltins();
     Function_SetLookups({Script_Find});
     Code_Constant_Init(false);
     Code_InstallCompiler();
@@ -155,6 +183,22 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+constexpr double kLeastTotal = 0.05; // seconds of runs added up for one figure
+
+// Seconds of one run of `run`: runs it until the runs add up to kLeastTotal, then divides.
+template <typename Run> double SecondsPerRun(Run run) {
+    int runs = 0;
+    auto start = std::chrono::steady_clock::now();
+    double total;
+    do {
+        if (!run())
+            return -1;
+        runs++;
+        total = Seconds(std::chrono::steady_clock::now() - start);
+    } while (total < kLeastTotal);
+    return total / runs;
+}
+
 // Ours: compiled once, then timed while it runs; the result as text, or an error.
 double RunOurs(const Program &program, std::string &result) {
     std::vector<uint8_t> bytes;
@@ -170,9 +214,12 @@ double RunOurs(const Program &program, std::string &result) {
     if (std::getenv("VM_BENCH_DISASSEMBLE") != nullptr)
         Console_SetQuiet(false), VM_DisassembleBlock(code.Code(), &DebugConsole), Console_SetQuiet(true);
     ScriptValue value{};
-    auto start = std::chrono::steady_clock::now();
-    VM_Execute(code.Name(), nullptr, nullptr, code.Code(), &value, code.Debug(), code.DebugSource());
-    double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    double seconds = SecondsPerRun([&] {
+        ScriptValue_Free(&value);
+        value = ScriptValue{};
+        VM_Execute(code.Name(), nullptr, nullptr, code.Code(), &value, code.Debug(), code.DebugSource());
+        return true;
+    });
     result = Text(value);
     ScriptValue_Free(&value);
     Script_Clear();
@@ -187,12 +234,16 @@ double RunLua(const Program &program, std::string &result) {
         result = std::string("Lua: ") + lua_tostring(L, -1);
         return -1;
     }
-    auto start = std::chrono::steady_clock::now();
-    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+    // The main function stays below each call's copy, so every run calls the same function.
+    double seconds = SecondsPerRun([&] {
+        lua_settop(L, 1);
+        lua_pushvalue(L, 1);
+        return lua_pcall(L, 0, 1, 0) == LUA_OK;
+    });
+    if (seconds < 0) {
         result = std::string("Lua: ") + lua_tostring(L, -1);
         return -1;
     }
-    double seconds = Seconds(std::chrono::steady_clock::now() - start);
     result = lua_isinteger(L, -1) ? std::to_string(lua_tointeger(L, -1)) : luaL_tolstring(L, -1, nullptr);
     return seconds;
 }
@@ -213,7 +264,8 @@ int main(int argc, char **argv) {
     SetUpEngine();
     std::vector<double> ratios;
     std::map<std::string, double> oursTimes;
-    std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s)", "Lua (s)", "ours/Lua", "results");
+    std::printf("%-40s %12s %12s %8s   %s\n", "program", "ours (s/run)", "Lua (s/run)", "ours/Lua",
+                "results");
     std::vector<Program> programs = kPrograms;
     // VM_BENCH_MAIN runs one program of the caller's instead, for callgrind on a smaller load,
     // with the scripts of the first program whose name contains the filter argument.
@@ -239,7 +291,8 @@ int main(int argc, char **argv) {
         }
         std::printf("%-40s %12.4f %12.4f %8.2f   %s / %s\n", program.name, oursTime, luaTime,
                     oursTime / luaTime, ours.c_str(), lua.c_str());
-        ratios.push_back(oursTime / luaTime);
+        if (program.fair)
+            ratios.push_back(oursTime / luaTime);
         oursTimes[program.name] = oursTime;
     }
     // Deep recursion must cost linear time: twice the depth, at most 2.5 times the time.

@@ -1,6 +1,7 @@
 -- The frame bench's scene in LÖVE: N copies of one 16 x 16 image, each moved by its own speed
--- every frame and wrapped at the room's right edge, all drawn, then the frame shown. Prints one
--- line per count: "love <N> <frames per second>".
+-- every frame and wrapped at the room's right edge, all drawn into a 960 x 640 canvas, one pixel
+-- read back so the frame is counted only once the GPU has drawn it (as the runner's scene does),
+-- then the canvas shown. Prints one line per count: "love <N> <frames per second>".
 local width, height, size = 960, 640, 16
 
 local function parseList(text)
@@ -20,6 +21,7 @@ function love.run()
     end)
     local image = love.graphics.newImage(data)
     image:setFilter("nearest", "nearest")
+    local canvas = love.graphics.newCanvas(width, height)
 
     for _, count in ipairs(counts) do
         local xs, ys, speeds = {}, {}, {}
@@ -36,10 +38,14 @@ function love.run()
                 if x >= width then x = x - width end
                 xs[i] = x
             end
+            love.graphics.setCanvas(canvas)
             love.graphics.clear(0.75, 0.75, 0.75, 1)
             for i = 1, count do
                 love.graphics.draw(image, xs[i], ys[i])
             end
+            love.graphics.setCanvas()
+            canvas:newImageData(1, 1, 0, 0, 1, 1):release()
+            love.graphics.draw(canvas)
             love.graphics.present()
         end
         for _ = 1, 5 do frame() end
