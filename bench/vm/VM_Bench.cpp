@@ -72,14 +72,15 @@ const std::vector<Program> kPrograms = {
      "for i = 0, 99999 do s = s .. \"x\" end\n"
      "return #s end",
      false},
+    // Buffer kinds and types by number, as scripts without named constants write them: buffer 1
+    // grows; types 1 u8, 6 s32, 9 f64; seek base 0 is the start.
     {"buffer write and read, 10^5 values",
      {},
-     "var b, i, s; b = buffer_create(1024, buffer_grow, 1);\n"
-     "for (i = 0; i < 100000; i += 1) { buffer_write(b, buffer_u8, i & 255);"
-     " buffer_write(b, buffer_s32, i); buffer_write(b, buffer_f64, i * 0.5); }\n"
-     "buffer_seek(b, buffer_seek_start, 0); s = 0;\n"
-     "for (i = 0; i < 100000; i += 1) s += buffer_read(b, buffer_u8) + buffer_read(b, buffer_s32)"
-     " + buffer_read(b, buffer_f64);\n"
+     "var b, i, s; b = buffer_create(1024, 1, 1);\n"
+     "for (i = 0; i < 100000; i += 1) { buffer_write(b, 1, i & 255); buffer_write(b, 6, i);"
+     " buffer_write(b, 9, i * 0.5); }\n"
+     "buffer_seek(b, 0, 0); s = 0;\n"
+     "for (i = 0; i < 100000; i += 1) s += buffer_read(b, 1) + buffer_read(b, 6) + buffer_read(b, 9);\n"
      "buffer_delete(b); return s;",
      "return function() local t = {}\n"
      "for i = 0, 99999 do t[#t + 1] = string.pack(\"<Bi4d\", i & 255, i, i * 0.5) end\n"
