@@ -81,6 +81,24 @@ TEST_F(Function_FindId_Test, ScriptsShadowExtensionsWhichShadowBuiltins) {
     }
 }
 
+TEST_F(Function_FindId_Test, ANameAddedTwiceIsTheFirstAndShutdownForgetsEveryName) {
+    Function_Add("twice", BuiltinA, 1);
+    Function_Add("other", BuiltinA, 1);
+    Function_Add("twice", BuiltinB, 2);
+    Function_Add(std::string(100, 'n').c_str(), BuiltinA, 0); // stored cut, so never found whole
+    int id = -1;
+    EXPECT_TRUE(Function_FindId("twice", &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(Function_FindId(std::string(100, 'n').c_str(), &id));
+    EXPECT_TRUE(Function_FindId(std::string(63, 'n').c_str(), &id));
+    EXPECT_EQ(id, 3);
+    Function_Shutdown();
+    EXPECT_FALSE(Function_FindId("twice", &id));
+    Function_Add("other", BuiltinA, 1);
+    EXPECT_TRUE(Function_FindId("other", &id));
+    EXPECT_EQ(id, 0);
+}
+
 using Function_GetArgCount_Test = FunctionTableTest;
 
 TEST_F(Function_GetArgCount_Test, AnswersForBuiltinsScriptsAndExtensions) {

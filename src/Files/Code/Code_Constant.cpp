@@ -5,7 +5,9 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_MessageBox.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/NameIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -395,6 +397,8 @@ struct ConstantTable {
     int32_t count = 0;
 };
 ConstantTable g_table;
+// The table's names; a name added again wins, as the walk from the last entry finds it.
+NameIndex g_names{NameIndex::Duplicates::LastWins};
 
 ConstantResourceFinder g_finders[static_cast<int>(ConstantResource::Count)] = {};
 void (*g_addPlatformConstants)() = nullptr;
@@ -414,11 +418,7 @@ bool IsNameStart(char c) {
 int32_t FindEntry(const char *name) {
     if (name == nullptr)
         return -1;
-    for (int32_t i = g_table.count - 1; i >= 0; --i) {
-        if (g_table.names[i] != nullptr && std::strcmp(g_table.names[i], name) == 0)
-            return i;
-    }
-    return -1;
+    return g_names.Find(name);
 }
 
 } // namespace
@@ -446,13 +446,19 @@ void Code_Constant_Init(bool externalCallsForbidden) {
 
 void Code_Constant_Add(const char *name, const ScriptValue &value) {
     size_t count = static_cast<size_t>(g_table.count) + 1;
-    g_table.names = static_cast<char **>(MEM_REALLOC(g_table.names, count * sizeof(char *)));
-    g_table.values = static_cast<ScriptValue *>(MEM_REALLOC(g_table.values, count * sizeof(ScriptValue)));
+    // The blocks' sizes are the capacity; doubling keeps a long run of additions linear.
+    if (count * sizeof(ScriptValue) > MemoryManager::GetSize(g_table.values)) {
+        size_t capacity = std::max<size_t>(count * 2, 64);
+        g_table.names = static_cast<char **>(MEM_REALLOC(g_table.names, capacity * sizeof(char *)));
+        g_table.values =
+            static_cast<ScriptValue *>(MEM_REALLOC(g_table.values, capacity * sizeof(ScriptValue)));
+    }
     char *copy = nullptr;
     if (name != nullptr) {
         size_t size = std::strlen(name) + 1;
         copy = static_cast<char *>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
         std::memcpy(copy, name, size);
+        g_names.Add(copy, g_table.count);
     }
     g_table.names[g_table.count] = copy;
     ScriptValue &slot = g_table.values[g_table.count];
@@ -536,4 +542,5 @@ void Code_Constant_Free() {
     MemoryManager::Free(g_table.names);
     MemoryManager::Free(g_table.values);
     g_table = ConstantTable{};
+    g_names.Clear();
 }

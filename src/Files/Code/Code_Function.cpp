@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/NameIndex.h"
 
 #include <cstring>
 
@@ -14,6 +15,9 @@ namespace {
 constexpr int32_t kGrowth = 500;
 
 FunctionLookups g_lookups;
+
+// The table's names, the first entry of a name winning as a walk from the front would find it.
+NameIndex g_names{NameIndex::Duplicates::FirstWins};
 
 } // namespace
 
@@ -34,6 +38,7 @@ void Function_Add(const char *name, BuiltinRoutine function, int argCount) {
         std::strncpy(entry.name, name, sizeof entry.name - 1);
     entry.function = function;
     entry.argCount = argCount;
+    g_names.Add(entry.name, FunctionTable.count - 1);
 }
 
 void Function_AddTable(std::span<const BuiltinRow> table) {
@@ -61,12 +66,9 @@ bool Function_CheckArguments(int argc, const ScriptValue *args, const char *kind
 void Function_Replace(const char *name, BuiltinRoutine function) {
     if (name == nullptr)
         return;
-    for (int32_t i = 0; i < FunctionTable.count; ++i) {
-        if (std::strcmp(FunctionTable.entries[i].name, name) == 0) {
-            FunctionTable.entries[i].function = function;
-            return;
-        }
-    }
+    const int32_t entry = g_names.Find(name);
+    if (entry >= 0)
+        FunctionTable.entries[entry].function = function;
 }
 
 bool Function_FindId(const char *name, int *id) {
@@ -87,13 +89,8 @@ bool Function_FindId(const char *name, int *id) {
             return true;
         }
     }
-    for (int32_t i = 0; i < FunctionTable.count; ++i) {
-        if (std::strcmp(FunctionTable.entries[i].name, name) == 0) {
-            *id = i;
-            return true;
-        }
-    }
-    return false;
+    *id = g_names.Find(name);
+    return *id >= 0;
 }
 
 int Function_GetArgCount(int id) {
@@ -111,4 +108,5 @@ int Function_GetArgCount(int id) {
 void Function_Shutdown() {
     MemoryManager::Free(FunctionTable.entries);
     FunctionTable = FunctionList{};
+    g_names.Clear();
 }

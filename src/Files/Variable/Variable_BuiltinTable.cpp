@@ -3,8 +3,16 @@
 
 #include "Files/Code/Code_MessageBox.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/NameIndex.h"
 
 #include <cstring>
+
+namespace {
+
+// The table's names, the first entry of a name winning as a walk from the front would find it.
+NameIndex g_names{NameIndex::Duplicates::FirstWins};
+
+} // namespace
 
 void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSetter setter,
                               const ScriptValue *value) {
@@ -23,6 +31,7 @@ void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSet
             entry.name = static_cast<char *>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
         }
         std::memcpy(entry.name, name, n);
+        g_names.Add(entry.name, BuiltinVariableCount);
     }
     entry.getter = getter;
     entry.setter = setter;
@@ -34,11 +43,7 @@ void Variable_RegisterBuiltin(const char *name, BuiltinGetter getter, BuiltinSet
 int Variable_FindBuiltin(const char *name) {
     if (name == nullptr)
         return -1;
-    for (int i = 0; i < BuiltinVariableCount; ++i) {
-        if (BuiltinVariables[i].name != nullptr && std::strcmp(BuiltinVariables[i].name, name) == 0)
-            return i;
-    }
-    return -1;
+    return g_names.Find(name);
 }
 
 const char *Variable_GetBuiltinName(int index) {
@@ -53,4 +58,5 @@ void Variable_FreeBuiltins() {
         entry = BuiltinVariableEntry{};
     }
     BuiltinVariableCount = 0;
+    g_names.Clear();
 }

@@ -3,6 +3,7 @@
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/NameIndex.h"
 
 #include <cstring>
 
@@ -15,6 +16,7 @@ struct VariableNameTable {
     int32_t capacity = 0;
 };
 VariableNameTable VariableNames;
+NameIndex g_index{NameIndex::Duplicates::FirstWins}; // of VariableNames
 
 // Decided here: a null name is looked up as the empty name.
 const char *OrEmpty(const char *name) {
@@ -24,11 +26,8 @@ const char *OrEmpty(const char *name) {
 } // namespace
 
 int Variable_FindUser(const char *name) {
-    name = OrEmpty(name);
-    for (int32_t i = 0; i < VariableNames.count; ++i)
-        if (std::strcmp(VariableNames.names[i], name) == 0)
-            return i + kFirstUserVariableId;
-    return -1;
+    const int32_t index = g_index.Find(OrEmpty(name));
+    return index >= 0 ? index + kFirstUserVariableId : -1;
 }
 
 int Variable_FindOrAddUser(const char *name) {
@@ -43,6 +42,7 @@ int Variable_FindOrAddUser(const char *name) {
         VariableNames.capacity = capacity;
     }
     VariableNames.names[VariableNames.count] = VM_StrDup(OrEmpty(name));
+    g_index.Add(VariableNames.names[VariableNames.count], VariableNames.count);
     return VariableNames.count++ + kFirstUserVariableId;
 }
 
@@ -67,4 +67,5 @@ void Variable_FreeNames() {
         MemoryManager::Free(VariableNames.names[i]);
     MemoryManager::Free(VariableNames.names);
     VariableNames = VariableNameTable{};
+    g_index.Clear();
 }
