@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +37,8 @@ std::string Script(int lines) {
 
 } // namespace
 
-int main() {
+// An argument gives one script length to compile instead of the three, for profiling.
+int main(int argc, char **argv) {
     Console_SetQuiet(true);
     Variable_Init();
     Math_RegisterBuiltins();
@@ -44,7 +47,10 @@ int main() {
 
     std::printf("%-10s %12s %16s\n", "lines", "compile (s)", "per line (us)");
     double first = 0, last = 0;
-    for (int lines : {1000, 10000, 100000}) {
+    std::vector<int> sizes = {1000, 10000, 100000};
+    if (argc > 1)
+        sizes = {std::atoi(argv[1])};
+    for (int lines : sizes) {
         const std::string text = Script(lines);
         CCode code(text.c_str(), false);
         auto start = std::chrono::steady_clock::now();

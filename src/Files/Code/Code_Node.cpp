@@ -73,7 +73,7 @@ CodeNode *CodeNode_AddChild(CodeNode *node, int32_t position) {
     // The block's size is the capacity; doubling keeps a long statement list linear to build.
     if (count * sizeof(CodeNode) > MemoryManager::GetSize(node->children))
         node->children = static_cast<CodeNode *>(
-            MEM_REALLOC(node->children, std::max<size_t>(count * 2, 4) * sizeof(CodeNode)));
+            MEM_REALLOC(node->children, std::max<size_t>(count * 2, 2) * sizeof(CodeNode)));
     CodeNode *child = new (&node->children[node->childCount]) CodeNode{};
     node->childCount = static_cast<int32_t>(count);
     child->kind = Node_Empty;

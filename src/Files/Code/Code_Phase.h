@@ -88,15 +88,17 @@ enum TokenKind : int32_t {
 
 struct SourceToken {
     int32_t kind;
-    char *text;       // MemoryManager block, or null
+    char *text;       // in the list's text block, or null
     int32_t position; // first character; for a string the first one inside the quotes
 };
 
-// Ends with one Token_End token after a successful tokenize.
+// Ends with one Token_End token after a successful tokenize. Every token's text lives in one
+// block of the list's, so that tokenizing allocates once for all texts rather than per token.
 struct SourceTokenList {
     int32_t count = 0;
     int32_t capacity = 0;
     SourceToken *tokens = nullptr; // MemoryManager block
+    char *texts = nullptr;         // MemoryManager block holding every token's text
 };
 
 struct CodeToken {

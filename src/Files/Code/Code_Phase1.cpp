@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,6 +21,8 @@ struct Tokenizer {
     int32_t length = 0; // source length + padding
     int32_t sourceLength = 0;
     int32_t position = 0;
+    char *texts = nullptr; // the token list's text block, filled from the front
+    size_t textsUsed = 0;
 };
 Tokenizer g_tok;
 
@@ -73,6 +76,24 @@ constexpr Symbol1 kSymbols1[] = {
     {'|', Token_BitOr},       {'}', Token_EndBlock},     {'~', Token_BitNot},
 };
 
+// By character: the kind of its one-character symbol (0 for none), and whether a two-character
+// symbol can start with it; so reading a symbol looks at the lists only where one may match.
+struct SymbolTables {
+    int32_t single[256] = {};
+    bool startsPair[256] = {};
+};
+constexpr SymbolTables kSymbolTables = [] {
+    SymbolTables tables;
+    for (const Symbol1 &symbol : kSymbols1) {
+        if (symbol.kind == 0)
+            throw "a symbol's kind must not be 0, which stands for none"; // stops compiling
+        tables.single[static_cast<unsigned char>(symbol.symbol)] = symbol.kind;
+    }
+    for (const Symbol2 &symbol : kSymbols2)
+        tables.startsPair[static_cast<unsigned char>(symbol.first)] = true;
+    return tables;
+}();
+
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -99,7 +120,8 @@ void MakeToken(int32_t kind, const char *text, size_t textLength, int32_t positi
     token->text = nullptr;
     if (text == nullptr)
         return;
-    token->text = static_cast<char *>(MemoryManager::Alloc(textLength + 1, __FILE__, __LINE__, false));
+    token->text = g_tok.texts + g_tok.textsUsed;
+    g_tok.textsUsed += textLength + 1;
     std::memcpy(token->text, text, textLength);
     token->text[textLength] = '\0';
 }
@@ -117,9 +139,10 @@ void ReadWord(SourceToken *token) {
     size_t length = static_cast<size_t>(g_tok.position - start);
     int32_t kind = Token_Identifier;
     if (length >= kMinKeywordLength && length <= kMaxKeywordLength) {
+        const char *word = g_tok.buffer + start;
         for (const Keyword &keyword : kKeywords) {
-            if (std::strlen(keyword.word) == length &&
-                std::memcmp(keyword.word, g_tok.buffer + start, length) == 0) {
+            if (keyword.word[0] == word[0] && std::char_traits<char>::length(keyword.word) == length &&
+                std::memcmp(keyword.word, word, length) == 0) {
                 kind = keyword.kind;
                 break;
             }
@@ -171,6 +194,8 @@ bool ReadSymbol2(SourceToken *token) {
         return false;
     char first = g_tok.buffer[g_tok.position];
     char second = g_tok.buffer[g_tok.position + 1];
+    if (!kSymbolTables.startsPair[static_cast<unsigned char>(first)])
+        return false;
     for (const Symbol2 &symbol : kSymbols2) {
         if (symbol.first == first && symbol.second == second) {
             g_tok.position += 2;
@@ -182,17 +207,12 @@ bool ReadSymbol2(SourceToken *token) {
 }
 
 bool ReadSymbol(SourceToken *token) {
-    char c = g_tok.buffer[g_tok.position];
-    if (c < 33 || c > 126)
+    const int32_t kind = kSymbolTables.single[static_cast<unsigned char>(g_tok.buffer[g_tok.position])];
+    if (kind == 0)
         return false;
-    for (const Symbol1 &symbol : kSymbols1) {
-        if (symbol.symbol == c) {
-            ++g_tok.position;
-            TakeSpan(symbol.kind, g_tok.position - 1, token);
-            return true;
-        }
-    }
-    return false;
+    ++g_tok.position;
+    TakeSpan(kind, g_tok.position - 1, token);
+    return true;
 }
 
 // Blanks, control characters, bytes of 128 and up (signed, they are negative) and comments.
@@ -270,6 +290,13 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
         return false;
     }
     LoadText(code.source);
+    // Each text is a piece of the padded source and each token takes at least one character of
+    // it, so the texts with their terminators fit in twice the padded length.
+    MemoryManager::Free(tokens->texts);
+    tokens->texts = static_cast<char *>(
+        MemoryManager::Alloc(2 * static_cast<size_t>(g_tok.length) + 2, __FILE__, __LINE__, false));
+    g_tok.texts = tokens->texts;
+    g_tok.textsUsed = 0;
     for (;;) {
         if (tokens->count >= tokens->capacity) {
             tokens->capacity = std::max(tokens->capacity * 2, kTokenGrowth);
@@ -288,8 +315,7 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
 }
 
 void Code_Phase1_FreeTokens(SourceTokenList *tokens) {
-    for (int32_t i = 0; i < tokens->count; ++i)
-        MemoryManager::Free(tokens->tokens[i].text);
+    MemoryManager::Free(tokens->texts);
     MemoryManager::Free(tokens->tokens);
     *tokens = SourceTokenList{};
 }
