@@ -5,6 +5,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Object/Object_Class.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 namespace {
@@ -88,6 +90,33 @@ TEST_F(PhysicsContactTest, AddContact_OneRecordPerPairWithAManifoldPerSubStep) {
     EXPECT_EQ(world->GetCollisionPointCount(box), 0);
     Console_SetListener(nullptr, nullptr);
     Console_SetQuiet(false);
+}
+
+TEST_F(PhysicsContactTest, AddContact_ManyPairsKeepOneRecordEachAcrossSteps) {
+    // More pairs than the records' index first holds, over two steps with two sub-steps each.
+    // A long floor of its own, away from the fixture's short one.
+    constexpr int kBoxes = 45;
+    CPhysicsFixture *fixture = Physics_CreateFixture();
+    fixture->SetBoxShape(70, 1);
+    ASSERT_EQ(world->BindFixture(fixture, MakeInstance(800, 100, floorObject), 0, 0), 0);
+    for (int i = 0; i < kBoxes; ++i)
+        RestingBox(200.0f + float(i) * 25.0f);
+    world->SetUpdateSpeed(60);
+    for (int step = 0; step < 2; ++step) {
+        events.clear();
+        std::vector<int> manifolds;
+        duringEvent = [&](CInstance *) {
+            manifolds.push_back(world->CurrentContact()->record.manifoldCount);
+        };
+        world->Update(30, false);
+        EXPECT_EQ(events.size(), size_t(2 * kBoxes)) << step;
+        // Each sub-step solved each pair (a first step may add a time-of-impact solve).
+        EXPECT_EQ(std::count(manifolds.begin(), manifolds.end(), 1), 0) << step;
+        std::set<CInstance *> selves;
+        for (const Event &e : events)
+            selves.insert(e.self);
+        EXPECT_EQ(selves.size(), size_t(kBoxes + 1)) << step; // every box and the long floor
+    }
 }
 
 TEST_F(PhysicsContactTest, GetCollisionPoint_WalksTheManifoldsInRoomUnits) {

@@ -4,6 +4,50 @@
 #include "Files/Base/Console.h"
 #include "Files/Physics/Physics_World.h"
 
+#include <algorithm>
+
+namespace {
+
+// The same slot for (a, b) and (b, a).
+size_t PairHash(const b2Fixture *a, const b2Fixture *b) {
+    auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    uint64_t key = uint64_t(x ^ y) * 0x9E3779B97F4A7C15ull + uint64_t(x + y);
+    return size_t(key ^ (key >> 29));
+}
+
+bool SamePair(const PhysicsContactRecord &record, const b2Fixture *a, const b2Fixture *b) {
+    return (record.fixtureA == a && record.fixtureB == b) || (record.fixtureA == b && record.fixtureB == a);
+}
+
+} // namespace
+
+int32_t PhysicsContactStack::FindRecord(const b2Fixture *a, const b2Fixture *b) {
+    if (m_index.empty())
+        return -1;
+    const size_t mask = m_index.size() - 1;
+    for (size_t slot = PairHash(a, b) & mask; m_index[slot] != 0; slot = (slot + 1) & mask) {
+        const int32_t record = m_index[slot] - 1;
+        if (SamePair(m_records[size_t(record)], a, b))
+            return record;
+    }
+    return -1;
+}
+
+void PhysicsContactStack::IndexRecord(int32_t record) {
+    // Kept at most half full; growing re-files every record.
+    if (size_t(record + 1) * 2 > m_index.size()) {
+        m_index.assign(std::max<size_t>(64, m_index.size() * 2), 0);
+        for (int32_t i = 0; i < record; ++i)
+            IndexRecord(i);
+    }
+    const PhysicsContactRecord &added = m_records[size_t(record)];
+    const size_t mask = m_index.size() - 1;
+    size_t slot = PairHash(added.fixtureA, added.fixtureB) & mask;
+    while (m_index[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_index[slot] = record + 1;
+}
+
 void PhysicsContactStack::Add(b2Contact *contact) {
     b2Fixture *a = contact->GetFixtureA();
     b2Fixture *b = contact->GetFixtureB();
@@ -11,12 +55,16 @@ void PhysicsContactStack::Add(b2Contact *contact) {
     b2WorldManifold worldManifold{};
     worldManifold.Initialize(&manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
                              b->GetBody()->GetTransform(), b->GetShape()->m_radius);
-    for (PhysicsContactRecord &record : m_records) {
-        if ((record.fixtureA == a && record.fixtureB == b) ||
-            (record.fixtureA == b && record.fixtureB == a)) {
-            AddManifold(record, manifold, worldManifold);
-            return;
-        }
+    if (m_indexStale) {
+        std::fill(m_index.begin(), m_index.end(), 0);
+        for (size_t i = 0; i < m_records.size(); ++i)
+            IndexRecord(int32_t(i));
+        m_indexStale = false;
+    }
+    const int32_t found = FindRecord(a, b);
+    if (found >= 0) {
+        AddManifold(m_records[size_t(found)], manifold, worldManifold);
+        return;
     }
     PhysicsContactRecord &record = m_records.emplace_back();
     record.manifoldCount = 1;
@@ -24,6 +72,7 @@ void PhysicsContactStack::Add(b2Contact *contact) {
     record.fixtureB = b;
     record.manifolds[0] = manifold;
     record.worldManifolds[0] = worldManifold;
+    IndexRecord(int32_t(m_records.size() - 1));
 }
 
 void PhysicsContactStack::AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold,
@@ -42,6 +91,7 @@ bool PhysicsContactStack::Pop(PhysicsContactRecord &out) {
         return false;
     out = m_records.back();
     m_records.pop_back();
+    m_indexStale = true;
     return true;
 }
 

@@ -35,8 +35,16 @@ public:
     const PhysicsContactRecord &At(int index) const { return m_records[size_t(index)]; }
 
 private:
+    int32_t FindRecord(const b2Fixture *a, const b2Fixture *b); // -1 when the pair has none yet
+    void IndexRecord(int32_t record);
+
     // Reused from step to step; it keeps its storage for the world's life.
     std::vector<PhysicsContactRecord> m_records;
+    // Open-addressed index of m_records by fixture pair (slots hold record + 1, 0 for empty),
+    // so that a step with many contacts finds each pair's record without walking them all.
+    // Taking records out leaves it stale; the next addition files the records left anew.
+    std::vector<int32_t> m_index;
+    bool m_indexStale = false;
 };
 
 // Records a sensor contact when it begins and every solid contact each time Box2D solves it.
