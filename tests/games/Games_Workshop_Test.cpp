@@ -2,11 +2,13 @@
 // options, option constants, a room's physics world and clear-display flag, an extension
 // package) and how the built game names its sounds and registers its builtins, as the runner
 // plays it (workshop/expected/output.log).
+#include "assetc/Project.h"
 #include "games/Games_Run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,40 @@ TEST_F(Games_WorkshopTest, PlaysItsSettingsToItsGoldenLog) {
     EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(pixel(screen.width - 1, 0), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(pixel(screen.width / 2, screen.height / 2), (std::vector<int>{0, 255, 0}));
+}
+
+// A library package: assetc writes the library beside the asset file and the runner calls its
+// exports with the argument and result types the manifest gives them, the start function at game
+// start.
+TEST_F(Games_WorkshopTest, CallsALibraryPackageBesideTheGame) {
+    fs::path project = m_folder / "project", out = m_folder / "out";
+    fs::create_directories(project);
+    fs::create_directories(out);
+    fs::copy_file(EXTENSION_FIXTURE, project / "fixture.so");
+    std::ofstream(project / "manifest.json") << R"({"name": "Library",
+  "extensions": [{"name": "fixture", "files": [{"file": "fixture.so", "init": "fx_start", "functions": [
+    {"name": "fx_start", "external": "fixture_start"},
+    {"name": "fx_started", "external": "fixture_started"},
+    {"name": "fx_mix", "external": "fixture_mix4", "arguments": ["string", "real", "string", "real"],
+     "result": "string"}]}]}],
+  "objects": [{"name": "obj_a", "events": [{"type": "create", "file": "a.vtl"}]}],
+  "rooms": [{"name": "rm_a", "instances": [{"object": "obj_a"}]}]})";
+    std::ofstream(project / "a.vtl")
+        << "show_debug_message(string(fx_started()) + \" \" + fx_mix(\"a\", 2, \"c\", 4));";
+    std::vector<assetc::BundleFile> bundle;
+    assetc::BuildOptions options;
+    options.bundle = &bundle;
+    std::vector<uint8_t> bytes = assetc::Project_Build(project.string(), options);
+    std::ofstream(out / "library.win", std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(bundle.size(), 1u);
+    std::ofstream(out / bundle[0].name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bundle[0].bytes.data()),
+               std::streamsize(bundle[0].bytes.size()));
+
+    ASSERT_EQ(Run(out / "library.win", "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 2"), 0)
+        << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(ReadFile(m_folder / "output.txt"), "1 a|2|c|4\n") << ReadFile(m_folder / "stderr.txt");
 }
 
 } // namespace
