@@ -626,7 +626,10 @@ void CBuilder::ReadExtensions(const CJson &root) {
                 CheckName(fn, "name", functionName, {});
                 function.name = functionName;
                 function.id = uint32_t(m_names.extensionFunctions.size());
+                // The runner takes an empty external name as the function's own.
                 function.externalName = fn.String("external", functionName);
+                if (function.externalName->empty())
+                    function.externalName = functionName;
                 std::string convention = fn.String("convention", "cdecl");
                 if (convention != "cdecl" && convention != "stdcall")
                     fn.Error("convention", "expected \"cdecl\" or \"stdcall\"");
