@@ -85,6 +85,7 @@
 #include "Native/Run_Graphics.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -185,6 +186,7 @@ void InstallServices() {
     Sound_RegisterChunks();
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
+    Options_Hooks.setWindowColour = Window_SetColour;
 
     Prepare_Hooks.prepareExtensions = Extension_Prepare;
     Prepare_Hooks.prepareConstants = PrepareConstants;
@@ -341,7 +343,18 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
     const CFormView &file = Form_File();
     // A file without a header chunk holds no game, even when its container is whole.
     if (!Code_Load(file.Base(), file.Size()) || Form_Header.dataVersion == 0) {
-        std::string reason = Form_LastError().empty() ? "no game header" : Form_LastError();
+        std::string reason = Form_LastError();
+        // The loader reads nothing of a container whose length disagrees with the file's.
+        if (reason.empty() && file.Size() >= 8 && std::memcmp(file.Base(), "FORM", 4) == 0) {
+            uint64_t holds = uint64_t(file.U32(4)) + 8;
+            if (holds > file.Size())
+                reason = "the file is cut short (" + std::to_string(file.Size()) + " of " +
+                         std::to_string(holds) + " bytes)";
+            else if (holds < file.Size())
+                reason = std::to_string(file.Size() - holds) + " bytes follow the end of its container";
+        }
+        if (reason.empty())
+            reason = "no game header";
         g_startUpError = "the game file \"" + Run_DataFileName + "\" is malformed: " + reason;
         return false;
     }

@@ -1,4 +1,7 @@
 // The asset compiler: projects written to a folder and built, in process and by the executable.
+#include "Files/Option/Options_Main.h"
+#include "Files/Runner/Form_Header.h"
+#include "Files/Runner/Form_View.h"
 #include "assetc/Image.h"
 #include "assetc/Project.h"
 #include "assetfile/Sound.h"
@@ -116,9 +119,10 @@ TEST_F(Project_BuildTest, WritesEveryKindOfResource) {
     }
     // Source builds carry their texts.
     EXPECT_NE(text.find("return argument0 + argument1;"), std::string::npos);
-    EXPECT_EQ(stages, (std::vector<std::string>{"manifest", "scripts", "sounds", "sprites", "backgrounds",
-                                                "fonts", "paths", "shaders", "timelines", "objects", "rooms",
-                                                "compiled", "texture pages", "written bytes"}));
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"manifest", "extensions", "scripts", "sounds", "sprites",
+                                        "backgrounds", "fonts", "paths", "shaders", "timelines", "objects",
+                                        "rooms", "compiled", "texture pages", "written bytes"}));
 }
 
 // Each case breaks the good project in one place and expects the one problem it causes.
@@ -153,7 +157,8 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         {{{"manifest.json", edit("\"type\": \"alarm\"", "\"type\": \"alarum\"")}},
          {"manifest.json", 0, 0, "unknown event type \"alarum\""}},
         {{{"manifest.json", edit("\"texturePageSize\": 256", "\"texturePageSize\": 64")}},
-         {"manifest.json", 0, 0, "does not fit a texture page of 64"}},
+         {"manifest.json", 0, 0,
+          "backgrounds[1].file (sky.png): an image of 200 x 100 does not fit a texture page of 64"}},
         {{{"sky.png", "not a picture"}}, {"sky.png", 0, 0, "not a PNG image"}},
         {{{"ball1.png", Png(8, 9)}},
          {"ball1.png", 0, 0, "every frame of a sprite has the size of its first (8 x 8)"}},
@@ -165,6 +170,14 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
          {"manifest.json", 0, 0, "fonts[0].ranges[1]: ranges must ascend without overlapping"}},
         {{{"beep.wav", "RIFF....AVI "}}, {"beep.wav", 0, 0, "not a WAV file"}},
         {{{"manifest.json", edit("inst.vtl", "missing.vtl")}}, {"missing.vtl", 0, 0, "cannot read the file"}},
+        {{{"manifest.json", edit("\"speed\": 60", "\"physics\": {\"gravityY\": 9.8}")}},
+         {"manifest.json", 0, 0, "rooms[0].physics.gravityY: must be a whole number"}},
+        {{{"manifest.json",
+           edit("\"solid\": true", "\"physics\": {\"shape\": \"box\", \"points\": [[0, 0]]}")}},
+         {"manifest.json", 0, 0, "objects[0].physics.points: a box has 4 points"}},
+        {{{"manifest.json",
+           edit("\"texturePageSize\": 256", "\"options\": {\"constants\": {\"obj_wall\": \"1\"}}")}},
+         {"manifest.json", 0, 0, "options.constants.obj_wall: \"obj_wall\" is already the name"}},
     };
     for (const Case &c : cases) {
         fs::remove_all(m_folder);
@@ -201,6 +214,154 @@ TEST_F(Project_BuildTest, ReportsEveryScriptThatDoesNotCompile) {
         EXPECT_EQ(failed.Problems()[0].file, "tl5.vtl");
         EXPECT_EQ(failed.Problems()[1].file, "room.vtl");
     }
+}
+
+// Scripts are checked against the builtins the runner registers for the file assetc writes: the
+// argument counts of its format level, and no external calls under the Steam flag.
+TEST_F(Project_BuildTest, ChecksScriptsAgainstTheBuiltinsTheRunnerRegistersForTheFile) {
+    struct Case {
+        const char *options;
+        const char *code;
+        const char *problem; // a part of the message, or empty when it compiles
+    };
+    const Case cases[] = {
+        {"{}", "sprite_create_from_surface(0, 0, 0, 8, 8, false, false, 0, 0);", ""},
+        {"{}", "sprite_create_from_surface(0, 0, 0, 8, 8, false, false, 0, 0, 0, 0);", "argument"},
+        {"{}", "sprite_add(\"a.png\", 1, false, false, 0, 0);", ""},
+        {"{}", "background_create_color(8, 8, c_red);", ""},
+        {"{}", "external_define(\"lib.so\", \"f\", dll_cdecl, ty_real, 0);", ""},
+        {"{\"steam\": true}", "external_define(\"lib.so\", \"f\", 0, 0, 0);", "external_define"},
+        {"{\"constants\": {\"VersionMajor\": \"2\"}}", "x = VersionMajor;", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " " + c.code);
+        fs::remove_all(m_folder);
+        Write({{"manifest.json",
+                std::string(R"({"options": )") + c.options +
+                    R"(, "objects": [{"name": "obj_a", "events": [{"type": "create", "file": "a.vtl"}]}],
+                                      "rooms": [{"name": "rm_a"}]})"},
+               {"a.vtl", c.code}});
+        try {
+            Project_Build(m_folder.string());
+            EXPECT_STREQ(c.problem, "") << "built";
+        } catch (const BuildFailed &failed) {
+            ASSERT_EQ(failed.Problems().size(), 1u);
+            EXPECT_NE(*c.problem, '\0') << Diagnostic_Text(failed.Problems()[0]);
+            EXPECT_NE(failed.Problems()[0].message.find(c.problem), std::string::npos)
+                << Diagnostic_Text(failed.Problems()[0]);
+        }
+    }
+}
+
+// A package's code file: its sections compiled as a check (lines counted in the file), its
+// functions callable by name, and the file handed over to go beside the asset file.
+TEST_F(Project_BuildTest, ExtensionPackagesGoIntoTheFileAndBesideIt) {
+    const std::string manifest = R"({
+  "extensions": [{"name": "tools", "files": [{"file": "ext/tools.vtl", "init": "tools_start",
+    "functions": [{"name": "tools_start"}, {"name": "tools_twice", "external": "twice", "arguments": ["real"]}]}]}],
+  "objects": [{"name": "obj_a", "events": [{"type": "create", "file": "a.vtl"}]}],
+  "rooms": [{"name": "rm_a"}]})";
+    const std::string tools = "// tools\n#define tools_start\nx = 1;\n#define twice\nreturn argument0 * 2;\n";
+    Write({{"manifest.json", manifest}, {"ext/tools.vtl", tools}, {"a.vtl", "y = tools_twice(4);"}});
+    std::vector<BundleFile> bundle;
+    BuildOptions options;
+    options.bundle = &bundle;
+    std::vector<uint8_t> bytes = Project_Build(m_folder.string(), options);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("EXTN"), std::string::npos);
+    ASSERT_EQ(bundle.size(), 1u);
+    EXPECT_EQ(bundle[0].name, "tools.vtl");
+    EXPECT_EQ(std::string(bundle[0].bytes.begin(), bundle[0].bytes.end()), tools);
+
+    struct Case {
+        Files change;
+        Diagnostic expected;
+    };
+    auto edit = [&](const std::string &from, const std::string &to) {
+        std::string changed = manifest;
+        return changed.replace(changed.find(from), from.size(), to);
+    };
+    const Case cases[] = {
+        {{{"ext/tools.vtl", "// tools\n#define tools_start\nx = 1;\n#define twice\nreturn = 2;\n"}},
+         {"ext/tools.vtl", 5, 0, ""}},
+        {{{"a.vtl", "y = tools_twice(4, 5);"}}, {"a.vtl", 1, 0, "argument"}},
+        {{{"manifest.json", edit("\"external\": \"twice\"", "\"external\": \"thrice\"")}},
+         {"manifest.json", 0, 0, "ext/tools.vtl has no section \"#define thrice\""}},
+        {{{"manifest.json", edit("\"init\": \"tools_start\"", "\"init\": \"tools_begin\"")}},
+         {"manifest.json", 0, 0, "extensions[0].files[0].init: no script and no function of this package"}},
+        {{{"manifest.json", edit("\"name\": \"tools\"", "\"name\": \"Bivo\"")}},
+         {"manifest.json", 0, 0, "extensions[0].name: \"Bivo\" cannot name a package"}},
+        {{{"manifest.json", edit("\"name\": \"tools_start\"", "\"name\": \"obj_a\"")}},
+         {"manifest.json", 0, 0, "already the name of another resource"}},
+        {{{"manifest.json", edit("\"arguments\": [\"real\"]", "\"arguments\": [\"int\"]")}},
+         {"manifest.json", 0, 0, "arguments[0]: expected \"real\" or \"string\""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.message);
+        fs::remove_all(m_folder);
+        Write({{"manifest.json", manifest}, {"ext/tools.vtl", tools}, {"a.vtl", "y = tools_twice(4);"}});
+        Write(c.change);
+        try {
+            Project_Build(m_folder.string());
+            ADD_FAILURE() << "built";
+        } catch (const BuildFailed &failed) {
+            ASSERT_EQ(failed.Problems().size(), 1u);
+            const Diagnostic &got = failed.Problems()[0];
+            EXPECT_EQ(got.file, c.expected.file) << Diagnostic_Text(got);
+            EXPECT_EQ(got.line, c.expected.line) << Diagnostic_Text(got);
+            EXPECT_NE(got.message.find(c.expected.message), std::string::npos) << Diagnostic_Text(got);
+        }
+    }
+}
+
+// The window and options keys as the runner's own readers take them from the header and the
+// options chunk.
+TEST_F(Project_BuildTest, WritesTheWindowAndOptionsWhereTheRunnerReadsThem) {
+    auto load = [&](const std::string &window, const std::string &options) {
+        Write({{"manifest.json", R"({"window": )" + window + R"(, "options": )" + options +
+                                     R"(, "rooms": [{"name": "rm_a"}]})"}});
+        std::vector<uint8_t> bytes = Project_Build(m_folder.string());
+        CFormView file(bytes.data(), bytes.size());
+        for (uint64_t at = 8; at + 8 <= bytes.size(); at += 8 + file.U32(at + 4)) {
+            FormChunk chunk{file.U32(at), uint32_t(at + 8), file.U32(at + 4)};
+            if (chunk.tag == Form_Tag("GEN8"))
+                Form_ReadHeaderInfo(file, chunk);
+            else if (chunk.tag == Form_Tag("OPTN"))
+                Options_LoadChunk(file, chunk, Form_Header.dataVersion);
+        }
+        Run_ExternalCallsForbidden = false; // the Steam flag sets it for the process
+    };
+
+    load("{}", "{}");
+    EXPECT_EQ(Form_Header.infoFlags, HEADER_INFO_SHOW_CURSOR);
+    EXPECT_EQ(Form_Header.debuggerDisabled, 1);
+    EXPECT_TRUE(Options_IsOn(OPTION_SHOW_CURSOR));
+    EXPECT_TRUE(Options_IsOn(OPTION_ALT_ENTER_FULLSCREEN));
+    EXPECT_TRUE(Options_IsOn(OPTION_NEW_AUDIO));
+    EXPECT_FALSE(Options_IsOn(OPTION_FULLSCREEN));
+    EXPECT_FALSE(Options_IsOn(OPTION_SET_DISPLAY_MODE));
+
+    load(R"({"width": 320, "height": 200, "fullscreen": true, "sizeable": true})",
+         R"({"showCursor": false, "windowColour": 255, "altEnterFullscreen": false, "steam": true,
+             "steamAppId": 480, "roamingSave": true, "debugger": true,
+             "displayMode": {"depth": 16, "width": 1024, "height": 768, "frequency": 85},
+             "constants": {"VersionMajor": "3", "VersionMinor": "14"}})");
+    EXPECT_EQ(Form_Header.windowWidth, 320);
+    EXPECT_EQ(Form_Header.windowHeight, 200);
+    EXPECT_EQ(Form_Header.infoFlags,
+              HEADER_INFO_FULLSCREEN | HEADER_INFO_SIZEABLE | HEADER_INFO_STEAM | HEADER_INFO_ROAMING_SAVE);
+    EXPECT_EQ(Form_Header.debuggerDisabled, 0);
+    EXPECT_EQ(Form_Header.steamAppId, 480);
+    EXPECT_TRUE(Options_IsOn(OPTION_FULLSCREEN));
+    EXPECT_FALSE(Options_IsOn(OPTION_SHOW_CURSOR));
+    EXPECT_FALSE(Options_IsOn(OPTION_ALT_ENTER_FULLSCREEN));
+    EXPECT_EQ(OptionsRecord[OPTION_WINDOW_COLOUR], 255u);
+    EXPECT_TRUE(Options_IsOn(OPTION_SET_DISPLAY_MODE));
+    EXPECT_EQ(OptionsRecord[OPTION_COLOUR_DEPTH], 1u);
+    EXPECT_EQ(OptionsRecord[OPTION_RESOLUTION], 4u);
+    EXPECT_EQ(OptionsRecord[OPTION_FREQUENCY], 3u);
+    EXPECT_EQ(Options_VersionMajor, 3);
+    EXPECT_EQ(Options_VersionMinor, 14);
 }
 
 struct ToolRun {
@@ -241,6 +402,18 @@ TEST_F(Project_BuildTest, TheToolExitsNonZeroWithOneLinePerProblemAndWritesNothi
     EXPECT_GT(fs::file_size(game), 0u);
 
     EXPECT_EQ(RunTool("'" + m_folder.string() + "'", m_folder / "out").status, 2);
+    ToolRun help = RunTool("--help", m_folder / "out");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("docs/assetc.md"), std::string::npos) << help.out;
+
+    // A file named by an absolute path is printed as it stands.
+    std::string manifest = GoodProject().at("manifest.json");
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    Write({{"manifest.json", manifest.replace(manifest.find(font), font.size(), "/no/such/font.ttf")}});
+    run = RunTool("'" + m_folder.string() + "' -o '" + game.string() + "'", m_folder / "out");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("/no/such/font.ttf: error: cannot read the file", 0), 0u) << run.err;
+    Write(GoodProject());
 
     // As C++ for a program to carry: the same bytes, and their count.
     fs::path source = m_folder / "out" / "game.cpp";

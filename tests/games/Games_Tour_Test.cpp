@@ -1,58 +1,31 @@
 // The tour game end to end: built from tests/games/tour by assetc with the build, run headless by
 // the real runner for a fixed number of frames, its log and screenshots checked against the
 // committed ones (tour/expected).
-#include "assetc/Image.h"
+#include "games/Games_Run.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-
-namespace fs = std::filesystem;
 
 namespace {
+
+using namespace games;
 
 const fs::path kGame = fs::path(GAMES_BUILD_DIR) / "tour.win";
 const fs::path kExpected = fs::path(TEST_SOURCE_DIR) / "tour" / "expected";
 
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class Games_TourTest : public ::testing::Test {
+class Games_TourTest : public CGameRun {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() / ("tour-" + std::to_string(std::random_device()()));
+        CGameRun::SetUp();
         // The game's save area ("$XDG_DATA_HOME/<game name>"); game_save does not make it.
         fs::create_directories(m_folder / "Tour");
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
-
-    // Runs the game with the given environment and switches; the exit status.
     int Run(const std::string &environment, const std::string &switches) {
-        std::string command = "cd '" + m_folder.string() + "' && HOME='" + m_folder.string() +
-                              "' XDG_DATA_HOME='" + m_folder.string() + "' " + environment + " '" +
-                              RUNNER_BINARY + "' -game '" + kGame.string() + "' -headless -output '" +
-                              (m_folder / "output.txt").string() + "' -debugoutput '" +
-                              (m_folder / "log.txt").string() + "' " + switches + " > /dev/null 2> '" +
-                              (m_folder / "stderr.txt").string() + "'";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return CGameRun::Run(kGame, environment, switches);
     }
-
-    fs::path m_folder;
 };
 
 TEST_F(Games_TourTest, PlaysEightyFramesToItsGoldenLogAndScreens) {
@@ -69,21 +42,21 @@ TEST_F(Games_TourTest, PlaysEightyFramesToItsGoldenLogAndScreens) {
 
     // The title (shader and TrueType text) and the level (view scrolled after the player, tiles,
     // sprites), each within one step of the committed pixels.
-    for (const char *name : {"screen3.png", "screen20.png"}) {
-        SCOPED_TRACE(name);
-        std::string got = ReadFile(m_folder / "Tour" / name), want = ReadFile(kExpected / name);
-        assetc::Image gotImage, wantImage;
-        std::string error;
-        ASSERT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(got.begin(), got.end()), gotImage, error))
-            << error;
-        ASSERT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(want.begin(), want.end()), wantImage, error));
-        ASSERT_EQ(gotImage.width, wantImage.width);
-        ASSERT_EQ(gotImage.height, wantImage.height);
-        size_t differing = 0;
-        for (size_t i = 0; i < gotImage.pixels.size(); ++i)
-            differing += std::abs(int(gotImage.pixels[i]) - int(wantImage.pixels[i])) > 1;
-        EXPECT_EQ(differing, 0u);
-    }
+    for (const char *name : {"screen3.png", "screen20.png"})
+        ExpectSameImage(m_folder / "Tour" / name, kExpected / name);
+}
+
+// The loader reads nothing of a container that its length word says is longer than the file.
+TEST_F(Games_TourTest, AFileCutShortSaysSo) {
+    std::string bytes = ReadFile(kGame);
+    fs::path cut = m_folder / "cut.win";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 1);
+    EXPECT_EQ(CGameRun::Run(cut, "ALSOFT_DRIVERS=null", "-noaudio -frames 1"), 1);
+    std::string error = ReadFile(m_folder / "stderr.txt");
+    EXPECT_NE(error.find("is malformed: the file is cut short (" + std::to_string(bytes.size() - 1) + " of " +
+                         std::to_string(bytes.size()) + " bytes)"),
+              std::string::npos)
+        << error;
 }
 
 // OpenAL Soft's wave back-end writes what the device mixed; the blip plays at step 9, so a paced

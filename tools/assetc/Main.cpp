@@ -12,12 +12,17 @@
 
 namespace {
 
+constexpr const char *kUsage =
+    "usage: assetc PROJECT_DIR -o FILE [-c SYMBOL] [-q]\n"
+    "  builds FILE from PROJECT_DIR/manifest.json and the files it names; the files of extension\n"
+    "  packages are written beside FILE\n"
+    "  -c SYMBOL  writes FILE as C++: const unsigned char SYMBOL[] and size_t SYMBOL_size\n"
+    "  -q         no progress lines\n"
+    "  --help     this text\n"
+    "The manifest format, with a worked example: docs/assetc.md in the source tree.\n";
+
 int Usage() {
-    std::fputs("usage: assetc PROJECT_DIR -o FILE [-c SYMBOL] [-q]\n"
-               "  builds FILE from PROJECT_DIR/manifest.json and the files it names\n"
-               "  -c SYMBOL  writes FILE as C++: const unsigned char SYMBOL[] and size_t SYMBOL_size\n"
-               "  -q         no progress lines\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -44,12 +49,38 @@ std::string CppSource(const std::vector<uint8_t> &bytes, const std::string &symb
     return text + "\n};\nconst std::size_t " + symbol + "_size = " + std::to_string(bytes.size()) + ";\n";
 }
 
+// Written beside the target first, so a failed write never leaves half a file behind.
+bool WriteWhole(const std::string &path, const char *data, size_t size) {
+    std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(data, std::streamsize(size));
+        if (!out) {
+            std::fprintf(stderr, "assetc: cannot write %s\n", path.c_str());
+            std::filesystem::remove(partial);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::fprintf(stderr, "assetc: cannot write %s: %s\n", path.c_str(), error.message().c_str());
+        std::filesystem::remove(partial);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::string project, output, symbol;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
             output = argv[++i];
         else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc)
@@ -69,6 +100,8 @@ int main(int argc, char **argv) {
     }
 
     assetc::BuildOptions options;
+    std::vector<assetc::BundleFile> bundle;
+    options.bundle = &bundle;
     if (!quiet)
         options.progress = [](const std::string &line) { std::printf("assetc: %s\n", line.c_str()); };
     std::vector<uint8_t> bytes;
@@ -76,34 +109,19 @@ int main(int argc, char **argv) {
         bytes = assetc::Project_Build(project, options);
     } catch (const assetc::BuildFailed &failed) {
         for (const assetc::Diagnostic &problem : failed.Problems())
-            std::fprintf(stderr, "%s/%s\n", project.c_str(), assetc::Diagnostic_Text(problem).c_str());
+            std::fprintf(stderr, "%s\n", assetc::Diagnostic_Text(project, problem).c_str());
         return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "assetc: %s\n", error.what());
         return 1;
     }
-    // Written beside the target first, so a failed write never leaves half a file behind.
-    std::string partial = output + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (symbol.empty()) {
-            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        } else {
-            std::string source = CppSource(bytes, symbol);
-            out.write(source.data(), std::streamsize(source.size()));
-        }
-        if (!out) {
-            std::fprintf(stderr, "assetc: cannot write %s\n", output.c_str());
-            std::filesystem::remove(partial);
+    std::filesystem::path beside = std::filesystem::path(output).parent_path();
+    for (const assetc::BundleFile &file : bundle)
+        if (!WriteWhole((beside / file.name).string(), reinterpret_cast<const char *>(file.bytes.data()),
+                        file.bytes.size()))
             return 1;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, output, error);
-    if (error) {
-        std::fprintf(stderr, "assetc: cannot write %s: %s\n", output.c_str(), error.message().c_str());
-        std::filesystem::remove(partial);
-        return 1;
-    }
-    return 0;
+    if (symbol.empty())
+        return WriteWhole(output, reinterpret_cast<const char *>(bytes.data()), bytes.size()) ? 0 : 1;
+    std::string source = CppSource(bytes, symbol);
+    return WriteWhole(output, source.data(), source.size()) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "assetc/ScriptCheck.h"
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Background.h"
+#include "assetfile/Extension.h"
 #include "assetfile/Font.h"
 #include "assetfile/Header.h"
 #include "assetfile/Object.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,13 @@ std::string Diagnostic_Text(const Diagnostic &d) {
     return at + ": error: " + d.message;
 }
 
+std::string Diagnostic_Text(const std::string &folder, const Diagnostic &d) {
+    Diagnostic placed = d;
+    if (!fs::path(d.file).is_absolute())
+        placed.file = (fs::path(folder) / d.file).string();
+    return Diagnostic_Text(placed);
+}
+
 namespace {
 
 constexpr const char *kManifest = "manifest.json";
@@ -51,9 +60,24 @@ constexpr int kPagePadding = 2; // free pixels between images, so filtering neve
 constexpr int kRoomSlots = 8;   // backgrounds and views per room
 constexpr int kFirstInstanceId = 100001;
 constexpr int kFirstTileId = 10000001;
+// assetc writes a GEN8 header, which the runner registers its builtins for at this level.
+constexpr int kFormatLevel = 800;
 // The option words the manifest sets, by their place in OPTN.
-constexpr size_t kOptionNewAudio = 2, kOptionShowCursor = 4, kOptionWindowColour = 8,
-                 kOptionFreezeInactive = 22, kOptionAbortOnError = 32, kOptionUnsetVariableError = 33;
+constexpr size_t kOptionFullscreen = 0, kOptionNewAudio = 2, kOptionShowCursor = 4, kOptionWindowColour = 8,
+                 kOptionSetDisplayMode = 9, kOptionColourDepth = 10, kOptionResolution = 11,
+                 kOptionFrequency = 12, kOptionAltEnter = 15, kOptionFreezeInactive = 22,
+                 kOptionAbortOnError = 32, kOptionUnsetVariableError = 33;
+// The header's info flags.
+constexpr uint32_t kInfoFullscreen = 0x1, kInfoShowCursor = 0x20, kInfoSizeable = 0x40, kInfoSteam = 0x1000,
+                   kInfoRoamingSave = 0x2000;
+constexpr uint32_t kRoomClearDisplay = 2; // the room flag the views' drawing reads
+// The display mode codes by the sizes and rates they stand for; code = position + 1.
+constexpr std::array<std::pair<int, int>, 6> kResolutions = {
+    {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}};
+constexpr std::array<int, 5> kFrequencies = {60, 70, 85, 100, 120};
+// A package of this name is skipped by the runner.
+constexpr const char *kReservedPackage = "Bivo";
+constexpr size_t kExtensionArgTypes = 16;
 
 // The event types by the names the manifest uses, at their numbers.
 constexpr std::array<const char *, 12> kEventTypes = {"create",    "destroy",  "alarm",      "step",
@@ -65,6 +89,10 @@ bool IsName(const std::string &name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
         return false;
     return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+bool Contains(const std::vector<std::string> &list, const std::string &name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 [[noreturn]] void Fail(const std::string &file, const std::string &message, int line = 0, int column = 0) {
@@ -180,17 +208,52 @@ struct JsonDeleter {
     void operator()(json_object *object) const { json_object_put(object); }
 };
 
-// A script text and where it came from, checked once every resource name is known.
+// A script text and where it came from, checked once every resource name is known; the text
+// starts after `lineOffset` lines of its file.
 struct CodeText {
     std::string file;
     std::string text;
+    int lineOffset = 0;
 };
 
-// An image waiting for a place on a texture page, and the TPAG entry it becomes.
+// An image waiting for a place on a texture page, the TPAG entry it becomes, and whose it is.
 struct PageImage {
     Image image;
     size_t entry = 0;
+    std::string owner;
 };
+
+// The functions of a script file of an extension package: each opens with a line
+// "#define <name>" and runs to the next such line, as the runner reads them.
+struct CodeSection {
+    std::string name;
+    std::string text;
+    int lineOffset = 0; // lines of the file before the section's text
+};
+
+std::vector<CodeSection> SplitSections(const std::string &text) {
+    std::vector<CodeSection> sections;
+    int line = 0;
+    for (size_t at = 0; at < text.size(); ++line) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view row(text.data() + at, end - at);
+        size_t start = row.find_first_not_of(" \t");
+        if (start != std::string_view::npos && row.substr(start).starts_with("#define") &&
+            (row.size() == start + 7 || std::strchr(" \t\r", row[start + 7]) != nullptr)) {
+            std::string_view rest = row.substr(start + 7);
+            size_t nameStart = rest.find_first_not_of(" \t\r");
+            std::string name;
+            if (nameStart != std::string_view::npos)
+                name =
+                    std::string(rest.substr(nameStart, rest.find_first_of(" \t\r", nameStart) - nameStart));
+            sections.push_back({std::move(name), {}, line + 1});
+        } else if (!sections.empty()) {
+            sections.back().text.append(row).append("\n");
+        }
+        at = end + 1;
+    }
+    return sections;
+}
 
 class CBuilder {
 public:
@@ -215,12 +278,18 @@ private:
     std::string Code(const CJson &at, const char *key);
 
     std::vector<std::string> Names(const CJson &root, const char *list);
+    // An error unless the name is a script name free of every resource, function and constant.
+    void CheckName(const CJson &at, const char *key, const std::string &name,
+                   const std::vector<std::string> &own);
     int IndexOf(const CJson &at, const char *key, const std::vector<std::string> &names, const char *kind,
                 int none);
-    size_t AddPageImage(const std::string &file, const CJson &at);
-    size_t AddPageImage(Image image);
+    size_t AddPageImage(const std::string &file, const std::string &owner);
+    size_t AddPageImage(Image image, const std::string &owner);
 
+    void ReadWindow(const CJson &window);
     void ReadOptions(const CJson &options);
+    void ReadExtensions(const CJson &root);
+    void ReadObjectPhysics(const CJson &physics, ObjectFields &object);
     void ReadScripts(const CJson &root);
     void ReadSounds(const CJson &root);
     void ReadSprites(const CJson &root);
@@ -237,11 +306,13 @@ private:
     fs::path m_folder;
     const BuildOptions &m_options;
     std::unique_ptr<json_object, JsonDeleter> m_json;
+    std::unique_ptr<json_object, JsonDeleter> m_empty{json_object_new_object()};
     ResourceNames m_names;
     std::vector<CodeText> m_code;
 
     HeaderFields m_header;
     OptionsFields m_optionWords;
+    std::vector<std::optional<ExtensionFields>> m_extensions;
     std::vector<std::optional<ScriptFields>> m_scripts;
     std::vector<std::optional<SoundFields>> m_sounds;
     std::vector<std::optional<std::vector<uint8_t>>> m_audio;
@@ -296,7 +367,7 @@ std::vector<uint8_t> CBuilder::ReadBytes(const std::string &name, const std::str
 std::string CBuilder::Code(const CJson &at, const char *key) {
     std::string file = at.String(key);
     std::string text = ReadText(file, at.Field(key));
-    m_code.push_back({file, text});
+    m_code.push_back({file, text, 0});
     return text;
 }
 
@@ -304,16 +375,22 @@ std::vector<std::string> CBuilder::Names(const CJson &root, const char *list) {
     std::vector<std::string> names;
     for (const CJson &item : root.List(list)) {
         std::string name = item.String("name");
-        if (!IsName(name))
-            item.Error("name", "\"" + name + "\" is not a name scripts can use");
-        for (const std::vector<std::string> *kind :
-             {&m_names.objects, &m_names.sprites, &m_names.sounds, &m_names.backgrounds, &m_names.paths,
-              &m_names.fonts, &m_names.timelines, &m_names.scripts, &m_names.rooms, &names})
-            if (std::find(kind->begin(), kind->end(), name) != kind->end())
-                item.Error("name", "\"" + name + "\" is already the name of another resource");
+        CheckName(item, "name", name, names);
         names.push_back(name);
     }
     return names;
+}
+
+void CBuilder::CheckName(const CJson &at, const char *key, const std::string &name,
+                         const std::vector<std::string> &own) {
+    if (!IsName(name))
+        at.Error(key, "\"" + name + "\" is not a name scripts can use");
+    for (const std::vector<std::string> *kind : std::initializer_list<const std::vector<std::string> *>{
+             &m_names.objects, &m_names.sprites, &m_names.sounds, &m_names.backgrounds, &m_names.paths,
+             &m_names.fonts, &m_names.timelines, &m_names.scripts, &m_names.rooms,
+             &m_names.extensionFunctions, &m_names.constants, &own})
+        if (std::find(kind->begin(), kind->end(), name) != kind->end())
+            at.Error(key, "\"" + name + "\" is already the name of another resource");
 }
 
 int CBuilder::IndexOf(const CJson &at, const char *key, const std::vector<std::string> &names,
@@ -327,19 +404,19 @@ int CBuilder::IndexOf(const CJson &at, const char *key, const std::vector<std::s
     return int(found - names.begin());
 }
 
-size_t CBuilder::AddPageImage(const std::string &file, const CJson &at) {
-    std::vector<uint8_t> bytes = ReadBytes(file, at.Path());
+size_t CBuilder::AddPageImage(const std::string &file, const std::string &owner) {
+    std::vector<uint8_t> bytes = ReadBytes(file, owner);
     PageImage page;
     std::string error;
     if (!Image_ReadPng(bytes, page.image, error))
         Fail(file, "not a PNG image: " + error);
     if (page.image.width > INT16_MAX || page.image.height > INT16_MAX)
         Fail(file, "too large for a texture page");
-    return AddPageImage(std::move(page.image));
+    return AddPageImage(std::move(page.image), owner + " (" + file + ")");
 }
 
-size_t CBuilder::AddPageImage(Image image) {
-    PageImage page{std::move(image), m_pageEntries.size()};
+size_t CBuilder::AddPageImage(Image image, const std::string &owner) {
+    PageImage page{std::move(image), m_pageEntries.size(), owner};
     m_pageEntries.emplace_back(TexturePageFields{});
     m_pageImages.push_back(std::move(page));
     return m_pageImages.back().entry;
@@ -417,22 +494,199 @@ void CBuilder::ReadFonts(const CJson &root) {
                 font.glyphs.push_back(glyph);
             }
         }
-        font.sheet = TexturePageLabel(AddPageImage(std::move(image)));
+        font.sheet = TexturePageLabel(AddPageImage(std::move(image), "the glyphs of " + item.Path()));
         m_fonts.push_back(font);
     }
     Progress("fonts", m_fonts.size());
 }
 
+void CBuilder::ReadWindow(const CJson &window) {
+    window.Allow({"width", "height", "fullscreen", "sizeable"});
+    m_header.windowWidth = window.Int("width", 640);
+    m_header.windowHeight = window.Int("height", 480);
+    if (m_header.windowWidth < 1 || m_header.windowHeight < 1)
+        window.Error(nullptr, "the window must be at least 1 x 1");
+    // Full screen is both the window's style (header) and the device's mode (options).
+    if (window.Bool("fullscreen", false)) {
+        m_header.infoFlags |= kInfoFullscreen;
+        m_optionWords.words[kOptionFullscreen] = 1;
+    }
+    if (window.Bool("sizeable", false))
+        m_header.infoFlags |= kInfoSizeable;
+}
+
 void CBuilder::ReadOptions(const CJson &options) {
-    options.Allow(
-        {"newAudio", "showCursor", "windowColour", "freezeInactive", "abortOnError", "unsetVariableError"});
+    options.Allow({"newAudio", "showCursor", "windowColour", "altEnterFullscreen", "freezeInactive",
+                   "abortOnError", "unsetVariableError", "displayMode", "steam", "steamAppId", "roamingSave",
+                   "debugger", "constants"});
+    std::array<uint32_t, 36> &words = m_optionWords.words;
+    // Words no key names keep the values the runner resets them to; nothing reads them.
+    words[5] = 100;
+    for (size_t word : {16, 17, 18, 19, 20, 23, 29})
+        words[word] = 1;
+    words[28] = 255;
     // The audio_* system by default; false picks the legacy sound_* one.
-    m_optionWords.words[kOptionNewAudio] = options.Bool("newAudio", true);
-    m_optionWords.words[kOptionShowCursor] = options.Bool("showCursor", true);
-    m_optionWords.words[kOptionWindowColour] = uint32_t(options.Int("windowColour", 0));
-    m_optionWords.words[kOptionFreezeInactive] = options.Bool("freezeInactive", false);
-    m_optionWords.words[kOptionAbortOnError] = options.Bool("abortOnError", false);
-    m_optionWords.words[kOptionUnsetVariableError] = options.Bool("unsetVariableError", false);
+    words[kOptionNewAudio] = options.Bool("newAudio", true);
+    // The cursor is the window's (header) and the game's at its start (options).
+    bool cursor = options.Bool("showCursor", true);
+    words[kOptionShowCursor] = cursor;
+    if (cursor)
+        m_header.infoFlags |= kInfoShowCursor;
+    words[kOptionWindowColour] = uint32_t(options.Int("windowColour", 0));
+    if (options.Int("windowColour", 0) < 0 || options.Int("windowColour", 0) > 0xFFFFFF)
+        options.Error("windowColour", "expected a colour 0 to 16777215 (0xBBGGRR)");
+    words[kOptionAltEnter] = options.Bool("altEnterFullscreen", true);
+    words[kOptionFreezeInactive] = options.Bool("freezeInactive", false);
+    words[kOptionAbortOnError] = options.Bool("abortOnError", false);
+    words[kOptionUnsetVariableError] = options.Bool("unsetVariableError", false);
+
+    if (std::optional<CJson> mode = options.Object("displayMode")) {
+        mode->Allow({"depth", "width", "height", "frequency"});
+        words[kOptionSetDisplayMode] = 1;
+        if (mode->Has("depth")) {
+            int depth = mode->Int("depth");
+            if (depth != 16 && depth != 32)
+                mode->Error("depth", "expected 16 or 32");
+            words[kOptionColourDepth] = depth == 16 ? 1 : 2;
+        }
+        if (mode->Has("width") || mode->Has("height")) {
+            std::pair<int, int> size{mode->Int("width"), mode->Int("height")};
+            auto found = std::find(kResolutions.begin(), kResolutions.end(), size);
+            if (found == kResolutions.end())
+                mode->Error("width", "expected 320 x 240, 640 x 480, 800 x 600, 1024 x 768, 1280 x 1024 or "
+                                     "1600 x 1200");
+            words[kOptionResolution] = uint32_t(found - kResolutions.begin() + 1);
+        }
+        if (mode->Has("frequency")) {
+            auto found = std::find(kFrequencies.begin(), kFrequencies.end(), mode->Int("frequency"));
+            if (found == kFrequencies.end())
+                mode->Error("frequency", "expected 60, 70, 85, 100 or 120");
+            words[kOptionFrequency] = uint32_t(found - kFrequencies.begin() + 1);
+        }
+    }
+
+    if (options.Bool("steam", false))
+        m_header.infoFlags |= kInfoSteam;
+    m_header.steamAppId = options.Int("steamAppId", 0);
+    if (options.Bool("roamingSave", false))
+        m_header.infoFlags |= kInfoRoamingSave;
+    m_header.debuggerDisabled = options.Bool("debugger", false) ? 0 : 1;
+
+    if (std::optional<CJson> constants = options.Object("constants")) {
+        json_object_object_foreach(constants->Raw(), key, value) {
+            std::string name = key;
+            if (!json_object_is_type(value, json_type_string))
+                constants->Error(key, "expected a string");
+            CheckName(*constants, key, name, {});
+            m_names.constants.push_back(name);
+            m_optionWords.constants.emplace_back(name, std::string(json_object_get_string(value)));
+        }
+    }
+}
+
+void CBuilder::ReadExtensions(const CJson &root) {
+    std::vector<std::string> bundleNames;
+    for (const CJson &item : root.List("extensions")) {
+        item.Allow({"name", "files"});
+        ExtensionFields package;
+        std::string name = item.String("name");
+        if (name.empty() || name == kReservedPackage)
+            item.Error("name", "\"" + name + "\" cannot name a package");
+        package.key = package.name = name;
+        std::vector<std::string> functionNames; // of this package, for its init and final names
+        for (const CJson &at : item.List("files")) {
+            at.Allow({"file", "kind", "init", "final", "functions"});
+            std::string file = at.String("file");
+            std::vector<uint8_t> bytes = ReadBytes(file, at.Field("file"));
+            std::string bundleName = fs::path(file).filename().string();
+            if (std::find(bundleNames.begin(), bundleNames.end(), bundleName) != bundleNames.end())
+                at.Error("file",
+                         "another package file is also named \"" + bundleName + "\" beside the asset file");
+            bundleNames.push_back(bundleName);
+
+            ExtensionFileFields record;
+            record.fileName = bundleName;
+            std::string kind = at.String("kind", fs::path(file).extension() == ".vtl" ? "code" : "library");
+            if (kind == "library")
+                record.kind = 1;
+            else if (kind == "code")
+                record.kind = 2;
+            else if (kind == "none")
+                record.kind = 4;
+            else
+                at.Error("kind", "expected \"library\", \"code\" or \"none\"");
+            std::vector<CodeSection> sections;
+            if (record.kind == 2)
+                sections = SplitSections(std::string(bytes.begin(), bytes.end()));
+
+            for (const CJson &fn : at.List("functions")) {
+                fn.Allow({"name", "external", "arguments", "result", "convention"});
+                ExtensionFunctionFields function;
+                std::string functionName = fn.String("name");
+                CheckName(fn, "name", functionName, {});
+                function.name = functionName;
+                function.id = uint32_t(m_names.extensionFunctions.size());
+                // The runner takes an empty external name as the function's own.
+                function.externalName = fn.String("external", functionName);
+                if (function.externalName->empty())
+                    function.externalName = functionName;
+                std::string convention = fn.String("convention", "cdecl");
+                if (convention != "cdecl" && convention != "stdcall")
+                    fn.Error("convention", "expected \"cdecl\" or \"stdcall\"");
+                function.convention = convention == "cdecl" ? 12 : 0;
+                auto type = [&](const char *key, const std::string &text) -> uint32_t {
+                    if (text != "real" && text != "string")
+                        fn.Error(key, "expected \"real\" or \"string\"");
+                    return text == "string" ? 1 : 2;
+                };
+                function.resultType = type("result", fn.String("result", "real"));
+                json_object *arguments = fn.Get("arguments");
+                if (arguments != nullptr) {
+                    if (!json_object_is_type(arguments, json_type_array))
+                        fn.Error("arguments", "expected a list of \"real\" and \"string\"");
+                    for (size_t i = 0; i < json_object_array_length(arguments); ++i) {
+                        json_object *argument = json_object_array_get_idx(arguments, i);
+                        std::string key = "arguments[" + std::to_string(i) + "]";
+                        if (!json_object_is_type(argument, json_type_string))
+                            fn.Error(key.c_str(), "expected \"real\" or \"string\"");
+                        function.argTypes.push_back(type(key.c_str(), json_object_get_string(argument)));
+                    }
+                    if (function.argTypes.size() > kExtensionArgTypes)
+                        fn.Error("arguments", "a function takes at most 16");
+                }
+                if (record.kind == 2) {
+                    const std::string &wanted = *function.externalName;
+                    auto section = std::find_if(sections.begin(), sections.end(),
+                                                [&](const CodeSection &c) { return c.name == wanted; });
+                    if (section == sections.end())
+                        fn.Error(fn.Has("external") ? "external" : "name",
+                                 file + " has no section \"#define " + wanted + "\"");
+                    m_code.push_back({file, section->text, section->lineOffset});
+                }
+                m_names.extensionFunctions.push_back(functionName);
+                m_names.extensionArgCounts.push_back(int(function.argTypes.size()));
+                functionNames.push_back(functionName);
+                record.functions.push_back(function);
+            }
+            record.initName = at.OptionalString("init");
+            record.finalName = at.OptionalString("final");
+            if (m_options.bundle != nullptr)
+                m_options.bundle->push_back({bundleName, std::move(bytes)});
+            package.files.push_back(std::move(record));
+        }
+        // The runner calls a script of that name, else a function of the package.
+        std::vector<CJson> files = item.List("files");
+        for (size_t f = 0; f < files.size(); ++f)
+            for (const char *key : {"init", "final"}) {
+                const std::optional<std::string> &called =
+                    std::strcmp(key, "init") == 0 ? package.files[f]->initName : package.files[f]->finalName;
+                if (called && !Contains(functionNames, *called) && !Contains(m_names.scripts, *called))
+                    files[f].Error(key,
+                                   "no script and no function of this package named \"" + *called + "\"");
+            }
+        m_extensions.push_back(std::move(package));
+    }
+    Progress("extensions", m_extensions.size());
 }
 
 void CBuilder::ReadScripts(const CJson &root) {
@@ -459,7 +713,6 @@ void CBuilder::ReadSounds(const CJson &root) {
         };
         SoundFields sound;
         sound.name = item.String("name");
-        sound.fileName = fs::path(file).filename().string();
         if (extension == ".wav") {
             if (!startsWith("RIFF", 0) || !startsWith("WAVE", 8))
                 Fail(file, "not a WAV file");
@@ -474,6 +727,8 @@ void CBuilder::ReadSounds(const CJson &root) {
         } else {
             Fail(file, "a sound must be a .wav or .ogg file");
         }
+        // The audio system finds a sound by its file name up to the dot: the sound's own name.
+        sound.fileName = *sound.name + *sound.type;
         sound.volume = float(item.Real("volume", 1.0));
         sound.pan = float(item.Real("pan", 0.0));
         sound.preload = item.Bool("preload", true) ? 1 : 0;
@@ -501,7 +756,7 @@ void CBuilder::ReadSprites(const CJson &root) {
             if (!json_object_is_type(frame, json_type_string))
                 item.Error(at.c_str(), "expected a file name");
             std::string file = json_object_get_string(frame);
-            size_t entry = AddPageImage(file, item);
+            size_t entry = AddPageImage(file, item.Field(at.c_str()));
             const Image &image = m_pageImages.back().image;
             if (i == 0) {
                 sprite.width = image.width;
@@ -584,7 +839,7 @@ void CBuilder::ReadBackgrounds(const CJson &root) {
         background.transparent = item.Bool("transparent", false);
         background.smooth = item.Bool("smooth", false);
         background.preload = item.Bool("preload", true);
-        background.page = TexturePageLabel(AddPageImage(item.String("file"), item));
+        background.page = TexturePageLabel(AddPageImage(item.String("file"), item.Field("file")));
         m_backgrounds.push_back(background);
     }
     Progress("backgrounds", m_backgrounds.size());
@@ -655,7 +910,8 @@ void CBuilder::ReadTimeLines(const CJson &root) {
 
 void CBuilder::ReadObjects(const CJson &root) {
     for (const CJson &item : root.List("objects")) {
-        item.Allow({"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events"});
+        item.Allow({"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "physics",
+                    "events"});
         ObjectFields object;
         object.name = item.String("name");
         object.sprite = uint32_t(IndexOf(item, "sprite", m_names.sprites, "sprite", -1));
@@ -667,6 +923,8 @@ void CBuilder::ReadObjects(const CJson &root) {
         object.mask = IndexOf(item, "mask", m_names.sprites, "sprite", -1);
         if (object.parent == int(m_objects.size()))
             item.Error("parent", "an object cannot be its own parent");
+        if (std::optional<CJson> physics = item.Object("physics"))
+            ReadObjectPhysics(*physics, object);
         for (const CJson &event : item.List("events")) {
             event.Allow({"type", "number", "object", "file"});
             std::string type = event.String("type");
@@ -697,11 +955,68 @@ void CBuilder::ReadObjects(const CJson &root) {
     Progress("objects", m_objects.size());
 }
 
+void CBuilder::ReadObjectPhysics(const CJson &physics, ObjectFields &object) {
+    physics.Allow({"shape", "radius", "points", "density", "restitution", "friction", "linearDamping",
+                   "angularDamping", "group", "sensor", "awake", "kinematic"});
+    object.usesPhysics = true;
+    std::string shape = physics.String("shape", "box");
+    if (shape == "circle") {
+        // The body reads a circle's radius from the x of its second point.
+        object.shape = 0;
+        double radius = physics.Real("radius", 0);
+        if (!(radius > 0))
+            physics.Error("radius", "a circle needs a radius above 0");
+        object.points = {{0.0f, 0.0f}, {float(radius), 0.0f}};
+        if (physics.Has("points"))
+            physics.Error("points", "a circle has a radius, not points");
+    } else if (shape == "box" || shape == "polygon") {
+        object.shape = shape == "box" ? 1 : 2;
+        if (physics.Has("radius"))
+            physics.Error("radius", "only a circle has a radius");
+        json_object *points = physics.Get("points");
+        if (points == nullptr || !json_object_is_type(points, json_type_array))
+            physics.Error("points", "expected a list of [x, y]");
+        size_t count = json_object_array_length(points);
+        // A polygon of the physics library has 3 to 8 corners.
+        if (shape == "box" ? count != 4 : count < 3 || count > 8)
+            physics.Error("points", shape == "box" ? "a box has 4 points" : "a polygon has 3 to 8 points");
+        for (size_t i = 0; i < count; ++i) {
+            json_object *point = json_object_array_get_idx(points, i);
+            std::string at = "points[" + std::to_string(i) + "]";
+            if (!json_object_is_type(point, json_type_array) || json_object_array_length(point) != 2)
+                physics.Error(at.c_str(), "expected [x, y]");
+            std::array<float, 2> xy{};
+            for (size_t k = 0; k < 2; ++k) {
+                json_object *number = json_object_array_get_idx(point, k);
+                if (!json_object_is_type(number, json_type_int) &&
+                    !json_object_is_type(number, json_type_double))
+                    physics.Error(at.c_str(), "expected [x, y]");
+                xy[k] = float(json_object_get_double(number));
+            }
+            object.points.emplace_back(xy[0], xy[1]);
+        }
+    } else {
+        physics.Error("shape", "expected \"circle\", \"box\" or \"polygon\"");
+    }
+    object.density = float(physics.Real("density", 0.5));
+    object.restitution = float(physics.Real("restitution", 0.1));
+    object.friction = float(physics.Real("friction", 0.2));
+    object.linearDamping = float(physics.Real("linearDamping", 0.1));
+    object.angularDamping = float(physics.Real("angularDamping", 0.1));
+    int group = physics.Int("group", 0);
+    if (group < INT16_MIN || group > INT16_MAX)
+        physics.Error("group", "must be -32768 to 32767");
+    object.collisionGroup = group;
+    object.sensor = physics.Bool("sensor", false);
+    object.awake = physics.Bool("awake", true);
+    object.kinematic = physics.Bool("kinematic", false);
+}
+
 void CBuilder::ReadRooms(const CJson &root) {
     int32_t instanceId = kFirstInstanceId, tileId = kFirstTileId;
     for (const CJson &item : root.List("rooms")) {
         item.Allow({"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
-                    "creationCode", "views", "backgrounds", "tiles", "instances"});
+                    "clearDisplay", "creationCode", "physics", "views", "backgrounds", "tiles", "instances"});
         RoomFields room;
         room.name = item.String("name");
         room.caption = item.String("caption", "");
@@ -715,9 +1030,27 @@ void CBuilder::ReadRooms(const CJson &root) {
         room.persistent = item.Bool("persistent", false);
         room.colour = uint32_t(item.Int("colour", 0xC0C0C0));
         room.showColour = item.Bool("showColour", true);
+        if (item.Bool("clearDisplay", false))
+            room.flags |= kRoomClearDisplay;
         room.codeIndex = 0; // no text: the null reference of a source build
         if (item.Has("creationCode"))
             room.source = Code(item, "creationCode");
+        if (std::optional<CJson> physics = item.Object("physics")) {
+            physics->Allow({"gravityX", "gravityY", "pixelsToMetres"});
+            room.physics = true;
+            // The runner keeps whole numbers of gravity only.
+            for (const char *key : {"gravityX", "gravityY"}) {
+                double gravity = physics->Real(key, std::strcmp(key, "gravityY") == 0 ? 10 : 0);
+                if (gravity != std::trunc(gravity) || std::abs(gravity) > 1e6)
+                    physics->Error(key, "must be a whole number (metres per second squared)");
+                (std::strcmp(key, "gravityX") == 0 ? room.gravityX : room.gravityY) = float(gravity);
+            }
+            double scale = physics->Real("pixelsToMetres", 0.1);
+            if (!(scale > 0) || scale > 1e6)
+                physics->Error("pixelsToMetres", "must be above 0");
+            room.pixelsToMetres = float(scale);
+            room.worldBounds = {0, 0, room.width, room.height};
+        }
 
         std::vector<CJson> backgrounds = item.List("backgrounds");
         if (backgrounds.size() > size_t(kRoomSlots))
@@ -812,12 +1145,13 @@ void CBuilder::ReadRooms(const CJson &root) {
 }
 
 void CBuilder::CheckCode() {
-    ScriptCheck_Begin(m_names);
+    ScriptCheck_Begin(m_names, BuiltinSetting{kFormatLevel, (m_header.infoFlags & kInfoSteam) != 0});
     std::vector<Diagnostic> problems;
     for (const CodeText &code : m_code) {
         std::optional<ScriptProblem> problem = ScriptCheck_Compile(code.text, code.file);
         if (problem)
-            problems.push_back({code.file, problem->line, problem->column, problem->message});
+            problems.push_back(
+                {code.file, problem->line + code.lineOffset, problem->column, problem->message});
     }
     if (!problems.empty())
         throw BuildFailed(std::move(problems));
@@ -839,9 +1173,9 @@ void CBuilder::PackPages(int pageSize) {
     for (size_t i = 0; i < rects.size(); ++i) {
         const Image &image = m_pageImages[i].image;
         if (rects[i].page < 0)
-            Fail(kManifest, "an image of " + std::to_string(image.width) + " x " +
+            Fail(kManifest, m_pageImages[i].owner + ": an image of " + std::to_string(image.width) + " x " +
                                 std::to_string(image.height) + " does not fit a texture page of " +
-                                std::to_string(pageSize));
+                                std::to_string(pageSize) + " (see texturePageSize)");
         Image_Blit(image, 0, 0, image.width, image.height, textures[size_t(rects[i].page)], rects[i].x,
                    rects[i].y);
         TexturePageFields &entry = *m_pageEntries[m_pageImages[i].entry];
@@ -858,21 +1192,12 @@ void CBuilder::PackPages(int pageSize) {
 
 std::vector<uint8_t> CBuilder::Build() {
     CJson root = ReadManifest();
-    root.Allow({"name", "window", "texturePageSize", "scripts", "sounds", "sprites", "backgrounds", "paths",
-                "shaders", "fonts", "timelines", "objects", "rooms", "options"});
+    root.Allow({"name", "window", "options", "texturePageSize", "extensions", "scripts", "sounds", "sprites",
+                "backgrounds", "paths", "shaders", "fonts", "timelines", "objects", "rooms"});
     Progress("manifest", 1);
     m_header.gameName = m_header.displayName = root.String("name", "Game");
-    if (std::optional<CJson> window = root.Object("window")) {
-        window->Allow({"width", "height"});
-        m_header.windowWidth = window->Int("width", 640);
-        m_header.windowHeight = window->Int("height", 480);
-        if (m_header.windowWidth < 1 || m_header.windowHeight < 1)
-            window->Error(nullptr, "the window must be at least 1 x 1");
-    }
-    if (std::optional<CJson> options = root.Object("options"))
-        ReadOptions(*options);
-    else
-        m_optionWords.words[kOptionNewAudio] = 1;
+    if (std::optional<CJson> window = root.Object("window"))
+        ReadWindow(*window);
     int pageSize = root.Int("texturePageSize", 2048);
     if (pageSize < 64 || pageSize > 16384 || (pageSize & (pageSize - 1)) != 0)
         root.Error("texturePageSize", "must be a power of two from 64 to 16384");
@@ -889,6 +1214,8 @@ std::vector<uint8_t> CBuilder::Build() {
     m_names.rooms = Names(root, "rooms");
     // Shaders are not constants of the script language, but they still need distinct names.
     Names(root, "shaders");
+    ReadOptions(root.Object("options").value_or(CJson(m_empty.get(), "options")));
+    ReadExtensions(root);
 
     ReadScripts(root);
     ReadSounds(root);
@@ -910,6 +1237,8 @@ std::vector<uint8_t> CBuilder::Build() {
     CAssetFile file;
     WriteHeader(file.Chunk("GEN8"), m_header);
     WriteOptions(file.Chunk("OPTN"), m_optionWords);
+    if (!m_extensions.empty())
+        WriteExtensions(file.Chunk("EXTN"), m_extensions);
     WriteSounds(file.Chunk("SOND"), m_sounds);
     WriteAudio(file.Chunk("AUDO"), m_audio);
     WriteSprites(file.Chunk("SPRT"), m_sprites);

@@ -29,11 +29,23 @@ private:
     std::vector<Diagnostic> m_problems;
 };
 
+// A file the game reads from its own folder (an extension package's file), written beside the
+// asset file under this name.
+struct BundleFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 struct BuildOptions {
     std::function<void(const std::string &)> progress; // one line per stage, none when empty
+    std::vector<BundleFile> *bundle = nullptr;         // receives the files beside the asset file
 };
 
 // The asset file's bytes; throws BuildFailed.
 std::vector<uint8_t> Project_Build(const std::string &folder, const BuildOptions &options = {});
+
+// A problem as the command line prints it: a file named relative to the project is put under the
+// project folder; an absolute one stands as it is.
+std::string Diagnostic_Text(const std::string &folder, const Diagnostic &diagnostic);
 
 } // namespace assetc

@@ -7,7 +7,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Run/Variable_BuiltIn.h"
+#include "Files/Runner/Form_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Native/Run_Program.h"
 
@@ -31,24 +33,45 @@ template <std::vector<std::string> ResourceNames::*List> int FindIn(const char *
     return name != nullptr ? Find(g_names->*List, name) : -1;
 }
 
-bool g_ready = false;
+int FindExtension(const char *name) {
+    return name != nullptr ? Find(g_names->extensionFunctions, name) : -1;
+}
+
+int ExtensionArgCount(int id) {
+    if (id < 0 || size_t(id) >= g_names->extensionArgCounts.size())
+        return kArgCountUnknown;
+    return g_names->extensionArgCounts[size_t(id)];
+}
+
+std::optional<BuiltinSetting> g_registered;
 
 } // namespace
 
-void ScriptCheck_Begin(const ResourceNames &names) {
+void ScriptCheck_Begin(const ResourceNames &names, const BuiltinSetting &setting) {
     g_names = &names;
-    if (!g_ready) {
-        // The runner's own registration, so that a name compiles here exactly when it loads there;
-        // its start-up log lines are not the tool's output.
+    if (!g_registered) {
+        // Its start-up log lines are not the tool's output.
         Console_SetQuiet(true);
         Code_InstallCompiler();
-        Code_Constant_Init(false);
         Variable_Init();
         Variable_InitBuiltins();
-        Function_RegisterAll();
-        g_ready = true;
     }
-    Function_SetLookups({FindIn<&ResourceNames::scripts>, nullptr, nullptr});
+    if (g_registered != setting) {
+        // The runner's own registration for this file, so that a name and its argument count
+        // compile here exactly when they load there.
+        Form_SetFormatLevel(setting.formatLevel);
+        Run_ExternalCallsForbidden = setting.externalCallsForbidden;
+        Function_Shutdown();
+        Function_RegisterAll();
+        g_registered = setting;
+    }
+    // The built-in constants, then the option constants, which hold 0 as they do in the runner.
+    std::vector<const char *> constants;
+    for (const std::string &name : names.constants)
+        constants.push_back(name.c_str());
+    Code_Constant_Init(setting.externalCallsForbidden);
+    Code_Constant_Prepare(constants.data(), int32_t(constants.size()));
+    Function_SetLookups({FindIn<&ResourceNames::scripts>, FindExtension, ExtensionArgCount});
     Code_Constant_SetResourceFinder(ConstantResource::Object, FindIn<&ResourceNames::objects>);
     Code_Constant_SetResourceFinder(ConstantResource::Sprite, FindIn<&ResourceNames::sprites>);
     Code_Constant_SetResourceFinder(ConstantResource::Sound, FindIn<&ResourceNames::sounds>);

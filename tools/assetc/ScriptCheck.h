@@ -12,6 +12,18 @@ namespace assetc {
 // The names of the project's resources by kind, each at its index.
 struct ResourceNames {
     std::vector<std::string> objects, sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms;
+    // Extension functions at their ids, with their argument counts; option constants.
+    std::vector<std::string> extensionFunctions;
+    std::vector<int> extensionArgCounts;
+    std::vector<std::string> constants;
+};
+
+// What the written header makes of the builtin table: the format level of its chunk tag, and the
+// Steam flag, which keeps the external-call builtins and their constants out.
+struct BuiltinSetting {
+    int formatLevel = 800;
+    bool externalCallsForbidden = false;
+    bool operator==(const BuiltinSetting &) const = default;
 };
 
 struct ScriptProblem {
@@ -19,8 +31,9 @@ struct ScriptProblem {
     std::string message;
 };
 
-// Sets up the compiler once per process; the names must outlive the checks.
-void ScriptCheck_Begin(const ResourceNames &names);
+// Sets up the compiler as the runner does for such a file (the builtins registered again when the
+// setting differs from the last one); the names must outlive the checks.
+void ScriptCheck_Begin(const ResourceNames &names, const BuiltinSetting &setting);
 // The first compile error of a program text, or none.
 std::optional<ScriptProblem> ScriptCheck_Compile(const std::string &source, const std::string &name);
 
