@@ -55,6 +55,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Run/IO_Joystick.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/IO_Window.h"
@@ -206,7 +207,12 @@ void InstallServices() {
     Run_Hooks.pumpMessages = ProcessMessages;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
+    Step_Hooks.mouse = [] {
+        if (Window_State().visible)
+            Mouse_StepEvents(Window_ViewsMouseGetX(0), Window_ViewsMouseGetY(0));
+    };
     Step_Hooks.particles = [] {
         Effect_SetRoom({CurrentRoomSpeed, [] { return float(Run_Fps); },
                         [] { return Run_Room != nullptr ? int(Run_Room->width) : 0; },
