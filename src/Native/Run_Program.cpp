@@ -9,6 +9,7 @@
 #include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Extension/Extension_Main.h"
@@ -82,6 +83,7 @@
 #include "Host/Host_Font.h"
 #include "Host/Host_Window.h"
 #include "Native/Run_CommandLine.h"
+#include "Native/Run_Errors.h"
 #include "Native/Run_Flatten.h"
 #include "Native/Run_Graphics.h"
 
@@ -96,6 +98,20 @@ std::string Run_DataFileName;
 int64_t Run_StartTime = 0;
 
 namespace {
+
+// The process's exit status: the game ended by itself, could not start, or stopped on an error
+// (the interpreter's fatal exit of -1 gives the same).
+constexpr int kExitGameEnded = 0;
+constexpr int kExitNotStarted = 1;
+constexpr int kExitStoppedOnError = 255;
+
+// Each run writes its own logs: the files named by -output and -debugoutput start empty.
+void StartLogFiles() {
+    for (const std::string *path : {&Run_Switches.outputFile, &Run_Switches.debugOutputFile})
+        if (!path->empty())
+            if (std::FILE *file = std::fopen(path->c_str(), "wb"))
+                std::fclose(file);
+}
 
 std::unique_ptr<CHostWindow> g_window;
 std::unique_ptr<CHostDialogBackend> g_dialogs;
@@ -168,6 +184,7 @@ bool PrepareSounds() {
 
 // Every hook between the subsystems, before anything is loaded.
 void InstallServices() {
+    Run_InstallErrorServices(Run_Switches.headless);
     Code_InstallCompiler();
     VM_SetServices(&g_vmServices);
     Timing_SetMessagePump(ProcessMessages);
@@ -445,6 +462,7 @@ void Run_Shutdown() {
     g_window.reset();
     Misc_Shutdown();
     VM_SetServices(nullptr);
+    Run_RemoveErrorServices();
 }
 
 int Runner_Main(int argc, char **argv, LinkedGame linked) {
@@ -466,6 +484,8 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
         Run_PrintUsage(stdout);
         return 0;
     }
+    Console_SetDebugEcho(Run_Switches.debugConsole);
+    StartLogFiles();
     if (Run_Switches.headless)
         HostVideo_UseOffscreen();
     Run_Unpaced = Run_Switches.unpaced;
@@ -490,7 +510,11 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
     Run_Shutdown();
     if (!started) {
         std::fprintf(stderr, "runner: %s\n", g_startUpError.c_str());
-        return 1;
+        return kExitNotStarted;
     }
-    return 0;
+    if (GameQuitting != 0) {
+        std::fprintf(stderr, "runner: the game stopped on an error\n");
+        return kExitStoppedOnError;
+    }
+    return kExitGameEnded;
 }
