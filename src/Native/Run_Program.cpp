@@ -72,6 +72,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Builtins.h"
+#include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Files/Support/Support_File.h"
@@ -86,6 +87,7 @@
 #include "Native/Run_Errors.h"
 #include "Native/Run_Flatten.h"
 #include "Native/Run_Graphics.h"
+#include "Native/Run_Hooks.h"
 
 #include <cstdio>
 #include <ctime>
@@ -222,7 +224,9 @@ void InstallServices() {
     Run_Hooks.clearVirtualKeys = IO_VirtualKey_ClearAll;
     Run_Hooks.clearEffects = Effect_Clear;
     Run_Hooks.pumpMessages = ProcessMessages;
+    Options_Hooks.setWindowColour = Window_SetColour;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
+    Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
     Step_Hooks.inputUpdate = IO_Step;
     Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
@@ -238,6 +242,10 @@ void InstallServices() {
     };
     Run_Hooks.loadPendingGame = [] { Game_PerformQueuedLoad(); };
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
+    MP3_InstallHooks();
+    Prepare_Hooks.setDisplayMode = [](int width, int height, int frequency, int colourDepth) {
+        Display_SetAll(width, height, frequency, colourDepth);
+    };
     InstallPhysics();
     Run_InstallGraphics();
 }
@@ -409,6 +417,8 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
         g_startUpError = "the game \"" + Run_DataFileName + "\" could not be started: " + reason;
         return false;
     }
+    for (const std::string &problem : Run_HookProblems())
+        DebugConsole.Output("Hook check: %s\n", problem.c_str());
     return true;
 }
 

@@ -285,6 +285,17 @@ TEST_F(Runner_MainTest, EachRunWritesItsOwnLogs) {
     EXPECT_NE(shown.stdoutText.find("Get Resolution\n"), std::string::npos) << shown.stdoutText;
 }
 
+// What the front door states it installs is what a full run has: an entry left empty, or one
+// still listed as waiting for its subsystem although installed, is named in the log.
+TEST_F(Runner_MainTest, InstallsEveryHookARunNeeds) {
+    fs::path game = WriteGame(TraceGame());
+    RunResult run = Run("-game '" + game.string() + "' -frames 1");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ASSERT_NE(run.log.find("Run_Start\n"), std::string::npos) << run.log;
+    size_t at = run.log.find("Hook check: ");
+    EXPECT_EQ(at, std::string::npos) << run.log.substr(at == std::string::npos ? 0 : at);
+}
+
 ObjectFields Thrower(int type, uint32_t number, const std::string &source) {
     ObjectFields thrower;
     thrower.name = "thrower";
