@@ -57,7 +57,7 @@ template <typename Record> constexpr bool AllEntries(size_t count) {
 
 std::vector<HookEntry> Run_HookEntries() {
     static_assert(AllEntries<StepHooks>(10));
-    static_assert(AllEntries<RunHooks>(14));
+    static_assert(AllEntries<RunHooks>(15));
     static_assert(AllEntries<ProfilerHooks>(6));
     static_assert(AllEntries<PathHooks>(1));
     static_assert(AllEntries<FormHooks>(4));
@@ -97,6 +97,7 @@ std::vector<HookEntry> Run_HookEntries() {
         HOOK(Run_Hooks, loadPendingGame),
         HOOK(Run_Hooks, pumpMessages),
         HOOK(Run_Hooks, stopOutsideDebug),
+        HOOK(Run_Hooks, setCursor),
 
         HOOK(Profiler_Hooks, beginOverlay),
         HOOK(Profiler_Hooks, endOverlay),

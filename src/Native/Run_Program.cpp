@@ -224,6 +224,7 @@ void InstallServices() {
     Run_Hooks.clearVirtualKeys = IO_VirtualKey_ClearAll;
     Run_Hooks.clearEffects = Effect_Clear;
     Run_Hooks.pumpMessages = ProcessMessages;
+    Run_Hooks.setCursor = Window_SetCursor;
     Options_Hooks.setWindowColour = Window_SetColour;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };

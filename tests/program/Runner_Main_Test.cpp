@@ -404,6 +404,29 @@ TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
     EXPECT_NE(run.stderrText.find(says), std::string::npos) << run.stderrText;
 }
 
+// The options record's show-cursor word sets the cursor the game starts with, and its window
+// colour is the window's.
+TEST_F(Runner_MainTest, AppliesTheCursorAndWindowColourOptions) {
+    ObjectFields probe;
+    probe.name = "probe";
+    probe.events[kCreate] = {Event(0, "show_debug_message(\"cursor \" + string(window_get_cursor()) + "
+                                      "\" colour \" + string(window_get_colour()));")};
+    struct Case {
+        uint32_t showCursor, colour;
+        const char *says;
+    };
+    const Case cases[] = {{1, 0x123456, "cursor 0 colour 1193046\n"}, {0, 0xFF, "cursor -1 colour 255\n"}};
+    for (const Case &c : cases) {
+        OptionsFields options;
+        options.words[4] = c.showCursor;
+        options.words[8] = c.colour;
+        fs::path game = WriteGame(OneObjectGame(probe, {}, {}, options));
+        RunResult run = Run("-game '" + game.string() + "' -frames 1");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(run.output, c.says);
+    }
+}
+
 TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
     fs::path truncated = WriteGame({'F', 'O', 'R', 'M', 200, 0, 0, 0, 'G', 'E'});
     struct Case {
