@@ -27,6 +27,7 @@ struct RunVariables {
     int32_t transitionKind = 0;
     bool workingDirectorySet = false;
     std::string workingDirectory;
+    int32_t gameId = 0; // carried through saved games
 };
 extern RunVariables Run_Variables;
 void RunVariables_ResetForStart(); // StartGame: score, lives, cursor sprite and transition kind
