@@ -329,13 +329,6 @@ int HostInput_Translate(const SDL_Event &event, HostInputMessage (&out)[kHostInp
             out[count++] = Message(HostInputKind::WheelDown);
         break;
     }
-    case SDL_WINDOWEVENT:
-        // Keyboard focus stands for both the platform's focus and its application activation.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            out[count++] = Message(HostInputKind::FocusGained);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            out[count++] = Message(HostInputKind::FocusLost);
-        break;
     default:
         break;
     }

@@ -1,4 +1,4 @@
-// Keyboard, text, mouse, wheel and focus events of the window, turned into the virtual-key codes
+// Keyboard, text, mouse and wheel events of the window, turned into the virtual-key codes
 // and window messages the input state and the window expect.
 #pragma once
 
@@ -14,9 +14,7 @@ enum class HostInputKind : uint8_t {
     MouseDown,
     MouseUp,
     WheelUp,
-    WheelDown,
-    FocusGained, // the window got the keyboard and the program became the active one
-    FocusLost
+    WheelDown
 };
 
 struct HostInputMessage {

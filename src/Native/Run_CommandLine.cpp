@@ -127,6 +127,8 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
             Run_Switches.headless = true;
         } else if (token == "-unpaced") {
             Run_Switches.unpaced = true;
+        } else if (token == "-debugconsole") {
+            Run_Switches.debugConsole = true;
         } else if (token == "--help" || token == "-help" || token == "-h") {
             Run_Switches.help = true;
         }
@@ -153,8 +155,9 @@ void Run_PrintUsage(std::FILE *to) {
         "  -software          software vertex processing\n"
         "  -intel             clear the targets by drawing, not by the device's clear\n"
         "  -vanillaGFX        no adapter-based choice of how targets are cleared\n"
-        "  -output FILE       append console output to FILE too\n"
-        "  -debugoutput FILE  append debug console output (start-up and loading log) to FILE too\n"
+        "  -output FILE       write console output (the game's log and error reports) to FILE too\n"
+        "  -debugoutput FILE  write debug console output (start-up and loading log) to FILE too\n"
+        "  -debugconsole      show the debug console on standard output\n"
         "  -frames N          end the run after N frames\n"
         "  -headless          draw offscreen: no window on the desktop\n"
         "  -unpaced           run frames as fast as possible, without pacing\n"

@@ -22,7 +22,10 @@ struct RunSwitches {
     int64_t frameLimit = 0; // "-frames N": the run ends after N frames; 0 runs until the game ends
     bool headless = false;  // "-headless": the offscreen video driver, no window on the desktop
     bool unpaced = false;   // "-unpaced": frames follow each other without waiting
-    bool help = false;      // "--help", "-help" or "-h": print the switches and exit
+    // "-debugconsole": the debug console (start-up and loading log) on standard output too, where
+    // a desktop build's debugger would show it.
+    bool debugConsole = false;
+    bool help = false; // "--help", "-help" or "-h": print the switches and exit
 };
 extern RunSwitches Run_Switches;
 

@@ -185,6 +185,9 @@ bool Run_InitDevice() {
     Graphics_Hooks.profilerStartFrame = Profiler_StartFrame;
     Graphics_Hooks.profilerEndFrame = Profiler_EndFrame;
     Graphics_Hooks.profilerReportFps = Profiler_ReportFPS;
+    Graphics_Hooks.beginOverlay = Overlay_BeginWindowSpace;
+    Graphics_Hooks.endOverlay = Overlay_EndWindowSpace;
+    Graphics_Hooks.sizeableWindow = [] { return (Form_Header.infoFlags & HEADER_INFO_SIZEABLE) != 0; };
     Shader_Install();
     Draw_InstallPathHook();
     Surface_InstallHooks();

@@ -9,6 +9,7 @@
 #include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Extension/Extension_Main.h"
@@ -55,6 +56,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Run/IO_Joystick.h"
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/IO_Window.h"
@@ -70,6 +72,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Builtins.h"
+#include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Files/Support/Support_File.h"
@@ -81,8 +84,10 @@
 #include "Host/Host_Font.h"
 #include "Host/Host_Window.h"
 #include "Native/Run_CommandLine.h"
+#include "Native/Run_Errors.h"
 #include "Native/Run_Flatten.h"
 #include "Native/Run_Graphics.h"
+#include "Native/Run_Hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,6 +101,20 @@ std::string Run_DataFileName;
 int64_t Run_StartTime = 0;
 
 namespace {
+
+// The process's exit status: the game ended by itself, could not start, or stopped on an error
+// (the interpreter's fatal exit of -1 gives the same).
+constexpr int kExitGameEnded = 0;
+constexpr int kExitNotStarted = 1;
+constexpr int kExitStoppedOnError = 255;
+
+// Each run writes its own logs: the files named by -output and -debugoutput start empty.
+void StartLogFiles() {
+    for (const std::string *path : {&Run_Switches.outputFile, &Run_Switches.debugOutputFile})
+        if (!path->empty())
+            if (std::FILE *file = std::fopen(path->c_str(), "wb"))
+                std::fclose(file);
+}
 
 std::unique_ptr<CHostWindow> g_window;
 std::unique_ptr<CHostDialogBackend> g_dialogs;
@@ -168,6 +187,7 @@ bool PrepareSounds() {
 
 // Every hook between the subsystems, before anything is loaded.
 void InstallServices() {
+    Run_InstallErrorServices(Run_Switches.headless);
     Code_InstallCompiler();
     VM_SetServices(&g_vmServices);
     Timing_SetMessagePump(ProcessMessages);
@@ -206,9 +226,17 @@ void InstallServices() {
     Run_Hooks.clearVirtualKeys = IO_VirtualKey_ClearAll;
     Run_Hooks.clearEffects = Effect_Clear;
     Run_Hooks.pumpMessages = ProcessMessages;
+    Run_Hooks.setCursor = Window_SetCursor;
+    Options_Hooks.setWindowColour = Window_SetColour;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
+    Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
+    Step_Hooks.mouse = [] {
+        if (Window_State().visible)
+            Mouse_StepEvents(Window_ViewsMouseGetX(0), Window_ViewsMouseGetY(0));
+    };
     Step_Hooks.particles = [] {
         Effect_SetRoom({CurrentRoomSpeed, [] { return float(Run_Fps); },
                         [] { return Run_Room != nullptr ? int(Run_Room->width) : 0; },
@@ -217,6 +245,10 @@ void InstallServices() {
     };
     Run_Hooks.loadPendingGame = [] { Game_PerformQueuedLoad(); };
     Audio_Hooks.roomSpeed = CurrentRoomSpeed;
+    MP3_InstallHooks();
+    Prepare_Hooks.setDisplayMode = [](int width, int height, int frequency, int colourDepth) {
+        Display_SetAll(width, height, frequency, colourDepth);
+    };
     InstallPhysics();
     Run_InstallGraphics();
 }
@@ -399,6 +431,8 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
         g_startUpError = "the game \"" + Run_DataFileName + "\" could not be started: " + reason;
         return false;
     }
+    for (const std::string &problem : Run_HookProblems())
+        DebugConsole.Output("Hook check: %s\n", problem.c_str());
     return true;
 }
 
@@ -452,6 +486,7 @@ void Run_Shutdown() {
     g_window.reset();
     Misc_Shutdown();
     VM_SetServices(nullptr);
+    Run_RemoveErrorServices();
 }
 
 int Runner_Main(int argc, char **argv, LinkedGame linked) {
@@ -473,6 +508,8 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
         Run_PrintUsage(stdout);
         return 0;
     }
+    Console_SetDebugEcho(Run_Switches.debugConsole);
+    StartLogFiles();
     if (Run_Switches.headless)
         HostVideo_UseOffscreen();
     Run_Unpaced = Run_Switches.unpaced;
@@ -497,7 +534,11 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
     Run_Shutdown();
     if (!started) {
         std::fprintf(stderr, "runner: %s\n", g_startUpError.c_str());
-        return 1;
+        return kExitNotStarted;
     }
-    return 0;
+    if (GameQuitting != 0) {
+        std::fprintf(stderr, "runner: the game stopped on an error\n");
+        return kExitStoppedOnError;
+    }
+    return kExitGameEnded;
 }

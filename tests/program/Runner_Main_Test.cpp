@@ -4,6 +4,8 @@
 #include "assetfile/Header.h"
 #include "assetfile/Object.h"
 #include "assetfile/Room.h"
+#include "assetfile/Script.h"
+#include "assetfile/Timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +39,18 @@ std::string Trace(const std::string &text) {
 
 // A game of these objects and rooms, the rooms played in their order.
 std::vector<uint8_t> Game(const std::vector<std::optional<ObjectFields>> &objects,
-                          const std::vector<std::optional<RoomFields>> &rooms) {
+                          const std::vector<std::optional<RoomFields>> &rooms,
+                          const std::vector<std::optional<ScriptFields>> &scripts = {},
+                          const std::vector<std::optional<TimeLineFields>> &timelines = {},
+                          const OptionsFields &options = OptionsFields()) {
     CAssetFile file;
     HeaderFields header;
     for (size_t i = 0; i < rooms.size(); ++i)
         header.roomOrder.push_back(int32_t(i));
     WriteHeader(file.Chunk("GEN8"), header);
-    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+    WriteOptions(file.Chunk("OPTN"), options);
+    WriteScripts(file.Chunk("SCPT"), scripts);
+    WriteTimeLines(file.Chunk("TMLN"), timelines);
     WriteObjects(file.Chunk("OBJT"), header.dataVersion, objects);
     WriteRooms(file.Chunk("ROOM"), header.dataVersion, rooms);
     return file.Build();
@@ -117,10 +124,25 @@ std::vector<uint8_t> SaveLoadGame() {
     return Game({saver}, {room});
 }
 
+// One object in one room, with scripts and timelines of its own.
+std::vector<uint8_t> OneObjectGame(const ObjectFields &object,
+                                   const std::vector<std::optional<ScriptFields>> &scripts = {},
+                                   const std::vector<std::optional<TimeLineFields>> &timelines = {},
+                                   const OptionsFields &options = OptionsFields()) {
+    RoomFields room;
+    room.name = "only";
+    room.codeIndex = 0;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    room.instances = {instance};
+    return Game({object}, {room}, scripts, timelines, options);
+}
+
 struct RunResult {
     int status = -1;
     std::string output; // the output console's copy
     std::string log;    // the debug console's copy
+    std::string stdoutText;
     std::string stderrText;
 };
 
@@ -150,19 +172,19 @@ protected:
     }
 
     RunResult Run(const std::string &switches, const char *binary = RUNNER_BINARY) {
-        fs::path output = m_folder / "output.txt", log = m_folder / "log.txt", err = m_folder / "stderr.txt";
+        fs::path output = m_folder / "output.txt", log = m_folder / "log.txt", out = m_folder / "stdout.txt",
+                 err = m_folder / "stderr.txt";
         std::string command = std::string("cd '") + m_folder.string() + "' && HOME='" + m_folder.string() +
                               "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null '" + binary +
                               "' -headless -noaudio -unpaced -output '" + output.string() +
-                              "' -debugoutput '" + log.string() + "' " + switches + " > /dev/null 2> '" +
-                              err.string() + "'";
+                              "' -debugoutput '" + log.string() + "' " + switches + " > '" + out.string() +
+                              "' 2> '" + err.string() + "'";
         RunResult result;
-        for (const fs::path &copy : {output, log}) // the consoles append: each run starts afresh
-            fs::remove(copy);
         int status = std::system(command.c_str());
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.output = ReadFile(output);
         result.log = ReadFile(log);
+        result.stdoutText = ReadFile(out);
         result.stderrText = ReadFile(err);
         return result;
     }
@@ -243,6 +265,165 @@ TEST_F(Runner_MainTest, LogsTheStartUpInOrder) {
         size_t found = run.log.find(word, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << word << "\n" << run.log;
         at = found + std::strlen(word);
+    }
+}
+
+// The log files belong to one run; the start-up log stays off the terminal unless asked for, and
+// the game's own log stays on it.
+TEST_F(Runner_MainTest, EachRunWritesItsOwnLogs) {
+    fs::path game = WriteGame(TraceGame());
+    for (const char *name : {"output.txt", "log.txt"})
+        std::ofstream(m_folder / name) << "from an earlier run\n";
+    RunResult run = Run("-game '" + game.string() + "' -frames 1");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.output.substr(0, 7), "create\n") << run.output;
+    EXPECT_EQ(run.log.find("earlier run"), std::string::npos) << run.log;
+    EXPECT_NE(run.stdoutText.find("create\n"), std::string::npos) << run.stdoutText;
+    EXPECT_EQ(run.stdoutText.find("Get Resolution"), std::string::npos) << run.stdoutText;
+
+    RunResult shown = Run("-game '" + game.string() + "' -frames 1 -debugconsole");
+    EXPECT_NE(shown.stdoutText.find("Get Resolution\n"), std::string::npos) << shown.stdoutText;
+}
+
+// What the front door states it installs is what a full run has: an entry left empty, or one
+// still listed as waiting for its subsystem although installed, is named in the log.
+TEST_F(Runner_MainTest, InstallsEveryHookARunNeeds) {
+    fs::path game = WriteGame(TraceGame());
+    RunResult run = Run("-game '" + game.string() + "' -frames 1");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ASSERT_NE(run.log.find("Run_Start\n"), std::string::npos) << run.log;
+    size_t at = run.log.find("Hook check: ");
+    EXPECT_EQ(at, std::string::npos) << run.log.substr(at == std::string::npos ? 0 : at);
+}
+
+ObjectFields Thrower(int type, uint32_t number, const std::string &source) {
+    ObjectFields thrower;
+    thrower.name = "thrower";
+    thrower.events[size_t(type)] = {Event(number, source)};
+    return thrower;
+}
+
+// A report names where the game was: the event and object, or the timeline moment, and the code
+// line; it reaches the game's log and standard error, and the game goes on.
+TEST_F(Runner_MainTest, ErrorReportsNameWhereTheGameWas) {
+    TimeLineFields wave;
+    wave.name = "tl_wave";
+    wave.moments = {MomentFields{0, {ActionFields{0, "show_error(\"late\", false);"}}}};
+    ObjectFields timed = Thrower(kCreate, 0, "timeline_index = 0; timeline_running = true;");
+    struct Case {
+        std::vector<uint8_t> game;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {OneObjectGame(Thrower(kStep, 0, "x = 1;\nshow_error(\"boom\", false);")),
+         {"ERROR in\naction number 1\nof  Step Event0\nfor object thrower:\n\n\nboom\n",
+          "(line 2) - show_error(\"boom\", false);\n"}},
+        {OneObjectGame(timed, {}, {wave}),
+         {"ERROR in\naction number 1\nat time step0\nof time line tl_wave:\n\n\nlate\n"}},
+    };
+    for (const Case &c : cases) {
+        fs::path game = WriteGame(c.game);
+        RunResult run = Run("-game '" + game.string() + "' -frames 3");
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_NE(run.output.find("ERROR!!! :: " + std::string(92, '#') + "\n"), std::string::npos)
+            << run.output;
+        for (const std::string &text : c.says) {
+            EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+            EXPECT_NE(run.stderrText.find(text), std::string::npos) << run.stderrText;
+        }
+    }
+}
+
+// With nobody to answer the dialog, a fatal error acts as Abort: the game ends, the log and
+// standard error keep the report, and the status says the game stopped on an error. So does a
+// stack overflow; a compile error at load keeps the game from starting.
+TEST_F(Runner_MainTest, FatalErrorsStopTheGameWithAStatusThatSaysSo) {
+    ObjectFields fatal = Thrower(kStep, 0,
+                                 "steps += 1; show_debug_message(\"step \" + string(steps));"
+                                 "if (steps == 2) show_error(\"stop here\", true);");
+    fatal.events[kCreate] = {Event(0, "steps = 0;")};
+    ScriptFields deep;
+    deep.name = "scr_deep";
+    deep.source = "return scr_deep() + 1;";
+    constexpr const char *kStopped = "runner: the game stopped on an error\n";
+    struct Case {
+        std::vector<uint8_t> game;
+        const char *says;
+        int status;
+        const char *lastLine; // what the runner says last on standard error
+        const char *output;   // what the game logged before it stopped, when it matters
+    };
+    const Case cases[] = {
+        {OneObjectGame(fatal),
+         "FATAL ERROR in\naction number 1\nof  Step Event0\nfor object thrower:\n\n\nstop here", 255,
+         kStopped, "step 1\nstep 2\n"},
+        {OneObjectGame(Thrower(kCreate, 0, "x = ;")),
+         "FATAL ERROR in\naction number 1\nof Create Event\nfor object thrower:\n\n\nCOMPILATION ERROR in "
+         "code "
+         "action\nError in code at line 1:\n   x = ;",
+         1, "could not be started", nullptr},
+        {OneObjectGame(Thrower(kCreate, 0, "scr_deep();"), {deep}), "Stack overflow...\nscr_deep", 255,
+         kStopped, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        fs::path game = WriteGame(c.game);
+        RunResult run = Run("-game '" + game.string() + "' -frames 5");
+        EXPECT_EQ(run.status, c.status) << run.stderrText;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.lastLine), std::string::npos) << run.stderrText;
+        if (c.output != nullptr) {
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(run.output.find("step 3"), std::string::npos) << run.output;
+    }
+}
+
+// An aborting error that follows another in the same event is still reported: the last words of a
+// run reach the log and standard error.
+TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
+    ObjectFields body = Thrower(kCreate, 0,
+                                "f = physics_fixture_create(); physics_fixture_bind(f, id);"
+                                "g = physics_fixture_create(); physics_fixture_set_polygon_shape(g);"
+                                "physics_fixture_add_point(g, 0, 0); physics_fixture_bind(g, id);");
+    RoomFields room;
+    room.name = "world";
+    room.codeIndex = 0;
+    room.physics = true;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    instance.x = 10;
+    instance.y = 10;
+    room.instances = {instance};
+    fs::path game = WriteGame(Game({body}, {room}));
+    RunResult run = Run("-game '" + game.string() + "' -frames 3");
+    EXPECT_EQ(run.status, 255) << run.stderrText;
+    const char *says = "Too few vertices in polygon shape fixture for thrower";
+    EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+    EXPECT_NE(run.stderrText.find(says), std::string::npos) << run.stderrText;
+}
+
+// The options record's show-cursor word sets the cursor the game starts with, and its window
+// colour is the window's.
+TEST_F(Runner_MainTest, AppliesTheCursorAndWindowColourOptions) {
+    ObjectFields probe;
+    probe.name = "probe";
+    probe.events[kCreate] = {Event(0, "show_debug_message(\"cursor \" + string(window_get_cursor()) + "
+                                      "\" colour \" + string(window_get_colour()));")};
+    struct Case {
+        uint32_t showCursor, colour;
+        const char *says;
+    };
+    const Case cases[] = {{1, 0x123456, "cursor 0 colour 1193046\n"}, {0, 0xFF, "cursor -1 colour 255\n"}};
+    for (const Case &c : cases) {
+        OptionsFields options;
+        options.words[4] = c.showCursor;
+        options.words[8] = c.colour;
+        fs::path game = WriteGame(OneObjectGame(probe, {}, {}, options));
+        RunResult run = Run("-game '" + game.string() + "' -frames 1");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(run.output, c.says);
     }
 }
 

@@ -45,7 +45,6 @@ protected:
         stored->AddTile(tile);
         Run_Room = stored;
         Instance_SetActiveList(&stored->active);
-        Game_RunState = GameRunState();
         Run_RoomIndex = 1;
         Run_Variables = RunVariables();
         Run_Variables.score = 1234;

@@ -262,6 +262,9 @@ TEST_F(IOTest, Recording_WritesOneFramePerStepAndPlaybackRepeatsIt) {
         IO_Win32_KeyDown(80, false);
         IO_Step();
         EXPECT_EQ(std::memcmp(&IO_Current(), &expected, sizeof expected), 0);
+        // The views map the recorded pointer, not one the window left behind.
+        EXPECT_EQ(IO_DeviceX(0), expected.mouseX);
+        EXPECT_EQ(IO_DeviceY(0), expected.mouseY);
     }
     IO_Step();
     IO_Step();

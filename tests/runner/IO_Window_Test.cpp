@@ -96,25 +96,16 @@ TEST_F(IOWindowTest, IO_Window_Message_Mouse) {
     EXPECT_FALSE(IO_Wheel_Up(0));
 }
 
-TEST_F(IOWindowTest, IO_Window_Message_FocusGoesToTheWindowsHandler) {
-    static std::string seen;
-    seen.clear();
-    IO_Window_SetFocusHandler([](bool focused) { seen += focused ? '+' : '-'; });
-    // Only focus changes are window messages for the input side; a resize is the window's own.
-    for (SDL_WindowEventID id : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_RESIZED,
-                                 SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_ENTER}) {
+// Focus reaches the program by the window's own path (HostEvents_SetWindowHandler), never as
+// input.
+TEST_F(IOWindowTest, HostInput_Translate_FocusIsNoInput) {
+    for (SDL_WindowEventID id : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
         event.window.event = static_cast<Uint8>(id);
-        Send(event);
+        HostInputMessage messages[kHostInputMaxMessages];
+        EXPECT_EQ(HostInput_Translate(event, messages), 0);
     }
-    EXPECT_EQ(seen, "-+");
-    IO_Window_SetFocusHandler(nullptr);
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    Send(event); // no handler: dropped
-    EXPECT_EQ(seen, "-+");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Files/Code/VM_String.h"
 #include "Files/Object/Event_Globals.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Main.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Script/Script_Services.h"
@@ -88,7 +89,8 @@ protected:
         Variable_SetPhysicsVariables(nullptr);
         Instance_SetSpriteServices(nullptr);
         StopScripts();
-        Input_Variables = InputVariables();
+        IO_End();
+        IO_Clear();
         ObjectLists_Free();
         ScriptedRoomTest::TearDown();
     }
@@ -497,11 +499,42 @@ TEST_F(BuiltinVariableTest, RoomSpeedRefusesZeroOrLess) {
     EXPECT_EQ(Run_Room->speed, 60);
 }
 
+// The input variables are the input state: what the window handlers feed reaches them at the
+// poll, and what a script assigns is what the input builtins and the next step see.
+TEST_F(BuiltinVariableTest, InputVariablesAreTheInputState) {
+    IO_Init(nullptr, nullptr);
+    IO_Win32_Poll(); // the first poll only makes the pending state equal the current one
+    IO_Win32_KeyDown('A', false);
+    IO_Win32_Char('a');
+    IO_Win32_MouseDown(2);
+    IO_Win32_Poll();
+    EXPECT_EQ(GetReal("keyboard_key"), 'A');
+    EXPECT_EQ(GetReal("keyboard_lastkey"), 'A');
+    EXPECT_EQ(GetText("keyboard_lastchar"), "a");
+    EXPECT_EQ(GetText("keyboard_string"), "a");
+    EXPECT_EQ(GetReal("mouse_button"), 2);
+    EXPECT_EQ(GetReal("mouse_lastbutton"), 2);
+
+    Set("keyboard_lastkey", -1, 'B');
+    Set("mouse_lastbutton", -1, 3);
+    SetText("keyboard_string", -1, "typed");
+    SetText("keyboard_lastchar", -1, "z");
+    EXPECT_EQ(IO_GetLastKey(), 'B');
+    EXPECT_EQ(IO_Mouse_LastButton(0), 3);
+    EXPECT_STREQ(IO_GetString(), "typed");
+    IO_Win32_Poll();
+    EXPECT_EQ(GetReal("keyboard_key"), 0) << "assigning the last key lets go of the pending key";
+    EXPECT_EQ(GetReal("keyboard_lastkey"), 'B');
+    EXPECT_EQ(GetText("keyboard_string"), "typed") << "the typed text was handed to the pending state";
+    EXPECT_EQ(GetText("keyboard_lastchar"), "z");
+    EXPECT_EQ(GetReal("mouse_lastbutton"), 2) << "device 0's last button comes from the window again";
+}
+
 TEST_F(BuiltinVariableTest, TextVariables) {
     std::string typed = "\xC3\xA9" + std::string(1999, 'k'); // é then 1999 more: 2000 characters
     SetText("keyboard_string", -1, typed.c_str());
     std::string kept = GetText("keyboard_string");
-    EXPECT_EQ(Input_Variables.keyboardString.size(), kKeyboardStringMax);
+    EXPECT_EQ(IO_TextLength(), kIOTextCapacity);
     EXPECT_EQ(kept, typed.substr(0, 1025)); // é is two bytes
     SetText("keyboard_lastchar", -1, "AB");
     SetText("keyboard_lastchar", -1, "");

@@ -19,6 +19,7 @@ std::string g_debugOutputFile;
 ConsoleListener g_listener = nullptr;
 void *g_listenerContext = nullptr;
 bool g_quiet = false;
+bool g_debugEcho = true;
 
 void AppendToFile(const std::string &path, const char *text) {
     if (path.empty())
@@ -44,7 +45,7 @@ void TConsole::Output(const char *format, ...) {
     if (g_listener != nullptr)
         g_listener(this, text, g_listenerContext);
     AppendToFile(m_outputFileFlag == 0 ? g_outputFile : g_debugOutputFile, text);
-    if (!g_quiet)
+    if (!g_quiet && (m_outputFileFlag == 0 || g_debugEcho))
         std::fputs(text, stdout);
     std::fflush(stdout);
 }
@@ -68,4 +69,9 @@ void Console_SetListener(ConsoleListener listener, void *context) {
 void Console_SetQuiet(bool quiet) {
     std::lock_guard lock(g_consoleMutex);
     g_quiet = quiet;
+}
+
+void Console_SetDebugEcho(bool echo) {
+    std::lock_guard lock(g_consoleMutex);
+    g_debugEcho = echo;
 }

@@ -36,3 +36,6 @@ void Console_SetListener(ConsoleListener listener, void *context);
 
 // Quiet mode keeps lines off standard output (tests); files and the listener still get them.
 void Console_SetQuiet(bool quiet);
+// Whether the debug console also writes to standard output (on at start; a run keeps its
+// start-up log off the player's terminal unless asked).
+void Console_SetDebugEcho(bool echo);

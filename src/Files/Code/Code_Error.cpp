@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Dialog.h"
 #include "Files/Code/Code_ErrorServices.h"
+#include "Files/Code/Code_MessageBox.h"
 #include "Files/Code/Code_Object.h"
 #include "Platform/MemoryManager.h"
 
@@ -83,6 +84,12 @@ std::string ContextText(const ErrorEvent &event, const char *prefix, int actionN
     return Format("%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, actionNumber,
                   services.EventDescription(event.type, event.number).c_str(),
                   services.ObjectName(event.objectIndex).c_str(), message);
+}
+
+// The error console keeps the game's log; standard error is where a user looks for what failed.
+void LogReport(const char *text) {
+    ErrorConsole.Output("ERROR!!! :: %s\n", OrEmpty(text));
+    std::fprintf(stderr, "ERROR!!! :: %s\n", OrEmpty(text));
 }
 
 void DumpScope(ErrorScope scope, const char *heading) {
@@ -199,9 +206,12 @@ void Error_Runtime(const char *message, bool fatal) {
 }
 
 void Error_Message(const char *text, bool abort) {
-    if (GameQuitting != 0)
-        return;
     IErrorServices &services = Error_Services();
+    if (GameQuitting != 0) {
+        if (!services.CaptureErrors())
+            LogReport(text);
+        return;
+    }
     if (services.AbortOnEveryError())
         abort = true;
     services.LeaveFullscreen();
@@ -217,7 +227,7 @@ void Error_Message(const char *text, bool abort) {
     MemoryManager::Free(LastErrorText);
     LastErrorText = text != nullptr ? CopyToBlock(text) : nullptr;
     if (!services.CaptureErrors())
-        ErrorConsole.Output("ERROR!!! :: %s\n", OrEmpty(text));
+        LogReport(text);
     ErrorOccurred = 1;
 
     if (abort) {
@@ -225,6 +235,15 @@ void Error_Message(const char *text, bool abort) {
         if (g_stopHook != nullptr)
             g_stopHook();
         services.PostQuit();
+    }
+}
+
+void Error_StackOverflow(const char *text) {
+    if (Error_Services().CanAskUser()) {
+        ShowMessageBox(text);
+        std::fprintf(stderr, "%s\n", OrEmpty(text));
+    } else {
+        Error_Message(text, true);
     }
 }
 

@@ -23,7 +23,11 @@ void Error_Compile(const CCode *code, int position, const char *message);
 void Error_Compile(int codeKind, const char *source, int position, const char *message);
 
 void Error_Runtime(const char *message, bool fatal); // the full report, then Error_Message
+// Every report also goes to standard error. After an aborting error a report shows no dialog
+// and changes nothing, but its text is still logged: the last words of a run are never lost.
 void Error_Message(const char *text, bool abort);
+// The interpreter's "Stack overflow..." box; where no user can answer it, the game stops on it.
+void Error_StackOverflow(const char *text);
 // What an aborting message does to the game loop: the runner installs it (Run_Pending.cpp, as
 // the program starts) to ask for the error stop. Null does nothing.
 void Error_SetStopHook(void (*stop)());

@@ -42,6 +42,9 @@ public:
     virtual void PostQuit() {}                         // Win32_PostQuit
     virtual bool AbortOnEveryError() { return false; } // options record word 32
     virtual bool CaptureErrors() { return false; }     // VM_CaptureErrors
+    // False when no dialog reaches a user (a headless run): a box nobody can answer stops the
+    // game as Abort would.
+    virtual bool CanAskUser() { return true; }
 
     virtual int FrameCount() { return 0; }                 // the interpreter's frame chain
     virtual ErrorFrame Frame(int /*depth*/) { return {}; } // 0 is the innermost

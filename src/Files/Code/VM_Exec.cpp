@@ -6,7 +6,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Code/Code_MessageBox.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Error.h"
 #include "Files/Code/VM_ExecServices.h"
@@ -205,7 +204,7 @@ void ShowOverflow(const char *name) {
     // The message box has no caption of its own, so the caption leads the text.
     std::string text = "Stack overflow...\n";
     text += name != nullptr ? name : "";
-    ShowMessageBox(text.c_str());
+    Error_StackOverflow(text.c_str());
 }
 
 // Stops the run as a captured error would; VM_Execute then unwinds its frames.

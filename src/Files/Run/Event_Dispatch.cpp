@@ -37,17 +37,6 @@ template <typename Visit> void ForEachReceiving(CObject *object, uint64_t before
     }
 }
 
-void DispatchListed(int type, int number) {
-    uint64_t before = Run_StepStamp++;
-    for (int32_t index : ObjectLists_Get(type, number)) {
-        CObject *object = Object_Data(index);
-        if (object == nullptr)
-            continue;
-        ForEachReceiving(object, before,
-                         [&](CInstance *instance) { PerformEvent(instance, instance, index, type, number); });
-    }
-}
-
 bool IsAsyncNumber(int number) {
     return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 71);
 }
@@ -110,13 +99,24 @@ int Event_Depth() {
     return g_depth;
 }
 
+void Event_DispatchListed(int type, int number) {
+    uint64_t before = Run_StepStamp++;
+    for (int32_t index : ObjectLists_Get(type, number)) {
+        CObject *object = Object_Data(index);
+        if (object == nullptr)
+            continue;
+        ForEachReceiving(object, before,
+                         [&](CInstance *instance) { PerformEvent(instance, instance, index, type, number); });
+    }
+}
+
 void Event_DispatchStep(int number) {
-    DispatchListed(kEventStep, number);
+    Event_DispatchListed(kEventStep, number);
 }
 
 void Event_DispatchAsync(int number) {
     if (IsAsyncNumber(number))
-        DispatchListed(kEventOther, number);
+        Event_DispatchListed(kEventOther, number);
 }
 
 void Event_DispatchMouse(int number, bool (*test)(CInstance *, void *), void *context) {

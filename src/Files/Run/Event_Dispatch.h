@@ -39,6 +39,8 @@ int Event_Depth(); // PerformEvent calls in progress
 // Passes over the instances of the listed objects, object index then creation order. An instance
 // made during the pass, marked deleted or deactivated does not receive it.
 void Event_DispatchStep(int number);
+// One pass over the objects listed for any event (the keyboard stages use it).
+void Event_DispatchListed(int type, int number);
 // Other events 60 to 64, 67, 69, 70 and 71; any other number is ignored.
 void Event_DispatchAsync(int number);
 // Mouse events; the pass counter moves once per listed object. With a test, only the instances

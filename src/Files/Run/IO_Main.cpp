@@ -198,6 +198,9 @@ void IO_Step() {
     if (g_playback) {
         if (g_file != nullptr && !std::feof(g_file))
             IO_ReadFrame(g_file, g_current);
+        // The recorded pointer is where the views look for the mouse, as the poll would put it:
+        // a played-back game sees the mouse where the recorded one did.
+        IO_SetDevicePosition(0, g_current.mouseX, g_current.mouseY);
     } else {
         IO_Win32_Poll();
         if (g_hooks.pollGamepads != nullptr)

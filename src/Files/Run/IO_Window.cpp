@@ -4,16 +4,6 @@
 #include "Files/Run/IO_Main.h"
 #include "Host/Host_Input.h"
 
-namespace {
-
-void (*g_focusHandler)(bool focused) = nullptr;
-
-} // namespace
-
-void IO_Window_SetFocusHandler(void (*handler)(bool focused)) {
-    g_focusHandler = handler;
-}
-
 void IO_Window_Message(const HostInputMessage &message) {
     switch (message.kind) {
     case HostInputKind::KeyDown:
@@ -39,11 +29,6 @@ void IO_Window_Message(const HostInputMessage &message) {
         break;
     case HostInputKind::WheelDown:
         IO_Win32_WheelDown();
-        break;
-    case HostInputKind::FocusGained:
-    case HostInputKind::FocusLost:
-        if (g_focusHandler != nullptr)
-            g_focusHandler(message.kind == HostInputKind::FocusGained);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
+#include "Files/Option/Options_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
@@ -243,6 +244,8 @@ void StartGame() {
     Run_StepCount = 0;
     if (!Extension_Initialise())
         return;
+    if (Run_Hooks.setCursor != nullptr)
+        Run_Hooks.setCursor(Run_CursorShown ? 0 : -1);
     for (CRoom *room : Run_StoredRooms)
         delete room;
     Run_StoredRooms.assign(size_t(std::max(Room_Count(), 0)), nullptr);
@@ -261,7 +264,8 @@ void EndGame() {
         room = nullptr;
     }
     Run_StoredRooms.clear();
-    Extension_Finalise();
+    if (Extension_Finalise() && Run_Hooks.setCursor != nullptr)
+        Run_Hooks.setCursor(0);
     // Nothing carries past the game's end.
     for (CInstance *carried : g_carried)
         delete carried;

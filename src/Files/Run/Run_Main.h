@@ -28,6 +28,7 @@ struct RunHooks {
     void (*loadPendingGame)() = nullptr;
     void (*pumpMessages)() = nullptr;
     void (*stopOutsideDebug)() = nullptr; // hides the debugger window and posts the quit message
+    void (*setCursor)(int32_t cursor) = nullptr; // Window_SetCursor: 0 the default, -1 none
 };
 extern RunHooks Run_Hooks;
 

@@ -24,8 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-GameRunState Game_RunState;
+#include <string>
 
 namespace {
 
@@ -95,16 +94,38 @@ private:
     bool m_ok = true;
 };
 
+// The run state as a saved game holds it. What it carries lives in the built-in variables
+// (Run_Variables) and the main loop; this is only the record read from the file, put back there
+// when the whole game has been read.
+struct GameRunState {
+    int32_t format = kSaveFormat;
+    int32_t gameId = 0;
+    int32_t room = -1; // the current room index
+    int32_t transitionKind = 0;
+    int32_t score = 0;
+    bool showScore = false;
+    bool captionRefresh = false; // set by the show_score setter
+    std::string captionScore;
+    int32_t lives = -1;
+    bool showLives = false;
+    std::string captionLives;
+    double health = 100;
+    bool showHealth = false;
+    std::string captionHealth;
+    int32_t cursorSprite = -1;
+    int32_t stepCount = 0;
+    bool drawEvents = true;
+};
+
 constexpr int32_t kTileBytes = 14 * 4;
 constexpr int32_t kInstanceBytes = 62 * 4;
 
 // The script-visible run values (score, lives, health, their captions, the cursor sprite and the
 // transition kind) are the built-in variables' own; the rest is the run state kept here.
 void WriteRunState(Writer &w) {
-    const GameRunState &s = Game_RunState;
     const RunVariables &v = Run_Variables;
     w.S32(kSaveFormat);
-    w.S32(s.gameId);
+    w.S32(v.gameId);
     w.S32(Run_Room != nullptr ? Run_RoomIndex : -1);
     w.S32(Run_NewRoom);
     w.S32(v.transitionKind);
@@ -126,6 +147,7 @@ void WriteRunState(Writer &w) {
 // A loaded run state puts its script-visible values back into the built-in variables.
 void ApplyRunVariables(const GameRunState &s) {
     RunVariables &v = Run_Variables;
+    v.gameId = s.gameId;
     v.transitionKind = s.transitionKind;
     v.score = s.score;
     v.showScore = s.showScore ? 1 : 0;
@@ -351,7 +373,6 @@ void Commit(LoadedRooms &loaded, const GameRunState &state, int32_t newRoom) {
     if (runRoomStored)
         Run_Room = nullptr;
 
-    Game_RunState = state;
     ApplyRunVariables(state);
     Run_NewRoom = newRoom;
     Instance_LastId = loaded.lastInstanceId;
@@ -407,10 +428,8 @@ bool Game_ReadSaved(IBuffer &buffer) {
     Reader r(buffer);
     GameRunState state;
     int32_t newRoom = kRoomNone;
-    if (!ReadRunState(r, state, newRoom)) {
-        Game_RunState.format = state.format;
+    if (!ReadRunState(r, state, newRoom))
         return false;
-    }
     IBuffer globals(1024, kBufferGrow, 1);
     if (!Variable_SaveGlobals(globals))
         return false;

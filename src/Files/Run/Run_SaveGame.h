@@ -4,38 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class CRoom;
 class IBuffer;
 
 constexpr int32_t kSaveFormat = 851;
-
-// The run-state values a saved game carries, in one plain record.
-// The run state of a saved game. Score, lives, health, their captions, the cursor sprite and the
-// transition kind are written from the built-in variables (Run_Variables) and put back there on
-// load; here they are only the record read from the file.
-struct GameRunState {
-    int32_t format = kSaveFormat; // the format number last read
-    int32_t gameId = 0;
-    int32_t room = -1; // the current room index
-    int32_t transitionKind = 0;
-    int32_t score = 0;
-    bool showScore = false;
-    bool captionRefresh = false; // set by the show_score setter
-    std::string captionScore;
-    int32_t lives = -1;
-    bool showLives = false;
-    std::string captionLives;
-    double health = 100;
-    bool showHealth = false;
-    std::string captionHealth;
-    int32_t cursorSprite = -1;
-    int32_t stepCount = 0;
-    bool drawEvents = true;
-};
-extern GameRunState Game_RunState;
 
 // The stored rooms are the main loop's (Run_StoredRooms, Run_Main.h): a save writes them and a
 // load replaces them. Room_FreeStored deletes them all.

@@ -27,6 +27,7 @@ struct RunVariables {
     int32_t transitionKind = 0;
     bool workingDirectorySet = false;
     std::string workingDirectory;
+    int32_t gameId = 0; // carried through saved games
 };
 extern RunVariables Run_Variables;
 void RunVariables_ResetForStart(); // StartGame: score, lives, cursor sprite and transition kind
@@ -34,19 +35,6 @@ void RunVariables_ResetForStart(); // StartGame: score, lives, cursor sprite and
 // Kept by the game step and the main loop.
 // Run_RoomIndex and Run_Fps (Run_Main.h) are kept by the main loop.
 extern int64_t Run_DeltaTime; // microseconds between this step and the previous one
-
-// The input state the input variables read and write (device 0). The input subsystem keeps it
-// up to date; the typed text is held as characters.
-struct InputVariables {
-    int32_t mouseButton = 0;
-    int32_t mouseLastButton = 0;
-    int32_t keyboardKey = 0;
-    int32_t keyboardLastKey = 0;
-    uint32_t lastChar = 0;
-    std::u32string keyboardString;
-};
-extern InputVariables Input_Variables;
-constexpr size_t kKeyboardStringMax = 1024;
 
 // What graphics, the room change and the platform layer answer; they install their own at
 // start-up. The defaults are a run without a window.

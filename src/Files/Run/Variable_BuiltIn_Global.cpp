@@ -12,6 +12,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
+#include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Pending.h"
 #include "Files/Run/Variable_BuiltIn.h"
@@ -29,7 +30,6 @@ using namespace builtin_detail;
 
 RunVariables Run_Variables;
 int64_t Run_DeltaTime = 0;
-InputVariables Input_Variables;
 
 namespace {
 
@@ -282,50 +282,51 @@ bool Get_mouse_x(CInstance *, int, ScriptValue &out) {
 bool Get_mouse_y(CInstance *, int, ScriptValue &out) {
     return Real(out, g_services->MouseRoomY());
 }
-#define INPUT_RANGE(name, field, low, high)                                                                  \
-    bool Get_##name(CInstance *, int, ScriptValue &out) {                                                    \
-        return Real(out, Input_Variables.field);                                                             \
-    }                                                                                                        \
-    bool Set_##name(CInstance *, int, const ScriptValue &v) {                                                \
-        int32_t value = WholeDouble(v.real);                                                                 \
-        if (value >= (low) && value <= (high))                                                               \
-            Input_Variables.field = value;                                                                   \
-        return true;                                                                                         \
-    }
-INPUT_RANGE(mouse_button, mouseButton, 1, 3)
-INPUT_RANGE(mouse_lastbutton, mouseLastButton, 1, 3)
-INPUT_RANGE(keyboard_key, keyboardKey, 0, 255)
-INPUT_RANGE(keyboard_lastkey, keyboardLastKey, 0, 255)
-
+// The input state itself (mouse device 0); the setters store only what is in range.
+bool Get_mouse_button(CInstance *, int, ScriptValue &out) {
+    return Real(out, IO_Mouse_Button(0));
+}
+bool Set_mouse_button(CInstance *, int, const ScriptValue &v) {
+    IO_Mouse_SetButton(WholeDouble(v.real), 0);
+    return true;
+}
+bool Get_mouse_lastbutton(CInstance *, int, ScriptValue &out) {
+    return Real(out, IO_Mouse_LastButton(0));
+}
+bool Set_mouse_lastbutton(CInstance *, int, const ScriptValue &v) {
+    IO_Mouse_SetLastButton(WholeDouble(v.real), 0);
+    return true;
+}
+bool Get_keyboard_key(CInstance *, int, ScriptValue &out) {
+    return Real(out, IO_GetKey());
+}
+bool Set_keyboard_key(CInstance *, int, const ScriptValue &v) {
+    IO_SetKey(WholeDouble(v.real));
+    return true;
+}
+bool Get_keyboard_lastkey(CInstance *, int, ScriptValue &out) {
+    return Real(out, IO_GetLastKey());
+}
+bool Set_keyboard_lastkey(CInstance *, int, const ScriptValue &v) {
+    IO_SetLastKey(WholeDouble(v.real));
+    return true;
+}
 bool Get_keyboard_lastchar(CInstance *, int, ScriptValue &out) {
     char text[8] = {};
     char *end = text;
-    if (Input_Variables.lastChar != 0) // decided: no character yet reads an empty text
-        UTF8_PutChar(&end, int(Input_Variables.lastChar));
+    if (IO_GetLastChar() != 0) // decided: no character yet reads an empty text
+        UTF8_PutChar(&end, int(IO_GetLastChar()));
     return Text(out, text);
 }
 bool Set_keyboard_lastchar(CInstance *, int, const ScriptValue &v) {
-    const char *text = ScriptValue_Chars(v);
-    if (text[0] != '\0')
-        Input_Variables.lastChar = static_cast<unsigned char>(text[0]);
+    IO_SetLastChar(ScriptValue_Chars(v));
     return true;
 }
 bool Get_keyboard_string(CInstance *, int, ScriptValue &out) {
-    std::string text;
-    text.reserve(Input_Variables.keyboardString.size());
-    for (char32_t c : Input_Variables.keyboardString) {
-        char bytes[8];
-        char *end = bytes;
-        UTF8_PutChar(&end, int(c));
-        text.append(bytes, size_t(end - bytes));
-    }
-    return Text(out, text.c_str());
+    return Text(out, IO_GetString());
 }
 bool Set_keyboard_string(CInstance *, int, const ScriptValue &v) {
-    std::u32string typed;
-    for (const char *p = ScriptValue_Chars(v); *p != '\0' && typed.size() < kKeyboardStringMax;)
-        typed.push_back(char32_t(UTF8_GetChar(&p)));
-    Input_Variables.keyboardString = std::move(typed);
+    IO_SetString(ScriptValue_Chars(v));
     return true;
 }
 

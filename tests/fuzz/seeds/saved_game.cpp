@@ -37,7 +37,7 @@ void Save(SeedFolder &seeds, int rooms, int instances, int tiles) {
             room->AddTile(RoomTile());
         Run_StoredRooms[size_t(r)] = room;
     }
-    Game_RunState = GameRunState();
+    Run_Variables.gameId = 0;
     Run_RoomIndex = 0;
     Run_Variables.captionScore = "Score: ";
     if (VirtualKey *key = IO_VirtualKey_Add())
