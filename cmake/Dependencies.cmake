@@ -6,7 +6,7 @@ pkg_check_modules(RUNNER_PKGS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg freetype2
     openal freealut ogg vorbisidec
     json-c box2d
-    sdl2 gl egl
+    sdl2 gl egl imgui
     libcurl libffi libmpg123)
 find_library(GIF_LIBRARY NAMES gif REQUIRED)
 

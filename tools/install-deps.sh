@@ -9,7 +9,7 @@ test_pkgs=(
     zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
     libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
     libjson-c-dev libbox2d-dev
-    libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
+    libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libimgui-dev
     libcurl4-openssl-dev libffi-dev libmpg123-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core python3

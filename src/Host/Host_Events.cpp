@@ -6,6 +6,7 @@
 namespace {
 
 void (*g_onWindow)(HostWindowEvent event) = nullptr;
+bool (*g_filter)(const void *event) = nullptr;
 
 void WindowEvent(const SDL_Event &event) {
     if (g_onWindow == nullptr)
@@ -23,6 +24,10 @@ void WindowEvent(const SDL_Event &event) {
 
 } // namespace
 
+void HostEvents_SetFilter(bool (*filter)(const void *sdlEvent)) {
+    g_filter = filter;
+}
+
 void HostEvents_SetWindowHandler(void (*onWindow)(HostWindowEvent event)) {
     g_onWindow = onWindow;
 }
@@ -34,7 +39,11 @@ bool HostEvents_Pump(void (*onInput)(const HostInputMessage &message)) {
     SDL_Event event;
     HostInputMessage messages[kHostInputMaxMessages];
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_QUIT) {
+        if (g_filter != nullptr && g_filter(&event))
+            continue;
+        // With a second window open the system sends no quit when the game's window is closed.
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             quit = true;
             continue;
         }

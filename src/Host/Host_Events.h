@@ -13,5 +13,9 @@ enum class HostWindowEvent : uint8_t { FocusGained, FocusLost, AltEnter };
 // Null (the start) drops them.
 void HostEvents_SetWindowHandler(void (*onWindow)(HostWindowEvent event));
 
+// Sees every event first and takes those it wants (true), which then go nowhere else: the
+// debugger's window installs it while it exists. Null removes it.
+void HostEvents_SetFilter(bool (*filter)(const void *sdlEvent));
+
 // Before the video system starts: windows are made by the offscreen driver and never appear.
 void HostVideo_UseOffscreen();

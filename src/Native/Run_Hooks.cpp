@@ -29,9 +29,8 @@ struct Waiting {
 };
 constexpr Waiting kWaiting[] = {
     {"Step_Hooks.networkTick", "waits for networking"},
-    {"Step_Hooks.debugRefresh", "waits for the debugger window"},
     {"Run_Hooks.debugPoll", "waits for the debugger link"},
-    {"Run_Hooks.stopOutsideDebug", "waits for the debugger window"},
+    {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
     {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
     {"Form_Hooks.createGlobalSlots", "waits for the compiled game code"},
     {"Form_Hooks.linkCompiledCode", "waits for the compiled game code"},
@@ -57,7 +56,7 @@ template <typename Record> constexpr bool AllEntries(size_t count) {
 
 std::vector<HookEntry> Run_HookEntries() {
     static_assert(AllEntries<StepHooks>(10));
-    static_assert(AllEntries<RunHooks>(15));
+    static_assert(AllEntries<RunHooks>(17));
     static_assert(AllEntries<ProfilerHooks>(6));
     static_assert(AllEntries<PathHooks>(1));
     static_assert(AllEntries<FormHooks>(4));
@@ -98,6 +97,8 @@ std::vector<HookEntry> Run_HookEntries() {
         HOOK(Run_Hooks, pumpMessages),
         HOOK(Run_Hooks, stopOutsideDebug),
         HOOK(Run_Hooks, setCursor),
+        HOOK(Run_Hooks, debugFormCreate),
+        HOOK(Run_Hooks, debugFormClose),
 
         HOOK(Profiler_Hooks, beginOverlay),
         HOOK(Profiler_Hooks, endOverlay),

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_ExecServices.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
 #include "Files/Font/Font_Main.h"
@@ -227,7 +228,6 @@ void InstallServices() {
     Run_Hooks.clearEffects = Effect_Clear;
     Run_Hooks.pumpMessages = ProcessMessages;
     Run_Hooks.setCursor = Window_SetCursor;
-    Options_Hooks.setWindowColour = Window_SetColour;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
     Step_Hooks.inputUpdate = IO_Step;
@@ -251,6 +251,7 @@ void InstallServices() {
     };
     InstallPhysics();
     Run_InstallGraphics();
+    Debug_InstallWindow();
 }
 
 // The run's resource lists, empty.
@@ -353,6 +354,7 @@ void Function_RegisterAll() {
 void ProcessMessages() {
     if (!HostEvents_Pump(IO_Window_Message))
         Run_Running = 0;
+    DebugForm_Pump();
 }
 
 const std::string &Run_StartUpError() {

@@ -446,6 +446,25 @@ TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
     }
 }
 
+// "-debug" opens the debugger window beside the game (offscreen here); the game plays as it
+// would without it, and the window's settings file is written at the end.
+TEST_F(Runner_MainTest, DebugSwitchOpensTheDebuggerWindowAndKeepsItsSettings) {
+    fs::path game = WriteGame(TraceGame());
+    RunResult run = Run("-debug -game '" + game.string() + "' -frames 4");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(run.output, "create\ninstance code\ngame start\nroom code\nroom start\n"
+                          "alarm at step \n0\ngame end\n")
+        << run.log;
+    EXPECT_NE(run.log.find("StartGame()\nCreate Debug Form\n"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Debugger window:"), std::string::npos) << run.log;
+    fs::path settings;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(m_folder))
+        if (entry.path().filename() == "Debug.ini")
+            settings = entry.path();
+    ASSERT_FALSE(settings.empty()) << "no Debug.ini in the save area";
+    EXPECT_NE(ReadFile(settings).find("NumWatches=0\r\n"), std::string::npos) << ReadFile(settings);
+}
+
 #if defined(RUNNER_LINKED_BINARY)
 // A runner with a game linked in plays it when no file is named, and a named file otherwise.
 TEST_F(Runner_MainTest, PlaysItsLinkedGameUnlessAFileIsNamed) {

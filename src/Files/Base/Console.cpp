@@ -75,3 +75,9 @@ void Console_SetDebugEcho(bool echo) {
     std::lock_guard lock(g_consoleMutex);
     g_debugEcho = echo;
 }
+
+void Console_GetListener(ConsoleListener &listener, void *&context) {
+    std::lock_guard lock(g_consoleMutex);
+    listener = g_listener;
+    context = g_listenerContext;
+}

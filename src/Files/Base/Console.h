@@ -33,6 +33,7 @@ void Console_SetDebugOutputFile(const std::string &path);
 // its capture of console output; tests use it to read what was logged). Null removes it.
 using ConsoleListener = void (*)(const tagIConsole *console, const char *text, void *context);
 void Console_SetListener(ConsoleListener listener, void *context);
+void Console_GetListener(ConsoleListener &listener, void *&context); // so that a new one can chain
 
 // Quiet mode keeps lines off standard output (tests); files and the listener still get them.
 void Console_SetQuiet(bool quiet);

@@ -238,6 +238,7 @@ void Run_Continue() {
 
 void StartGame() {
     DebugConsole.Output("StartGame()\n");
+    Call(Run_Hooks.debugFormCreate);
     Timing_Init();
     ObjectLists_Rebuild();
     RunVariables_ResetForStart();
@@ -256,6 +257,7 @@ void StartGame() {
 }
 
 void EndGame() {
+    Call(Run_Hooks.debugFormClose);
     Run_EndRoom(true);
     for (CRoom *&room : Run_StoredRooms) {
         if (room == Run_Room)

@@ -29,6 +29,8 @@ struct RunHooks {
     void (*pumpMessages)() = nullptr;
     void (*stopOutsideDebug)() = nullptr; // hides the debugger window and posts the quit message
     void (*setCursor)(int32_t cursor) = nullptr; // Window_SetCursor: 0 the default, -1 none
+    void (*debugFormCreate)() = nullptr;         // StartGame's: the debugger window in debug mode
+    void (*debugFormClose)() = nullptr;          // EndGame's: closes it, saving its settings
 };
 extern RunHooks Run_Hooks;
 

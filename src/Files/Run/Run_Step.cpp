@@ -21,6 +21,7 @@
 StepHooks Step_Hooks;
 int64_t Step_PreviousTime = 0;
 int64_t Step_Delta = 0;
+int Step_Running = 0;
 
 namespace {
 
@@ -340,6 +341,10 @@ public:
 } // namespace
 
 void Run_Step() {
+    ++Step_Running;
+    struct Leave {
+        ~Leave() { --Step_Running; }
+    } leave;
     int64_t now = Timing_Time();
     Step_Delta = now - Step_PreviousTime;
     Step_PreviousTime = now;

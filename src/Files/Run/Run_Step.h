@@ -24,6 +24,7 @@ struct StepHooks {
 extern StepHooks Step_Hooks;
 
 extern int64_t Step_PreviousTime; // microseconds
+extern int Step_Running;          // steps under way (nested through the debugger's single step)
 extern int64_t Step_Delta;        // delta_time
 
 void Run_Step();
