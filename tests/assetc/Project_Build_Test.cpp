@@ -99,6 +99,28 @@ protected:
         }
     }
 
+    // Builds the folder and expects the one problem given: its message holds `expected.message`;
+    // a column of 0 on a line asks only that the column is known.
+    void ExpectOneProblem(const Diagnostic &expected) {
+        SCOPED_TRACE(expected.file + ": " + expected.message);
+        try {
+            Project_Build(m_folder.string());
+            ADD_FAILURE() << "built";
+        } catch (const BuildFailed &failed) {
+            ASSERT_EQ(failed.Problems().size(), 1u);
+            const Diagnostic &got = failed.Problems()[0];
+            EXPECT_EQ(got.file, expected.file) << Diagnostic_Text(got);
+            EXPECT_EQ(got.line, expected.line) << Diagnostic_Text(got);
+            if (expected.column != 0) {
+                EXPECT_EQ(got.column, expected.column) << Diagnostic_Text(got);
+            } else if (expected.line != 0) {
+                EXPECT_GT(got.column, 0) << Diagnostic_Text(got);
+            }
+            EXPECT_NE(got.message.find(expected.message), std::string::npos) << Diagnostic_Text(got);
+            EXPECT_FALSE(got.message.empty());
+        }
+    }
+
     fs::path m_folder;
 };
 
@@ -183,23 +205,7 @@ TEST_F(Project_BuildTest, NamesTheFileAndPlaceOfEachProblem) {
         fs::remove_all(m_folder);
         Write(GoodProject());
         Write(c.change);
-        SCOPED_TRACE(c.expected.file + ": " + c.expected.message);
-        try {
-            Project_Build(m_folder.string());
-            ADD_FAILURE() << "built";
-        } catch (const BuildFailed &failed) {
-            ASSERT_EQ(failed.Problems().size(), 1u);
-            const Diagnostic &got = failed.Problems()[0];
-            EXPECT_EQ(got.file, c.expected.file) << Diagnostic_Text(got);
-            EXPECT_EQ(got.line, c.expected.line) << Diagnostic_Text(got);
-            if (c.expected.column != 0) {
-                EXPECT_EQ(got.column, c.expected.column) << Diagnostic_Text(got);
-            } else if (c.expected.line != 0) {
-                EXPECT_GT(got.column, 0) << Diagnostic_Text(got);
-            }
-            EXPECT_NE(got.message.find(c.expected.message), std::string::npos) << Diagnostic_Text(got);
-            EXPECT_FALSE(got.message.empty());
-        }
+        ExpectOneProblem(c.expected);
     }
 }
 
@@ -297,20 +303,10 @@ TEST_F(Project_BuildTest, ExtensionPackagesGoIntoTheFileAndBesideIt) {
          {"manifest.json", 0, 0, "arguments[0]: expected \"real\" or \"string\""}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.expected.message);
         fs::remove_all(m_folder);
         Write({{"manifest.json", manifest}, {"ext/tools.vtl", tools}, {"a.vtl", "y = tools_twice(4);"}});
         Write(c.change);
-        try {
-            Project_Build(m_folder.string());
-            ADD_FAILURE() << "built";
-        } catch (const BuildFailed &failed) {
-            ASSERT_EQ(failed.Problems().size(), 1u);
-            const Diagnostic &got = failed.Problems()[0];
-            EXPECT_EQ(got.file, c.expected.file) << Diagnostic_Text(got);
-            EXPECT_EQ(got.line, c.expected.line) << Diagnostic_Text(got);
-            EXPECT_NE(got.message.find(c.expected.message), std::string::npos) << Diagnostic_Text(got);
-        }
+        ExpectOneProblem(c.expected);
     }
 }
 
