@@ -1,0 +1,91 @@
+// Small games, each written here, built by assetc and played by the runner, that take a builtin
+// to an edge a game can reach: what the game shows of it is read back from its consoles and the
+// files it writes.
+#include "assetc/Project.h"
+#include "games/Games_Run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace games;
+
+const fs::path kBall = fs::path(TEST_SOURCE_DIR) / "workshop" / "images" / "ball.png";
+
+class Games_EdgesTest : public CGameRun {
+protected:
+    // Builds the project of the manifest and files into game.win, with the files it puts beside
+    // the asset file; the game's save area ("Edges") is made.
+    void Build(const std::string &manifest, const std::map<std::string, std::string> &files) {
+        fs::path project = m_folder / "project";
+        fs::create_directories(project / "images");
+        fs::copy_file(kBall, project / "images" / "ball.png");
+        std::ofstream(project / "manifest.json") << manifest;
+        for (const auto &[name, text] : files)
+            std::ofstream(project / name) << text;
+        std::vector<assetc::BundleFile> bundle;
+        assetc::BuildOptions options;
+        options.bundle = &bundle;
+        std::vector<uint8_t> bytes = assetc::Project_Build(project.string(), options);
+        fs::create_directories(m_folder / "game");
+        std::ofstream(Game(), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        for (const assetc::BundleFile &file : bundle)
+            std::ofstream(m_folder / "game" / file.name, std::ios::binary)
+                .write(reinterpret_cast<const char *>(file.bytes.data()), std::streamsize(file.bytes.size()));
+        fs::create_directories(SaveArea());
+    }
+    // One object whose create event is the script, in one room.
+    void BuildProbe(const std::string &create, const std::string &room = R"("width": 64, "height": 48)",
+                    const std::string &more = "") {
+        Build(R"({"name": "Edges", )" + more + R"(
+  "sprites": [{"name": "spr_ball", "frames": ["images/ball.png"], "xorigin": 4, "yorigin": 4}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"}]},
+              {"name": "obj_ball", "sprite": "spr_ball", "physics": {"shape": "circle", "radius": 4}}],
+  "rooms": [{"name": "rm_probe", )" +
+                  room + R"(, "instances": [{"object": "obj_probe"}]}]})",
+              {{"create.vtl", create}});
+    }
+    int Play(int frames) {
+        return Run(Game(), "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames " + std::to_string(frames));
+    }
+    std::string Output() { return ReadFile(m_folder / "output.txt"); }
+    fs::path SaveArea() const { return m_folder / "Edges"; }
+    fs::path Game() const { return m_folder / "game" / "game.win"; }
+};
+
+// A joint of an instance with itself is refused with a message, as a joint of an instance
+// without a body is, and the game plays on.
+TEST_F(Games_EdgesTest, JointOfAnInstanceWithItselfIsRefused) {
+    BuildProbe(R"(
+var a, b;
+a = instance_create(16, 16, obj_ball);
+b = instance_create(40, 16, obj_ball);
+show_debug_message("distance " + string(physics_joint_distance_create(a, a, 16, 16, 20, 16, false)));
+show_debug_message("revolute " + string(physics_joint_revolute_create(a, a, 16, 16, 0, 0, false, 0, 0, false, false)));
+show_debug_message("prismatic " + string(physics_joint_prismatic_create(a, a, 16, 16, 1, 0, 0, 0, false, 0, 0, false, false)));
+show_debug_message("pulley " + string(physics_joint_pulley_create(a, a, 16, 0, 40, 0, 0, 0, 0, 0, 1, 50, 50, false)));
+var r1, r2;
+r1 = physics_joint_revolute_create(a, b, 16, 16, 0, 0, false, 0, 0, false, false);
+r2 = physics_joint_revolute_create(b, a, 40, 16, 0, 0, false, 0, 0, false, false);
+show_debug_message("gear " + string(physics_joint_gear_create(b, b, r1, r2, 1)));
+show_debug_message("crossed limits " + string(physics_joint_prismatic_create(a, b, 16, 16, 1, 0, 10, 0, true, 0, 0, false, false)));
+show_debug_message("without a body " + string(physics_joint_distance_create(id, a, 0, 0, 16, 16, false)));
+show_debug_message("two bodies " + string(physics_joint_distance_create(a, b, 16, 16, 40, 16, false) > 0));
+)",
+               R"("width": 64, "height": 48, "physics": {"gravityY": 0})");
+    ASSERT_EQ(Play(3), 0) << ReadFile(m_folder / "stderr.txt");
+    const std::string output = Output();
+    for (const char *line : {"distance -1\n", "revolute -1\n", "prismatic -1\n", "pulley -1\n", "gear -1\n",
+                             "crossed limits -1\n", "without a body -1\n", "two bodies 1\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_NE(output.find("cannot be joined to itself"), std::string::npos) << output;
+}
+
+} // namespace
