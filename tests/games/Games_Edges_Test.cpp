@@ -88,4 +88,25 @@ show_debug_message("two bodies " + string(physics_joint_distance_create(a, b, 16
     EXPECT_NE(output.find("cannot be joined to itself"), std::string::npos) << output;
 }
 
+// An INI value the text cannot carry as it is (a line end, trailing blanks) is kept: it reads back
+// as written until the file is closed and in its nearest form after; values that need no quotes
+// are written without them.
+TEST_F(Games_EdgesTest, IniValuesAreNeverDropped) {
+    BuildProbe(R"(
+ini_open("t.ini");
+ini_write_string("s", "padded", "abc  ");
+ini_write_string("s", "lines", "one" + chr(10) + "two");
+ini_write_string("s", "plain", "hello world");
+show_debug_message("open [" + ini_read_string("s", "padded", "missing") + "] " + string(string_length(ini_read_string("s", "lines", ""))));
+ini_close();
+ini_open("t.ini");
+show_debug_message("again [" + ini_read_string("s", "padded", "missing") + "] [" + ini_read_string("s", "lines", "missing") + "]");
+ini_close();
+)");
+    ASSERT_EQ(Play(2), 0) << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(Output(), "open [abc  ] 7\nagain [abc] [one two]\n");
+    EXPECT_EQ(ReadFile(SaveArea() / "t.ini"), "[s]\r\nplain=hello world\r\nlines=one two\r\npadded=abc\r\n");
+    EXPECT_NE(ReadFile(m_folder / "log.txt").find("cannot carry"), std::string::npos);
+}
+
 } // namespace
