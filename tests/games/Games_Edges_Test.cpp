@@ -32,7 +32,14 @@ protected:
         std::vector<assetc::BundleFile> bundle;
         assetc::BuildOptions options;
         options.bundle = &bundle;
-        std::vector<uint8_t> bytes = assetc::Project_Build(project.string(), options);
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = assetc::Project_Build(project.string(), options);
+        } catch (const assetc::BuildFailed &failed) {
+            for (const assetc::Diagnostic &problem : failed.Problems())
+                ADD_FAILURE() << assetc::Diagnostic_Text(problem);
+            return;
+        }
         fs::create_directories(m_folder / "game");
         std::ofstream(Game(), std::ios::binary)
             .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
@@ -107,6 +114,21 @@ ini_close();
     EXPECT_EQ(Output(), "open [abc  ] 7\nagain [abc] [one two]\n");
     EXPECT_EQ(ReadFile(SaveArea() / "t.ini"), "[s]\r\nplain=hello world\r\nlines=one two\r\npadded=abc\r\n");
     EXPECT_NE(ReadFile(m_folder / "log.txt").find("cannot carry"), std::string::npos);
+}
+
+// A request whose connection is refused is logged and gone: the game gets no HTTP event for it.
+TEST_F(Games_EdgesTest, RefusedHttpConnectionRaisesNoEvent) {
+    Build(R"({"name": "Edges",
+  "objects": [{"name": "obj_probe", "events": [
+    {"type": "create", "file": "create.vtl"}, {"type": "step", "file": "step.vtl"},
+    {"type": "other", "number": 62, "file": "http.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
+          {{"create.vtl", "request = http_get(\"http://127.0.0.1:1/\"); start = current_time;"},
+           {"step.vtl", "if (current_time - start > 1500) { show_debug_message(\"done\"); game_end(); }"},
+           {"http.vtl", "show_debug_message(\"event \" + string(ds_map_find_value(async_load, \"status\")));"}});
+    ASSERT_EQ(Play(1000000), 0) << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(Output(), "done\n");
+    EXPECT_NE(ReadFile(m_folder / "log.txt").find("HttpError:InternetConnect: "), std::string::npos);
 }
 
 } // namespace
