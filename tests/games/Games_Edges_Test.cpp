@@ -125,10 +125,36 @@ TEST_F(Games_EdgesTest, RefusedHttpConnectionRaisesNoEvent) {
   "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
           {{"create.vtl", "request = http_get(\"http://127.0.0.1:1/\"); start = current_time;"},
            {"step.vtl", "if (current_time - start > 1500) { show_debug_message(\"done\"); game_end(); }"},
-           {"http.vtl", "show_debug_message(\"event \" + string(ds_map_find_value(async_load, \"status\")));"}});
+           {"http.vtl",
+            "show_debug_message(\"event \" + string(ds_map_find_value(async_load, \"status\")));"}});
     ASSERT_EQ(Play(1000000), 0) << ReadFile(m_folder / "stderr.txt");
     EXPECT_EQ(Output(), "done\n");
     EXPECT_NE(ReadFile(m_folder / "log.txt").find("HttpError:InternetConnect: "), std::string::npos);
+}
+
+// MCI_command finds a file by the game's own name for it, in the game's folder, and no file
+// outside the game; a file closed while it plays can be opened again at once.
+TEST_F(Games_EdgesTest, MciCommandOpensTheGamesOwnFiles) {
+    const fs::path tone = fs::path(TEST_SOURCE_DIR) / ".." / "sound" / "tone440.mp3";
+    const fs::path outside = m_folder / "outside.mp3";
+    fs::copy_file(tone, outside);
+    BuildProbe(R"(
+show_debug_message("open [" + MCI_command("open tone.mp3 type mpegvideo alias T") + "]");
+MCI_command("play T");
+show_debug_message("mode " + MCI_command("status T mode"));
+MCI_command("close T");
+MCI_command("open tone.mp3 type mpegvideo alias T");
+MCI_command("play T");
+show_debug_message("again " + MCI_command("status T mode"));
+MCI_command("open )" +
+               outside.string() + R"( alias E");
+MCI_command("play E");
+show_debug_message("outside [" + MCI_command("status E mode") + "]");
+)");
+    fs::copy_file(tone, m_folder / "game" / "tone.mp3");
+    ASSERT_EQ(Run(Game(), "ALSOFT_DRIVERS=null", "-unpaced -frames 2"), 0)
+        << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(Output(), "open []\nmode playing\nagain playing\noutside []\n");
 }
 
 } // namespace
