@@ -157,4 +157,24 @@ show_debug_message("outside [" + MCI_command("status E mode") + "]");
     EXPECT_EQ(Output(), "open []\nmode playing\nagain playing\noutside []\n");
 }
 
+// A path started at its end (a negative speed) with absolute placement runs back along the path
+// as it lies, and stops on its start.
+TEST_F(Games_EdgesTest, PathRunBackwardsFromItsEnd) {
+    Build(
+        R"({"name": "Edges",
+  "paths": [{"name": "pth_line", "points": [[0, 0, 100], [100, 0, 100]], "closed": false}],
+  "objects": [{"name": "obj_probe", "events": [
+    {"type": "create", "file": "create.vtl"}, {"type": "step", "number": 2, "file": "end_step.vtl"},
+    {"type": "other", "number": 8, "file": "path_end.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe", "x": 50, "y": 50}]}]})",
+        {{"create.vtl",
+          "n = 0; path_start(pth_line, -4, 0, true); show_debug_message(\"start x \" + string(x));"},
+         {"end_step.vtl",
+          "n += 1; if (n <= 3) show_debug_message(\"x \" + string(round(x)) + \" y \" + string(round(y)));"},
+         {"path_end.vtl",
+          "show_debug_message(\"end x \" + string(round(x)) + \" step \" + string(n + 1));"}});
+    ASSERT_EQ(Play(40), 0) << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(Output(), "start x 100\nx 96 y 0\nx 92 y 0\nx 88 y 0\nend x 0 step 25\n");
+}
+
 } // namespace
