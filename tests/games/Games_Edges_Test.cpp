@@ -177,4 +177,26 @@ TEST_F(Games_EdgesTest, PathRunBackwardsFromItsEnd) {
     EXPECT_EQ(Output(), "start x 100\nx 96 y 0\nx 92 y 0\nx 88 y 0\nend x 0 step 25\n");
 }
 
+// Vertex colours blend across a primitive from the start: a colour rectangle is a gradient
+// without d3d_set_shading(true).
+TEST_F(Games_EdgesTest, ColourRectangleIsAGradientFromTheStart) {
+    Build(R"({"name": "Edges",
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "draw", "file": "draw.vtl"}, {"type": "step", "number": 2, "file": "end_step.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "width": 64, "height": 64, "instances": [{"object": "obj_probe"}]}]})",
+          {{"create.vtl", "steps = 0;"},
+           {"draw.vtl",
+            "draw_rectangle_colour(0, 0, room_width, room_height, c_red, c_red, c_blue, c_blue, false);"},
+           {"end_step.vtl", "steps += 1; if (steps == 3) screen_save(\"screen.png\");"}});
+    ASSERT_EQ(Play(4), 0) << ReadFile(m_folder / "stderr.txt");
+    std::string bytes = ReadFile(SaveArea() / "screen.png");
+    assetc::Image screen;
+    std::string error;
+    ASSERT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(bytes.begin(), bytes.end()), screen, error))
+        << error;
+    const uint8_t *middle = &screen.pixels[(size_t(screen.height / 2) * size_t(screen.width) + 2) * 4];
+    EXPECT_GT(middle[0], 60) << "red";
+    EXPECT_GT(middle[2], 60) << "blue";
+}
+
 } // namespace
