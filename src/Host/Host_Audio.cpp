@@ -114,6 +114,9 @@ void CHostSourceTable::Release() {
     if (m_names.empty())
         return;
     if (HostAudio_HasContext()) {
+        // A playing or paused source keeps its buffer (detaching it is an error that the next
+        // OpenAL call would meet), so the sources stop first.
+        alSourceStopv(ALsizei(m_names.size()), m_names.data());
         for (uint32_t name : m_names)
             alSourcei(name, AL_BUFFER, 0);
         alDeleteSources(ALsizei(m_names.size()), m_names.data());

@@ -65,7 +65,49 @@ Header ReadHeader(const void *p) {
     return h;
 }
 
+// A pointer that is the start of a C-heap block is foreign: the 16 bytes before it are not ours
+// to read. Under glibc they are its chunk header, always mapped, whose size word never looks
+// like the second guard, so the guards are read as they stand. A sanitizer's heap keeps other
+// blocks or poisoned bytes there, so under one the heap is asked instead, and a header is read
+// only where a block starts 16 bytes before the pointer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MM_ASK_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MM_ASK_THE_HEAP 1
+#endif
+#endif
+
+#if MM_ASK_THE_HEAP
+extern "C" int __sanitizer_get_ownership(const volatile void *p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void *p);
+
+// The address sanitizer owns only block starts; the thread sanitizer owns every address inside a
+// block but gives a size only near its start, so both answers are asked for.
+bool StartsHeapBlock(const void *p, size_t atLeast) {
+    return __sanitizer_get_ownership(p) != 0 && __sanitizer_get_allocated_size(p) >= atLeast;
+}
+
+bool IsForeign(const void *p) {
+    return StartsHeapBlock(p, 1);
+}
+
+bool HeaderReadable(const void *p) {
+    return StartsHeapBlock(static_cast<const uint8_t *>(p) - kHeader, kHeader + 1);
+}
+#else
+bool IsForeign(const void *) {
+    return false;
+}
+
+bool HeaderReadable(const void *) {
+    return true;
+}
+#endif
+
 bool HasGuards(const void *p) {
+    if (!HeaderReadable(p))
+        return false;
     Header h = ReadHeader(p);
     return h.guard1 == kGuard1 && h.guard2 == kGuard2;
 }
@@ -117,6 +159,10 @@ void *MemoryManager::Alloc(size_t size, const char *, int, bool clear) {
 void MemoryManager::Free(void *p) {
     if (p == nullptr)
         return;
+    if (IsForeign(p)) {
+        std::free(p);
+        return;
+    }
     if (HasGuards(p)) {
         Header *h = HeaderOf(p);
         AddTotals(0u - (h->size & 0x7FFFFFFFu), 0u - 1u);
@@ -127,9 +173,11 @@ void MemoryManager::Free(void *p) {
         return;
     // One guard intact and the other not is a managed block whose header was overwritten:
     // passing its interior pointer to the C heap would corrupt it, so stop here instead.
-    Header h = ReadHeader(p);
-    if (h.guard1 == kGuard1 || h.guard2 == kGuard2)
-        CorruptBlock(p);
+    if (HeaderReadable(p)) {
+        Header h = ReadHeader(p);
+        if (h.guard1 == kGuard1 || h.guard2 == kGuard2)
+            CorruptBlock(p);
+    }
     std::free(p); // a block from the C heap directly
 }
 
@@ -138,6 +186,8 @@ namespace {
 void *Grow(void *p, size_t size, const char *file, int line, bool clear) {
     if (p == nullptr)
         return MemoryManager::Alloc(size, file, line, clear);
+    if (IsForeign(p))
+        BadPointer(p);
     if (HasGuards(p)) {
         size_t old = MemoryManager::GetSize(p);
         if (old >= size)

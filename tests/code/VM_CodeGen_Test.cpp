@@ -49,8 +49,8 @@ Generated Generate(const char *text, bool expression = false) {
         std::unique_ptr<VMBuffer> ownCode(code), ownDebug(debug);
         const auto *words = reinterpret_cast<const uint32_t *>(code->Data());
         out.words.assign(words, words + code->Size() / 4);
-        const auto *entries = reinterpret_cast<const VMLineEntry *>(debug->Data());
-        out.lines.assign(entries, entries + VM_LineEntryCount(debug));
+        for (uint32_t i = 0; i < VM_LineEntryCount(debug); ++i)
+            out.lines.push_back(VM_LineEntryAt(debug, i));
     }
     CodeNode_Free(&root, false);
     Code_Phase2_Free(&tokens);
@@ -361,8 +361,11 @@ TEST_F(VMCodeGen_MarkPosition, EveryStatementFindsItsSourcePosition) {
     };
     EXPECT_EQ(lines, expected);
     VMBuffer debug(reinterpret_cast<uint8_t *>(out.lines.data()), uint32_t(out.lines.size() * 8));
-    EXPECT_EQ(VM_GetSourceLineNumber(VM_FindLineEntry(&debug, 28), text), 3);
-    EXPECT_EQ(VM_GetSourceLineNumber(VM_FindLineEntry(&debug, 70), text), 5);
+    for (auto [pc, line] : {std::pair{28, 3}, std::pair{70, 5}}) {
+        std::optional<VMLineEntry> entry = VM_FindLineEntry(&debug, pc);
+        ASSERT_TRUE(entry) << pc;
+        EXPECT_EQ(VM_GetSourceLineNumber(&*entry, text), line) << pc;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,26 +24,30 @@ struct LineTable {
 TEST(VM_FindLineEntry, FindsTheLastEntryAtOrBeforeThePosition) {
     LineTable table({{8, 0}, {16, 5}, {16, 6}, {40, 9}});
     for (int32_t pc = 0; pc < 8; ++pc)
-        EXPECT_EQ(VM_FindLineEntry(&table.buffer, pc), nullptr) << pc;
-    EXPECT_EQ(VM_FindLineEntry(&table.buffer, 8)->sourcePos, 0);
-    EXPECT_EQ(VM_FindLineEntry(&table.buffer, 15)->sourcePos, 0);
-    EXPECT_EQ(VM_FindLineEntry(&table.buffer, 16)->sourcePos, 6);
-    EXPECT_EQ(VM_FindLineEntry(&table.buffer, 39)->sourcePos, 6);
-    EXPECT_EQ(VM_FindLineEntry(&table.buffer, 1000)->sourcePos, 9);
+        EXPECT_FALSE(VM_FindLineEntry(&table.buffer, pc)) << pc;
+    const std::pair<int32_t, int32_t> found[] = {{8, 0}, {15, 0}, {16, 6}, {39, 6}, {1000, 9}};
+    for (auto [pc, sourcePos] : found) {
+        std::optional<VMLineEntry> entry = VM_FindLineEntry(&table.buffer, pc);
+        ASSERT_TRUE(entry) << pc;
+        EXPECT_EQ(entry->sourcePos, sourcePos) << pc;
+    }
 
-    EXPECT_EQ(VM_FindLineEntry(nullptr, 0), nullptr);
+    EXPECT_FALSE(VM_FindLineEntry(nullptr, 0));
     VMBuffer empty;
-    EXPECT_EQ(VM_FindLineEntry(&empty, 0), nullptr);
+    EXPECT_FALSE(VM_FindLineEntry(&empty, 0));
 }
 
 TEST(VM_FindLineEntry, ReadsAnAssetFileRecordByItsWordCount) {
-    // {count, words...} with count = 5: two whole entries and a stray word.
+    // {count, words...} with count = 5: two whole entries and a stray word, at an odd address.
     alignas(4) uint8_t record[4 + 5 * 4 + 1];
     const int32_t words[6] = {5, 0, 3, 12, 7, 99};
-    std::memcpy(record + 1, words, sizeof words); // deliberately misaligned
+    std::memcpy(record + 1, words, sizeof words);
     VMBuffer debug(record + 5, uint32_t(words[0]) * 4);
     EXPECT_EQ(VM_LineEntryCount(&debug), 2u);
-    EXPECT_EQ(VM_FindLineEntry(&debug, 100)->sourcePos, 7);
+    std::optional<VMLineEntry> entry = VM_FindLineEntry(&debug, 100);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->codePos, 12);
+    EXPECT_EQ(entry->sourcePos, 7);
 }
 
 TEST(VM_GetSourceLineNumber, CountsLineFeedsBeforeThePosition) {

@@ -52,6 +52,49 @@ TEST(VM_VerifyCode, RefusesBytesFoundByFuzzing) {
     }
 }
 
+// A with's environment is open from its pushenv to the popenv that ends it: code that enters a
+// with again before leaving it (which would open environments without end) is refused, as is a
+// popenv with none open or an entry of the body taken from under the environment.
+TEST(VM_VerifyCode, EveryWithIsLeftBeforeItIsEnteredAgain) {
+    const uint32_t pushOne = Op(VMOp_Push, VMType_ShortConst, 0, 1);
+    const uint32_t dropInt = Op(VMOp_Popz, VMType_Int);
+    struct Case {
+        const char *what;
+        Code code;
+        const char *message; // null: accepted
+    };
+    const Case cases[] = {
+        {"with (1) { 1; }",
+         {pushOne, Branch(VMOp_PushEnv, 3), pushOne, dropInt, Branch(VMOp_PopEnv, -2)},
+         nullptr},
+        {"with left by break",
+         {pushOne, Branch(VMOp_PushEnv, 2), Branch(VMOp_B, 3), Branch(VMOp_PopEnv, -1), Branch(VMOp_B, 2),
+          VM_WithBreakOutWord},
+         nullptr},
+        {"popenv branching back before its pushenv",
+         {pushOne, Branch(VMOp_PushEnv, 1), Branch(VMOp_PopEnv, -2)},
+         "reached with other stack types"},
+        {"a branch back over the pushenv",
+         {pushOne, Branch(VMOp_PushEnv, 2), Branch(VMOp_B, -2), Branch(VMOp_PopEnv, -1)},
+         "reached with other stack types"},
+        {"popenv with no with", {Branch(VMOp_PopEnv, 0)}, "popenv without an open with"},
+        {"the body takes an entry from under the with",
+         {pushOne, pushOne, Branch(VMOp_PushEnv, 2), dropInt, Branch(VMOp_PopEnv, -1), dropInt},
+         "not of the instruction's type"},
+        {"with left open at the end", {pushOne, Branch(VMOp_PushEnv, 1)}, "entries left on the stack"},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        const bool accepted = Verify(Bytes(c.code), error);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(accepted) << c.what << ": " << error;
+        } else {
+            EXPECT_FALSE(accepted) << c.what;
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        }
+    }
+}
+
 TEST(VM_VerifyCode, RefusesWhatTheInterpreterCannotRun) {
     const uint32_t floorId = uint32_t(FloorId());
     const uint32_t pushOne = Op(VMOp_Push, VMType_ShortConst, 0, 1);

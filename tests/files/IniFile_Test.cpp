@@ -116,59 +116,76 @@ TEST(IniFile_Flush, QuotesOnlyValuesThatWouldNotReadBack) {
         EXPECT_STREQ(again.ReadString("s", ("k" + std::to_string(i)).c_str(), "<missing>"), values[i]);
 }
 
-TEST(IniFile_WriteString, RefusesWhatCannotBeStored) {
+TEST(IniFile_WriteString, RefusesOnlyAMissingSectionOrKey) {
     IniFile ini;
     EXPECT_FALSE(ini.WriteString(nullptr, "k", "v"));
     EXPECT_TRUE(ini.IsDirty()); // marked before the arguments are looked at
     EXPECT_FALSE(ini.WriteString("s", nullptr, "v"));
-    EXPECT_FALSE(ini.WriteString("s", "k", "two\nlines"));
-    EXPECT_FALSE(ini.WriteString("s", "k", "cr\r"));
-    EXPECT_FALSE(ini.WriteString("s", "k\n[x]", "v"));
-    EXPECT_FALSE(ini.WriteString("s\r\n[x]", "k", "v"));
     EXPECT_TRUE(ini.GetSections().empty());
     EXPECT_TRUE(ini.WriteString("s", "k", nullptr));
     EXPECT_STREQ(ini.ReadString("s", "k", "x"), "");
 }
 
-// Whatever the writer takes reads back the same after a flush; what the text cannot hold is
-// refused with a log line.
-TEST(IniFile_WriteString, TakesOnlyWhatReadsBackAfterAFlush) {
+// Every entry is stored as written and reads back so until the file is closed; the text carries
+// it unchanged when it can, else the nearest form that reads back, with a log line.
+TEST(IniFile_WriteString, KeepsEveryEntryAndWritesTheNearestText) {
     struct Case {
         const char *section, *key, *value;
-        bool stored;
+        const char *readBack; // section, key and value read from the flushed text; null: as written
     };
     const Case cases[] = {
-        {"s", "k", "plain", true},     {"s", "k", "a\"b'c", true},   {"s", "k", "'lead", true},
-        {"s", "k", "\"lead", true},    {"s", "k", " a;b ' x", true}, {"s", "k", "", true},
-        {"s", "k", "[v]", true},       {"s", "", "v", true},         {"s", "a#b c", "v", true},
-        {"s", "a[b]", "v", true},      {"", "k", "v", true},         {" [s #;", "k", "v", true},
-        {"s", "k", "a\"b'c#d", false}, {"s", "k", "'a\"", false},    {"s", "k", "abc  ", false},
-        {"s", "k", "abc\t", false},    {"s", "k", " ", false},       {"s", "a=b", "v", false},
-        {"s", "[k", "v", false},       {"s", "#k", "v", false},      {"s", ";k", "v", false},
-        {"s", " k", "v", false},       {"s", "k ", "v", false},      {"s", "k;", "v", false},
-        {"s]", "k", "v", false},
+        {"s", "k", "plain", nullptr},
+        {"s", "k", "a\"b'c", nullptr},
+        {"s", "k", "'lead", nullptr},
+        {"s", "k", "\"lead", nullptr},
+        {"s", "k", " a;b ' x", nullptr},
+        {"s", "k", "", nullptr},
+        {"s", "k", "[v]", nullptr},
+        {"s", "", "v", nullptr},
+        {"s", "a#b c", "v", nullptr},
+        {"s", "a[b]", "v", nullptr},
+        {"", "k", "v", nullptr},
+        {" [s #;", "k", "v", nullptr},
+        {"s", "k", "two\r\nlines", "s|k|two  lines"},
+        {"s", "k", "abc  ", "s|k|abc"},
+        {"s", "k", "abc\t", "s|k|abc"},
+        {"s", "k", " ", "s|k|"},
+        {"s", "k", "a\"b'c#d", "s|k|a'b'c#d"},
+        {"s", "k", "'a\"\"", "s|k|\"a\"\""},
+        {"s", "a=b", "v", "s|a b|v"},
+        {"s", "[k", "v", "s|k|v"},
+        {"s", "#k", "v", "s|k|v"},
+        {"s", ";k", "v", "s|k|v"},
+        {"s", " k", "v", "s|k|v"},
+        {"s", "k ", "v", "s|k|v"},
+        {"s", "k;", "v", "s|k|v"},
+        {"s", "k\n[x]", "v", "s|k [x]|v"},
+        {"s]", "k", "v", "s |k|v"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.section << "] " << c.key << " = " << c.value);
         IniFile ini;
+        EXPECT_TRUE(ini.WriteString(c.section, c.key, c.value));
+        EXPECT_STREQ(ini.ReadString(c.section, c.key, "<missing>"), c.value);
         std::string log;
         Console_SetListener(
             [](const tagIConsole *, const char *text, void *to) { *static_cast<std::string *>(to) += text; },
             &log);
         Console_SetQuiet(true);
-        bool stored = ini.WriteString(c.section, c.key, c.value);
-        Console_SetQuiet(false);
-        Console_SetListener(nullptr, nullptr);
-        EXPECT_EQ(stored, c.stored);
-        EXPECT_EQ(log.find("cannot store") != std::string::npos, !c.stored) << log;
         std::string text;
         ini.Flush(&text);
+        Console_SetQuiet(false);
+        Console_SetListener(nullptr, nullptr);
+        EXPECT_EQ(log.find("cannot carry") != std::string::npos, c.readBack != nullptr) << log;
+
+        std::string want =
+            c.readBack != nullptr ? c.readBack : std::string(c.section) + "|" + c.key + "|" + c.value;
         IniFile again;
         again.ParseText(text.c_str());
-        if (c.stored)
-            EXPECT_STREQ(again.ReadString(c.section, c.key, "<missing>"), c.value) << text;
-        else
-            EXPECT_EQ(text, "");
+        ASSERT_EQ(again.GetSections().size(), 1u) << text;
+        const IniSection &section = again.GetSections()[0];
+        ASSERT_EQ(section.keys.size(), 1u) << text;
+        EXPECT_EQ(section.name + "|" + section.keys[0].key + "|" + section.keys[0].value, want) << text;
     }
 }
 

@@ -1,5 +1,6 @@
-// Fuzz target: the INI text reader, and the writer's promise that what it accepts reads back
-// the same after the text is written out and read again.
+// Fuzz target: the INI text reader, and the writer's promise that a value written reads back
+// after the text is written out and read again, as it was or in the nearest form the text
+// carries.
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 
@@ -10,18 +11,25 @@
 
 namespace {
 
-// A value the writer took must come back unchanged through the text.
+// A value written under a name the text carries must come back as its text form says.
 void CheckRoundTrip(IniFile &ini, const std::string &section, const std::string &key,
                     const std::string &value) {
     // The SYSTEM_COMMAND section is a command, never stored.
     if (!ini.WriteString(section.c_str(), key.c_str(), value.c_str()) || section == "SYSTEM_COMMAND")
         return;
+    const char *stored = ini.ReadString(section.c_str(), key.c_str(), nullptr);
+    if (stored == nullptr || value != stored)
+        std::abort();
     std::string text;
     ini.Flush(&text);
+    IniTextForm form = IniFile_TextForm(section, key, value);
+    // A name changed for the text may meet another entry's name there.
+    if (form.section != section || form.key != key)
+        return;
     IniFile again;
     again.ParseText(text.c_str());
     const char *read = again.ReadString(section.c_str(), key.c_str(), nullptr);
-    if (read == nullptr || value != read)
+    if (read == nullptr || form.value != read)
         std::abort();
 }
 

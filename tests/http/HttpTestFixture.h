@@ -68,6 +68,12 @@ protected:
         return Find(id);
     }
 
+    // Waits until request id is gone from the list; true when it went with no event.
+    bool GoneWithoutEvent(int32_t id) {
+        EXPECT_GE(id, 0);
+        return id >= 0 && PollUntil([&] { return Http_Find(id) == nullptr; }) && Find(id) == nullptr;
+    }
+
     const Event *Find(int32_t id) const {
         for (const Event &e : events) {
             if (e.Real("id") == id)

@@ -61,22 +61,19 @@ TEST_F(HttpScript_Get_Test, RefusesUrlsThatAreNotHttpOrHttps) {
     EXPECT_TRUE(HttpScript_IsValidUrl("https://x/"));
 }
 
-// Each answer reaches the script with its status; "status" says whether any byte came.
-TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
-    std::string closed = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+// Each answer reaches the script with its status; "status" says whether any byte came. A request
+// that never went out (no connection) is logged and deleted, and raises no event.
+TEST_F(HttpScript_Get_Test, ReportsErrorsAndDropsFailedConnections) {
     struct Case {
         std::string url;
         double httpStatus;
         double status;
         const char *result;
     } cases[] = {
-        {server.Url("/missing"), 404, 0, "not here"},
-        {server.Url("/redirect"), 200, 0, "hello world"},
-        {closed, 0, -1, ""},
-        {"https" + server.Url("/hello").substr(4), 0, -1, ""}, // the scheme asks for TLS, which it lacks
-        {server.Url("/redirect-ftp"), 302, -1, ""},            // redirects stay on http and https
-        {server.Url("/loop"), 302, -1, ""},                    // and are capped
-        {server.Url("/huge"), 200, -1, ""},                    // so is the response size
+        {server.Url("/missing"), 404, 0, "not here"}, {server.Url("/redirect"), 200, 0, "hello world"},
+        {server.Url("/redirect-ftp"), 302, -1, ""}, // redirects stay on http and https
+        {server.Url("/loop"), 302, -1, ""},         // and are capped
+        {server.Url("/huge"), 200, -1, ""},         // so is the response size
     };
     for (const Case &c : cases) {
         const Event *e = Complete(HttpScript_Get(c.url.c_str()));
@@ -85,16 +82,23 @@ TEST_F(HttpScript_Get_Test, ReportsErrorsAndFailedConnections) {
         EXPECT_EQ(e->Real("status"), c.status) << c.url;
         EXPECT_EQ(e->Text("result"), c.result) << c.url;
     }
-    EXPECT_TRUE(Logged("HttpError:InternetConnect: "));
     EXPECT_TRUE(Logged("HttpError:InternetReadFile: "));
+
+    const std::string refused[] = {
+        "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/",
+        "https" + server.Url("/hello").substr(4), // the scheme asks for TLS, which the server lacks
+    };
+    for (const std::string &url : refused) {
+        log.clear();
+        EXPECT_TRUE(GoneWithoutEvent(HttpScript_Get(url.c_str()))) << url;
+        EXPECT_TRUE(Logged("HttpError:InternetConnect: ")) << url;
+    }
+    EXPECT_EQ(Http_RunningCount(), 0);
 }
 
 // A URL that cannot be taken apart is logged as such, then fails to connect like any other.
 TEST_F(HttpScript_Get_Test, LogsAUrlItCannotTakeApart) {
-    const Event *e = Complete(HttpScript_Get("http://"));
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Real("http_status"), 0);
-    EXPECT_EQ(e->Real("status"), -1);
+    EXPECT_TRUE(GoneWithoutEvent(HttpScript_Get("http://")));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].rfind("InternetCanonicalizeUrl: ", 0), 0u) << log[0];
     EXPECT_EQ(log[1].rfind("HttpError:InternetConnect: ", 0), 0u) << log[1];

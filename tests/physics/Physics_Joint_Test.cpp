@@ -95,6 +95,29 @@ TEST_F(PhysicsJointTest, CreateGearJoint_NeverOutlivesItsJoints) {
     EXPECT_EQ(world->CreateGearJoint(a, b, nullptr, Physics_FindJoint(revolute), 1), -1);
 }
 
+// What Box2D would stop the program on is refused first: a joint of a body with itself (every
+// kind), and a prismatic joint whose limits cross.
+TEST_F(PhysicsJointTest, CreatorsRefuseWhatBox2DAssertsOn) {
+    CPhysicsObject *ground = Body(0, 0, 0);
+    CPhysicsObject *a = Body(0, 0);
+    CPhysicsObject *b = Body(30, 0);
+    PhysicsJoint *j1 = Physics_FindJoint(Revolute(ground, a));
+    PhysicsJoint *j2 = Physics_FindJoint(Revolute(ground, b));
+    const b2Vec2 o(0, 0), x(1, 0);
+    const int refused[] = {
+        world->CreateDistanceJoint(a, a, o, x, false),
+        world->CreateRevoluteJoint(a, a, o, 0, 1, true, 0, 0, false, false),
+        world->CreatePrismaticJoint(a, a, o, x, 0, 1, true, 0, 0, false, false),
+        world->CreatePulleyJoint(a, a, o, x, o, o, 1, 5, 5, false),
+        world->CreateGearJoint(a, a, j1, j2, 1),
+        world->CreatePrismaticJoint(a, b, o, x, 2, 1, false, 0, 0, false, false),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], -1) << i;
+    EXPECT_EQ(world->World().GetJointCount(), 2);
+    EXPECT_GT(world->CreatePrismaticJoint(a, b, o, x, 1, 1, true, 0, 0, false, false), 0);
+}
+
 TEST_F(PhysicsJointTest, PhysicsJoint_SetValue_RevoluteLimitsAndMotor) {
     CPhysicsObject *a = Body(0, 0);
     CPhysicsObject *b = Body(30, 0);

@@ -145,11 +145,8 @@ TEST(MemoryManager_Free, OffsetFormPointerReleasesNothing) {
     }
 }
 
+// Told apart without reading outside the block, which the sanitizers would report.
 TEST(MemoryManager_Free, ForeignBlockGoesToTheCHeap) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a foreign pointer is recognised by reading the 16 bytes before it, which "
-                    "AddressSanitizer reports as a heap overflow";
-#else
     CounterCheck counters;
     void *foreign = std::malloc(24);
     std::memset(foreign, 0, 24);
@@ -159,7 +156,6 @@ TEST(MemoryManager_Free, ForeignBlockGoesToTheCHeap) {
     void *other = std::malloc(24);
     EXPECT_DEATH(MemoryManager::Realloc(other, 48, __FILE__, __LINE__), "not a managed block");
     std::free(other);
-#endif
 }
 
 TEST(MemoryManager_Free, CorruptedHeaderStops) {

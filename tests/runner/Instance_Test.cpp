@@ -380,8 +380,22 @@ TEST_F(InstanceTest, CInstance_StartPath) {
     i.StartPath(path, -4, 1, 0, false, kPathEndStop);
     EXPECT_EQ(i.pathIndex, path);
     EXPECT_EQ(i.pathPosition, 1);
-    EXPECT_EQ(i.x, 200); // absolute: placed on the path
-    EXPECT_EQ(i.pathStartX, 200);
+    EXPECT_EQ(i.x, 200); // absolute: placed on the path, at its end when run backwards
+    EXPECT_EQ(i.pathStartX, 100);
+    // Every step lands on the path as it lies, back to its start.
+    const float expected[] = {196, 192, 188};
+    for (float x : expected) {
+        i.AdvancePath();
+        EXPECT_FLOAT_EQ(i.x, x);
+        EXPECT_FLOAT_EQ(i.y, 100);
+    }
+    // Turned and scaled, a path run from its end still starts there.
+    CInstance turned(5, 5, 1, -1, false);
+    turned.StartPath(path, -4, 2, 90, false, kPathEndStop);
+    EXPECT_EQ(turned.x, 200);
+    turned.AdvancePath();
+    EXPECT_NEAR(turned.x, 200, 1e-3);
+    EXPECT_NEAR(turned.y, 104, 1e-3); // four pixels towards a start that the turn put below
 
     for (auto [index, scale] :
          std::initializer_list<std::pair<int, float>>{{path + 1, 1.0f}, {path, -1.0f}, {-1, 1.0f}}) {
@@ -409,7 +423,7 @@ TEST_F(InstanceTest, CInstance_AdvancePathEndActions) {
     };
     const Case cases[] = {
         {"stop forwards", 60, kPathEndStop, 1, -1, 60, 100},
-        {"stop backwards ends at 1", -60, kPathEndStop, 1, -1, -60, 100},
+        {"stop backwards ends at its start", -60, kPathEndStop, 0, -1, -60, 0},
         {"restart", 60, kPathEndRestart, 0.2f, 0, 60, 20},
         {"continue", 60, kPathEndContinue, 0.2f, 0, 60, 120},
         {"reverse", 60, kPathEndReverse, 0.8f, 0, -60, 80},

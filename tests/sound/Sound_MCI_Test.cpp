@@ -253,6 +253,38 @@ TEST_F(MciHost, AnMP3FilePlaysPausesAndStopsUnderItsAlias) {
     LoadSave_SetBundleDirectory(".");
 }
 
+// A script's file name is found in the game's folder or its save area, never outside them, and a
+// file closed while it plays leaves nothing behind that the next open would trip on.
+TEST_F(MciHost, ScriptFileNamesStayInTheGameAndCloseStopsThePlay) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(::testing::TempDir()) / "mci_bundle";
+    fs::create_directories(folder / "music");
+    fs::copy_file(fs::path(TEST_SOURCE_DIR) / "tone440.mp3", folder / "music" / "tone.mp3",
+                  fs::copy_options::overwrite_existing);
+    LoadSave_SetBundleDirectory(folder.c_str());
+
+    EXPECT_EQ(MCI_command("open music\\tone.mp3 type mpegvideo alias T"), "");
+    EXPECT_EQ(MCI_command("play T"), "");
+    EXPECT_EQ(MCI_command("status T mode"), "playing");
+    EXPECT_EQ(MCI_command("close T"), "");
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(MCI_command("open music/tone.mp3"), "") << again; // its name is its alias
+        EXPECT_EQ(MCI_command("play music/tone.mp3"), "");
+        EXPECT_EQ(Send("status music/tone.mp3 mode"), "playing") << again;
+        EXPECT_EQ(MCI_command("close music/tone.mp3"), "");
+    }
+
+    const std::string outside = (folder.parent_path() / "elsewhere.mp3").string();
+    fs::copy_file(folder / "music" / "tone.mp3", outside, fs::copy_options::overwrite_existing);
+    for (const std::string &name : {outside, std::string("../elsewhere.mp3"), std::string("missing.mp3")}) {
+        EXPECT_EQ(MCI_command(("open \"" + name + "\" alias X").c_str()), "") << name;
+        EXPECT_EQ(Send("status X mode"), "error: The specified device is not open or is not recognized.")
+            << name;
+        EXPECT_TRUE(log.Has("MCI_command: no file " + name)) << log.Text();
+    }
+    LoadSave_SetBundleDirectory(".");
+}
+
 TEST_F(MciHost, CommandsItCannotCarryOutFailWithAReason) {
     struct Case {
         const char *command;

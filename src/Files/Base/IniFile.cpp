@@ -87,10 +87,6 @@ KeyResult ParseKey(const std::string &text, size_t &pos, IniKey &entry) {
     return KeyResult::Found;
 }
 
-bool HasLineEnd(const std::string &text) {
-    return text.find_first_of("\r\n") != std::string::npos;
-}
-
 bool IsSkippable(char c) {
     return IsBlank(c) || c == '#' || c == ';';
 }
@@ -102,30 +98,48 @@ bool NeedsQuotes(const std::string &value) {
            value[0] == '\t' || value[0] == '"' || value[0] == '\'';
 }
 
-std::string ValueText(const std::string &value) {
-    if (!NeedsQuotes(value))
-        return value;
-    char quote = value.find('"') == std::string::npos ? '"' : '\'';
-    return quote + value + quote;
+void ReplaceAll(std::string &text, const char *characters, char with) {
+    for (size_t at = text.find_first_of(characters); at != std::string::npos;
+         at = text.find_first_of(characters, at + 1))
+        text[at] = with;
 }
 
-// Why the parser could not give the entry back as written, or null when it can. The grammar
-// has no escapes: a section name ends at ']', a key at '=' with blanks and comment characters
-// trimmed from its ends, a value at its line end with trailing blanks trimmed, and a quoted
-// value at its own quote.
-const char *Unstorable(const std::string &section, const std::string &key, const std::string &value) {
-    if (HasLineEnd(section) || section.find(']') != std::string::npos)
-        return "a section name cannot hold ']' or a line end";
-    if (HasLineEnd(key) || key.find('=') != std::string::npos ||
-        (!key.empty() && (IsSkippable(key.front()) || key.front() == '[' || IsSkippable(key.back()))))
-        return "a key cannot hold '=' or a line end, start with '[', or start or end with a blank, '#' or "
-               "';'";
-    if (HasLineEnd(value) || (!value.empty() && (value.back() == ' ' || value.back() == '\t')))
-        return "a value cannot hold a line end or end with a blank";
-    if (NeedsQuotes(value) && value.find('"') != std::string::npos && value.find('\'') != std::string::npos)
-        return "a value that needs quotes cannot hold both kinds of quote";
-    return nullptr;
+} // namespace
+
+// The grammar has no escapes: a section name ends at ']', a key at '=' with blanks and comment
+// characters trimmed from its ends (and one starting with '[' would open a section), a value at
+// its line end with trailing blanks trimmed, and a quoted value at its own quote. Decided here:
+// what the text cannot carry becomes a blank (a line end, a ']' of a section name, an '=' of a
+// key), blanks and comment characters at a key's ends and blanks at a value's end are left off,
+// and a value that needs quotes but holds both kinds has its rarer kind turned into the other.
+IniTextForm IniFile_TextForm(const std::string &section, const std::string &key, const std::string &value) {
+    IniTextForm form{section, key, value};
+    ReplaceAll(form.section, "]", ' ');
+
+    ReplaceAll(form.key, "\r\n=", ' ');
+    size_t first = 0;
+    while (first < form.key.size() && (IsSkippable(form.key[first]) || form.key[first] == '['))
+        first++;
+    size_t last = form.key.size();
+    while (last > first && IsSkippable(form.key[last - 1]))
+        last--;
+    form.key = form.key.substr(first, last - first);
+
+    ReplaceAll(form.value, "\r\n", ' ');
+    while (!form.value.empty() && (form.value.back() == ' ' || form.value.back() == '\t'))
+        form.value.pop_back();
+    if (NeedsQuotes(form.value)) {
+        size_t doubles = std::count(form.value.begin(), form.value.end(), '"');
+        size_t singles = std::count(form.value.begin(), form.value.end(), '\'');
+        char quote = doubles == 0 ? '"' : singles == 0 ? '\'' : doubles <= singles ? '"' : '\'';
+        if (doubles != 0 && singles != 0)
+            ReplaceAll(form.value, quote == '"' ? "\"" : "'", quote == '"' ? '\'' : '"');
+        form.quoted = quote;
+    }
+    return form;
 }
+
+namespace {
 
 // The C library's text-to-integer rules, with out-of-range values held at the int limits.
 int TextToInt(const char *text) {
@@ -236,14 +250,10 @@ bool IniFile::WriteString(const char *section, const char *key, const char *valu
     }
     if (section == nullptr || key == nullptr)
         return false;
-    // A null value is stored as empty.
+    // A null value is stored as empty. Whatever the text could not carry is kept here as written
+    // and changed only in the text (Flush says so).
     if (value == nullptr)
         value = "";
-    // What the text could not give back unchanged is refused, never stored to change later.
-    if (const char *why = Unstorable(section, key, value)) {
-        DebugConsole.Output("INI file: cannot store key \"%s\" of section \"%s\": %s\n", key, section, why);
-        return false;
-    }
     if (IniKey *existing = Key(section, key)) {
         existing->value = value;
         return true;
@@ -284,11 +294,25 @@ bool IniFile::Flush(std::string *text) {
     for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
         if (!sectionsWritten.insert(section->name).second)
             continue;
-        out += "[" + section->name + "]\r\n";
+        out += "[" + IniFile_TextForm(section->name, "", "").section + "]\r\n";
         std::unordered_set<std::string_view> keysWritten;
-        for (auto entry = section->keys.rbegin(); entry != section->keys.rend(); ++entry)
-            if (keysWritten.insert(entry->key).second)
-                out += entry->key + "=" + ValueText(entry->value) + "\r\n";
+        for (auto entry = section->keys.rbegin(); entry != section->keys.rend(); ++entry) {
+            if (!keysWritten.insert(entry->key).second)
+                continue;
+            IniTextForm form = IniFile_TextForm(section->name, entry->key, entry->value);
+            out += form.key + "=";
+            if (form.quoted != 0)
+                out += form.quoted + form.value + form.quoted;
+            else
+                out += form.value;
+            out += "\r\n";
+            if (form.section != section->name || form.key != entry->key || form.value != entry->value)
+                DebugConsole.Output(
+                    "INI file: key \"%s\" of section \"%s\" is written as [%s] %s=%s: the text "
+                    "cannot carry it as it stands\n",
+                    entry->key.c_str(), section->name.c_str(), form.section.c_str(), form.key.c_str(),
+                    form.value.c_str());
+        }
     }
     bool written = !m_dirty || m_fileName.empty() ||
                    (g_storage.write != nullptr && g_storage.write(m_fileName.c_str(), out));

@@ -26,6 +26,17 @@ struct IniFileStorage {
 };
 void IniFile_SetStorage(const IniFileStorage &storage);
 
+// A section name, key and value as the text carries them: unchanged when the text reads them back
+// as they are, else the nearest text that does (see IniFile.cpp). `quoted` is the quote written
+// round the value, 0 for none.
+struct IniTextForm {
+    std::string section;
+    std::string key;
+    std::string value;
+    char quoted = 0;
+};
+IniTextForm IniFile_TextForm(const std::string &section, const std::string &key, const std::string &value);
+
 class IniFile {
 public:
     IniFile() = default;
@@ -42,6 +53,8 @@ public:
     const char *ReadString(const char *section, const char *key, const char *fallback) const;
     int ReadInt(const char *section, const char *key, int fallback) const;
 
+    // Stores the value as given (false only for a null section or key); what the text cannot carry
+    // is changed in the text alone, and logged, when it is flushed.
     bool WriteString(const char *section, const char *key, const char *value);
     bool DeleteKey(const char *section, const char *key);
     bool DeleteSection(const char *section);

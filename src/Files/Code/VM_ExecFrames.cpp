@@ -32,11 +32,11 @@ bool CVMErrorServices::CaptureErrors() {
 int CVMErrorServices::FrameCount() {
     m_frames.clear();
     for (const VMCodePosition &position : VM_CallChain()) {
-        const VMLineEntry *entry = VM_FindLineEntry(position.debug, int32_t(position.pc));
-        Snapshot frame{position.name != nullptr ? position.name : "", entry != nullptr, -1, {}};
-        if (entry != nullptr) {
-            frame.line = VM_GetSourceLineNumber(entry, position.source);
-            frame.sourceLine = VM_GetSourceLineText(entry, position.source);
+        const std::optional<VMLineEntry> entry = VM_FindLineEntry(position.debug, int32_t(position.pc));
+        Snapshot frame{position.name != nullptr ? position.name : "", entry.has_value(), -1, {}};
+        if (entry) {
+            frame.line = VM_GetSourceLineNumber(&*entry, position.source);
+            frame.sourceLine = VM_GetSourceLineText(&*entry, position.source);
         }
         m_frames.push_back(std::move(frame));
     }

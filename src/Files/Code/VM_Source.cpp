@@ -56,23 +56,26 @@ int64_t ReadLineDirective(const char *p, char **name) {
 
 } // namespace
 
-const VMLineEntry *VM_FindLineEntry(const VMBuffer *debug, int32_t pc) {
+VMLineEntry VM_LineEntryAt(const VMBuffer *debug, uint32_t i) {
+    VMLineEntry entry;
+    std::memcpy(&entry, debug->Data() + size_t(i) * sizeof entry, sizeof entry);
+    return entry;
+}
+
+std::optional<VMLineEntry> VM_FindLineEntry(const VMBuffer *debug, int32_t pc) {
     uint32_t count = VM_LineEntryCount(debug);
-    if (count == 0)
-        return nullptr;
-    const auto *entries = reinterpret_cast<const VMLineEntry *>(debug->Data());
-    if (entries[0].codePos > pc)
-        return nullptr;
+    if (count == 0 || VM_LineEntryAt(debug, 0).codePos > pc)
+        return std::nullopt;
     // Binary search for the last entry at or before pc.
     uint32_t low = 0, high = count;
     while (high - low > 1) {
         uint32_t mid = low + (high - low) / 2;
-        if (entries[mid].codePos <= pc)
+        if (VM_LineEntryAt(debug, mid).codePos <= pc)
             low = mid;
         else
             high = mid;
     }
-    return &entries[low];
+    return VM_LineEntryAt(debug, low);
 }
 
 const char *VM_GetSourceLineText(const VMLineEntry *entry, const char *source) {

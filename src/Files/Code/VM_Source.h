@@ -4,11 +4,12 @@
 #include "Files/Code/VM_Buffer.h"
 
 #include <cstdint>
+#include <optional>
 
 // One debug position: {code position, source position}, 8 bytes, in ascending code position.
-// The source position is a character index into the code object's source text. Packed because a
-// table inside the asset file need not be aligned.
-struct __attribute__((packed)) VMLineEntry {
+// The source position is a character index into the code object's source text. A table inside
+// the asset file need not be aligned: its records are copied out, never read in place.
+struct VMLineEntry {
     int32_t codePos;
     int32_t sourcePos;
 };
@@ -21,9 +22,12 @@ inline uint32_t VM_LineEntryCount(const VMBuffer *debug) {
     return debug != nullptr ? debug->Size() / 8 : 0;
 }
 
-// The last entry whose code position is not greater than pc; null when the table is missing, empty
+// Entry i of the table (i below VM_LineEntryCount), copied out of the bytes.
+VMLineEntry VM_LineEntryAt(const VMBuffer *debug, uint32_t i);
+
+// The last entry whose code position is not greater than pc; none when the table is missing, empty
 // or begins beyond pc.
-const VMLineEntry *VM_FindLineEntry(const VMBuffer *debug, int32_t pc);
+std::optional<VMLineEntry> VM_FindLineEntry(const VMBuffer *debug, int32_t pc);
 
 // The source line holding the entry's position, at most 255 bytes, in one static buffer that the
 // next call overwrites; "<unknown source line>" for a null entry.

@@ -1,7 +1,9 @@
 // The load-time bytecode check. It asks for what the interpreter takes as given: known opcodes
 // with the type bytes their handlers read, immediates inside the code, branches onto instruction
 // starts, entries of the right types under every operand, and builtin calls with a count their
-// table entry accepts. Every path reaching an instruction must bring the same types.
+// table entry accepts. Every path reaching an instruction must bring the same types. A with's
+// environment counts as an entry of its own from its pushenv to the popenv that ends it, so that
+// every with is left before it is entered again and nothing reaches under it.
 #include "Files/Code/VM_Verify.h"
 
 #include "Files/Code/Code_Function.h"
@@ -19,6 +21,14 @@ using Types = std::vector<uint8_t>; // bottom first
 // Decided here: a run may not keep more than this many entries on its stack at one point; a
 // real program holds a few dozen, and the walk keeps a copy of the types per instruction.
 constexpr size_t kMaxEntries = 4096;
+
+// Not a value type: the mark of an open with environment.
+constexpr uint8_t kEnvironment = 0xFF;
+constexpr uint8_t kBreakOutType = 0xF0; // popenv leaving its with early: no branch
+
+bool IsBreakOut(VMInstruction in) {
+    return in.Opcode() == VMOp_PopEnv && in.TypeByte() == kBreakOutType;
+}
 
 bool IsStackType(uint8_t type) {
     return VM_TypeStackSize(type) != 0;
@@ -65,7 +75,7 @@ public:
             const uint8_t opcode = in.Opcode();
             if (opcode == VMOp_Ret || opcode == VMOp_Exit)
                 continue;
-            if (in.IsBranch() && in.word != VM_WithBreakOutWord) {
+            if (in.IsBranch() && !IsBreakOut(in)) {
                 const int64_t target = in.BranchTarget(pc);
                 if (target < 0 || target > int64_t(m_size))
                     return Fail(pc, "branch out of the code", error);
@@ -74,6 +84,10 @@ public:
                 if (opcode == VMOp_B)
                     continue;
             }
+            // A popenv branches back into its body with the environment open and ends it when
+            // it goes on.
+            if (opcode == VMOp_PopEnv && !IsBreakOut(in))
+                types.pop_back();
             if (!Reach(pc + 4 + immediate, types, work))
                 return Fail(pc + 4 + immediate, "the instruction is reached with other stack types", error);
         }
@@ -209,11 +223,19 @@ private:
             return nullptr;
         case VMOp_Bt:
         case VMOp_Bf:
-        case VMOp_PushEnv:
             if (!PopScalar(types))
                 return "the branch's condition or target is not a number";
             return nullptr;
+        case VMOp_PushEnv:
+            if (!PopScalar(types))
+                return "the with's target is not a number";
+            types.push_back(kEnvironment);
+            return nullptr;
         case VMOp_PopEnv:
+            if (types.empty() || types.back() != kEnvironment)
+                return "popenv without an open with environment above the stack's entries";
+            if (IsBreakOut(in))
+                types.pop_back();
             return nullptr;
         case VMOp_Call:
             return ApplyCall(in, immediate, types);

@@ -22,7 +22,9 @@ uint32_t FloatBits(float f) {
 struct Remembered {
     uint32_t blendSource = 5, blendDestination = 6;
     uint32_t colourWrite = 15;
-    bool culling = false, hidden = false, lighting = false, shading = false;
+    // Shading starts smooth, as the device defaults leave it: vertex colours blend across a
+    // triangle until a game asks for flat shading.
+    bool culling = false, hidden = false, lighting = false, shading = true;
     bool fog = false;
     uint32_t fogColour = 0, fogScriptColour = 0;
     float fogStart = 0.0f, fogEnd = 0.0f;
@@ -42,8 +44,9 @@ float g_near = 0.0f, g_far = 1.0f;
 } // namespace
 
 RenderStateCache::RenderStateCache() {
+    // State 3 (shading) starts at 2, Gouraud: what the device defaults send.
     static constexpr uint32_t kDefaults[kRenderStates] = {
-        0, 0, 3, 1, 1, 0,  5, 6, 0, 4, 1, 5, 1,          0,         0, 0, 1, 0, 0x3F800000 /* 1.0f */,
+        0, 0, 3, 2, 1, 0,  5, 6, 0, 4, 1, 5, 1,          0,         0, 0, 1, 0, 0x3F800000 /* 1.0f */,
         0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFF, 0xFFFFFFFF};
     std::memcpy(m_current, kDefaults, sizeof m_current);
     std::memcpy(m_wanted, kDefaults, sizeof m_wanted);

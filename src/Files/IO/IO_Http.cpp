@@ -83,8 +83,9 @@ public:
         return m_kind == RequestKind::Post ? kHttpStatusWaitingPost : kHttpStatusWaiting;
     }
     void Transfer(); // worker thread
-    void Finish();   // main thread, once the worker has ended
-    void FailToStart();
+    // Main thread, once the worker has ended: logs what went wrong; false when no request went
+    // out (no connection, nothing sent), which the script never hears of.
+    bool Finish();
 
     std::atomic<bool> cancelled{false}; // set by the main thread to end the transfer early
 
@@ -101,6 +102,7 @@ private:
     int32_t m_count = 0;      // body bytes received so far
     std::string m_headerText; // the raw lines of the last response
     std::string m_errorText;  // "operation: message\n"; empty until a failure
+    bool m_sent = true;       // false when connecting or sending failed
     std::string m_urlError;   // the same form, for a URL that could not be taken apart
 };
 
@@ -213,28 +215,24 @@ void HTTP_REQ_CONTEXT_HOST::Transfer() {
             failed = HostHttpStep::Connect;
         }
         m_errorText = ErrorText(StepName(failed), result.error);
+        m_sent = failed == HostHttpStep::Receive;
         m_count = 0; // a failed read keeps nothing
     }
     received = m_count;
     buffer[received] = 0;
 }
 
-void HTTP_REQ_CONTEXT_HOST::Finish() {
+bool HTTP_REQ_CONTEXT_HOST::Finish() {
     if (!m_urlError.empty())
         DebugConsole.Output("%s", m_urlError.c_str());
     if (!m_errorText.empty())
         DebugConsole.Output("HttpError:%s\n", m_errorText.c_str());
+    if (!m_sent)
+        return false;
     if (!m_headerText.empty())
         ParseHeaders(this, m_headerText.c_str());
     status.store(kHttpStatusComplete);
-}
-
-// No thread, no answer: the request completes as a failure that scripts see.
-void HTTP_REQ_CONTEXT_HOST::FailToStart() {
-    httpStatus = 0;
-    received = 0;
-    buffer[0] = 0;
-    status.store(kHttpStatusComplete);
+    return true;
 }
 
 uint32_t Worker(CThread *thread) {
@@ -262,13 +260,22 @@ void RemoveThread(int slot) {
     table.entries[table.count] = ThreadEntry{};
 }
 
+// A request that failed before it went out: gone without an event. Decided: its clean-up
+// callback still runs, so that what the caller tied to it is not lost.
+void Discard(HTTP_REQ_CONTEXT *request) {
+    Unlink(request);
+    if (request->cleanup != nullptr)
+        request->cleanup(request);
+    delete request;
+}
+
 void StartThread(HTTP_REQ_CONTEXT_HOST *request) {
     request->status.store(kHttpStatusRunning);
     auto thread = std::make_unique<CThread>();
     if (!thread->Start(Worker, request)) {
         DebugConsole.Output("%s: %s\n", "Create Http Thread",
                             std::strerror(static_cast<int>(thread->LastError())));
-        request->FailToStart();
+        Discard(request);
         return;
     }
     HttpThreadTable.entries[HttpThreadTable.count++] = ThreadEntry{std::move(thread), request};
@@ -416,12 +423,14 @@ int Http_Poll() {
         ThreadEntry &entry = table.entries[i];
         if (entry.thread->IsRunning())
             continue;
-        // The join makes all the worker wrote visible here. A failed connection completes too,
-        // with no HTTP status, so that scripts hear of it.
+        // The join makes all the worker wrote visible here. A request that never went out is
+        // deleted with no event; one that failed while its answer came completes empty.
         entry.thread->Wait();
-        entry.request->Finish();
+        HTTP_REQ_CONTEXT_HOST *request = entry.request;
         ++ended;
         RemoveThread(i); // the last entry moves into slot i and waits for the next poll
+        if (!request->Finish())
+            Discard(request);
     }
     StartQueued();
     return ended;

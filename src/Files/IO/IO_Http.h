@@ -72,7 +72,8 @@ bool Http_AppendHeader(std::string &text, const char *name, const char *value);
 
 // The asynchronous stage of each step calls these two in order, on the main thread.
 // Http_Poll: requests whose threads ended become complete (the error text of a failed one is
-// logged), and waiting requests take the freed threads, oldest first. An entry moved into a
+// logged; one that never went out, as when the connection was refused, is deleted and raises
+// no event), and waiting requests take the freed threads, oldest first. An entry moved into a
 // freed slot of the thread table is looked at by the next poll. Returns how many ended.
 int Http_Poll();
 // Every complete record, from the list head: unlinked, its completion called, the event handed

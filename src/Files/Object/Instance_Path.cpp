@@ -38,12 +38,19 @@ void CInstance::StartPath(int path, float speed_, float scale, float orientation
     pathScale = scale;
     pathOrientation = orientation;
     pathEndAction = endAction;
-    if (!relative) {
-        PathPoint at = followed->GetPosition(pathPosition);
-        SetPosition(at.x, at.y);
-    }
     pathStartX = x;
     pathStartY = y;
+    if (!relative) {
+        // Placed where the path has that position; the start point is then where position 0
+        // would put it, so that every position lands on the path as it lies (a path run
+        // backwards from its end would otherwise be offset by its whole extent).
+        PathPoint at = followed->GetPosition(pathPosition), origin = followed->GetPosition(0);
+        SetPosition(at.x, at.y);
+        double ox, oy;
+        Orient(double(at.x) - origin.x, double(at.y) - origin.y, orientation, scale, ox, oy);
+        pathStartX = float(double(x) - ox);
+        pathStartY = float(double(y) - oy);
+    }
 }
 
 bool CInstance::AdvancePath() {
@@ -64,8 +71,9 @@ bool CInstance::AdvancePath() {
     if (ended) {
         switch (pathEndAction) {
         case kPathEndStop:
+            // Stopped at the end it reached: the start, for a path run backwards.
             if (pathSpeed != 0) {
-                pathPosition = 1;
+                pathPosition = pathPosition <= 0 ? 0.0f : 1.0f;
                 pathIndex = -1;
             }
             break;

@@ -222,6 +222,11 @@ bool CPhysicsWorld::JointBodies(CPhysicsObject *a, CPhysicsObject *b) {
     if (a == nullptr || b == nullptr || a->Body()->GetWorld() != &m_world ||
         b->Body()->GetWorld() != &m_world || m_world.IsLocked())
         return false;
+    // Box2D asserts that a joint has two bodies.
+    if (a->Body() == b->Body()) {
+        Physics_RefuseValue("joint: an instance cannot be joined to itself");
+        return false;
+    }
     Physics_Wake(a->Body());
     Physics_Wake(b->Body());
     return true;
@@ -289,9 +294,10 @@ int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject *a, CPhysicsObject *b, b2V
 int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject *a, CPhysicsObject *b, b2Vec2 anchor, b2Vec2 axis,
                                         float lowerTranslation, float upperTranslation, bool limit,
                                         float maxMotorForce, float motorSpeed, bool motor, bool collide) {
-    // Box2D normalises the axis; a zero axis would divide by zero.
+    // Box2D normalises the axis (a zero axis would divide by zero) and asserts on crossed limits.
     if (!FinitePoints({anchor, axis}) || axis.LengthSquared() <= b2_epsilon * b2_epsilon ||
-        !FiniteValues({lowerTranslation, upperTranslation, maxMotorForce, motorSpeed})) {
+        !FiniteValues({lowerTranslation, upperTranslation, maxMotorForce, motorSpeed}) ||
+        lowerTranslation > upperTranslation) {
         Physics_RefuseValue("joint value");
         return -1;
     }

@@ -2,11 +2,14 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_LoadSave.h"
+#include "Files/IO/IO_SafePath.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Host/Host_Mci.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -298,8 +301,46 @@ void CD_CloseDoor() {
 }
 
 // A script's own command: its text is split into words here, quotes keeping a word whole.
+namespace {
+
+bool IsWord(const std::string &word, const char *lower) {
+    if (word.size() != std::strlen(lower))
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i])
+            return false;
+    return true;
+}
+
+// A script's file name is found in the save area or the bundle, as every other script file name
+// is, and never outside them; it keeps its own name as the alias when the command gives none.
+// False when there is no such file there.
+bool ResolveOpenedFile(std::vector<std::string> &words) {
+    if (words.size() < 2 || !IsWord(words[0], "open") || IsWord(words[1], "cdaudio"))
+        return true;
+    std::string path = LoadSave_FindFile(words[1].c_str());
+    if (path.empty()) {
+        DebugConsole.Output("MCI_command: no file %s in the game's folder or save area\n", words[1].c_str());
+        return false;
+    }
+    bool aliased = false;
+    for (size_t i = 2; i < words.size(); i += 2)
+        aliased |= IsWord(words[i], "alias");
+    if (!aliased && words.size() % 2 == 0) {
+        std::string name = words[1];
+        words.push_back("alias");
+        words.push_back(std::move(name));
+    }
+    words[1] = path;
+    return true;
+}
+
+} // namespace
+
 std::string MCI_command(const char *command) {
+    std::vector<std::string> words = HostMci_Split(command != nullptr ? command : "");
     std::string reply;
-    Send(HostMci_Split(command), &reply, kCommandReplyLength);
+    if (ResolveOpenedFile(words))
+        Send(std::move(words), &reply, kCommandReplyLength);
     return reply;
 }

@@ -24,6 +24,8 @@ void WriteSeeds(SeedFolder &corpus) {
     corpus.Add(withWrite(text, "options", "volume", " 0.5 "));
     corpus.Add(withWrite("; comment\r\n[a]\r\nk = 'v' # note\r\nx=\"y\\\"\r\n", "a", "k", "v"));
     corpus.Add(withWrite("[s]\nk=1\nk=2\n", "s", "k", "a\"b'c#d"));
+    corpus.Add(withWrite("[s]\nk=1\n", "s", "k", "two\r\nlines \t"));
+    corpus.Add(withWrite("[s]\nk=1\n", "s]", "[k=", "v"));
 }
 
 } // namespace
