@@ -49,8 +49,8 @@ template <class Radius> Contour Loop(float cx, float cy, int corners, Radius rad
 std::vector<Contour> Splat(uint32_t seed) {
     CRandom random(seed);
     std::vector<Contour> glyph;
-    const float cx = 512, cy = 330;
-    float base = random.Real(170, 230);
+    const float cx = 512, cy = 380;
+    float base = random.Real(230, 300);
     std::vector<float> lumps(14);
     for (float &l : lumps)
         l = base * random.Real(0.75f, 1.25f);
@@ -66,7 +66,7 @@ std::vector<Contour> Splat(uint32_t seed) {
     }
     int drops = random.Int(5, 10);
     for (int i = 0; i < drops; ++i) {
-        float a = random.Real(0, 2 * kPi), d = base * random.Real(1.2f, 2.1f), r = random.Real(10, 42);
+        float a = random.Real(0, 2 * kPi), d = base * random.Real(1.15f, 1.7f), r = random.Real(12, 46);
         glyph.push_back(Loop(cx + d * std::cos(a), cy + d * std::sin(a), 6, [&](float, int) { return r; }));
     }
     return glyph;
