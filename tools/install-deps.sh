@@ -12,7 +12,7 @@ test_pkgs=(
     libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libimgui-dev
     libcurl4-openssl-dev libffi-dev libmpg123-dev
     libgtest-dev libgmock-dev
-    fonts-dejavu-core python3
+    fonts-dejavu-core fonts-bebas-neue python3
 )
 bench_pkgs=(libbenchmark-dev liblua5.4-dev love)
 fuzz_pkgs=(clang libclang-rt-14-dev)

@@ -69,6 +69,7 @@
 #include "Files/Runner/Form_Header.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Runner/Form_Textures.h"
+#include "Files/Runner/Runner_Compiled.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -79,6 +80,7 @@
 #include "Files/Support/Support_File.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Game/Game_Table.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Files.h"
@@ -206,6 +208,8 @@ void InstallServices() {
     Extension_RegisterChunk();
     Sound_RegisterChunks();
     Form_Hooks.registerBuiltins = Function_RegisterAll;
+    // The game's own compiled code, for the files that name its entries.
+    Compiled_SetRunnerGame(&Game_CompiledGame());
     RunnerLoad_Hooks.loadVirtualKeys = [](IniFile &ini) { IO_VirtualKey_LoadIni(ini); };
     Options_Hooks.setWindowColour = Window_SetColour;
 
@@ -477,6 +481,7 @@ void Run_Shutdown() {
     File_CloseAll();
     Form_FreeTextures();
     Form_Release();
+    Compiled_FreeGlobals();
     Sound_Free();
     Extension_Clear();
     IO_End();

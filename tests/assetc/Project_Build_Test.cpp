@@ -360,6 +360,63 @@ TEST_F(Project_BuildTest, WritesTheWindowAndOptionsWhereTheRunnerReadsThem) {
     EXPECT_EQ(Options_VersionMinor, 14);
 }
 
+// A native project numbers its entries in manifest order and lists them, without bytecode, in CODE.
+TEST_F(Project_BuildTest, NativeEntriesAreNumberedInManifestOrderAndListedInTheCodeChunk) {
+    const std::string manifest = R"({
+  "scripts": [{"name": "scr_a", "native": "n_script_a"}, {"name": "scr_b", "native": "n_script_b"}],
+  "objects": [
+    {"name": "obj_a", "events": [{"type": "draw", "number": 64, "native": "n_a_draw64"},
+                                 {"type": "create", "native": "n_a_create"}]},
+    {"name": "obj_b", "events": [{"type": "step", "native": "n_b_step"}]}],
+  "rooms": [{"name": "rm_a", "instances": [{"object": "obj_a"},
+                                          {"object": "obj_b", "creationNative": "n_rm_a_inst"}]},
+            {"name": "rm_b", "creationNative": "n_rm_b"}]
+})";
+    Write({{"manifest.json", manifest}});
+    std::vector<uint8_t> bytes = Project_Build(m_folder.string());
+    CFormView file(bytes.data(), bytes.size());
+    std::vector<std::string> names;
+    for (uint64_t at = 8; at + 8 <= bytes.size(); at += 8 + file.U32(at + 4)) {
+        if (file.U32(at) != Form_Tag("CODE"))
+            continue;
+        CFormList list(file.Payload(FormChunk{file.U32(at), uint32_t(at + 8), file.U32(at + 4)}), at + 8);
+        for (uint32_t i = 0; i < list.Count(); ++i) {
+            names.push_back(file.String(file.U32(list.Entry(i))));
+            EXPECT_EQ(file.U32(list.Entry(i) + 4), 0u) << "bytecode size of " << names.back();
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"n_script_a", "n_script_b", "n_a_draw64", "n_a_create",
+                                               "n_b_step", "n_rm_a_inst", "n_rm_b"}));
+
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {R"("native": "n_b_step")", R"("file": "step.vtl")",
+         "objects[1].events[0].file: script text in a project whose code is native (scripts[0].native)"},
+        {R"("native": "n_b_step")", R"("native": "n_a_create")",
+         "objects[1].events[0].native: the native entry \"n_a_create\" is named twice"},
+        {R"("native": "n_script_b")", R"("native": "n-b")",
+         "scripts[1].native: \"n-b\" is not a native entry"},
+        {R"("creationNative": "n_rm_b")", R"("creationNative": "n_rm_b", "creationCode": "step.vtl")",
+         "rooms[1].creationNative: give \"creationCode\" or \"creationNative\", not both"},
+    };
+    for (const Case &c : cases) {
+        std::string text = manifest;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        Write({{"manifest.json", text}, {"step.vtl", "x = 1;\n"}});
+        SCOPED_TRACE(c.message);
+        try {
+            Project_Build(m_folder.string());
+            ADD_FAILURE() << "built";
+        } catch (const BuildFailed &failed) {
+            ASSERT_EQ(failed.Problems().size(), 1u);
+            EXPECT_NE(failed.Problems()[0].message.find(c.message), std::string::npos)
+                << Diagnostic_Text(failed.Problems()[0]);
+        }
+    }
+}
+
 struct ToolRun {
     int status = -1;
     std::string out, err;

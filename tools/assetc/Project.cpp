@@ -7,6 +7,7 @@
 #include "assetc/ScriptCheck.h"
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Background.h"
+#include "assetfile/Code.h"
 #include "assetfile/Extension.h"
 #include "assetfile/Font.h"
 #include "assetfile/Header.h"
@@ -60,6 +61,7 @@ constexpr int kPagePadding = 2; // free pixels between images, so filtering neve
 constexpr int kRoomSlots = 8;   // backgrounds and views per room
 constexpr int kFirstInstanceId = 100001;
 constexpr int kFirstTileId = 10000001;
+constexpr int32_t kNoCode = INT32_MIN; // creation code not given, until the kind of build is known
 // assetc writes a GEN8 header, which the runner registers its builtins for at this level.
 constexpr int kFormatLevel = 800;
 // The option words the manifest sets, by their place in OPTN.
@@ -276,6 +278,12 @@ private:
     }
     // Reads a script file and queues it for the compile check; its text goes into the file.
     std::string Code(const CJson &at, const char *key);
+    // Numbers a native code entry in the order the manifest names them: its code index.
+    int32_t Native(const CJson &at, const char *key);
+    // The action of an event or moment: script text under `fileKey` or a native entry under `nativeKey`.
+    ActionFields Action(const CJson &at, const char *fileKey, const char *nativeKey);
+    // Native entries and script text do not mix: code indices select one or the other.
+    void CheckCodeKinds() const;
 
     std::vector<std::string> Names(const CJson &root, const char *list);
     // An error unless the name is a script name free of every resource, function and constant.
@@ -309,6 +317,8 @@ private:
     std::unique_ptr<json_object, JsonDeleter> m_empty{json_object_new_object()};
     ResourceNames m_names;
     std::vector<CodeText> m_code;
+    std::vector<std::string> m_native;      // native entry names by code index
+    std::string m_firstNative, m_firstText; // where each kind of code is first named
 
     HeaderFields m_header;
     OptionsFields m_optionWords;
@@ -368,7 +378,35 @@ std::string CBuilder::Code(const CJson &at, const char *key) {
     std::string file = at.String(key);
     std::string text = ReadText(file, at.Field(key));
     m_code.push_back({file, text, 0});
+    if (m_firstText.empty())
+        m_firstText = at.Field(key);
     return text;
+}
+
+int32_t CBuilder::Native(const CJson &at, const char *key) {
+    std::string name = at.String(key);
+    if (!IsName(name))
+        at.Error(key, "\"" + name + "\" is not a native entry name (letters, digits and _)");
+    if (Contains(m_native, name))
+        at.Error(key, "the native entry \"" + name + "\" is named twice");
+    if (m_firstNative.empty())
+        m_firstNative = at.Field(key);
+    m_native.push_back(name);
+    return int32_t(m_native.size() - 1);
+}
+
+ActionFields CBuilder::Action(const CJson &at, const char *fileKey, const char *nativeKey) {
+    if (at.Has(fileKey) && at.Has(nativeKey))
+        at.Error(nativeKey, std::string("give \"") + fileKey + "\" or \"" + nativeKey + "\", not both");
+    if (at.Has(nativeKey))
+        return ActionFields{Native(at, nativeKey), std::nullopt};
+    return ActionFields{0, Code(at, fileKey)};
+}
+
+void CBuilder::CheckCodeKinds() const {
+    if (!m_firstNative.empty() && !m_firstText.empty())
+        Fail(kManifest, m_firstText + ": script text in a project whose code is native (" + m_firstNative +
+                            "); name a native entry instead");
 }
 
 std::vector<std::string> CBuilder::Names(const CJson &root, const char *list) {
@@ -691,10 +729,12 @@ void CBuilder::ReadExtensions(const CJson &root) {
 
 void CBuilder::ReadScripts(const CJson &root) {
     for (const CJson &item : root.List("scripts")) {
-        item.Allow({"name", "file"});
+        item.Allow({"name", "file", "native"});
         ScriptFields script;
         script.name = item.String("name");
-        script.source = Code(item, "file");
+        ActionFields code = Action(item, "file", "native");
+        script.codeIndex = uint32_t(code.codeIndex);
+        script.source = code.source;
         m_scripts.push_back(script);
     }
     Progress("scripts", m_scripts.size());
@@ -926,7 +966,7 @@ void CBuilder::ReadObjects(const CJson &root) {
         if (std::optional<CJson> physics = item.Object("physics"))
             ReadObjectPhysics(*physics, object);
         for (const CJson &event : item.List("events")) {
-            event.Allow({"type", "number", "object", "file"});
+            event.Allow({"type", "number", "object", "file", "native"});
             std::string type = event.String("type");
             auto found = std::find_if(kEventTypes.begin(), kEventTypes.end(),
                                       [&](const char *name) { return type == name; });
@@ -945,7 +985,7 @@ void CBuilder::ReadObjects(const CJson &root) {
             for (const EventFields &other : list)
                 if (other.number == uint32_t(number))
                     event.Error(nullptr, "the object already has this event");
-            list.push_back(EventFields{uint32_t(number), {ActionFields{0, Code(event, "file")}}});
+            list.push_back(EventFields{uint32_t(number), {Action(event, "file", "native")}});
         }
         for (std::vector<EventFields> &list : object.events)
             std::stable_sort(list.begin(), list.end(),
@@ -1016,7 +1056,8 @@ void CBuilder::ReadRooms(const CJson &root) {
     int32_t instanceId = kFirstInstanceId, tileId = kFirstTileId;
     for (const CJson &item : root.List("rooms")) {
         item.Allow({"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
-                    "clearDisplay", "creationCode", "physics", "views", "backgrounds", "tiles", "instances"});
+                    "clearDisplay", "creationCode", "creationNative", "physics", "views", "backgrounds",
+                    "tiles", "instances"});
         RoomFields room;
         room.name = item.String("name");
         room.caption = item.String("caption", "");
@@ -1032,9 +1073,12 @@ void CBuilder::ReadRooms(const CJson &root) {
         room.showColour = item.Bool("showColour", true);
         if (item.Bool("clearDisplay", false))
             room.flags |= kRoomClearDisplay;
-        room.codeIndex = 0; // no text: the null reference of a source build
-        if (item.Has("creationCode"))
-            room.source = Code(item, "creationCode");
+        room.codeIndex = kNoCode;
+        if (item.Has("creationCode") || item.Has("creationNative")) {
+            ActionFields code = Action(item, "creationCode", "creationNative");
+            room.codeIndex = code.codeIndex;
+            room.source = code.source;
+        }
         if (std::optional<CJson> physics = item.Object("physics")) {
             physics->Allow({"gravityX", "gravityY", "pixelsToMetres"});
             room.physics = true;
@@ -1120,16 +1164,20 @@ void CBuilder::ReadRooms(const CJson &root) {
         }
 
         for (const CJson &at : item.List("instances")) {
-            at.Allow({"object", "x", "y", "creationCode", "xscale", "yscale", "colour", "rotation"});
+            at.Allow({"object", "x", "y", "creationCode", "creationNative", "xscale", "yscale", "colour",
+                      "rotation"});
             RoomInstanceFields instance;
             instance.objectIndex = IndexOf(at, "object", m_names.objects, "object", -1);
             if (instance.objectIndex < 0)
                 at.Error("object", "missing");
             instance.x = at.Int("x", 0);
             instance.y = at.Int("y", 0);
-            instance.codeIndex = 0;
-            if (at.Has("creationCode"))
-                instance.source = Code(at, "creationCode");
+            instance.codeIndex = kNoCode;
+            if (at.Has("creationCode") || at.Has("creationNative")) {
+                ActionFields code = Action(at, "creationCode", "creationNative");
+                instance.codeIndex = code.codeIndex;
+                instance.source = code.source;
+            }
             instance.xscale = float(at.Real("xscale", 1));
             instance.yscale = float(at.Real("yscale", 1));
             instance.colour = uint32_t(at.Int("colour", int(0xFFFFFF))) | 0xFF000000u;
@@ -1229,6 +1277,19 @@ std::vector<uint8_t> CBuilder::Build() {
     ReadRooms(root);
     if (m_rooms.empty())
         Fail(kManifest, "rooms: a game needs at least one room");
+    CheckCodeKinds();
+    if (!m_native.empty())
+        Progress("native entries", m_native.size());
+    // No creation code is the null text reference in a source build and the code index -1 in a
+    // native one.
+    const int32_t none = m_native.empty() ? 0 : -1;
+    for (std::optional<RoomFields> &room : m_rooms) {
+        if (room->codeIndex == kNoCode)
+            room->codeIndex = none;
+        for (RoomInstanceFields &instance : room->instances)
+            if (instance.codeIndex == kNoCode)
+                instance.codeIndex = none;
+    }
     CheckCode();
     PackPages(pageSize);
 
@@ -1252,6 +1313,14 @@ std::vector<uint8_t> CBuilder::Build() {
     WriteRooms(file.Chunk("ROOM"), m_header.dataVersion, m_rooms);
     WriteTexturePages(file.Chunk("TPAG"), m_pageEntries);
     WriteTextures(file.Chunk("TXTR"), m_textures);
+    if (!m_native.empty()) {
+        // The native entries by code index, each with no bytecode: the runner checks the names
+        // against its compiled code.
+        std::vector<CodeFields> entries;
+        for (const std::string &name : m_native)
+            entries.push_back({name, {}});
+        WriteCode(file, entries);
+    }
     std::vector<uint8_t> bytes = file.Build();
     Progress("written bytes", bytes.size());
     return bytes;

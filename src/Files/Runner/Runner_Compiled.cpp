@@ -4,18 +4,20 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Form_Main.h"
+#include "Files/Runner/Form_View.h"
 #include "Files/Variable/Variable_Main.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 CompiledGame g_game;
+const CompiledGame *g_runnerGame = nullptr;
+bool g_nativeWithoutGame = false;   // a native file met by a runner without compiled code
 std::vector<ScriptValue> g_globals; // never resized once made: game code holds the pointer
 
-} // namespace
-
-void Compiled_Install(const CompiledGame &game) {
+void Activate(const CompiledGame &game) {
     g_game = game;
     Code_NativeCode = 1;
     CodeIndexTables tables = Code_IndexTables();
@@ -23,11 +25,9 @@ void Compiled_Install(const CompiledGame &game) {
     tables.nativeCount = game.codeCount;
     Code_SetIndexTables(tables);
     Instance_SlotCount = game.instanceSlotCount;
-    Form_Hooks.createGlobalSlots = Compiled_CreateGlobals;
-    Form_Hooks.linkCompiledCode = Compiled_Link;
 }
 
-void Compiled_Uninstall() {
+void Deactivate() {
     g_game = CompiledGame();
     Code_NativeCode = 0;
     CodeIndexTables tables = Code_IndexTables();
@@ -35,8 +35,66 @@ void Compiled_Uninstall() {
     tables.nativeCount = 0;
     Code_SetIndexTables(tables);
     Instance_SlotCount = 0;
+}
+
+// The i-th entry name of the file's CODE list, or null.
+const char *FileEntryName(uint32_t i) {
+    const CFormList &list = Form_CodeList();
+    const uint32_t record = list.Entry(i);
+    return record == 0 ? nullptr : Form_File().String(Form_File().U32(record));
+}
+
+} // namespace
+
+void Compiled_Install(const CompiledGame &game) {
+    Activate(game);
+    Form_Hooks.createGlobalSlots = Compiled_CreateGlobals;
+    Form_Hooks.linkCompiledCode = Compiled_Link;
+}
+
+void Compiled_Uninstall() {
+    Deactivate();
+    g_runnerGame = nullptr;
+    g_nativeWithoutGame = false;
     Form_Hooks.createGlobalSlots = nullptr;
     Form_Hooks.linkCompiledCode = nullptr;
+}
+
+void Compiled_SetRunnerGame(const CompiledGame *game) {
+    g_runnerGame = game;
+    Form_Hooks.createGlobalSlots = Compiled_BeforeWalk;
+    Form_Hooks.linkCompiledCode = Compiled_Link;
+}
+
+bool Compiled_FileIsNative() {
+    if (!Form_HasBytecode())
+        return false;
+    const CFormList &list = Form_CodeList();
+    if (list.Count() == 0)
+        return false;
+    const CFormView &file = Form_File();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const uint32_t record = list.Entry(i);
+        if (record == 0 || file.U32(uint64_t(record) + 4) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Compiled_BeforeWalk() {
+    g_nativeWithoutGame = false;
+    if (!Compiled_FileIsNative()) {
+        Deactivate();
+        return;
+    }
+    if (g_runnerGame != nullptr) {
+        Activate(*g_runnerGame);
+        Compiled_CreateGlobals();
+    } else {
+        // Every code index then selects nothing, and the link step refuses the start.
+        Activate(CompiledGame());
+        g_nativeWithoutGame = true;
+    }
 }
 
 void Compiled_CreateGlobals() {
@@ -55,6 +113,25 @@ void Compiled_FreeGlobals() {
 }
 
 bool Compiled_Link(std::string &error) {
+    if (g_nativeWithoutGame) {
+        const char *first = FileEntryName(0);
+        error = std::string("the game's code is native (its first entry is \"") + (first ? first : "") +
+                "\") and this runner has no compiled code for it";
+        return false;
+    }
+    if (Code_NativeCode != 0 && Compiled_FileIsNative()) {
+        const uint32_t count = Form_CodeList().Count();
+        for (uint32_t i = 0; i < count; ++i) {
+            const char *name = FileEntryName(i);
+            const char *ours = int64_t(i) < g_game.codeCount ? g_game.code[i].name : nullptr;
+            if (name == nullptr || ours == nullptr || std::strcmp(name, ours) != 0) {
+                error = "code entry " + std::to_string(i) + " of the game file is \"" + (name ? name : "") +
+                        "\" but the runner's compiled entry " + std::to_string(i) + " is " +
+                        (ours != nullptr ? "\"" + std::string(ours) + "\"" : std::string("missing"));
+                return false;
+            }
+        }
+    }
     for (VariableLink *const *link = g_game.variables; link != nullptr && *link != nullptr; ++link)
         (*link)->id = Variable_FindByName((*link)->name);
     bool linked = true;

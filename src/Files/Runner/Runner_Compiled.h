@@ -31,6 +31,18 @@ struct CompiledGame {
 void Compiled_Install(const CompiledGame &game);
 void Compiled_Uninstall(); // the hooks and tables taken out again; the globals stay
 
+// The runner's own compiled game, kept for the files that ask for it; the loader's hooks are
+// installed and decide per file (Compiled_BeforeWalk). Null: the runner has none.
+void Compiled_SetRunnerGame(const CompiledGame *game);
+
+// True when the file the first walk read is native: a CODE chunk whose entries (one at least)
+// carry names and no bytecode, as assetc writes for a project of native entries.
+bool Compiled_FileIsNative();
+
+// Before the second walk (Form_Hooks.createGlobalSlots once the runner's game is set): a native
+// file turns the runner's compiled code on, any other file turns it off.
+void Compiled_BeforeWalk();
+
 // Before the chunk walk: the globals, all real 0, made at the first load only.
 void Compiled_CreateGlobals();
 ScriptValue *Compiled_Globals(); // null until made
@@ -38,5 +50,6 @@ void Compiled_FreeGlobals();     // at the end of the program
 
 // After the chunk walk: every variable link gets Variable_FindByName's id and every function link
 // Function_FindId's index. Decided here: a function name that does not resolve (the index -1)
-// refuses the start, with the error naming it, rather than leaving the game to call nothing.
+// refuses the start, with the error naming it, rather than leaving the game to call nothing. A
+// native file must name, at every code index it uses, the entry the compiled table has there.
 bool Compiled_Link(std::string &error);
