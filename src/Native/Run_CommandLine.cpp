@@ -68,6 +68,7 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
     Run_Switches.record = false;
     Run_Switches.playback = false;
     Run_Switches.noAudio = false;
+    Run_Switches.screenshots.clear();
     Run_InAWindow = false;
     Run_DebugOverlay = 0;
     Code_UseVM = 1;
@@ -123,6 +124,11 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
             Console_SetDebugOutputFile(Run_Switches.debugOutputFile);
         } else if (token == "-frames") {
             Run_Switches.frameLimit = FrameCount(next());
+        } else if (token == "-screenshot") {
+            const int64_t frame = FrameCount(next());
+            std::string file = next();
+            if (frame > 0 && !file.empty())
+                Run_Switches.screenshots.emplace_back(frame, std::move(file));
         } else if (token == "-headless") {
             Run_Switches.headless = true;
         } else if (token == "-unpaced") {
@@ -159,6 +165,7 @@ void Run_PrintUsage(std::FILE *to) {
         "  -debugoutput FILE  write debug console output (start-up and loading log) to FILE too\n"
         "  -debugconsole      show the debug console on standard output\n"
         "  -frames N          end the run after N frames\n"
+        "  -screenshot N FILE save frame N of the window as FILE (a PNG in the save area)\n"
         "  -headless          draw offscreen: no window on the desktop\n"
         "  -unpaced           run frames as fast as possible, without pacing\n"
         "  --help             print this text and exit\n",

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The command line is handled as one text of at most this many characters, as the switches were
 // always read: longer lines are cut.
@@ -22,6 +24,9 @@ struct RunSwitches {
     int64_t frameLimit = 0; // "-frames N": the run ends after N frames; 0 runs until the game ends
     bool headless = false;  // "-headless": the offscreen video driver, no window on the desktop
     bool unpaced = false;   // "-unpaced": frames follow each other without waiting
+    // "-screenshot N FILE": the window's frame N (from 1) saved as a PNG named FILE in the save
+    // area, as screen_save would, just before it is presented.
+    std::vector<std::pair<int64_t, std::string>> screenshots;
     // "-debugconsole": the debug console (start-up and loading log) on standard output too, where
     // a desktop build's debugger would show it.
     bool debugConsole = false;

@@ -1,6 +1,8 @@
 // The graphics side of the front door.
 #include "Native/Run_Graphics.h"
 
+#include "Native/Run_CommandLine.h"
+
 #include "Files/Background/Background_Main.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -127,7 +129,14 @@ void InstallSpriteFonts() {
 
 void Run_InstallGraphics() {
     Run_Hooks.startFrame = [] { Graphics_StartFrame(); };
-    Run_Hooks.endFrame = [](bool present) { Graphics_EndFrame(present); };
+    Run_Hooks.endFrame = [](bool present) {
+        static int64_t drawn = 0;
+        ++drawn;
+        for (const auto &[frame, file] : Run_Switches.screenshots)
+            if (frame == drawn)
+                Screen_Save(file.c_str(), 0, 0, Window_GetWidth(), Window_GetHeight());
+        Graphics_EndFrame(present);
+    };
     Run_Hooks.drawRoom = Room_Draw;
     Run_Hooks.updateScreenSize = Room_UpdateScreenSize;
     Run_Hooks.resetDevice = Window_ApplyChanges;

@@ -102,4 +102,15 @@ TEST_F(Run_ParseCommandLineTest, BadFrameCountMeansNoLimit) {
     }
 }
 
+TEST_F(Run_ParseCommandLineTest, ScreenshotsNameAFrameAndAFile) {
+    std::string data;
+    Run_ParseCommandLine(
+        "runner -screenshot 3 a.png -screenshot 0 b.png -screenshot 9 \"c d.png\"", data);
+    // A frame that is not a count above 0 takes no shot; its file name is still read.
+    using Shots = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(Run_Switches.screenshots, (Shots{{3, "a.png"}, {9, "c d.png"}}));
+    Run_ParseCommandLine("runner", data);
+    EXPECT_TRUE(Run_Switches.screenshots.empty());
+}
+
 } // namespace

@@ -436,7 +436,9 @@ TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
     const Case cases[] = {
         {"-game '" + (m_folder / "missing.win").string() + "'", "cannot read the game file"},
         {"-game '" + truncated.string() + "'", "game file"},
-        {"", "no game file"},
+#if !defined(RUNNER_PLAYS_LINKED_GAME)
+        {"", "no game file"}, // a runner with a linked game plays it instead
+#endif
     };
     for (const Case &c : cases) {
         RunResult run = Run(c.switches);
