@@ -188,6 +188,14 @@ void Wallpaper(CCanvas &c) {
         c.Rect(x0 + 8, 422, x0 + 76, 540, Ink(58, 42, 34));
     }
     c.Rect(0, 556, 324, 576, kBlack); // skirting
+    // Floorboards below, where a room's floor is laid: what shows of them is dark with tan seams.
+    c.Rect(0, 576, 324, 640, kBlack2);
+    for (int row = 0; row < 4; ++row) {
+        float y = 576 + float(row) * 16;
+        c.Rect(0, y, 324, y + 2, kTan2);
+        for (int x = (row % 2) * 54; x < 324; x += 108)
+            c.Rect(float(x), y, float(x) + 2, y + 16, kTan2);
+    }
 }
 
 void WallMain(CCanvas &c) {
