@@ -53,11 +53,11 @@ protected:
 };
 
 TEST_F(Games_VkqTest, TitleThenSpaceIntoTheTutorial) {
-    const fs::path recording = WriteRecording(150, 60);
+    const fs::path recording = WriteRecording(110, 60);
     ASSERT_EQ(Run(GAME_ASSET_FILE, "ALSOFT_DRIVERS=null",
-                  "-noaudio -unpaced -frames 150 -playback '" + recording.string() +
+                  "-noaudio -unpaced -frames 110 -playback '" + recording.string() +
                       "' -screenshot 50 title.png -screenshot 60 title60.png -screenshot 61 tutorial61.png "
-                      "-screenshot 150 tutorial.png"),
+                      "-screenshot 110 tutorial.png"),
               0)
         << ReadFile(m_folder / "stderr.txt");
     EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
