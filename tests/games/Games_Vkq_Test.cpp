@@ -4,6 +4,8 @@
 // frames compared to committed ones.
 #include "Games_Run.h"
 
+#include "assetc/Project.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -73,6 +75,34 @@ TEST_F(Games_VkqTest, TitleThenSpaceIntoTheTutorial) {
     // the tutorial with its HUD once the fade is gone.
     for (const char *name : {"title.png", "title60.png", "tutorial61.png", "tutorial.png"})
         ExpectSameImage(m_folder / "Vess" / name, kExpected / name);
+}
+
+// A player standing past the tutorial's end (moved there in a copy of the project, as no player
+// code moves it yet) clears it at once: the next room is a level, entered with Level 1, where the
+// go-on arrow is gone until its enemy is killed.
+TEST_F(Games_VkqTest, LeavingTheTutorialPastItsEndEntersALevel) {
+    const fs::path project = m_folder / "project";
+    fs::copy(GAME_PROJECT_DIR, project, fs::copy_options::recursive);
+    std::string manifest = ReadFile(project / "manifest.json");
+    const std::string player = R"({"object": "oVess", "x": 128, "y": 470})";
+    const size_t l0 = manifest.find(R"("name": "l0")");
+    const size_t at = manifest.find(player, l0);
+    ASSERT_NE(at, std::string::npos) << "the tutorial's player";
+    manifest.replace(at, player.size(), R"({"object": "oVess", "x": 2000, "y": 470})");
+    std::ofstream(project / "manifest.json", std::ios::binary) << manifest;
+    const std::vector<uint8_t> bytes = assetc::Project_Build(project.string());
+    const fs::path game = m_folder / "moved.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+
+    const fs::path recording = WriteRecording(110, 60);
+    ASSERT_EQ(
+        Run(game, "ALSOFT_DRIVERS=null",
+            "-noaudio -unpaced -frames 110 -playback '" + recording.string() + "' -screenshot 110 level.png"),
+        0)
+        << ReadFile(m_folder / "stderr.txt");
+    EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
+    ExpectSameImage(m_folder / "Vess" / "level.png", kExpected / "level.png");
 }
 
 } // namespace
