@@ -143,14 +143,35 @@ void Coin(Samples &s) {
     Tone(s, 0.08, 0.35, 2638, 2638, 0, 0.15, 0.002, 0.3);
 }
 
-// A voice-like cry: a saw through a low-pass whose pitch falls, with breath.
+// A resonance at `centre` Hz: a two-pole band-pass filter (constant peak gain).
+struct BandPass {
+    double b0, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    BandPass(double centre, double q) {
+        double w = kTau * centre / kRate, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+        b0 = alpha / a0;
+        b2 = -alpha / a0;
+        a1 = -2 * std::cos(w) / a0;
+        a2 = (1 - alpha) / a0;
+    }
+    double operator()(double x) {
+        double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+// A cry: a buzzing voice whose pitch falls, shaped by two vowel resonances that close from "ah"
+// towards "oh", with breath.
 void Cry(Samples &s, double from, double to, double seconds, uint32_t seed) {
     Samples voice = Silence(seconds);
-    Tone(voice, 0, seconds, from, to, 2, 1.0, 0.01, seconds * 0.6);
-    LowPass lp1(900), lp2(1400);
-    for (size_t i = 0; i < voice.size() && i < s.size(); ++i)
-        s[i] += lp2(lp1(voice[i])) * 1.5;
-    Burst(s, 0, seconds, seconds / 3, 1800, 0.25, seed);
+    Tone(voice, 0, seconds, from, to, 2, 1.0, 0.015, seconds * 0.6);
+    Noise noise(seed);
+    const double low = from < 200 ? 0.85 : 1.0; // a deeper voice has lower resonances
+    BandPass open1(750 * low, 4), open2(1250 * low, 5), closed1(480 * low, 4), closed2(850 * low, 5);
+    for (size_t i = 0; i < voice.size() && i < s.size(); ++i) {
+        double t = double(i) / double(voice.size()), v = voice[i] + noise() * 0.08;
+        s[i] += (1 - t) * (open1(v) + 0.6 * open2(v)) + t * (closed1(v) + 0.6 * closed2(v));
+    }
 }
 
 void Jump(Samples &s) {
@@ -287,6 +308,9 @@ bool Sounds_Write(const std::string &folder) {
     for (const Effect &e : effects) {
         Samples s = Silence(e.seconds);
         e.make(s);
+        // Effects end in a 10 ms fade, so no tail stops on a click; the music loops as it is.
+        for (size_t i = 0, fade = std::min(s.size(), size_t(kRate / 100)); e.seconds > 0 && i < fade; ++i)
+            s[s.size() - 1 - i] *= double(i) / double(fade);
         std::string file = folder + "/" + e.name + ".wav";
         if (!WriteWav(file, s, e.gain)) {
             std::fprintf(stderr, "gamegen: cannot write %s\n", file.c_str());

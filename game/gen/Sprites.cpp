@@ -184,10 +184,21 @@ void Wallpaper(CCanvas &c) {
     c.Rect(0, 394, 324, 576, Ink(146, 102, 60));           // wainscot
     for (int i = 0; i < 3; ++i) {
         float x0 = 12 + float(i) * 108;
+        // Panels outlined, not filled dark: the figures' black legs and coats stand in front.
         c.Rect(x0, 414, x0 + 84, 548, dark);
-        c.Rect(x0 + 8, 422, x0 + 76, 540, Ink(58, 42, 34));
+        c.Rect(x0 + 3, 417, x0 + 81, 545, Ink(140, 98, 58));
+        c.Rect(x0 + 10, 424, x0 + 74, 538, dark);
+        c.Rect(x0 + 11, 425, x0 + 73, 537, Ink(150, 106, 62));
     }
     c.Rect(0, 556, 324, 576, kBlack); // skirting
+    // Floorboards below, where a room's floor is laid: what shows of them is dark with tan seams.
+    c.Rect(0, 576, 324, 640, kBlack2);
+    for (int row = 0; row < 4; ++row) {
+        float y = 576 + float(row) * 16;
+        c.Rect(0, y, 324, y + 2, kTan2);
+        for (int x = (row % 2) * 54; x < 324; x += 108)
+            c.Rect(float(x), y, float(x) + 2, y + 16, kTan2);
+    }
 }
 
 void WallMain(CCanvas &c) {
