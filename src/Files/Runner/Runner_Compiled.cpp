@@ -125,9 +125,15 @@ bool Compiled_Link(std::string &error) {
             const char *name = FileEntryName(i);
             const char *ours = int64_t(i) < g_game.codeCount ? g_game.code[i].name : nullptr;
             if (name == nullptr || ours == nullptr || std::strcmp(name, ours) != 0) {
-                error = "code entry " + std::to_string(i) + " of the game file is \"" + (name ? name : "") +
-                        "\" but the runner's compiled entry " + std::to_string(i) + " is " +
-                        (ours != nullptr ? "\"" + std::string(ours) + "\"" : std::string("missing"));
+                // Appended piece by piece: GCC 12 at -O3 misreads a chain of + here as overlapping.
+                error = "code entry ";
+                error.append(std::to_string(i));
+                error.append(" of the game file is \"").append(name ? name : "");
+                error.append("\" but the runner's compiled entry ").append(std::to_string(i)).append(" is ");
+                if (ours != nullptr)
+                    error.append("\"").append(ours).append("\"");
+                else
+                    error.append("missing");
                 return false;
             }
         }
