@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Buffer.h"
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_Error.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_ExecWith.h"
@@ -917,9 +918,10 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
 }
 
 uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
-    // Operand 0, the debugger's break, does nothing until a debugger link is attached.
+    if (in.OperandBits() == VM_BreakDebugger)
+        return VM_DoDebugBreak(sp, s);
     if (in.OperandBits() != VM_BreakArrayIndexCheck) {
-        VM_ArgumentSlotBound = -1; // a debugger stopped here may set them
+        VM_ArgumentSlotBound = -1;
         return sp;
     }
     if (!Holds(s, sp, VM_StackSlot))
@@ -1322,6 +1324,10 @@ uint8_t *Loop(VMState &s) {
         VM_NEXT();                                                                                           \
     } while (false)
 
+    // A debugger's step or break request: every instruction comes through edge (the reserve
+    // set past the stack's top) and runs by its handler, so that none runs unseen.
+    if (VM_DebugTrapped()) [[unlikely]]
+        stackReserve = s.stackBase + s.stackSize;
     VM_NEXT();
 
 edge:
@@ -1336,10 +1342,30 @@ edge:
         }
         goto reload;
     }
-    if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
-        sp = moved;
-    else
-        return sp;
+    if (sp < s.stackBase + kVMStackReserve) {
+        if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
+            sp = moved;
+        else
+            return sp;
+        goto reload;
+    }
+    if (VM_DebugTrapped()) {
+        if (VM_StepRequest != 0 &&
+            (s.running->code != VM_StepCode || VM_DebugCurrentLine(s) != VM_StepLine)) {
+            VM_StepRequest = 0;
+            VM_BreakRequest = 1;
+        }
+        if (VM_BreakRequest != 0) {
+            VM_BreakRequest = 0;
+            s.pc = pc + 4;
+            s.immediateSize = 0;
+            sp = VM_DoDebugBreak(sp, &s);
+            goto reload;
+        }
+        in = VMInstruction{VM_ReadWord(code + pc)};
+        next = code + pc + 4;
+        goto byHandler;
+    }
     goto reload;
 
 byHandler:
@@ -1351,6 +1377,8 @@ reload:
     frameBase = s.frameBase, locals = bucketsOf(s.locals);
     takeQuick(s);
     stackReserve = s.stackBase + kVMStackReserve;
+    if (VM_DebugTrapped()) [[unlikely]]
+        stackReserve = s.stackBase + s.stackSize;
     VM_NEXT();
 
 push:
