@@ -192,8 +192,8 @@ TEST_F(VM_Debug_Test, AddressesNotHandedOutAreRefused) {
         if (VMInstruction{bytes.WordAt(pc)}.ImmediateSize() != 0)
             immediate = pc + 4;
     ASSERT_NE(immediate, 0u);
-    for (uint32_t address : {0u, 1u, 12345u, handle - 4, handle + 2, handle + immediate, handle + bytes.Size(),
-                             handle + bytes.Size() + 8, kVMNoAddress})
+    for (uint32_t address : {0u, 1u, 12345u, handle - 4, handle + 2, handle + immediate,
+                             handle + bytes.Size(), handle + bytes.Size() + 8, kVMNoAddress})
         EXPECT_EQ(VM_AddBreakpoint(address), kVMNoBreakpoint) << address;
     VM_ArmBreakpoints();
     EXPECT_EQ(std::vector<uint8_t>(bytes.Data(), bytes.Data() + bytes.Size()), before);
@@ -252,9 +252,9 @@ TEST_F(VM_Debug_Test, ValuesAndVariablesAsTheDebuggerReadsThem) {
     const uint32_t arrayHandle = VM_DebugArrayHandle(array.array);
     EXPECT_EQ(VM_DebugFindArray(arrayHandle), array.array);
 
-    std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0x40, // kind 0, 2.5
-                                     1, 0, 0, 0, 3, 0, 0, 0, 'h', 'i', 0,    // kind 1, "hi"
-                                     2, 0, 0, 0};                            // kind 2, handle
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0,   0,   4, 0x40, // kind 0, 2.5
+                                     1, 0, 0, 0, 3, 0, 0, 0, 'h', 'i', 0,       // kind 1, "hi"
+                                     2, 0, 0, 0};                               // kind 2, handle
     for (int i = 0; i < 4; ++i)
         expected.push_back(uint8_t(arrayHandle >> (8 * i)));
     ASSERT_EQ(buffer.Position(), int32_t(expected.size()));

@@ -297,16 +297,25 @@ void VM_DebugWriteBytes(IBuffer &buffer, const void *data, uint32_t count) {
     if (count == 0)
         return;
     const int32_t at = buffer.Position();
+    // A seek lands at most on the last byte, so a byte past the end is kept in hand; the buffer
+    // doubles, so a long reply is not copied again at every write.
+    const int64_t needed = int64_t(at) + count + 1;
+    if (needed > kBufferMaxSize)
+        return;
+    if (needed > buffer.Size() &&
+        !buffer.Resize(int32_t(
+            std::min<int64_t>(std::max<int64_t>(needed, 2 * int64_t(buffer.Size())), kBufferMaxSize))))
+        return;
     if (buffer.CopyFromMemory(static_cast<const uint8_t *>(data), int32_t(count), 0, int32_t(count), at))
         buffer.Seek(kSeekStart, at + int32_t(count));
 }
 
+void VM_DebugPatchU32(IBuffer &buffer, int32_t at, uint32_t value) {
+    buffer.Poke(at, kBufferU32, ScriptValue_MakeReal(value));
+}
+
 void VM_DebugWriteString(IBuffer &buffer, const char *text) {
-    if (text == nullptr)
-        text = "";
-    const size_t length = std::strlen(text) + 1;
-    buffer.WriteU32(uint32_t(length));
-    VM_DebugWriteBytes(buffer, text, uint32_t(length));
+    Debug_WriteString(&buffer, text != nullptr ? text : "");
 }
 
 void VM_DebugWriteValue(const ScriptValue &value, IBuffer &buffer) {
@@ -338,8 +347,5 @@ void VM_DebugWriteVariables(IBuffer &buffer, const CVariableList *list) {
         VM_DebugWriteValue(value, buffer);
         ++count;
     });
-    const int32_t end = buffer.Position();
-    buffer.Seek(kSeekStart, countAt);
-    buffer.WriteU32(count);
-    buffer.Seek(kSeekStart, end);
+    VM_DebugPatchU32(buffer, countAt, count);
 }

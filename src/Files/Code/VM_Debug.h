@@ -13,7 +13,7 @@ struct ScriptValue;
 struct VMState;
 
 constexpr int kVMBreakpointSlots = 256;
-constexpr int kVMNoBreakpoint = 255;       // what add and remove answer when they find no slot
+constexpr int kVMNoBreakpoint = 255;          // what add and remove answer when they find no slot
 constexpr uint32_t kVMNoAddress = 0xFFFFFFFF; // a free slot's address
 
 // A slot: the address word the debugger gave and the word the break word covers. The address
@@ -77,9 +77,10 @@ extern bool VM_DebugArraysHeld;                  // any array has a handle
 void VM_DebugForgetArray(ScriptArray *array);
 
 // Records of the dumps, written with the buffer's typed writes (little-endian).
-void VM_DebugWriteString(IBuffer &buffer, const char *text); // u32 length + 1, the bytes, the NUL
+void VM_DebugWriteString(IBuffer &buffer, const char *text); // Debug_WriteString; null is ""
 void VM_DebugWriteBytes(IBuffer &buffer, const void *data, uint32_t count);
 void VM_DebugWriteU32(IBuffer &buffer, uint32_t value);
+void VM_DebugPatchU32(IBuffer &buffer, int32_t at, uint32_t value); // a count written before its items
 void VM_DebugWriteF32(IBuffer &buffer, double value);
 void VM_DebugWriteF64(IBuffer &buffer, double value);
 // u32 kind word; an f64 for a real, a string for a string, an array's handle for an array.
