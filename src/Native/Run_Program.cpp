@@ -43,6 +43,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Main.h"
+#include "Files/Networking/Networking_Manager.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -231,6 +232,7 @@ void InstallServices() {
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.networkTick = Network_Process;
     Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
     Step_Hooks.mouse = [] {
@@ -344,6 +346,7 @@ void Function_RegisterAll() {
     Buffer_RegisterBuiltins();
     Vertex_RegisterBuiltins();
     Log("Networking..");
+    Networking_InitFunctions();
     Log("Shaders..");
     Shader_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
@@ -457,6 +460,7 @@ bool Run_Start() {
 }
 
 void Run_Shutdown() {
+    Network_Shutdown();
     HighScore_Save();
     Code_Constant_Free();
     Function_Shutdown();
