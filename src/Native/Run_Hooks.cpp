@@ -28,7 +28,6 @@ struct Waiting {
     const char *reason;
 };
 constexpr Waiting kWaiting[] = {
-    {"Run_Hooks.debugPoll", "waits for the debugger link"},
     {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
     {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
     {"Form_Hooks.createGlobalSlots", "waits for the compiled game code"},

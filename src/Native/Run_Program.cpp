@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Debug/Debug_Form.h"
 #include "Files/Extension/Extension_Main.h"
@@ -55,6 +56,8 @@
 #include "Files/Physics/Physics_Builtins.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Physics/Physics_World.h"
+#include "Files/RemoteDebug/Debug_Link.h"
+#include "Files/RemoteDebug/Debug_Server.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
@@ -254,6 +257,7 @@ void InstallServices() {
     InstallPhysics();
     Run_InstallGraphics();
     Debug_InstallWindow();
+    Run_Hooks.debugPoll = Debug_Poll;
 }
 
 // The run's resource lists, empty.
@@ -424,7 +428,11 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
     Log("Part Create Textures");
     Particle_CreateTextures();
     Log("Debug Init Remote Interface");
+    Debug_InitRemoteInterface();
     Log("VM Init");
+    VM_ResetBreakpoints();
+    if (Form_Header.debuggerDisabled == 0)
+        Debug_StartServer(ProcessMessages);
     Log("Create Score Form");
     Log("Create Load Form");
     Log("Create Error Form");
@@ -460,6 +468,7 @@ bool Run_Start() {
 }
 
 void Run_Shutdown() {
+    Debug_StopServer();
     Network_Shutdown();
     HighScore_Save();
     Code_Constant_Free();

@@ -51,7 +51,11 @@ int bvServer::Init(int32_t type, int port, int32_t maximumClients, bool debugger
         DebugConsole.Output("Error: Can't open main server socket\n");
         return -1;
     }
-    int r = socket->Bind({0, uint16_t(port)});
+    // The debugger's server answers this machine only: its commands read and patch the game.
+    uint32_t local = 0;
+    if (debugger)
+        bvSocket_Resolve("127.0.0.1", &local);
+    int r = socket->Bind({local, uint16_t(port)});
     if (r < 0) {
         DebugConsole.Output("cannot bind port ");
         return r;
