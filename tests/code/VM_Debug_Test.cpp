@@ -37,6 +37,7 @@ int RecordBreak() {
         VM_StepCode = s.running->code;
         VM_StepLine = VM_DebugCurrentLine(s);
     }
+    VM_DebugUpdateTrap();
     return 0;
 }
 
@@ -52,6 +53,7 @@ protected:
         VM_SetDebugWait(nullptr);
         VM_ResetBreakpoints();
         VM_StepRequest = VM_BreakRequest = 0;
+        VM_DebugUpdateTrap();
         VM_StepCode = nullptr;
         VM_StepLine = -1;
         VM_QuickRuns = true;
@@ -99,8 +101,10 @@ TEST_F(VM_Debug_Test, BreakpointOnEveryInstructionStopsAsOftenAsItRuns) {
         breaks = {};
         breaks.everyInstruction = true;
         VM_BreakRequest = 1;
+        VM_DebugUpdateTrap();
         EXPECT_EQ(RunText(*code), plain);
         VM_BreakRequest = 0;
+        VM_DebugUpdateTrap();
         std::map<uint32_t, size_t> runs;
         for (uint32_t pc : breaks.pcs)
             ++runs[pc];
@@ -220,8 +224,10 @@ TEST_F(VM_Debug_Test, StepStopsAtEachNewLine) {
     ASSERT_NE(code, nullptr);
     breaks.stepLines = true;
     VM_BreakRequest = 1;
+    VM_DebugUpdateTrap();
     EXPECT_EQ(RunText(*code), "7");
     VM_StepRequest = 0;
+    VM_DebugUpdateTrap();
     const std::vector<int> expected = {2, 3, 4, 5, 4, 5, 4, 6};
     EXPECT_EQ(breaks.lines, expected);
 }

@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VM_DisarmBreakpoints();
     Debug_ClientGone();
     VM_StepRequest = VM_BreakRequest = 0;
+    VM_DebugUpdateTrap();
     Code_ErrorFlag = 0;
     return 0;
 }

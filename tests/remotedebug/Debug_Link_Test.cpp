@@ -51,6 +51,7 @@ protected:
         Debug_ResetConsoleCapture();
         Debug_FreeWatchInstance();
         VM_BreakRequest = VM_StepRequest = 0;
+        VM_DebugUpdateTrap();
         StopScripts();
         ObjectLists_Free();
         ScriptedRoomTest::TearDown();

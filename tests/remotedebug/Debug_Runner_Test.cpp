@@ -297,6 +297,12 @@ TEST_F(DebugRunnerTest, DebuggerStopsStepsWatchesAndResumes) {
     EXPECT_EQ(c.U32(), 0xF00DBEEBu);
     EXPECT_EQ(c.U32(), 12u);
 
+    // One debugger at a time: a second client is refused.
+    Connection second;
+    ASSERT_TRUE(second.Open(port));
+    const std::vector<uint8_t> refusal = second.Bytes(6);
+    EXPECT_EQ(std::string(refusal.begin(), refusal.end()), "VT:BYE");
+
     // The game data: version, no code entries (the game's code is compiled from its text), the
     // object with its create and step events, no scripts, the names.
     c.Send(Command(2));

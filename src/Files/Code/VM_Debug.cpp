@@ -23,6 +23,7 @@ uint8_t VM_BreakRequest = 0;
 const VMBuffer *VM_StepCode = nullptr;
 int32_t VM_StepLine = -1;
 bool VM_DebugArraysHeld = false;
+uintptr_t VM_DebugTrapReserve = kVMStackReserve;
 
 namespace {
 
@@ -162,6 +163,12 @@ int VM_DebugCurrentLine(const VMState &state) {
         cachedLine = VM_GetSourceLineNumber(entry, state.running->source);
     }
     return cachedLine;
+}
+
+void VM_DebugUpdateTrap() {
+    // Past the top of the largest stack (with its margin): every instruction finds too little room.
+    constexpr uintptr_t kTrapped = uintptr_t(kVMStackLimit) + 4096;
+    VM_DebugTrapReserve = VM_DebugTrapped() ? kTrapped : kVMStackReserve;
 }
 
 void VM_SetDebugWait(VMDebugWait wait) {

@@ -40,15 +40,19 @@ void VM_DisarmBreakpoints();
 
 // Stepping. While VM_StepRequest is set the interpreter breaks at the first instruction whose
 // code or source line differs from VM_StepCode and VM_StepLine; while VM_BreakRequest is set it
-// breaks at the next instruction. Either makes it run instruction by instruction (no fast paths)
-// from the next handler on, which costs nothing while both are clear.
+// breaks at the next instruction. Whoever sets either calls VM_DebugUpdateTrap: the interpreter
+// then runs instruction by instruction (no fast paths) from its next handler on. It keeps the
+// stack reserve it checks before each instruction in VM_DebugTrapReserve, which the trap moves
+// past the top of any stack, so that the requests cost nothing while both are clear.
 extern uint8_t VM_StepRequest;
 extern uint8_t VM_BreakRequest;
 extern const VMBuffer *VM_StepCode;
 extern int32_t VM_StepLine;
+extern uintptr_t VM_DebugTrapReserve;
 inline bool VM_DebugTrapped() {
     return (VM_StepRequest | VM_BreakRequest) != 0;
 }
+void VM_DebugUpdateTrap(); // after a change of either request
 
 // The source line of the instruction a run stands at (its debug table and text), -1 when unknown.
 int VM_DebugCurrentLine(const VMState &state);

@@ -1201,7 +1201,9 @@ uint8_t *Loop(VMState &s) {
     const uint8_t *code = s.codeData;
     uint32_t codeSize = s.codeSize;
     const uint8_t *frameBase = s.frameBase;
-    const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
+    // Below this the stack needs room made (edge); a debugger's request moves it past the
+    // stack's top, so that every instruction goes through edge (VM_DebugTrapReserve).
+    uintptr_t stackReserve = uintptr_t(s.stackBase) + VM_DebugTrapReserve;
     // The locals' bucket table (see CVariableList::Buckets): only handlers add a variable, and
     // the table is taken again after each.
     const auto bucketsOf = [](const CVariableList *list) {
@@ -1241,7 +1243,7 @@ uint8_t *Loop(VMState &s) {
 // The next word and its case; the end of the code and a stack short of its reserve go the long way.
 #define VM_NEXT()                                                                                            \
     do {                                                                                                     \
-        if (codeSize - pc < 4 || sp < stackReserve) [[unlikely]]                                             \
+        if (codeSize - pc < 4 || uintptr_t(sp) < stackReserve) [[unlikely]]                                  \
             goto edge;                                                                                       \
         in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
         next = code + pc + 4;                                                                                \
@@ -1324,10 +1326,6 @@ uint8_t *Loop(VMState &s) {
         VM_NEXT();                                                                                           \
     } while (false)
 
-    // A debugger's step or break request: every instruction comes through edge (the reserve
-    // set past the stack's top) and runs by its handler, so that none runs unseen.
-    if (VM_DebugTrapped()) [[unlikely]]
-        stackReserve = s.stackBase + s.stackSize;
     VM_NEXT();
 
 edge:
@@ -1349,6 +1347,7 @@ edge:
             return sp;
         goto reload;
     }
+    // A debugger's step or break request: each instruction runs by its handler, none unseen.
     if (VM_DebugTrapped()) {
         if (VM_StepRequest != 0 &&
             (s.running->code != VM_StepCode || VM_DebugCurrentLine(s) != VM_StepLine)) {
@@ -1357,6 +1356,7 @@ edge:
         }
         if (VM_BreakRequest != 0) {
             VM_BreakRequest = 0;
+            VM_DebugUpdateTrap();
             s.pc = pc + 4;
             s.immediateSize = 0;
             sp = VM_DoDebugBreak(sp, &s);
@@ -1366,6 +1366,7 @@ edge:
         next = code + pc + 4;
         goto byHandler;
     }
+    VM_DebugUpdateTrap(); // the requests were cancelled
     goto reload;
 
 byHandler:
@@ -1376,9 +1377,7 @@ reload:
     pc = s.pc, code = s.codeData, codeSize = s.codeSize;
     frameBase = s.frameBase, locals = bucketsOf(s.locals);
     takeQuick(s);
-    stackReserve = s.stackBase + kVMStackReserve;
-    if (VM_DebugTrapped()) [[unlikely]]
-        stackReserve = s.stackBase + s.stackSize;
+    stackReserve = uintptr_t(s.stackBase) + VM_DebugTrapReserve;
     VM_NEXT();
 
 push:

@@ -277,11 +277,13 @@ void Debug_SetPaused(bool paused) {
     VM_StepLine = -1;
     VM_StepCode = nullptr;
     VM_StepRequest = 0;
+    VM_DebugUpdateTrap();
 }
 
 void Debug_Step(bool toNextLine) {
     if (!toNextLine) {
         VM_BreakRequest = 1;
+        VM_DebugUpdateTrap();
         return;
     }
     VM_StepRequest = 1;
@@ -293,6 +295,7 @@ void Debug_Step(bool toNextLine) {
         VM_StepCode = nullptr;
         VM_StepLine = -1;
     }
+    VM_DebugUpdateTrap();
     Run_Paused = 0;
 }
 
@@ -309,6 +312,7 @@ void Debug_ClearBreakpoints() {
 
 int Debug_WaitWhilePaused() {
     VM_BreakRequest = 0;
+    VM_DebugUpdateTrap();
     Run_Paused = 1;
     for (;;) {
         if (Debug_LinkHooks.pumpMessages != nullptr)
@@ -397,6 +401,7 @@ void Debug_ExecuteScript(const char *text, ScriptValue &out) {
     // The watch must not stop in the debugger itself, nor take a step meant for the game.
     const uint8_t stepRequest = VM_StepRequest, breakRequest = VM_BreakRequest;
     VM_StepRequest = VM_BreakRequest = 0;
+    VM_DebugUpdateTrap();
     Error_ShowErrors = 0;
     VM_CaptureErrors = true;
     {
@@ -414,6 +419,7 @@ void Debug_ExecuteScript(const char *text, ScriptValue &out) {
     VM_CaptureErrors = captureErrors;
     VM_StepRequest = stepRequest;
     VM_BreakRequest = breakRequest;
+    VM_DebugUpdateTrap();
 }
 
 void Debug_FreeWatchInstance() {
