@@ -217,14 +217,19 @@ void bvServer::ReadClient(const std::shared_ptr<bvSocket> &client) {
     client->pending.clear();
     const size_t kept = count;
 
+    // A read that leaves room in the buffer has taken all there was; one that fills it may have
+    // left more behind.
     long r = 0;
     while (count - kept < kMaxReadPerPoll) {
         if (buffer.size() - count < 16384)
             buffer.resize(buffer.size() + std::max<size_t>(32768, buffer.size() / 2));
-        r = client->Read(buffer.data() + count, buffer.size() - count);
+        const size_t room = buffer.size() - count;
+        r = client->Read(buffer.data() + count, room);
         if (r <= 0)
             break;
         count += size_t(r);
+        if (size_t(r) < room)
+            break;
     }
     // Ready with nothing to read: the peer closed or failed. A would-block means another poll
     // (from inside an event) took the bytes first.
@@ -299,29 +304,33 @@ void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
     options.debuggerClient = client->isDebuggerClient != 0;
     ++client->dispatching;
     size_t at = 0;
-    for (;;) {
-        Piece piece;
-        const CutResult cut = Packet_Cut(data, size, at, options, &piece);
-        if (cut == CutResult::Piece) {
-            if (piece.kind == PieceKind::DebugCommand) {
-                if (g_debuggerHooks.command != nullptr)
-                    g_debuggerHooks.command(*client, data + piece.data, piece.size);
-            } else if (client->isDebuggerClient == 0 || client == listenSocket.get()) {
-                Network_DeliverData(client->slotId, data + piece.data, piece.size);
-            }
-            at += piece.span;
-            if (!client->IsOpen() || m_shut)
-                break;
-            continue;
+    Piece piece;
+    CutResult cut = Packet_Cut(data, size, at, options, &piece);
+    while (cut == CutResult::Piece) {
+        // Knowing whether another piece follows lets the replies of a batch leave together.
+        Piece next;
+        const size_t nextAt = at + piece.span;
+        const CutResult nextCut = Packet_Cut(data, size, nextAt, options, &next);
+        client->holdSends = nextCut == CutResult::Piece && serverType == kSocketTCP;
+        if (piece.kind == PieceKind::DebugCommand) {
+            if (g_debuggerHooks.command != nullptr)
+                g_debuggerHooks.command(*client, data + piece.data, piece.size);
+        } else if (client->isDebuggerClient == 0 || client == listenSocket.get()) {
+            Network_DeliverData(client->slotId, data + piece.data, piece.size);
         }
-        if (cut == CutResult::NeedMore && client->IsOpen())
-            client->pending.assign(data + at, data + size);
-        --client->dispatching;
-        if (cut == CutResult::Invalid && client->IsOpen() && client->server == this)
-            Disconnect(std::shared_ptr<bvSocket>(m_entries[client->serverEntry].socket));
-        return;
+        client->holdSends = false;
+        at = nextAt;
+        if (!client->IsOpen() || m_shut)
+            break;
+        piece = next;
+        cut = nextCut;
     }
+    client->FlushHeld();
+    if (cut == CutResult::NeedMore && client->IsOpen())
+        client->pending.assign(data + at, data + size);
     --client->dispatching;
+    if (cut == CutResult::Invalid && client->IsOpen() && client->server == this)
+        Disconnect(std::shared_ptr<bvSocket>(m_entries[client->serverEntry].socket));
 }
 
 void bvServer::Disconnect(const std::shared_ptr<bvSocket> &client) {
