@@ -292,7 +292,15 @@ int main() {
     // NETWORK_BENCH_ONLY=ours or =epoll runs one side once (for a profiler).
     if (const char *only = std::getenv("NETWORK_BENCH_ONLY")) {
         const bool ours = std::strcmp(only, "ours") == 0;
-        std::printf("%s: %.0f packets/s\n", only, ours ? RunOurs(16) : RunEpoll(16));
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        const double rate = ours ? RunOurs(16) : RunEpoll(16);
+        getrusage(RUSAGE_THREAD, &after);
+        auto seconds = [](const timeval &a, const timeval &b) {
+            return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) / 1e6;
+        };
+        std::printf("%s: %.0f packets/s; server thread user %.2f s, system %.2f s\n", only, rate,
+                    seconds(before.ru_utime, after.ru_utime), seconds(before.ru_stime, after.ru_stime));
         return 0;
     }
     double product = 1;

@@ -61,9 +61,9 @@ void DispatchToInstances(int32_t map) {
 }
 
 // One event's map: a ds_map in the lowest free slot while the event runs, freed after it. The
-// map object is kept for the next event when the event left it as it was (a fresh 4096-bucket
-// map costs more to make and free than the rest of an event); from outside it is a new map each
-// time, in the slot a new map would take.
+// map object is kept for the next event of its kind when the event left its keys as they were
+// (a fresh 4096-bucket map costs more to make and free than the rest of an event); from
+// outside it is a new map each time, in the slot a new map would take.
 struct EventEntry {
     const char *key;
     double real;
@@ -77,13 +77,25 @@ ScriptValue Borrowed(const char *text) {
     return v;
 }
 
-CDS_Map *g_spareMap = nullptr;
+enum EventKind { kConnectKind, kDataKind, kEventKinds };
+CDS_Map *g_spareMaps[kEventKinds] = {};
 
-void Dispatch(std::initializer_list<EventEntry> entries) {
-    CDS_Map *map = g_spareMap != nullptr ? g_spareMap : new CDS_Map();
-    g_spareMap = nullptr;
-    for (const EventEntry &e : entries)
-        map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : ScriptValue_MakeReal(e.real));
+void Dispatch(EventKind kind, std::initializer_list<EventEntry> entries) {
+    CDS_Map *map = g_spareMaps[kind];
+    g_spareMaps[kind] = nullptr;
+    if (map != nullptr) {
+        for (const EventEntry &e : entries) {
+            ScriptValue &value = map->Find(Borrowed(e.key))->value;
+            if (e.text != nullptr)
+                ScriptValue_SetString(value, e.text);
+            else
+                ScriptValue_SetReal(value, e.real);
+        }
+    } else {
+        map = new CDS_Map();
+        for (const EventEntry &e : entries)
+            map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : ScriptValue_MakeReal(e.real));
+    }
     CDS_Table<CDS_Map> &maps = DS_GetMapTable();
     const int32_t index = maps.Add(map);
     if (g_sink != nullptr)
@@ -101,10 +113,7 @@ void Dispatch(std::initializer_list<EventEntry> entries) {
         DS_Destroy(DS_Kind::Map, index);
         return;
     }
-    maps.Take(index);
-    for (const EventEntry &e : entries)
-        map->Delete(Borrowed(e.key));
-    g_spareMap = map;
+    g_spareMaps[kind] = maps.Take(index);
 }
 
 const char *SlotIp(int id) {
@@ -409,8 +418,10 @@ void Network_Process() {
 void Network_Shutdown() {
     for (int id = 0; id < kNetworkSlots; ++id)
         Network_DestroySlot(id);
-    delete g_spareMap;
-    g_spareMap = nullptr;
+    for (CDS_Map *&map : g_spareMaps) {
+        delete map;
+        map = nullptr;
+    }
 }
 
 void Networking_InitFunctions() {
@@ -420,24 +431,26 @@ void Networking_InitFunctions() {
 }
 
 void Network_PostConnectEvent(int serverId, int socketId, bool connected) {
-    Dispatch({
-        {"type", double(connected ? kNetworkTypeConnect : kNetworkTypeDisconnect), nullptr},
-        {"id", double(serverId), nullptr},
-        {"socket", double(socketId), nullptr},
-        {"ip", 0,
-         ValidSlot(socketId) && g_slots[size_t(socketId)].socket ? g_slots[size_t(socketId)].socket->ipText
-                                                                 : ""},
-    });
+    Dispatch(kConnectKind,
+             {
+                 {"type", double(connected ? kNetworkTypeConnect : kNetworkTypeDisconnect), nullptr},
+                 {"id", double(serverId), nullptr},
+                 {"socket", double(socketId), nullptr},
+                 {"ip", 0,
+                  ValidSlot(socketId) && g_slots[size_t(socketId)].socket
+                      ? g_slots[size_t(socketId)].socket->ipText
+                      : ""},
+             });
 }
 
 void Network_PostDataEvent(int id, int32_t bufferId, int32_t size) {
-    Dispatch({
-        {"type", double(kNetworkTypeData), nullptr},
-        {"id", double(id), nullptr},
-        {"buffer", double(bufferId), nullptr},
-        {"size", double(size), nullptr},
-        {"ip", 0, SlotIp(id)},
-    });
+    Dispatch(kDataKind, {
+                            {"type", double(kNetworkTypeData), nullptr},
+                            {"id", double(id), nullptr},
+                            {"buffer", double(bufferId), nullptr},
+                            {"size", double(size), nullptr},
+                            {"ip", 0, SlotIp(id)},
+                        });
 }
 
 void Network_DeliverData(int id, const uint8_t *data, uint32_t size) {

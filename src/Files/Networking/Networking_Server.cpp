@@ -270,7 +270,7 @@ void bvServer::ProcessUDP() {
 }
 
 void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
-    if (client->replyBuffer)
+    if (client->replyBuffer && client->replyBuffer->Position() != 0)
         client->replyBuffer->Seek(kSeekStart, 0);
     const size_t size = size_t(std::max(count, 0));
 
@@ -287,11 +287,11 @@ void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
             client->pending.assign(data, data + size);
             return;
         }
-        IBuffer &reply = *client->replyBuffer;
-        reply.WriteU32(kConfirmWord0);
-        reply.WriteU32(kConfirmWord1);
-        reply.WriteU32(kConfirmSize);
-        client->Write(reply.Data(), size_t(reply.Position()));
+        uint8_t confirmation[kConfirmSize];
+        Packet_PutWord(confirmation, kConfirmWord0);
+        Packet_PutWord(confirmation + 4, kConfirmWord1);
+        Packet_PutWord(confirmation + 8, kConfirmSize);
+        client->Write(confirmation, sizeof confirmation);
         client->state = kSocketStateConnected;
         client->packetMode = true;
         if (client->isDebuggerClient == 0)

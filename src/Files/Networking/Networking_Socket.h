@@ -108,13 +108,12 @@ public:
     bool holdSends = false;
     long FlushHeld(); // what was gathered, sent now
 
-
 private:
     // The receive area of a script's socket. It is moved out while its bytes are being cut, so
     // that whatever an event does with this socket never writes into the bytes still to come.
     std::vector<uint8_t> m_receive;
-    int32_t m_received = 0; // bytes in the area: the pending piece, then what ReadAvailable added
-    int32_t m_fresh = 0;    // bytes the handshake left that no poll has handed on yet
+    int32_t m_received = 0;      // bytes in the area: the pending piece, then what ReadAvailable added
+    int32_t m_fresh = 0;         // bytes the handshake left that no poll has handed on yet
     std::vector<uint8_t> m_held; // gathered sends
 
     long Send(const void *head, size_t headSize, const void *body, size_t bodySize);
