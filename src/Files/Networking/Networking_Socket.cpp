@@ -263,7 +263,8 @@ int bvSocket::Connect(const char *host, int port) {
         return Network_LastError;
     bvSocket_FormatAddress(address, ipText);
     // A socket connected again lets its earlier connection go rather than leak it.
-    CloseHandle(handle);
+    if (handle != -1)
+        Close();
     m_received = 0;
     m_fresh = 0;
     handle = Host_SocketCreate(false);
