@@ -162,7 +162,7 @@ TEST_F(Network_Server, UdpServerHearsDatagramsAndBroadcasts) {
     const int socket = Call("network_create_socket", {1});
     EXPECT_EQ(Call("network_send_udp", {socket, "127.0.0.1", port, Buffer("hello"), 5}), 0);
     ASSERT_TRUE(PollUntil([&] { return log.OfType(3).size() == 1; }));
-    const Event &e = log.OfType(3)[0];
+    const Event e = log.OfType(3)[0];
     EXPECT_EQ(e.data, "hello") << "the packet header of the datagram is cut off";
     EXPECT_EQ(e.map.Real("id"), server) << "a UDP server's data carries the server's id";
     EXPECT_EQ(e.map.Text("ip"), "127.0.0.1");

@@ -60,12 +60,60 @@ void DispatchToInstances(int32_t map) {
     Async_Load = outer;
 }
 
-void Dispatch(int32_t map) {
+// One event's map: a ds_map in the lowest free slot while the event runs, freed after it. The
+// map object is kept for the next event of its kind when the event left its keys as they were
+// (a fresh 4096-bucket map costs more to make and free than the rest of an event); from
+// outside it is a new map each time, in the slot a new map would take.
+struct EventEntry {
+    const char *key;
+    double real;
+    const char *text; // null: the value is the real
+};
+
+ScriptValue Borrowed(const char *text) {
+    ScriptValue v;
+    v.kind = kKindString;
+    v.string = const_cast<char *>(text);
+    return v;
+}
+
+enum EventKind { kConnectKind, kDataKind, kEventKinds };
+CDS_Map *g_spareMaps[kEventKinds] = {};
+
+void Dispatch(EventKind kind, std::initializer_list<EventEntry> entries) {
+    CDS_Map *map = g_spareMaps[kind];
+    g_spareMaps[kind] = nullptr;
+    if (map != nullptr) {
+        for (const EventEntry &e : entries) {
+            ScriptValue &value = map->Find(Borrowed(e.key))->value;
+            if (e.text != nullptr)
+                ScriptValue_SetString(value, e.text);
+            else
+                ScriptValue_SetReal(value, e.real);
+        }
+    } else {
+        map = new CDS_Map();
+        for (const EventEntry &e : entries)
+            map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : ScriptValue_MakeReal(e.real));
+    }
+    CDS_Table<CDS_Map> &maps = DS_GetMapTable();
+    const int32_t index = maps.Add(map);
     if (g_sink != nullptr)
-        g_sink(map);
+        g_sink(index);
     else
-        DispatchToInstances(map);
-    DS_Destroy(DS_Kind::Map, map);
+        DispatchToInstances(index);
+    if (maps.Get(index) != map)
+        return; // a script destroyed it
+    bool untouched = map->Size() == int32_t(entries.size());
+    for (const EventEntry &e : entries) {
+        const DS_MapEntry *found = untouched ? map->Find(Borrowed(e.key)) : nullptr;
+        untouched = found != nullptr && DS_ValueMark(found->value) == 0;
+    }
+    if (!untouched) {
+        DS_Destroy(DS_Kind::Map, index);
+        return;
+    }
+    g_spareMaps[kind] = maps.Take(index);
 }
 
 const char *SlotIp(int id) {
@@ -370,6 +418,10 @@ void Network_Process() {
 void Network_Shutdown() {
     for (int id = 0; id < kNetworkSlots; ++id)
         Network_DestroySlot(id);
+    for (CDS_Map *&map : g_spareMaps) {
+        delete map;
+        map = nullptr;
+    }
 }
 
 void Networking_InitFunctions() {
@@ -379,26 +431,26 @@ void Networking_InitFunctions() {
 }
 
 void Network_PostConnectEvent(int serverId, int socketId, bool connected) {
-    const int32_t map = DS_Map_CreateAsync({
-        {"type", double(connected ? kNetworkTypeConnect : kNetworkTypeDisconnect), nullptr},
-        {"id", double(serverId), nullptr},
-        {"socket", double(socketId), nullptr},
-        {"ip", 0,
-         ValidSlot(socketId) && g_slots[size_t(socketId)].socket ? g_slots[size_t(socketId)].socket->ipText
-                                                                 : ""},
-    });
-    Dispatch(map);
+    Dispatch(kConnectKind,
+             {
+                 {"type", double(connected ? kNetworkTypeConnect : kNetworkTypeDisconnect), nullptr},
+                 {"id", double(serverId), nullptr},
+                 {"socket", double(socketId), nullptr},
+                 {"ip", 0,
+                  ValidSlot(socketId) && g_slots[size_t(socketId)].socket
+                      ? g_slots[size_t(socketId)].socket->ipText
+                      : ""},
+             });
 }
 
 void Network_PostDataEvent(int id, int32_t bufferId, int32_t size) {
-    const int32_t map = DS_Map_CreateAsync({
-        {"type", double(kNetworkTypeData), nullptr},
-        {"id", double(id), nullptr},
-        {"buffer", double(bufferId), nullptr},
-        {"size", double(size), nullptr},
-        {"ip", 0, SlotIp(id)},
-    });
-    Dispatch(map);
+    Dispatch(kDataKind, {
+                            {"type", double(kNetworkTypeData), nullptr},
+                            {"id", double(id), nullptr},
+                            {"buffer", double(bufferId), nullptr},
+                            {"size", double(size), nullptr},
+                            {"ip", 0, SlotIp(id)},
+                        });
 }
 
 void Network_DeliverData(int id, const uint8_t *data, uint32_t size) {

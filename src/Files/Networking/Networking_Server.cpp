@@ -221,14 +221,19 @@ void bvServer::ReadClient(const std::shared_ptr<bvSocket> &client) {
     client->pending.clear();
     const size_t kept = count;
 
+    // A read that leaves room in the buffer has taken all there was; one that fills it may have
+    // left more behind.
     long r = 0;
     while (count - kept < kMaxReadPerPoll) {
         if (buffer.size() - count < 16384)
             buffer.resize(buffer.size() + std::max<size_t>(32768, buffer.size() / 2));
-        r = client->Read(buffer.data() + count, buffer.size() - count);
+        const size_t room = buffer.size() - count;
+        r = client->Read(buffer.data() + count, room);
         if (r <= 0)
             break;
         count += size_t(r);
+        if (size_t(r) < room)
+            break;
     }
     // Ready with nothing to read: the peer closed or failed. A would-block means another poll
     // (from inside an event) took the bytes first.
@@ -269,7 +274,7 @@ void bvServer::ProcessUDP() {
 }
 
 void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
-    if (client->replyBuffer)
+    if (client->replyBuffer && client->replyBuffer->Position() != 0)
         client->replyBuffer->Seek(kSeekStart, 0);
     const size_t size = size_t(std::max(count, 0));
 
@@ -286,11 +291,11 @@ void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
             client->pending.assign(data, data + size);
             return;
         }
-        IBuffer &reply = *client->replyBuffer;
-        reply.WriteU32(kConfirmWord0);
-        reply.WriteU32(kConfirmWord1);
-        reply.WriteU32(kConfirmSize);
-        client->Write(reply.Data(), size_t(reply.Position()));
+        uint8_t confirmation[kConfirmSize];
+        Packet_PutWord(confirmation, kConfirmWord0);
+        Packet_PutWord(confirmation + 4, kConfirmWord1);
+        Packet_PutWord(confirmation + 8, kConfirmSize);
+        client->Write(confirmation, sizeof confirmation);
         client->state = kSocketStateConnected;
         client->packetMode = true;
         if (client->isDebuggerClient == 0)
@@ -303,29 +308,33 @@ void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
     options.debuggerClient = client->isDebuggerClient != 0;
     ++client->dispatching;
     size_t at = 0;
-    for (;;) {
-        Piece piece;
-        const CutResult cut = Packet_Cut(data, size, at, options, &piece);
-        if (cut == CutResult::Piece) {
-            if (piece.kind == PieceKind::DebugCommand) {
-                if (g_debuggerHooks.command != nullptr)
-                    g_debuggerHooks.command(*client, data + piece.data, piece.size);
-            } else if (client->isDebuggerClient == 0 || client == listenSocket.get()) {
-                Network_DeliverData(client->slotId, data + piece.data, piece.size);
-            }
-            at += piece.span;
-            if (!client->IsOpen() || m_shut)
-                break;
-            continue;
+    Piece piece;
+    CutResult cut = Packet_Cut(data, size, at, options, &piece);
+    while (cut == CutResult::Piece) {
+        // Knowing whether another piece follows lets the replies of a batch leave together.
+        Piece next;
+        const size_t nextAt = at + piece.span;
+        const CutResult nextCut = Packet_Cut(data, size, nextAt, options, &next);
+        client->holdSends = nextCut == CutResult::Piece && serverType == kSocketTCP;
+        if (piece.kind == PieceKind::DebugCommand) {
+            if (g_debuggerHooks.command != nullptr)
+                g_debuggerHooks.command(*client, data + piece.data, piece.size);
+        } else if (client->isDebuggerClient == 0 || client == listenSocket.get()) {
+            Network_DeliverData(client->slotId, data + piece.data, piece.size);
         }
-        if (cut == CutResult::NeedMore && client->IsOpen())
-            client->pending.assign(data + at, data + size);
-        --client->dispatching;
-        if (cut == CutResult::Invalid && client->IsOpen() && client->server == this)
-            Disconnect(std::shared_ptr<bvSocket>(m_entries[client->serverEntry].socket));
-        return;
+        client->holdSends = false;
+        at = nextAt;
+        if (!client->IsOpen() || m_shut)
+            break;
+        piece = next;
+        cut = nextCut;
     }
+    client->FlushHeld();
+    if (cut == CutResult::NeedMore && client->IsOpen())
+        client->pending.assign(data + at, data + size);
     --client->dispatching;
+    if (cut == CutResult::Invalid && client->IsOpen() && client->server == this)
+        Disconnect(std::shared_ptr<bvSocket>(m_entries[client->serverEntry].socket));
 }
 
 void bvServer::Disconnect(const std::shared_ptr<bvSocket> &client) {

@@ -190,6 +190,22 @@ int bvSocket::BytesPending() {
 }
 
 long bvSocket::Send(const void *head, size_t headSize, const void *body, size_t bodySize) {
+    // Decided: gathering stops at 256 KiB, so that a batch's replies never pile up unbounded.
+    constexpr size_t kMaxHeld = 256u << 10;
+    if (holdSends || !m_held.empty()) {
+        const auto *h = static_cast<const uint8_t *>(head);
+        const auto *b = static_cast<const uint8_t *>(body);
+        m_held.insert(m_held.end(), h, h + headSize);
+        m_held.insert(m_held.end(), b, b + bodySize);
+        if (holdSends && m_held.size() < kMaxHeld)
+            return long(headSize + bodySize);
+        std::vector<uint8_t> all = std::move(m_held);
+        m_held.clear();
+        const long sent = Send(all.data(), all.size(), nullptr, 0);
+        // This call's share: what went out beyond the bytes gathered before it.
+        const long before = long(all.size() - headSize - bodySize);
+        return sent < 0 ? -1 : std::max(sent - before, long(-1));
+    }
     const size_t total = headSize + bodySize;
     size_t sent = 0;
     const int64_t deadline = Timing_Time() + int64_t(std::max(sendTimeout, 0)) * 1000;
@@ -212,6 +228,16 @@ long bvSocket::Send(const void *head, size_t headSize, const void *body, size_t 
     return sent > 0 || total == 0 ? long(sent) : -1;
 }
 
+long bvSocket::FlushHeld() {
+    if (m_held.empty() || handle == -1) {
+        m_held.clear();
+        return 0;
+    }
+    std::vector<uint8_t> all = std::move(m_held);
+    m_held.clear();
+    return Send(all.data(), all.size(), nullptr, 0);
+}
+
 long bvSocket::Write(const void *data, size_t size) {
     if (handle == -1)
         return -1;
@@ -221,6 +247,9 @@ long bvSocket::Write(const void *data, size_t size) {
 int bvSocket::Close() {
     if (handle == -1)
         return -1;
+    holdSends = false;
+    FlushHeld(); // what a script sent before closing still leaves
+
     if (server != nullptr)
         server->ForgetClient(this);
     int r = Host_SocketShutdownAndClose(handle);
@@ -234,7 +263,8 @@ int bvSocket::Connect(const char *host, int port) {
         return Network_LastError;
     bvSocket_FormatAddress(address, ipText);
     // A socket connected again lets its earlier connection go rather than leak it.
-    CloseHandle(handle);
+    if (handle != -1)
+        Close();
     m_received = 0;
     m_fresh = 0;
     handle = Host_SocketCreate(false);

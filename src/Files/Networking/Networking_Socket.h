@@ -102,13 +102,19 @@ public:
     bool packetMode = false;
     std::vector<uint8_t> pending;
     int dispatching = 0; // events of this socket under way
+    // Set while the events of a batch run and more pieces follow: what they send to this socket
+    // is gathered and leaves in one write with the last piece's sends, or by FlushHeld after
+    // the batch. Each send still answers its whole size, as the kernel would on queueing it.
+    bool holdSends = false;
+    long FlushHeld(); // what was gathered, sent now
 
 private:
     // The receive area of a script's socket. It is moved out while its bytes are being cut, so
     // that whatever an event does with this socket never writes into the bytes still to come.
     std::vector<uint8_t> m_receive;
-    int32_t m_received = 0; // bytes in the area: the pending piece, then what ReadAvailable added
-    int32_t m_fresh = 0;    // bytes the handshake left that no poll has handed on yet
+    int32_t m_received = 0;      // bytes in the area: the pending piece, then what ReadAvailable added
+    int32_t m_fresh = 0;         // bytes the handshake left that no poll has handed on yet
+    std::vector<uint8_t> m_held; // gathered sends
 
     long Send(const void *head, size_t headSize, const void *body, size_t bodySize);
     int AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize); // handshake waits
