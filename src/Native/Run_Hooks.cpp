@@ -28,8 +28,6 @@ struct Waiting {
     const char *reason;
 };
 constexpr Waiting kWaiting[] = {
-    {"Step_Hooks.networkTick", "waits for networking"},
-    {"Run_Hooks.debugPoll", "waits for the debugger link"},
     {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
     {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
     {"Window_Hooks.osPause", "waits for the platform services' pause event"},

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Debug/Debug_Form.h"
 #include "Files/Extension/Extension_Main.h"
@@ -43,6 +44,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Main.h"
+#include "Files/Networking/Networking_Manager.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -54,6 +56,8 @@
 #include "Files/Physics/Physics_Builtins.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Physics/Physics_World.h"
+#include "Files/RemoteDebug/Debug_Link.h"
+#include "Files/RemoteDebug/Debug_Server.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Event_Dispatch.h"
@@ -235,6 +239,7 @@ void InstallServices() {
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
     Step_Hooks.inputUpdate = IO_Step;
+    Step_Hooks.networkTick = Network_Process;
     Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
     Step_Hooks.mouse = [] {
@@ -256,6 +261,7 @@ void InstallServices() {
     InstallPhysics();
     Run_InstallGraphics();
     Debug_InstallWindow();
+    Run_Hooks.debugPoll = Debug_Poll;
 }
 
 // The run's resource lists, empty.
@@ -348,6 +354,7 @@ void Function_RegisterAll() {
     Buffer_RegisterBuiltins();
     Vertex_RegisterBuiltins();
     Log("Networking..");
+    Networking_InitFunctions();
     Log("Shaders..");
     Shader_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
@@ -425,7 +432,11 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
     Log("Part Create Textures");
     Particle_CreateTextures();
     Log("Debug Init Remote Interface");
+    Debug_InitRemoteInterface();
     Log("VM Init");
+    VM_ResetBreakpoints();
+    if (Form_Header.debuggerDisabled == 0)
+        Debug_StartServer(ProcessMessages);
     Log("Create Score Form");
     Log("Create Load Form");
     Log("Create Error Form");
@@ -461,6 +472,8 @@ bool Run_Start() {
 }
 
 void Run_Shutdown() {
+    Debug_StopServer();
+    Network_Shutdown();
     HighScore_Save();
     Code_Constant_Free();
     Function_Shutdown();

@@ -1,6 +1,7 @@
 // Script values: release, copy and assignment, array elements, text form.
 #include "Files/Code/Code_Main.h"
 
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
@@ -33,6 +34,8 @@ void DropReference(ScriptArray *array, const ScriptValue *holder) {
     while (!dead.empty()) {
         ScriptArray *a = dead.back();
         dead.pop_back();
+        if (VM_DebugArraysHeld)
+            VM_DebugForgetArray(a);
         for (int32_t r = 0; r < a->rowCount; ++r) {
             ScriptArrayRow &row = a->rows[r];
             for (int32_t i = 0; i < row.length; ++i) {

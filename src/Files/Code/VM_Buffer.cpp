@@ -1,6 +1,7 @@
 // Code buffers and the code generator's growable write buffer.
 #include "Files/Code/VM_Buffer.h"
 
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_Quick.h"
 
 #include "Platform/MemoryManager.h"
@@ -10,6 +11,8 @@
 #include <cstring>
 
 VMBuffer::~VMBuffer() {
+    if (m_debugHandled)
+        VM_DebugForgetCode(this);
     delete m_quick;
     if (m_owned)
         MemoryManager::Free(m_data);

@@ -30,12 +30,16 @@ public:
     const VMQuickCode *Quick() const { return m_quick; }
     void SetQuick(std::unique_ptr<VMQuickCode> quick) const;
 
+    // The debugger named it (VM_Debug.h): its end must take its handle and breakpoints along.
+    void SetDebugHandled() { m_debugHandled = true; }
+
 protected:
     uint8_t *m_data = nullptr;
     uint32_t m_size = 0;
     uint32_t m_generation = 0;
     mutable uint32_t m_quickGeneration = ~0u; // none decoded yet
     bool m_owned = false;
+    bool m_debugHandled = false;
     mutable VMQuickCode *m_quick = nullptr; // owned
 };
 

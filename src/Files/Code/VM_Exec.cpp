@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Buffer.h"
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_Error.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_ExecWith.h"
@@ -917,9 +918,10 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
 }
 
 uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
-    // Operand 0, the debugger's break, does nothing until a debugger link is attached.
+    if (in.OperandBits() == VM_BreakDebugger)
+        return VM_DoDebugBreak(sp, s);
     if (in.OperandBits() != VM_BreakArrayIndexCheck) {
-        VM_ArgumentSlotBound = -1; // a debugger stopped here may set them
+        VM_ArgumentSlotBound = -1;
         return sp;
     }
     if (!Holds(s, sp, VM_StackSlot))
@@ -1199,7 +1201,9 @@ uint8_t *Loop(VMState &s) {
     const uint8_t *code = s.codeData;
     uint32_t codeSize = s.codeSize;
     const uint8_t *frameBase = s.frameBase;
-    const uint8_t *stackReserve = s.stackBase + kVMStackReserve;
+    // Below this the stack needs room made (edge); a debugger's request moves it past the
+    // stack's top, so that every instruction goes through edge (VM_DebugTrapReserve).
+    uintptr_t stackReserve = uintptr_t(s.stackBase) + VM_DebugTrapReserve;
     // The locals' bucket table (see CVariableList::Buckets): only handlers add a variable, and
     // the table is taken again after each.
     const auto bucketsOf = [](const CVariableList *list) {
@@ -1239,7 +1243,7 @@ uint8_t *Loop(VMState &s) {
 // The next word and its case; the end of the code and a stack short of its reserve go the long way.
 #define VM_NEXT()                                                                                            \
     do {                                                                                                     \
-        if (codeSize - pc < 4 || sp < stackReserve) [[unlikely]]                                             \
+        if (codeSize - pc < 4 || uintptr_t(sp) < stackReserve) [[unlikely]]                                  \
             goto edge;                                                                                       \
         in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
         next = code + pc + 4;                                                                                \
@@ -1336,10 +1340,33 @@ edge:
         }
         goto reload;
     }
-    if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
-        sp = moved;
-    else
-        return sp;
+    if (sp < s.stackBase + kVMStackReserve) {
+        if (uint8_t *moved = Reserve(s, sp, kVMStackReserve))
+            sp = moved;
+        else
+            return sp;
+        goto reload;
+    }
+    // A debugger's step or break request: each instruction runs by its handler, none unseen.
+    if (VM_DebugTrapped()) {
+        if (VM_StepRequest != 0 &&
+            (s.running->code != VM_StepCode || VM_DebugCurrentLine(s) != VM_StepLine)) {
+            VM_StepRequest = 0;
+            VM_BreakRequest = 1;
+        }
+        if (VM_BreakRequest != 0) {
+            VM_BreakRequest = 0;
+            VM_DebugUpdateTrap();
+            s.pc = pc + 4;
+            s.immediateSize = 0;
+            sp = VM_DoDebugBreak(sp, &s);
+            goto reload;
+        }
+        in = VMInstruction{VM_ReadWord(code + pc)};
+        next = code + pc + 4;
+        goto byHandler;
+    }
+    VM_DebugUpdateTrap(); // the requests were cancelled
     goto reload;
 
 byHandler:
@@ -1350,7 +1377,7 @@ reload:
     pc = s.pc, code = s.codeData, codeSize = s.codeSize;
     frameBase = s.frameBase, locals = bucketsOf(s.locals);
     takeQuick(s);
-    stackReserve = s.stackBase + kVMStackReserve;
+    stackReserve = uintptr_t(s.stackBase) + VM_DebugTrapReserve;
     VM_NEXT();
 
 push:
