@@ -119,6 +119,12 @@ TEST_F(Network_Builtins, ScriptSocketTalksToAServerOfTheSameGame) {
         received[int(e.map.Real("id"))].push_back(e.data);
     EXPECT_EQ(received[accepted], std::vector<std::string>{"ping"});
     EXPECT_EQ(received[socket], (std::vector<std::string>{"pong!", "raw"}));
+    // A packet larger than the socket's receive area is put together before it is handed on.
+    log.events.clear();
+    const std::string big(100000, 'b');
+    EXPECT_EQ(Call("network_send_packet", {accepted, Buffer(big), int(big.size())}), int(big.size()) + 12);
+    ASSERT_TRUE(PollUntil([&] { return log.OfType(3).size() == 1; }));
+    EXPECT_EQ(log.OfType(3)[0].data, big);
     EXPECT_EQ(Call("network_send_packet", {server, Buffer("x"), 1}), -1) << "a server's slot holds no socket";
     EXPECT_EQ(Call("network_set_timeout", {server, 50, 60}), 0);
 }

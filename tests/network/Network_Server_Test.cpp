@@ -176,3 +176,98 @@ TEST_F(Network_Server, UdpServerHearsDatagramsAndBroadcasts) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Each event's map is new to the script: what one event did to async_load (a key added, the
+// map destroyed) is not seen by the next, and no map outlives its event.
+TEST_F(Network_Server, EachEventGetsAFreshMap) {
+    int port = 0;
+    Server(0, 4, &port);
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.Join());
+    int seen = 0;
+    log.onEvent = [&](const Event &e) {
+        if (e.Type() != 3)
+            return;
+        if (++seen == 1)
+            DS_GetMapTable().Get(e.mapIndex)->Add(ScriptValue_MakeReal(7), ScriptValue_MakeReal(1));
+        else if (seen == 2)
+            DS_Destroy(DS_Kind::Map, e.mapIndex);
+    };
+    peer.Send(Packet("a") + Packet("b") + Packet("c"));
+    ASSERT_TRUE(PollUntil([&] { return log.OfType(3).size() == 3; }));
+    for (const Event &e : log.OfType(3)) {
+        EXPECT_EQ(e.map.values.size(), 5u) << e.data;
+        EXPECT_FALSE(DS_Exists(int(DS_Kind::Map), e.mapIndex)) << e.data;
+    }
+    EXPECT_EQ(log.OfType(3)[2].data, "c");
+    EXPECT_EQ(log.OfType(3)[2].map.Real("size"), 1);
+}
+
+// The remote debugger's server: one client, outside the socket table and without events; its
+// commands reach the hook whole and in order, even split across reads, and a second debugger
+// is refused.
+std::vector<std::string> g_commands;
+int g_gone = 0;
+
+TEST_F(Network_Server, DebuggerServerHandsCommandsToItsHook) {
+    g_commands.clear();
+    g_gone = 0;
+    ServerDebuggerHooks hooks;
+    hooks.command = [](bvSocket &client, const uint8_t *message, uint32_t length) {
+        g_commands.emplace_back(reinterpret_cast<const char *>(message), length);
+        client.Write("ok", 2);
+    };
+    hooks.clientGone = [](bvSocket &) { ++g_gone; };
+    bvServer_SetDebuggerHooks(hooks);
+    auto server = std::make_shared<bvServer>();
+    ASSERT_EQ(server->Init(0, 0, 1, true), 0);
+    const int port = Host_SocketLocalPort(server->ListenSocket()->handle);
+    auto poll = [&](const std::function<bool()> &done) {
+        for (int i = 0; i < 20000 && !done(); ++i)
+            server->Process();
+        return done();
+    };
+
+    // Reads n bytes from a peer while the server is polled.
+    auto read = [&](RawPeer &peer, size_t n) {
+        std::string got;
+        poll([&] {
+            char chunk[64];
+            long r = Host_SocketReceive(peer.fd, chunk, std::min(sizeof chunk, n - got.size()), true);
+            if (r > 0)
+                got.append(chunk, size_t(r));
+            return got.size() >= n;
+        });
+        return got;
+    };
+
+    RawPeer debugger(port);
+    EXPECT_EQ(read(debugger, 18), std::string(kNetworkGreeting, 18));
+    debugger.Send(Handshake());
+    EXPECT_EQ(read(debugger, 12), Bytes({kConfirmWord0, kConfirmWord1, kConfirmSize}));
+    const std::string status = Bytes({kDebugMagic, 44, 1}) + std::string(32, '\0');
+    const std::string watches = Bytes({kDebugMagic, 44, 9, 28, 1, 5}, std::string("1+2\0", 4));
+    debugger.Send(status + watches.substr(0, 10));
+    poll([] { return !g_commands.empty(); });
+    debugger.Send(watches.substr(10) + Packet("not a command"));
+    ASSERT_TRUE(poll([] { return g_commands.size() == 2; }));
+    EXPECT_EQ(g_commands[0], status);
+    EXPECT_EQ(g_commands[1], watches);
+    EXPECT_TRUE(log.events.empty()) << "a debugger client raises no network events";
+    EXPECT_EQ(Network_SlotSocket(0), nullptr) << "nor takes a slot";
+
+    EXPECT_EQ(read(debugger, 4), "okok") << "each reply sent";
+    RawPeer second(port);
+    EXPECT_EQ(read(second, 6), "VT:BYE");
+
+    debugger.Close();
+    EXPECT_TRUE(poll([] { return g_gone == 1; }));
+    EXPECT_EQ(server->clientCount, 0);
+    bvServer_SetDebuggerHooks({});
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 #include "Files/Networking/Networking_Socket.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Base/Timing.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Networking/Networking_Manager.h"
@@ -12,6 +11,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +43,13 @@ constexpr ErrorText kErrorTexts[] = {
     {10061, "Error (WSAECONNREFUSED): Connection refused.\r\n"},
     {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\r\n"},
 };
+
+// Time-outs are wall-clock time, whatever clock the game's own timing runs on.
+int64_t NowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void CloseHandle(int &handle) {
     if (handle != -1) {
@@ -208,7 +215,10 @@ long bvSocket::Send(const void *head, size_t headSize, const void *body, size_t 
     }
     const size_t total = headSize + bodySize;
     size_t sent = 0;
-    const int64_t deadline = Timing_Time() + int64_t(std::max(sendTimeout, 0)) * 1000;
+    // The time-out bounds a stall, not the whole send: a large send to a slow peer goes on
+    // while it makes progress.
+    const int64_t stall = int64_t(std::max(sendTimeout, 0)) * 1000;
+    int64_t deadline = NowMicroseconds() + stall;
     while (sent < total) {
         const auto *h = static_cast<const uint8_t *>(head);
         const auto *b = static_cast<const uint8_t *>(body);
@@ -216,10 +226,11 @@ long bvSocket::Send(const void *head, size_t headSize, const void *body, size_t 
                                  : Host_SocketSend(handle, b + (sent - headSize), total - sent, true);
         if (r > 0) {
             sent += size_t(r);
+            deadline = NowMicroseconds() + stall;
             continue;
         }
         // A full send queue: wait for room, up to the send time-out, rather than cut the stream.
-        const int64_t left = deadline - Timing_Time();
+        const int64_t left = deadline - NowMicroseconds();
         if (r < 0 && Host_SocketWouldBlock() && left > 0 &&
             Host_SocketWaitWritable(handle, int((left + 999) / 1000)))
             continue;
@@ -331,7 +342,7 @@ int bvSocket::ReadAvailable() {
 }
 
 int bvSocket::AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize) {
-    const int64_t deadline = Timing_Time() + int64_t(kHandshakeWaitMilliseconds) * 1000;
+    const int64_t deadline = NowMicroseconds() + int64_t(kHandshakeWaitMilliseconds) * 1000;
     for (;;) {
         Network_PollServers();
         ReadAvailable();
@@ -341,7 +352,7 @@ int bvSocket::AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize
             return -1;
         if (have >= wanted)
             return 0;
-        if (handle == -1 || Timing_Time() >= deadline)
+        if (handle == -1 || NowMicroseconds() >= deadline)
             return -1;
         // Readable with nothing to read: the peer has closed.
         if (Host_SocketWaitReadable(handle, 1) && BytesPending() == 0)
@@ -351,8 +362,8 @@ int bvSocket::AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize
 
 int bvSocket::WaitForData() {
     int count = 0;
-    const int64_t deadline = Timing_Time() + int64_t(kHandshakeWaitMilliseconds) * 1000;
-    while ((count = ReadAvailable()) <= 0 && handle != -1 && Timing_Time() < deadline) {
+    const int64_t deadline = NowMicroseconds() + int64_t(kHandshakeWaitMilliseconds) * 1000;
+    while ((count = ReadAvailable()) <= 0 && handle != -1 && NowMicroseconds() < deadline) {
         Network_PollServers();
         if (Host_SocketWaitReadable(handle, 1) && BytesPending() == 0)
             break;
