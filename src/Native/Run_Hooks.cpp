@@ -28,13 +28,11 @@ struct Waiting {
     const char *reason;
 };
 constexpr Waiting kWaiting[] = {
-    {"Step_Hooks.networkTick", "waits for networking"},
     {"Run_Hooks.debugPoll", "waits for the debugger link"},
     {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
     {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
     {"Form_Hooks.createGlobalSlots", "waits for the compiled game code"},
     {"Form_Hooks.linkCompiledCode", "waits for the compiled game code"},
-    {"Window_Hooks.osPause", "waits for the platform services' pause event"},
     {"Extension_Hooks.createInstance", "waits for the instance that extension start-up code runs in"},
     {"Extension_Hooks.removeInstance", "waits for the instance that extension start-up code runs in"},
     {"Options_Hooks.installPhysicsAssertHandler", "waits for the physics assertion handler of debug mode"},
