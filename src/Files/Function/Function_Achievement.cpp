@@ -90,14 +90,10 @@ void AchievementCache_Remove(AchievementPost *entry) {
     AchievementCache_Save();
 }
 
-int AchievementCache_Save() {
+std::vector<uint8_t> AchievementCache_Encode() {
     size_t total = 0;
     for (const AchievementPost *e = g_queue.head; e != nullptr; e = e->next)
         total += std::strlen(e->Name()) + 9;
-    const char *user = Platform_Backend().UserName();
-    g_queue.dirty = 0;
-    if (user == nullptr)
-        return 0;
     std::vector<uint8_t> block(total);
     uint8_t *out = block.data();
     for (const AchievementPost *e = g_queue.head; e != nullptr; e = e->next) {
@@ -107,6 +103,15 @@ int AchievementCache_Save() {
         PutU32(out + 4 + size, e->value);
         out += size + 8;
     }
+    return block;
+}
+
+int AchievementCache_Save() {
+    const char *user = Platform_Backend().UserName();
+    g_queue.dirty = 0;
+    if (user == nullptr)
+        return 0;
+    const std::vector<uint8_t> block = AchievementCache_Encode();
     return LoadSave_WriteFile(FileName(user).c_str(), block.data(), block.size()) ? 1 : 0;
 }
 

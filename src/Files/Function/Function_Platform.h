@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The operating-system side of the services. The default answers for this desktop; tests put
 // a double in its place.
@@ -72,7 +73,8 @@ void AchievementCache_Add(uint32_t kind, const char *name, const void *value); /
 void AchievementCache_Unlink(AchievementPost *entry);
 void AchievementCache_Append(AchievementPost *entry);
 void AchievementCache_Remove(AchievementPost *entry);
-int AchievementCache_Save(); // the write's result, 0 without a user name
+int AchievementCache_Save();                    // the write's result, 0 without a user name
+std::vector<uint8_t> AchievementCache_Encode(); // the file's bytes for the queue as it stands
 void AchievementCache_Load();
 void AchievementCache_Process();
 void AchievementCache_SetAvailable(uint8_t flag);
