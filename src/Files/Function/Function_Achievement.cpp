@@ -44,8 +44,11 @@ uint32_t GetU32(const uint8_t *in) {
     return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
 }
 
-std::string FileName(const char *user) {
-    return std::string(user) + kAchievementFileSuffix;
+// The file's full path in the save area ("" without one): named in full, it is the save
+// area's own file and not a name taken relative to the current folder.
+std::string FilePath(const char *user) {
+    const std::string folder = LoadSave_GetSaveDirectory();
+    return folder.empty() ? folder : folder + user + kAchievementFileSuffix;
 }
 
 void AddLoaded(uint32_t kind, const char *name, uint32_t value, void *) {
@@ -111,8 +114,11 @@ int AchievementCache_Save() {
     g_queue.dirty = 0;
     if (user == nullptr)
         return 0;
+    const std::string path = FilePath(user);
+    if (path.empty())
+        return 0;
     const std::vector<uint8_t> block = AchievementCache_Encode();
-    return LoadSave_WriteFile(FileName(user).c_str(), block.data(), block.size()) ? 1 : 0;
+    return LoadSave_WriteFile(path.c_str(), block.data(), block.size()) ? 1 : 0;
 }
 
 int AchievementCache_Parse(const uint8_t *data, size_t size, AchievementEntryFound found, void *context) {
@@ -140,8 +146,9 @@ void AchievementCache_Load() {
     const char *user = Platform_Backend().UserName();
     if (g_queue.count != 0 || user == nullptr)
         return;
+    const std::string path = FilePath(user);
     int32_t size = 0;
-    uint8_t *data = LoadSave_LoadSaveFile(FileName(user).c_str(), &size);
+    uint8_t *data = path.empty() ? nullptr : LoadSave_LoadFile(path.c_str(), &size);
     if (data == nullptr)
         return;
     AchievementCache_Parse(data, size_t(size), AddLoaded, nullptr);
