@@ -221,6 +221,9 @@ TEST_F(SteamLayer, CloudFiles) {
     EXPECT_FALSE(Called("SetSyncPlatforms refused, 4294967295"));
 
     EXPECT_EQ(Call("steam_file_read", {"save.txt"}).Text(), "hello");
+    // A size beyond the text is cut to the text and its NUL: nothing past it is read.
+    EXPECT_EQ(Call("steam_file_write", {"long.txt", "abc", 100000}).Real(), 1);
+    EXPECT_EQ(fake->files["long.txt"], std::string("abc\0", 4));
     fake->files["empty"] = "";
     EXPECT_EQ(Call("steam_file_read", {"empty"}).Text(), "");
     EXPECT_EQ(Call("steam_file_read", {"none"}).Text(), "");

@@ -9,6 +9,9 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // The first three steps every builtin but steam_initialised takes: the starting result, the
@@ -63,9 +66,13 @@ void F_SendScreenshot(ScriptValue &result, CInstance *, CInstance *, int argc, S
         ScriptValue_SetReal(result, Steam_SendScreenshot(S(args, 0), Rounded(args, 1), Rounded(args, 2)));
 }
 
+// The size a script gives is kept within the text and its NUL: the library reads that many
+// bytes from it.
 void F_FileWrite(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    if (Ready(result, argc, args, "ssr"))
-        ScriptValue_SetReal(result, Steam_FileWrite(S(args, 0), S(args, 1), Rounded(args, 2)));
+    if (!Ready(result, argc, args, "ssr"))
+        return;
+    const double held = double(std::strlen(S(args, 1))) + 1;
+    ScriptValue_SetReal(result, Steam_FileWrite(S(args, 0), S(args, 1), std::min(Rounded(args, 2), held)));
 }
 
 void F_FileWriteFile(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
