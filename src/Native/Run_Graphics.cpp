@@ -7,6 +7,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_HighScore.h"
+#include "Files/Function/Function_Platform.h"
 #include "Files/Graphics/Graphics_Clear.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Model.h"
@@ -47,10 +48,15 @@
 
 namespace {
 
-// The window's variables, with the frame rate from the profiler.
+// The window's variables, with the frame rate from the profiler and the platform's from the
+// platform services.
 class CRunnerVariableServices final : public CWindowVariableServices {
 public:
     double FPSReal() override { return Profiler_Fps(); }
+    double OsDevice() override { return -1; }
+    double OsVersion() override { return Platform_Backend().OSVersion(); }
+    double BrowserWidth() override { return Window_GetClientWidth(); }
+    double BrowserHeight() override { return Window_GetClientHeight(); }
 };
 CRunnerVariableServices g_variables;
 

@@ -30,7 +30,6 @@ struct Waiting {
 constexpr Waiting kWaiting[] = {
     {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
     {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
-    {"Window_Hooks.osPause", "waits for the platform services' pause event"},
     {"Extension_Hooks.createInstance", "waits for the instance that extension start-up code runs in"},
     {"Extension_Hooks.removeInstance", "waits for the instance that extension start-up code runs in"},
     {"Options_Hooks.installPhysicsAssertHandler", "waits for the physics assertion handler of debug mode"},

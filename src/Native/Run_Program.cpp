@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_ExecServices.h"
+#include "Files/DPlay/DPlay_Main.h"
 #include "Files/Debug/Debug_Form.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Services.h"
@@ -27,9 +28,11 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_Object.h"
+#include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Function/Function_Script.h"
+#include "Files/Function/Function_Win8.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Clear.h"
@@ -80,6 +83,7 @@
 #include "Files/Sound/Sound_Builtins.h"
 #include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/DS_Builtins.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Timeline/TimeLine_Main.h"
@@ -201,6 +205,8 @@ void InstallServices() {
     File_SetMessagePump(ProcessMessages);
     Interaction_SetServices(&g_interaction);
     Misc_SetEventHooks({PerformEvent, PerformEvent_Instance});
+    Code_Constant_SetPlatformHook(PlatformConstants_Add);
+    Window_Hooks.osPause = OS_RaisePauseEvent;
     Function_SetLookups({Script_Find, Extension_FindFunctionId, Extension_GetArgCount});
 
     // The asset file's chunk readers and the loader's calls out.
@@ -238,8 +244,15 @@ void InstallServices() {
     Run_Hooks.setCursor = Window_SetCursor;
     Step_Hooks.queuedLoad = [] { Game_PerformQueuedLoad(); };
     Step_Hooks.frozen = [] { return Options_IsOn(OPTION_FREEZE_INACTIVE) && !Window_State().focus; };
-    Step_Hooks.inputUpdate = IO_Step;
-    Step_Hooks.networkTick = Network_Process;
+    // The network poll, then the Steam pump.
+    Step_Hooks.networkTick = [] {
+        Network_Process();
+        Steam_Tick();
+    };
+    Step_Hooks.inputUpdate = [] {
+        IO_Step();
+        BivoFunctions_Tick();
+    };
     Step_Hooks.keyboard = Keyboard_StepEvents;
     Step_Hooks.joystick = Joystick_StepEvents;
     Step_Hooks.mouse = [] {
@@ -346,6 +359,7 @@ void Function_RegisterAll() {
     Log("Sound..");
     Sound_RegisterBuiltins();
     Log("DPlay..");
+    MPlay_InitFunctions();
     Log("Physics..");
     Physics_RegisterBuiltins();
     Log("Gamepad..");
@@ -358,7 +372,10 @@ void Function_RegisterAll() {
     Log("Shaders..");
     Shader_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
+    Steam_InitFunctions();
     Log("Bivo..");
+    BivoFunctions_Init();
+    Win8_InitFunctions();
     DebugConsole.Output("Fini\n");
 }
 
@@ -474,6 +491,8 @@ bool Run_Start() {
 void Run_Shutdown() {
     Debug_StopServer();
     Network_Shutdown();
+    BivoFunctions_Shutdown();
+    Steam_Shutdown();
     HighScore_Save();
     Code_Constant_Free();
     Function_Shutdown();
@@ -497,6 +516,8 @@ void Run_Shutdown() {
     Compiled_FreeGlobals();
     Sound_Free();
     Extension_Clear();
+    DPlay_PlayerTable_Destroy();
+    DPlay_StaticTable_Destroy();
     IO_End();
     Misc_SetMainWindow(nullptr);
     Dialog_SetBackend(nullptr);

@@ -138,6 +138,28 @@ std::vector<uint8_t> OneObjectGame(const ObjectFields &object,
     return Game({object}, {room}, scripts, timelines, options);
 }
 
+// One object in one room of a game that names a Steam app. The app id is negative, so nothing
+// is written beside the runner.
+std::vector<uint8_t> SteamGame(const ObjectFields &object) {
+    RoomFields room;
+    room.name = "only";
+    room.codeIndex = 0;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    room.instances = {instance};
+    CAssetFile file;
+    HeaderFields header;
+    header.steamAppId = -480;
+    header.roomOrder = {0};
+    WriteHeader(file.Chunk("GEN8"), header);
+    WriteOptions(file.Chunk("OPTN"), OptionsFields());
+    WriteScripts(file.Chunk("SCPT"), {});
+    WriteTimeLines(file.Chunk("TMLN"), {});
+    WriteObjects(file.Chunk("OBJT"), header.dataVersion, {object});
+    WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
+    return file.Build();
+}
+
 struct RunResult {
     int status = -1;
     std::string output; // the output console's copy
@@ -171,12 +193,13 @@ protected:
         return game;
     }
 
-    RunResult Run(const std::string &switches, const char *binary = RUNNER_BINARY) {
+    RunResult Run(const std::string &switches, const char *binary = RUNNER_BINARY,
+                  const std::string &env = "") {
         fs::path output = m_folder / "output.txt", log = m_folder / "log.txt", out = m_folder / "stdout.txt",
                  err = m_folder / "stderr.txt";
         std::string command = std::string("cd '") + m_folder.string() + "' && HOME='" + m_folder.string() +
-                              "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null '" + binary +
-                              "' -headless -noaudio -unpaced -output '" + output.string() +
+                              "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null " + env +
+                              " '" + binary + "' -headless -noaudio -unpaced -output '" + output.string() +
                               "' -debugoutput '" + log.string() + "' " + switches + " > '" + out.string() +
                               "' 2> '" + err.string() + "'";
         RunResult result;
@@ -478,6 +501,58 @@ TEST_F(Runner_MainTest, PlaysItsLinkedGameUnlessAFileIsNamed) {
     RunResult named = Run("-game '" + game.string() + "' -frames 4", RUNNER_LINKED_BINARY);
     ASSERT_EQ(named.status, 0) << named.stderrText;
     EXPECT_EQ(named.output.substr(0, 7), "create\n") << named.output;
+}
+#endif
+
+// A game that names a Steam app where no client library is installed: the start is tried and
+// logged, the game runs on, every platform builtin answers its "not there" value, and the
+// achievement queue is written to the save area at shutdown.
+TEST_F(Runner_MainTest, RunsWithoutSteamWhenItsLibraryIsAbsent) {
+    ObjectFields asker;
+    asker.name = "asker";
+    asker.events[kCreate] = {
+        Event(0, "show_debug_message(string(steam_initialised()) + \" \" +"
+                 "    string(steam_file_exists(\"a\")) + \" [\" + steam_get_persona_name() + \"] \" +"
+                 "    string(achievement_available()) + \" \" + iap_store_status() + \" \" +"
+                 "    mplay_message_name() + \" \" + string(win8_search_disable()));")};
+    fs::path game = WriteGame(SteamGame(asker));
+
+    RunResult run = Run("-game '" + game.string() + "' -frames 2");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(run.output, "0 -1 [] 0 Not Available (unknown) 0\n") << run.log;
+    EXPECT_NE(run.log.find("Shaders..\nSteam_Init\nERROR: Failed to load libsteam_api.so error "),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("SteamInit failed: Error loading libsteam_api.so\nBivo..\n"), std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find("Steam_Shutdown"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(RUNNER_BINARY).parent_path() / "steam_appid.txt"));
+    EXPECT_TRUE(fs::exists(m_folder / "Game" / "playerachievementcache.dat"));
+}
+
+#if defined(FAKE_STEAM_LIBRARY)
+// With a client library on the library path, Steam starts, and a leaderboard download of a board
+// that does not exist reaches the game as its asynchronous event, with status -1.
+TEST_F(Runner_MainTest, DeliversSteamLeaderboardEventsToTheGame) {
+    fs::create_directories(m_folder / "lib");
+    fs::create_symlink(FAKE_STEAM_LIBRARY, m_folder / "lib" / "libsteam_api.so");
+    ObjectFields asker;
+    asker.name = "asker";
+    asker.events[kCreate] = {Event(0, "show_debug_message(\"asked \" + string(steam_initialised()) + \" \" +"
+                                      "    string(steam_download_scores(\"hall\", 1, 10)));")};
+    asker.events[kOther] = {
+        Event(69, "show_debug_message(\"event \" + string(ds_map_find_value(async_load, \"id\")) +"
+                  "    \" \" + string(ds_map_find_value(async_load, \"status\")) + \" \" +"
+                  "    string(ds_map_find_value(async_load, \"num_entries\")));")};
+    fs::path game = WriteGame(SteamGame(asker));
+    RunResult run = Run("-game '" + game.string() + "' -frames 3", RUNNER_BINARY,
+                        "LD_LIBRARY_PATH='" + (m_folder / "lib").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_NE(run.output.find("asked 1 "), std::string::npos) << run.output << run.log;
+    EXPECT_NE(run.output.find("event "), std::string::npos) << run.output << run.log;
+    EXPECT_NE(run.output.find(" -1 0\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.log.find("Failed to find leaderboard \"hall\"\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Steam_Shutdown\n"), std::string::npos) << run.log;
 }
 #endif
 

@@ -1,0 +1,206 @@
+// The achievement post queue: its file in the save area, what a damaged file gives, the
+// posting builtins' checks, and the sending state machine against a back-end that has a service.
+#include "ServicesFixture.h"
+
+#include <cstring>
+
+namespace {
+
+struct Sent {
+    uint32_t kind;
+    std::string name;
+    double value;
+};
+
+// A back-end whose achievement service is there: it records what it is handed.
+class ServiceBackend final : public IPlatformBackend {
+public:
+    void PostScore(const char *name, int32_t value) override { scores.push_back({4, name, double(value)}); }
+    void PostAchievement(const char *name, float value) override { posts.push_back({2, name, value}); }
+    bool SendQueuedPostInt(uint32_t kind, const char *name, int32_t value) override {
+        sent.push_back({kind, name, double(value)});
+        return true;
+    }
+    bool SendQueuedPostFloat(uint32_t kind, const char *name, float value) override {
+        sent.push_back({kind, name, value});
+        return true;
+    }
+    std::vector<Sent> scores, posts, sent;
+};
+
+class AchievementQueue : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        AchievementCache_Clear();
+        AchievementCache_SetAvailable(0);
+    }
+    void TearDown() override {
+        AchievementCache_Clear();
+        AchievementCache_SetAvailable(0);
+        Platform_SetBackend(nullptr);
+        ServicesTest::TearDown();
+    }
+    std::string File() const { return Get(save + "/playerachievementcache.dat"); }
+    static void AddFloat(uint32_t kind, const char *name, float value) {
+        AchievementCache_Add(kind, name, &value);
+    }
+    static void AddInt(uint32_t kind, const char *name, int32_t value) {
+        AchievementCache_Add(kind, name, &value);
+    }
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const AchievementPost *e = AchievementCache_Head(); e != nullptr; e = e->next)
+            names.push_back(e->Name());
+        return names;
+    }
+};
+
+TEST_F(AchievementQueue, EveryChangeRewritesTheFileInItsLayout) {
+    AchievementCache_Save();
+    EXPECT_TRUE(Host_GetPathKind(save + "/playerachievementcache.dat") == HostPathKind::File);
+    EXPECT_EQ(File().size(), 0u);
+
+    AddFloat(2, "a", 1.0f);
+    EXPECT_EQ(File(), std::string("\x02\0\0\0a\0\0\0\x80\x3f", 10));
+    AddInt(4, "best", -2);
+    EXPECT_EQ(File(), std::string("\x02\0\0\0a\0\0\0\x80\x3f", 10) +
+                          std::string("\x04\0\0\0best\0\xfe\xff\xff\xff", 13));
+
+    AchievementCache_Remove(const_cast<AchievementPost *>(AchievementCache_Head()));
+    EXPECT_EQ(File(), std::string("\x04\0\0\0best\0\xfe\xff\xff\xff", 13));
+}
+
+TEST_F(AchievementQueue, LoadKeepsFileOrderAndDropsAnEntryCutShort) {
+    const std::string two =
+        std::string("\x05\0\0\0first\0\0\0\0\x40", 14) + std::string("\x01\0\0\0second\0\x07\0\0\0", 15);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+        {two, {"first", "second"}},
+        {two + std::string("\x01\0\0\0third", 9), {"first", "second"}},          // no NUL
+        {two + std::string("\x01\0\0\0third\0\x07\0", 12), {"first", "second"}}, // value cut
+        {two + std::string("\x01\0", 2), {"first", "second"}},                   // kind cut
+        {std::string("\x01\0\0\0\0\x07\0\0\0", 9), {""}},                        // an empty name is whole
+    };
+    for (const auto &[bytes, names] : files) {
+        AchievementCache_Clear();
+        Put(save + "/playerachievementcache.dat", bytes);
+        AchievementCache_Load();
+        EXPECT_EQ(Names(), names);
+        // What was read is written back whole; the cut-short tail is gone.
+        AchievementCache_Save();
+        EXPECT_EQ(File(), bytes.substr(0, names.size() == 2 ? two.size() : bytes.size()));
+    }
+    ASSERT_EQ(AchievementCache_Count(), 1);
+    // A queue that already holds entries loads nothing.
+    AchievementCache_Load();
+    EXPECT_EQ(AchievementCache_Count(), 1);
+}
+
+TEST_F(AchievementQueue, AMissingFileLeavesTheQueueEmpty) {
+    AchievementCache_Load();
+    EXPECT_EQ(AchievementCache_Count(), 0);
+    EXPECT_EQ(logged.find("ERROR"), std::string::npos);
+}
+
+TEST_F(AchievementQueue, PostingBuiltinsCheckThenDropWithoutAService) {
+    for (const char *name :
+         {"achievement_post", "achievement_increment", "achievement_post_score", "Bivo_PostScore"}) {
+        std::string reported;
+        ScriptValue r = test::CallReporting(name, {"ach", 3.0}, reported);
+        EXPECT_EQ(r.real, 0);
+        EXPECT_EQ(reported, "") << name;
+        test::CallReporting(name, {1.0, 3.0}, reported);
+        EXPECT_NE(reported.find("Illegal argument type"), std::string::npos) << name;
+        test::CallReporting(name, {"ach"}, reported);
+        EXPECT_NE(reported.find("Illegal argument count"), std::string::npos) << name;
+    }
+    EXPECT_EQ(AchievementCache_Count(), 0);
+    EXPECT_EQ(test::Call("achievement_available").Real(), 0);
+}
+
+TEST_F(AchievementQueue, ScoresAreTruncatedForAService) {
+    ServiceBackend backend;
+    Platform_SetBackend(&backend);
+    AchievementCache_SetAvailable(1);
+    test::Call("achievement_post_score", {"board", -2.7});
+    test::Call("achievement_post", {"ach", 0.1});
+    ASSERT_EQ(backend.scores.size(), 1u);
+    EXPECT_EQ(backend.scores[0].value, -2);
+    ASSERT_EQ(backend.posts.size(), 1u);
+    EXPECT_EQ(backend.posts[0].value, double(0.1f));
+    EXPECT_EQ(test::Call("achievement_available").Real(), 1);
+    EXPECT_EQ(AchievementCache_Count(), 0); // posts go to the service, never to the queue
+}
+
+TEST_F(AchievementQueue, ARefusedPostGoesToTheTailAndWaitsOutTheBackOff) {
+    ServiceBackend backend;
+    Platform_SetBackend(&backend);
+    AddInt(1, "one", 10);
+    AddFloat(3, "two", 2.5f);
+    AchievementCache_Process(); // nothing is sent while the service is away
+    EXPECT_TRUE(backend.sent.empty());
+
+    AchievementCache_SetAvailable(1);
+    AchievementCache_Process();
+    ASSERT_EQ(backend.sent.size(), 1u);
+    EXPECT_EQ(backend.sent[0].name, "one");
+    EXPECT_EQ(backend.sent[0].value, 10);
+    AchievementCache_Process(); // in flight: nothing more
+    EXPECT_EQ(backend.sent.size(), 1u);
+
+    AchievementCache_Answer(false);
+    AchievementCache_Process(); // the refusal is seen
+    EXPECT_EQ(Names(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(File().substr(4, 3), "two");
+    int steps = 0;
+    while (backend.sent.size() == 1 && steps < 1000) {
+        AchievementCache_Process();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 602);
+    EXPECT_EQ(backend.sent.back().name, "two");
+    EXPECT_EQ(backend.sent.back().value, 2.5);
+
+    AchievementCache_Answer(true);
+    AchievementCache_Process();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(AchievementCache_State(), 0);
+}
+
+TEST_F(AchievementQueue, AnUnknownKindIsDroppedAndTheQueueBacksOff) {
+    ServiceBackend backend;
+    Platform_SetBackend(&backend);
+    AddInt(9, "odd", 1);
+    AddInt(1, "next", 2);
+    AchievementCache_SetAvailable(1);
+    AchievementCache_Process();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"next"}));
+    EXPECT_TRUE(backend.sent.empty());
+    EXPECT_EQ(AchievementCache_State(), 4);
+}
+
+// Without a user there is no queue file: the queue lives in memory only.
+class NoUserBackend final : public IPlatformBackend {
+public:
+    const char *UserName() override { return nullptr; }
+};
+
+TEST_F(AchievementQueue, AFullQueueRefusesFurtherPosts) {
+    NoUserBackend backend;
+    Platform_SetBackend(&backend);
+    for (int i = 0; i <= kAchievementQueueLimit + 5; ++i)
+        AddInt(1, "x", i);
+    EXPECT_EQ(AchievementCache_Count(), kAchievementQueueLimit + 1);
+    EXPECT_EQ(AchievementCache_Save(), 0);
+    EXPECT_EQ(Host_GetPathKind(save + "/playerachievementcache.dat"), HostPathKind::Missing);
+}
+
+TEST_F(AchievementQueue, ShutdownSavesWhateverTheQueueHolds) {
+    AddInt(1, "kept", 5);
+    Put(save + "/playerachievementcache.dat", "stale");
+    BivoFunctions_Shutdown();
+    EXPECT_EQ(File(), std::string("\x01\0\0\0kept\0\x05\0\0\0", 13));
+    EXPECT_EQ(AchievementCache_Count(), 0);
+}
+
+} // namespace
