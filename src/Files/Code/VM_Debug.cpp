@@ -151,16 +151,16 @@ int VM_DebugCurrentLine(const VMState &state) {
     if (state.running == nullptr || state.running->debug == nullptr)
         return -1;
     // Stepping asks this before every instruction: an entry already seen has its line cached.
-    static const VMLineEntry *cachedEntry = nullptr;
+    static int32_t cachedSourcePos = -1;
     static const char *cachedSource = nullptr;
     static int cachedLine = -1;
-    const VMLineEntry *entry = VM_FindLineEntry(state.running->debug, int32_t(state.pc));
-    if (entry == nullptr)
+    const std::optional<VMLineEntry> entry = VM_FindLineEntry(state.running->debug, int32_t(state.pc));
+    if (!entry)
         return -1;
-    if (entry != cachedEntry || state.running->source != cachedSource) {
-        cachedEntry = entry;
+    if (entry->sourcePos != cachedSourcePos || state.running->source != cachedSource) {
+        cachedSourcePos = entry->sourcePos;
         cachedSource = state.running->source;
-        cachedLine = VM_GetSourceLineNumber(entry, state.running->source);
+        cachedLine = VM_GetSourceLineNumber(&*entry, state.running->source);
     }
     return cachedLine;
 }
