@@ -120,6 +120,7 @@ void PrintRatios(RatioReporter &reporter) {
     std::printf("%8s %8s %8s %8s\n", "create", "find", "destroy", "total");
     std::printf("%8.2f %8.2f %8.2f %8.2f\n", mine["create_ms"] / ref["create_ms"],
                 mine["find_ms"] / ref["find_ms"], mine["destroy_ms"] / ref["destroy_ms"], total / refTotal);
+    std::printf("creation: %.2f us an instance\n", mine["create_ms"] * 1000.0 / kCount);
     std::printf("summary instances total_ms=%.1f reference_ms=%.1f ratio=%.2f\n", total, refTotal,
                 total / refTotal);
 }

@@ -1,8 +1,8 @@
-// SLinkedList: a doubly linked list of pointers whose nodes come from the memory manager (the
-// objects' instance lists).
+// SLinkedList: a doubly linked list of pointers whose nodes come from a pool of the list type's
+// (the objects' instance lists, which gain and lose a node with every instance).
 #pragma once
 
-#include "Platform/MemoryManager.h"
+#include "Platform/BlockPool.h"
 
 #include <cstdint>
 
@@ -33,13 +33,15 @@ public:
     int32_t Count() const { return m_count; }
 
 private:
+    static inline BlockPool s_nodes{sizeof(SLinkedListNode<T>)};
+
     SLinkedListNode<T> *m_head = nullptr;
     SLinkedListNode<T> *m_tail = nullptr;
     int32_t m_count = 0;
 };
 
 template <typename T> SLinkedListNode<T> *SLinkedList<T>::Add(T *value) {
-    auto *node = static_cast<SLinkedListNode<T> *>(MEM_ALLOC(sizeof(SLinkedListNode<T>)));
+    auto *node = static_cast<SLinkedListNode<T> *>(s_nodes.Take());
     node->next = nullptr;
     node->prev = m_tail;
     node->value = value;
@@ -58,7 +60,7 @@ template <typename T> bool SLinkedList<T>::Remove(const T *value) {
             continue;
         (node->prev != nullptr ? node->prev->next : m_head) = node->next;
         (node->next != nullptr ? node->next->prev : m_tail) = node->prev;
-        MemoryManager::Free(node);
+        s_nodes.Give(node);
         --m_count;
         return true;
     }
@@ -68,7 +70,7 @@ template <typename T> bool SLinkedList<T>::Remove(const T *value) {
 template <typename T> void SLinkedList<T>::RemoveNode(SLinkedListNode<T> *node) {
     (node->prev != nullptr ? node->prev->next : m_head) = node->next;
     (node->next != nullptr ? node->next->prev : m_tail) = node->prev;
-    MemoryManager::Free(node);
+    s_nodes.Give(node);
     --m_count;
 }
 
@@ -84,7 +86,7 @@ template <typename T> template <typename Release> void SLinkedList<T>::Clear(Rel
     while (node != nullptr) {
         SLinkedListNode<T> *next = node->next;
         release(node->value);
-        MemoryManager::Free(node);
+        s_nodes.Give(node);
         node = next;
     }
 }

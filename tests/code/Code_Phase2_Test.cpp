@@ -107,6 +107,33 @@ TEST_F(Code_Phase2_Resolve_Test, AFunctionNameWithoutParenthesisIsAVariable) {
     EXPECT_EQ(tokens[2].kind, Token_Function);
 }
 
+TEST_F(Code_Phase2_Resolve_Test, ANameMetAgainResolvesAsBeforeInEachRole) {
+    std::vector<Resolved> tokens = Resolve("t = t + abs(t) + c_red; abs = abs(abs) + c_red; u = t");
+    ASSERT_TRUE(ok);
+    const struct {
+        size_t token;
+        int32_t kind;
+        int32_t id;
+    } expected[] = {
+        {0, Token_Variable, 100000},
+        {2, Token_Variable, 100000},
+        {4, Token_Function, FunctionId("abs")},
+        {6, Token_Variable, 100000},
+        {9, Token_Constant, 0},
+        {11, Token_Variable, 100001},
+        {13, Token_Function, FunctionId("abs")},
+        {15, Token_Variable, 100001},
+        {18, Token_Constant, 0},
+        {20, Token_Variable, 100002},
+        {22, Token_Variable, 100000},
+    };
+    for (const auto &e : expected) {
+        EXPECT_EQ(tokens[e.token].kind, e.kind) << e.token;
+        EXPECT_EQ(tokens[e.token].id, e.id) << e.token;
+    }
+    EXPECT_EQ(tokens[18].value, std::to_string(255.0));
+}
+
 TEST_F(Code_Phase2_Resolve_Test, ACallToAConstantNameIsStillACall) {
     Function_Add("c_red", nullptr, 0);
     std::vector<Resolved> tokens = Resolve("a = c_red() + c_red");

@@ -155,6 +155,42 @@ TEST_F(Code_Phase3_ParseProgram_Test, CapsNestingWithACompileError) {
     EXPECT_EQ(ParseError("a = " + std::string(fine, '(') + "1" + std::string(fine, ')')), "parsed: {a = 1}");
 }
 
+// Each operator counts one level until an operator of a lower level ends its chain, so chains of
+// mixed levels reach the limit a fixed number of operators from a chain of one level.
+TEST_F(Code_Phase3_ParseProgram_Test, CountsOperatorChainsByLevelAgainstTheLimit) {
+    auto chain = [](const char *head, int count, const char *link, const char *tail) {
+        std::string text = head;
+        for (int i = 0; i < count; ++i)
+            text += link;
+        return text + tail;
+    };
+    auto fails = [](const std::string &text) { return !CompileText(text.c_str(), false, 3).ok; };
+    int first = 0; // the shortest chain of '+' that fails
+    for (int n = kParseNestingLimit - 10; n <= kParseNestingLimit + 2 && first == 0; ++n)
+        if (fails(chain("a = 1", n, " + 1", "")))
+            first = n;
+    ASSERT_GT(first, 0);
+    const struct {
+        const char *head;
+        const char *link;
+        const char *tail;
+        int firstFailing; // relative to the '+' chain
+    } cases[] = {
+        {"a = 1", " * 1", "", 0},          // one level, another operator
+        {"a = 1", " * 1", " + 1", 0},      // the '+' comes after the '*' chain is released
+        {"a = 1 + 1", " * 1", "", -1},     // the '*' chain sits on the open '+'
+        {"a = 1", " + 1 * 1", "", -1},     // each '*' on top of the '+' chain, then released
+        {"a = 1", " || 1 + 1", "", -1},    // three levels apart, the same
+        {"a = 1 * 1", " + 1", "", 0},      // a chain released before the next level starts
+        {"a = 1", " + 1", " * 1 * 1", -2}, // two on the longest '+' chain
+    };
+    for (const auto &c : cases) {
+        int expected = first + c.firstFailing;
+        EXPECT_TRUE(fails(chain(c.head, expected, c.link, c.tail))) << c.head << c.link << c.tail;
+        EXPECT_FALSE(fails(chain(c.head, expected - 1, c.link, c.tail))) << c.head << c.link << c.tail;
+    }
+}
+
 TEST_F(Code_Phase3_ParseExpression_Test, ParsesOneExpressionAndIgnoresTheRest) {
     CompileResult result = CompileText("1 2", true, 3);
     EXPECT_TRUE(result.ok);

@@ -1,6 +1,7 @@
 #include "Code_PhaseTestSupport.h"
 
 #include "Files/Code/Code_Constant.h"
+#include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,30 @@ TEST_F(Code_Phase4_Check_Test, FoldsOperatorsOnConstants) {
     };
     for (const TreeCase &c : cases)
         EXPECT_EQ(Check(c.text, true), c.tree) << c.text;
+}
+
+// Strings in folded, moved, outgrown and half-built trees: each is freed once with its tree.
+TEST_F(Code_Phase4_Check_Test, ReleasesEveryStringOnceWhateverTheTreeBecame) {
+    const struct {
+        const char *text;
+        bool expression;
+    } cases[] = {
+        {"a = 'x' + 'y' + 'z'", false},                        // folded below the root
+        {"a = max('a', 'b', 'c', 'd', 'e', 'f', 'g')", false}, // children arrays outgrown
+        {"b.c = 'r'; b = 'q' + d", false},                     // nodes moved under a target
+        {"a = 'x'; b = 'y' +", false},                         // a parse stopped half way
+        {"a = 'x' * 'y'", false},                              // a fold that fails
+        {"'abc'", true},                                       // a string at the root
+        {"'a' + 'b'", true},                                   // the root folded
+    };
+    for (const auto &c : cases) {
+        CompileText(c.text, c.expression, 4); // error texts and new names stay between runs
+        uint32_t blocks = MemoryManager::BlocksInUse();
+        uint32_t bytes = MemoryManager::BytesInUse();
+        CompileText(c.text, c.expression, 4);
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << c.text;
+        EXPECT_EQ(MemoryManager::BytesInUse(), bytes) << c.text;
+    }
 }
 
 TEST_F(Code_Phase4_Check_Test, ReportsOperatorErrorsAtTheOperand) {

@@ -131,7 +131,7 @@ TEST_F(PhysicsContactTest, GetCollisionPoint_WalksTheManifoldsInRoomUnits) {
         const int manifoldOf[] = {0, 0, 1, 1};
         const int pointOf[] = {0, 1, 0, 1};
         for (int i = 0; i < 4; ++i) {
-            const b2WorldManifold &wm = record.worldManifolds[manifoldOf[i]];
+            const b2WorldManifold wm = record.WorldManifold(manifoldOf[i]);
             float x = 0, y = 0, nx = 0, ny = 0;
             ASSERT_TRUE(world->GetCollisionPoint(self, i, &x, &y)) << i;
             EXPECT_FLOAT_EQ(x, wm.points[pointOf[i]].x * float(1.0 / double(0.1f))) << i;

@@ -80,6 +80,32 @@ TEST_F(PhysicsTest, CPhysicsWorld_Update_PausedWorldStandsStillButPathsMove) {
     ActiveList_Remove(active, falling);
 }
 
+// The previous position is where the body stood when the step began: where the last step left
+// it, or where it was put since. An instance its body left in place gets the body's place back.
+TEST_F(PhysicsTest, CPhysicsWorld_Update_PreviousIsWhereTheStepBegan) {
+    world->SetGravity(0, 10);
+    CInstance *falling = Falling(*this, *world, MakeInstance(0, 0, MakeObject()), Box(1));
+    CPhysicsObject &body = *falling->physicsBody;
+    world->Update(60, false);
+    b2Vec2 left = body.Body()->GetPosition();
+    world->Update(60, false);
+    EXPECT_EQ(body.previousX, left.x);
+    EXPECT_EQ(body.previousY, left.y);
+    body.SetPosition(5, 6);
+    world->Update(60, false);
+    EXPECT_EQ(body.previousX, 5);
+    EXPECT_EQ(body.previousY, 6);
+
+    CInstance *resting = MakeInstance(0, 0, MakeObject());
+    ASSERT_EQ(world->BindFixture(Box(0), resting, 0, 0), 0);
+    world->Update(60, false);
+    float x = resting->x, y = resting->y;
+    resting->SetPosition(x + 7, y - 3);
+    world->Update(60, false);
+    EXPECT_EQ(resting->x, x);
+    EXPECT_EQ(resting->y, y);
+}
+
 TEST_F(PhysicsTest, CPhysicsWorld_UpdateInstances_OffsetTurnsWithTheBody) {
     CInstance *instance = MakeInstance(0, 0, MakeObject());
     ASSERT_EQ(world->BindFixture(Box(0), instance, 10, 0), 0);

@@ -41,20 +41,29 @@ enum CodeNodeKind : int32_t {
 constexpr int32_t kNodeTargetDefault = -6;
 constexpr int32_t kNodeTargetLocal = -7;
 
+struct CodeArena;
+
 // Zero-initialised, a node is an empty program at position 0 with no children.
 struct CodeNode {
     int32_t kind = Node_EmptyProgram;
     int32_t id = 0;     // operator token kind, function id or variable id (see CodeNodeKind)
     int32_t target = 0; // Node_TargetVariable only
-    ScriptValue value;  // Node_Constant, Node_ConstantCase's child and the names of Node_Var: owned
     int32_t childCount = 0;
-    CodeNode *children = nullptr; // MemoryManager block of childCount nodes, owned
     int32_t position = 0;         // index into the source text, for messages
+    ScriptValue value;            // Node_Constant, Node_ConstantCase's child and the names of Node_Var: owned
+    CodeNode *children = nullptr; // childCount nodes in the tree's arena
+    // On a parsed tree's root: the arena that holds every children array below it, with their
+    // values, all freed with the root. Null on every other node.
+    CodeArena *arena = nullptr;
 };
 
-void CodeNode_Init(CodeNode *node, int32_t position);          // children released; kind -1 at position
-void CodeNode_Free(CodeNode *node, bool deleteNode);           // subtree and value; node itself with the flag
-void CodeNode_Copy(CodeNode *dest, const CodeNode *source);    // deep; dest must be free
-CodeNode *CodeNode_AddChild(CodeNode *node, int32_t position); // a new kind -1 child, last
-void CodeNode_DropChildren(CodeNode *node); // releases the children, keeps the node's value
-void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value); // becomes a childless copy
+// Releases the node's children and value; with an arena (a root), the arena and all in it.
+void CodeNode_Init(CodeNode *node, int32_t position); // children released; kind -1 at position
+void CodeNode_Free(CodeNode *node, bool deleteNode);  // subtree and value; node itself with the flag
+CodeArena *CodeNode_NewArena();                       // for the parser, handed to the root after
+void CodeNode_FreeArena(CodeArena *arena);            // every value in it released
+// A new kind -1 child, last, its array in the arena.
+CodeNode *CodeNode_AddChild(CodeArena &arena, CodeNode *node, int32_t position);
+// Becomes a childless copy. Children dropped from a node stay in the arena, their values with
+// them, until the whole tree goes.
+void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value);

@@ -88,8 +88,8 @@ enum TokenKind : int32_t {
 
 struct SourceToken {
     int32_t kind;
-    char *text;       // in the list's text block, or null
     int32_t position; // first character; for a string the first one inside the quotes
+    char *text;       // in the list's text block, or null
 };
 
 // Ends with one Token_End token after a successful tokenize. Every token's text lives in one

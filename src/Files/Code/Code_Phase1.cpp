@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,7 +31,7 @@ struct Keyword {
     const char *word;
     int32_t kind;
 };
-// Compared in this order; only words of 2 to 9 characters can match.
+// Only words of 2 to 9 characters can match.
 constexpr Keyword kKeywords[] = {
     {"var", Token_Var},         {"if", Token_If},
     {"end", Token_EndBlock},    {"else", Token_Else},
@@ -48,6 +49,36 @@ constexpr Keyword kKeywords[] = {
 };
 constexpr size_t kMinKeywordLength = 2;
 constexpr size_t kMaxKeywordLength = 9;
+
+// The keywords grouped by first letter, so that a word is compared only with those that share
+// it (no two keywords are equal, so the order within a group does not matter).
+struct KeywordRange {
+    uint8_t first = 0;
+    uint8_t count = 0;
+};
+struct SortedKeyword {
+    const char *word = nullptr;
+    size_t length = 0;
+    int32_t kind = 0;
+};
+struct KeywordsByLetter {
+    SortedKeyword sorted[std::size(kKeywords)] = {};
+    KeywordRange ranges[256] = {};
+};
+constexpr KeywordsByLetter kKeywordsByLetter = [] {
+    KeywordsByLetter table;
+    uint8_t next = 0;
+    for (int letter = 0; letter < 256; ++letter) {
+        table.ranges[letter].first = next;
+        for (const Keyword &keyword : kKeywords) {
+            if (static_cast<unsigned char>(keyword.word[0]) != letter)
+                continue;
+            table.sorted[next++] = {keyword.word, std::char_traits<char>::length(keyword.word), keyword.kind};
+            ++table.ranges[letter].count;
+        }
+    }
+    return table;
+}();
 
 struct Symbol2 {
     char first;
@@ -76,11 +107,13 @@ constexpr Symbol1 kSymbols1[] = {
     {'|', Token_BitOr},       {'}', Token_EndBlock},     {'~', Token_BitNot},
 };
 
-// By character: the kind of its one-character symbol (0 for none), and whether a two-character
-// symbol can start with it; so reading a symbol looks at the lists only where one may match.
+// By character: the kind of its one-character symbol (0 for none); by pair, the kind of the
+// two-character symbol (0 for none), found through a short index of the characters that end one.
+constexpr int kPairEnds = 8;
 struct SymbolTables {
     int32_t single[256] = {};
-    bool startsPair[256] = {};
+    uint8_t pairEnd[256] = {}; // 1 + the index of a character that ends a pair, else 0
+    int32_t pair[128][kPairEnds] = {};
 };
 constexpr SymbolTables kSymbolTables = [] {
     SymbolTables tables;
@@ -89,8 +122,18 @@ constexpr SymbolTables kSymbolTables = [] {
             throw "a symbol's kind must not be 0, which stands for none"; // stops compiling
         tables.single[static_cast<unsigned char>(symbol.symbol)] = symbol.kind;
     }
-    for (const Symbol2 &symbol : kSymbols2)
-        tables.startsPair[static_cast<unsigned char>(symbol.first)] = true;
+    int ends = 0;
+    for (const Symbol2 &symbol : kSymbols2) {
+        uint8_t &end = tables.pairEnd[static_cast<unsigned char>(symbol.second)];
+        if (end == 0) {
+            if (ends == kPairEnds)
+                throw "more characters end a pair than the table holds";
+            end = static_cast<uint8_t>(++ends);
+        }
+        if (symbol.kind == 0 || static_cast<unsigned char>(symbol.first) >= 128)
+            throw "a pair needs a kind and must start with a character below 128";
+        tables.pair[static_cast<unsigned char>(symbol.first)][end - 1] = symbol.kind;
+    }
     return tables;
 }();
 
@@ -140,9 +183,10 @@ void ReadWord(SourceToken *token) {
     int32_t kind = Token_Identifier;
     if (length >= kMinKeywordLength && length <= kMaxKeywordLength) {
         const char *word = g_tok.buffer + start;
-        for (const Keyword &keyword : kKeywords) {
-            if (keyword.word[0] == word[0] && std::char_traits<char>::length(keyword.word) == length &&
-                std::memcmp(keyword.word, word, length) == 0) {
+        const KeywordRange range = kKeywordsByLetter.ranges[static_cast<unsigned char>(word[0])];
+        for (uint8_t k = range.first; k < range.first + range.count; ++k) {
+            const SortedKeyword &keyword = kKeywordsByLetter.sorted[k];
+            if (keyword.length == length && std::memcmp(keyword.word, word, length) == 0) {
                 kind = keyword.kind;
                 break;
             }
@@ -192,18 +236,16 @@ void ReadString(SourceToken *token) {
 bool ReadSymbol2(SourceToken *token) {
     if (g_tok.position + 1 >= g_tok.length)
         return false;
-    char first = g_tok.buffer[g_tok.position];
-    char second = g_tok.buffer[g_tok.position + 1];
-    if (!kSymbolTables.startsPair[static_cast<unsigned char>(first)])
+    auto first = static_cast<unsigned char>(g_tok.buffer[g_tok.position]);
+    uint8_t end = kSymbolTables.pairEnd[static_cast<unsigned char>(g_tok.buffer[g_tok.position + 1])];
+    if (first >= 128 || end == 0)
         return false;
-    for (const Symbol2 &symbol : kSymbols2) {
-        if (symbol.first == first && symbol.second == second) {
-            g_tok.position += 2;
-            TakeSpan(symbol.kind, g_tok.position - 2, token);
-            return true;
-        }
-    }
-    return false;
+    int32_t kind = kSymbolTables.pair[first][end - 1];
+    if (kind == 0)
+        return false;
+    g_tok.position += 2;
+    TakeSpan(kind, g_tok.position - 2, token);
+    return true;
 }
 
 bool ReadSymbol(SourceToken *token) {
@@ -300,8 +342,9 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
     for (;;) {
         if (tokens->count >= tokens->capacity) {
             tokens->capacity = std::max(tokens->capacity * 2, kTokenGrowth);
-            tokens->tokens = static_cast<SourceToken *>(
-                MEM_REALLOC(tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken)));
+            tokens->tokens = static_cast<SourceToken *>(MemoryManager::ReallocUncleared(
+                tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken), __FILE__,
+                __LINE__));
         }
         SourceToken *token = &tokens->tokens[tokens->count++];
         NextToken(token);

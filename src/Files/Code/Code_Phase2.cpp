@@ -8,6 +8,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,74 @@ void ResolveString(const SourceToken &source, CodeToken *token) {
     std::memcpy(token->value.string, source.text, size);
 }
 
+// The identifiers met so far in this resolve, each by the index of its first token: a script
+// names a few variables and functions over and over, and a name met again takes the first
+// one's result without asking the tables (which would give the same answer).
+class NameCache {
+public:
+    void Start() {
+        m_slots.assign(64, Slot{0, kEmpty, false}); // grown as names come
+        m_count = 0;
+    }
+    // The earlier token of the same name and role, or -1 after noting this one's slot.
+    int32_t Find(const SourceTokenList &source, int32_t index, bool call) {
+        const char *text = source.tokens[index].text != nullptr ? source.tokens[index].text : "";
+        uint32_t hash = Hash(text, call);
+        size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        for (; m_slots[i].token != kEmpty; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.hash == hash && slot.call == call &&
+                std::strcmp(source.tokens[slot.token].text, text) == 0)
+                return slot.token;
+        }
+        m_pending = i;
+        m_pendingHash = hash;
+        return -1;
+    }
+    // Keeps the token Find last missed as the one its name resolves to.
+    void Add(int32_t index, bool call) {
+        m_slots[m_pending] = {m_pendingHash, index, call};
+        if (++m_count * 2 > m_slots.size())
+            Grow();
+    }
+
+private:
+    static constexpr int32_t kEmpty = -1;
+    struct Slot {
+        uint32_t hash;
+        int32_t token;
+        bool call;
+    };
+
+    static uint32_t Hash(const char *text, bool call) {
+        uint32_t hash = call ? 0x9E3779B9u : 2166136261u;
+        for (const char *c = text; *c != '\0'; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        return hash;
+    }
+    void Grow() {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0, kEmpty, false});
+        old.swap(m_slots);
+        size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.token == kEmpty)
+                continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].token != kEmpty)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    size_t m_pending = 0;
+    uint32_t m_pendingHash = 0;
+};
+
+NameCache g_names;
+
 } // namespace
 
 void Code_Phase2_SetVariableFinder(VariableFinder finder) {
@@ -86,6 +155,7 @@ void Code_Phase2_SetVariableFinder(VariableFinder finder) {
 
 bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source, CodeTokenList *tokens) {
     Code_ErrorFlag = 0;
+    g_names.Start();
     tokens->count = source.count;
     tokens->tokens =
         MemoryManager::AllocArray<CodeToken>(static_cast<size_t>(source.count), __FILE__, __LINE__);
@@ -94,12 +164,23 @@ bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source,
         CodeToken *token = &tokens->tokens[i];
         *token = CodeToken{from.kind, 0, ScriptValue{}, from.position};
         switch (from.kind) {
-        case Token_Identifier:
-            if (i + 1 < source.count && source.tokens[i + 1].kind == Token_OpenParen)
+        case Token_Identifier: {
+            bool call = i + 1 < source.count && source.tokens[i + 1].kind == Token_OpenParen;
+            if (int32_t first = g_names.Find(source, i, call); first >= 0) {
+                const CodeToken &earlier = tokens->tokens[first];
+                token->kind = earlier.kind;
+                token->id = earlier.id;
+                ScriptValue_Copy(&token->value, &earlier.value);
+                break;
+            }
+            if (call)
                 ResolveFunction(code, from, token);
             else
                 ResolveIdentifier(from, token);
+            if (Code_ErrorFlag == 0)
+                g_names.Add(i, call);
             break;
+        }
         case Token_Number:
             token->kind = Token_Constant;
             token->value.real = ReadNumber(from.text);

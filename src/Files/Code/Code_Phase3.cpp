@@ -49,12 +49,23 @@ constexpr BinaryLevel kLevels[] = {
 };
 constexpr int kLevelCount = sizeof kLevels / sizeof kLevels[0];
 
-bool IsOperatorOf(const BinaryLevel &level, int32_t kind) {
-    for (int32_t k = 0; k < level.opCount; ++k) {
-        if (level.ops[k] == kind)
-            return true;
-    }
-    return false;
+// By token kind: the level of its binary operator, or -1.
+constexpr int kKindLimit = 256;
+struct LevelTable {
+    int8_t level[kKindLimit];
+};
+constexpr LevelTable kLevelOf = [] {
+    LevelTable table{};
+    for (int8_t &level : table.level)
+        level = -1;
+    for (int level = 0; level < kLevelCount; ++level)
+        for (int32_t k = 0; k < kLevels[level].opCount; ++k)
+            table.level[kLevels[level].ops[k]] = static_cast<int8_t>(level);
+    return table;
+}();
+
+int LevelOf(int32_t kind) {
+    return kind >= 0 && kind < kKindLimit ? kLevelOf.level[kind] : -1;
 }
 
 bool IsAssignmentOperator(int32_t kind) {
@@ -85,7 +96,8 @@ void MoveNode(CodeNode *dest, CodeNode *source) {
 
 class Parser {
 public:
-    Parser(const CompileUnit &code, const CodeTokenList &tokens) : m_code(code), m_tokens(tokens) {}
+    Parser(const CompileUnit &code, const CodeTokenList &tokens, CodeArena &arena)
+        : m_code(code), m_tokens(tokens), m_arena(arena) {}
 
     const CodeToken &Tok(int32_t i) const {
         // A list without tokens (code without text) reads as the end of text.
@@ -161,6 +173,7 @@ private:
 
     const CompileUnit &m_code;
     const CodeTokenList &m_tokens;
+    CodeArena &m_arena; // the root takes it when parsing ends, with what failed parsing left
     int32_t m_depth = 0;
 };
 
@@ -178,7 +191,7 @@ int32_t Parser::Program(int32_t i, CodeNode *root) {
     }
     root->kind = Node_List;
     while (!Failed() && Tok(i).kind != Token_End)
-        i = Statement(i, CodeNode_AddChild(root, Tok(i).position));
+        i = Statement(i, CodeNode_AddChild(m_arena, root, Tok(i).position));
     return i;
 }
 
@@ -256,7 +269,7 @@ int32_t Parser::StatementList(int32_t i, CodeNode *node) {
             Error(i, kCloseBraceExpected);
             return i;
         }
-        i = Statement(i, CodeNode_AddChild(node, Tok(i).position));
+        i = Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
     }
     return Failed() ? i : i + 1;
 }
@@ -268,26 +281,26 @@ int32_t Parser::Block(int32_t i, CodeNode *node) {
 
 int32_t Parser::If(int32_t i, CodeNode *node) {
     Start(node, Node_If, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed())
         return i;
     if (Tok(i).kind == Token_Then)
         ++i;
-    i = Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    i = Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
     if (!Failed() && Tok(i).kind == Token_Else)
-        i = Statement(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+        i = Statement(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     return i;
 }
 
 // while, with and repeat: the head expression, an optional keyword, then the body.
 int32_t Parser::HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword) {
     Start(node, kind, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed())
         return i;
     if (Tok(i).kind == optionalKeyword)
         ++i;
-    return Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    return Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
 }
 
 int32_t Parser::While(int32_t i, CodeNode *node) {
@@ -296,10 +309,10 @@ int32_t Parser::While(int32_t i, CodeNode *node) {
 
 int32_t Parser::DoUntil(int32_t i, CodeNode *node) {
     Start(node, Node_DoUntil, i);
-    i = Statement(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    i = Statement(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed() || !Expect(i, Token_Until, kUntilExpected))
         return i;
-    return Expression(i, CodeNode_AddChild(node, Tok(i).position));
+    return Expression(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
 }
 
 // The initial statement takes the ';' after it, so for (;;) reaches the condition at ')'.
@@ -308,20 +321,20 @@ int32_t Parser::For(int32_t i, CodeNode *node) {
     ++i;
     if (!Expect(i, Token_OpenParen, kOpenParenExpected))
         return i;
-    i = Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    i = Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
     if (Failed())
         return i;
     if (Tok(i).kind == Token_Semicolon)
         ++i;
-    i = Expression(i, CodeNode_AddChild(node, Tok(i).position));
+    i = Expression(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
     if (Failed())
         return i;
     if (Tok(i).kind == Token_Semicolon)
         ++i;
-    i = Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    i = Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
     if (Failed() || !Expect(i, Token_CloseParen, kCloseParenExpected))
         return i;
-    return Statement(i, CodeNode_AddChild(node, Tok(i).position));
+    return Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
 }
 
 int32_t Parser::Repeat(int32_t i, CodeNode *node) {
@@ -334,12 +347,12 @@ int32_t Parser::With(int32_t i, CodeNode *node) {
 
 int32_t Parser::Return(int32_t i, CodeNode *node) {
     Start(node, Node_Return, i);
-    return Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    return Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
 int32_t Parser::Switch(int32_t i, CodeNode *node) {
     Start(node, Node_Switch, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed() || !Expect(i, Token_Begin, kOpenBraceExpected))
         return i;
     return StatementList(i, node);
@@ -347,7 +360,7 @@ int32_t Parser::Switch(int32_t i, CodeNode *node) {
 
 int32_t Parser::Case(int32_t i, CodeNode *node) {
     Start(node, Node_Case, i);
-    i = Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (!Failed())
         Expect(i, Token_Colon, kColonExpected);
     return i;
@@ -369,7 +382,7 @@ int32_t Parser::Declaration(int32_t i, CodeNode *node) {
             Error(i, kBuiltinRedeclared);
             return i;
         }
-        CodeNode *child = CodeNode_AddChild(node, name.position);
+        CodeNode *child = CodeNode_AddChild(m_arena, node, name.position);
         child->kind = Node_Constant;
         child->id = name.id;
         ++i;
@@ -381,7 +394,7 @@ int32_t Parser::Declaration(int32_t i, CodeNode *node) {
 
 int32_t Parser::Assignment(int32_t i, CodeNode *node) {
     Start(node, Node_Assignment, i);
-    CodeNode *target = CodeNode_AddChild(node, Tok(i).position);
+    CodeNode *target = CodeNode_AddChild(m_arena, node, Tok(i).position);
     i = Postfix(i, target);
     if (Failed())
         return i;
@@ -394,7 +407,7 @@ int32_t Parser::Assignment(int32_t i, CodeNode *node) {
         return i;
     }
     node->id = Tok(i).kind;
-    return Expression(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    return Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
 int32_t Parser::Expression(int32_t i, CodeNode *node) {
@@ -404,13 +417,24 @@ int32_t Parser::Expression(int32_t i, CodeNode *node) {
     return Binary(0, i, node);
 }
 
+// Operators of the given level and above, each level left-associative: the operand, then while
+// an operator of such a level follows, it and its right side (operators above its level) join
+// what came before. Within one call the levels met never rise, as the right side takes the
+// higher ones; each operator counts one nesting level until one of a lower level ends its chain.
 int32_t Parser::Binary(int level, int32_t i, CodeNode *node) {
-    if (level == kLevelCount)
-        return Postfix(i, node);
-    i = Binary(level + 1, i, node);
-    int32_t links = 0;
-    while (!Failed() && IsOperatorOf(kLevels[level], Tok(i).kind)) {
-        ++links;
+    i = Postfix(i, node);
+    int32_t links[kLevelCount] = {};
+    int32_t open = kLevelCount; // no level from here up holds links
+    while (!Failed()) {
+        const int32_t kind = Tok(i).kind;
+        const int at = LevelOf(kind);
+        if (at < level)
+            break;
+        for (; open > at + 1; --open) {
+            m_depth -= links[open - 1];
+            links[open - 1] = 0;
+        }
+        ++links[at];
         if (++m_depth > kParseNestingLimit) {
             Error(i, kNestedTooDeeply);
             break;
@@ -418,11 +442,12 @@ int32_t Parser::Binary(int level, int32_t i, CodeNode *node) {
         CodeNode left;
         MoveNode(&left, node);
         Start(node, Node_Binary, i);
-        node->id = Tok(i).kind;
-        MoveNode(CodeNode_AddChild(node, left.position), &left);
-        i = Binary(level + 1, i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+        node->id = kind;
+        MoveNode(CodeNode_AddChild(m_arena, node, left.position), &left);
+        i = Binary(at + 1, i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     }
-    m_depth -= links;
+    for (int32_t count : links)
+        m_depth -= count;
     return i;
 }
 
@@ -480,7 +505,7 @@ int32_t Parser::Primary(int32_t i, CodeNode *node) {
     }
     Start(node, Node_Unary, i);
     node->id = token.kind;
-    return Postfix(i + 1, CodeNode_AddChild(node, Tok(i + 1).position));
+    return Postfix(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
 int32_t Parser::Function(int32_t i, CodeNode *node) {
@@ -514,7 +539,7 @@ int32_t Parser::ExpressionList(int32_t i, CodeNode *node, int32_t close, const c
             Error(i, endMessage);
             return i;
         }
-        i = Expression(i, CodeNode_AddChild(node, Tok(i).position));
+        i = Expression(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
         if (Failed())
             return i;
         if (Tok(i).kind == Token_Comma) {
@@ -535,7 +560,7 @@ int32_t Parser::Variable(int32_t i, CodeNode *node) {
     }
     Start(node, Node_Variable, i);
     node->id = Tok(i).id;
-    CodeNode *target = CodeNode_AddChild(node, Tok(i).position);
+    CodeNode *target = CodeNode_AddChild(m_arena, node, Tok(i).position);
     target->kind = Node_Constant;
     target->value.real = kNodeTargetDefault;
     ++i;
@@ -554,18 +579,22 @@ int32_t Parser::Variable(int32_t i, CodeNode *node) {
 
 bool Code_Phase3_ParseProgram(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
     Code_ErrorFlag = 0;
-    Parser(code, tokens).Program(0, root);
+    CodeArena *arena = CodeNode_NewArena();
+    Parser(code, tokens, *arena).Program(0, root);
+    root->arena = arena;
     return Code_ErrorFlag == 0;
 }
 
 bool Code_Phase3_ParseExpression(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
     Code_ErrorFlag = 0;
-    Parser parser(code, tokens);
+    CodeArena *arena = CodeNode_NewArena();
+    Parser parser(code, tokens, *arena);
     CodeNode_Init(root, parser.Tok(0).position);
     if (parser.Tok(0).kind == Token_End) {
         root->kind = Node_Constant; // an empty expression is the real 0
-        return true;
+    } else {
+        parser.Expression(0, root);
     }
-    parser.Expression(0, root);
+    root->arena = arena;
     return Code_ErrorFlag == 0;
 }

@@ -147,19 +147,26 @@ void VMCodeGen::EmitBranch(uint8_t opcode, CodeLabel &label) {
     int32_t distance = 0;
     if (label.placed)
         distance = (int32_t(label.position) - int32_t(here)) / 4;
+    else if (label.fixupCount < CodeLabel::kInlineFixups)
+        label.fixups[label.fixupCount++] = here;
     else
-        label.fixups.push_back(here);
+        label.moreFixups.push_back(here);
     m_code->Write(VMInstruction::Branch(opcode, distance).word);
 }
 
 void VMCodeGen::PlaceLabel(CodeLabel &label) {
     label.position = m_code->Size();
     label.placed = true;
-    for (uint32_t at : label.fixups) {
+    auto patch = [&](uint32_t at) {
         VMInstruction branch{m_code->WordAt(at)};
         m_code->PatchWord(at, branch.WithOffset((int32_t(label.position) - int32_t(at)) / 4).word);
-    }
-    label.fixups.clear();
+    };
+    for (uint32_t n = 0; n < label.fixupCount; ++n)
+        patch(label.fixups[n]);
+    for (uint32_t at : label.moreFixups)
+        patch(at);
+    label.fixupCount = 0;
+    label.moreFixups.clear();
 }
 
 void VMCodeGen::PushType(uint8_t type) {

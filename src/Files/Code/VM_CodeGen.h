@@ -15,7 +15,12 @@
 struct CodeLabel {
     const char *name; // "End", "Else", "Repeat", "Start", "PopEnv", "CleanUpEnd", "Switch ..."
     uint32_t position = 0;
-    std::vector<uint32_t> fixups; // offsets of branch words waiting for the position
+    // Offsets of branch words waiting for the position: the first few in place, as most labels
+    // have one or two, the rest in `moreFixups`.
+    static constexpr uint32_t kInlineFixups = 4;
+    uint32_t fixupCount = 0;
+    uint32_t fixups[kInlineFixups] = {};
+    std::vector<uint32_t> moreFixups;
     bool placed = false;
     int32_t uses = 0; // breaks emitted to it
 

@@ -3,6 +3,7 @@
 #include "Files/Motion/Motion_CollisionIndex.h"
 
 #include "Files/Object/Instance_Class.h"
+#include "Platform/BlockPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ struct Entry {
 };
 
 struct Index {
-    std::vector<Entry> entries;
+    std::vector<Entry, LargeBlockAllocator<Entry>> entries; // one per instance: megabytes in a big room
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> stale;
     std::vector<uint32_t> wide;

@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/BlockPool.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RealConvert.h"
 
@@ -45,7 +46,21 @@ float NormaliseDirection(float d) {
     return std::fmod(d, 360.0f);
 }
 
+BlockPool g_instanceBlocks{sizeof(CInstance)};
+BlockPool g_variableListBlocks{sizeof(CVariableList)};
+
 } // namespace
+
+void *CInstance::operator new(size_t size) {
+    return size == sizeof(CInstance) ? g_instanceBlocks.Take() : ::operator new(size);
+}
+
+void CInstance::operator delete(void *block, size_t size) {
+    if (size == sizeof(CInstance))
+        g_instanceBlocks.Give(block);
+    else
+        ::operator delete(block);
+}
 
 CInstance::CInstance(float x_, float y_, int id_, int objectIndex_, bool link)
     : stepMade(Run_StepStamp), id(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_) {
@@ -55,7 +70,7 @@ CInstance::CInstance(float x_, float y_, int id_, int objectIndex_, bool link)
         slotCount = Instance_SlotCount;
         slots = MemoryManager::AllocArray<ScriptValue>(size_t(slotCount), __FILE__, __LINE__);
     } else {
-        variables = new CVariableList();
+        variables = new (g_variableListBlocks.Take()) CVariableList();
     }
     SetObjectIndex(objectIndex_, link);
     CollisionIndex_Add(this);
@@ -146,8 +161,11 @@ void CInstance::FreeVariables() {
         slots = nullptr;
         slotCount = 0;
     }
-    delete variables;
-    variables = nullptr;
+    if (variables != nullptr) {
+        variables->~CVariableList();
+        g_variableListBlocks.Give(variables);
+        variables = nullptr;
+    }
 }
 
 void CInstance::Remove() {

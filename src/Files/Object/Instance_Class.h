@@ -31,6 +31,9 @@ public:
     ~CInstance(); // Remove() first
     CInstance(const CInstance &) = delete;
     CInstance &operator=(const CInstance &) = delete;
+    // From a pool of instance-sized blocks: rooms make and drop them by the thousand.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
 
     void SetObjectIndex(int index, bool link);
     void ChangeObject(int index);                // first phase: the object lists wait
@@ -153,7 +156,7 @@ public:
     int32_t slotCount = 0;          // of `slots`, fixed when made
     CActiveList *filedIn = nullptr; // the list next/prev belong to, null when in none
     bool depthIndexed = false;      // counted in that list's depth groups
-    std::vector<ObjectLink> objectLinks;
+    ObjectLinks objectLinks;
     // Orders of the lists, so that a search can rank a few candidates without walking a list:
     // every object list it is in has it in linkStamp order, a room list (equal depths) in
     // fileStamp order.

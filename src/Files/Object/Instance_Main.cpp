@@ -4,10 +4,10 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Variable/Variable_Instances.h"
+#include "Platform/BlockPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 CInstanceTable Instance_Hash;
 int32_t Instance_LastId = 0;
@@ -92,7 +92,7 @@ uint32_t Mix(int32_t id) {
 // --- CInstanceTable
 
 CInstanceTable::~CInstanceTable() {
-    std::free(m_slots);
+    LargeBlock_Free(m_slots, size_t(m_capacity) * sizeof(Slot));
     m_slots = nullptr;
     m_capacity = 0;
     m_count = 0;
@@ -106,9 +106,7 @@ void CInstanceTable::Grow() {
     Slot *old = m_slots;
     uint32_t oldCapacity = m_capacity;
     m_capacity = oldCapacity == 0 ? kFirstCapacity : oldCapacity * 2;
-    m_slots = static_cast<Slot *>(std::calloc(m_capacity, sizeof(Slot)));
-    if (m_slots == nullptr)
-        std::abort();
+    m_slots = static_cast<Slot *>(LargeBlock_Alloc(size_t(m_capacity) * sizeof(Slot), true));
     m_count = 0;
     if (old == nullptr)
         return;
@@ -121,7 +119,7 @@ void CInstanceTable::Grow() {
         if (slot.instance != nullptr)
             Insert(slot.id, slot.instance);
     }
-    std::free(old);
+    LargeBlock_Free(old, size_t(oldCapacity) * sizeof(Slot));
 }
 
 void CInstanceTable::Insert(int32_t id, CInstance *instance) {
@@ -201,7 +199,7 @@ void CInstanceTable::Clear(HashFree mode) {
     if (mode == HashFree::DeleteObject)
         for (uint32_t i = 0; i < capacity; ++i)
             delete slots[i].instance;
-    std::free(slots);
+    LargeBlock_Free(slots, size_t(capacity) * sizeof(Slot));
 }
 
 // --- Active lists

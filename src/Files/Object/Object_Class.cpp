@@ -152,7 +152,7 @@ void CObject::AddInstance(CInstance *instance) {
         object->m_allInstances.Add(instance);
 }
 
-void CObject::AddInstance(CInstance *instance, std::vector<ObjectLink> &links) {
+void CObject::AddInstance(CInstance *instance, ObjectLinks &links) {
     links.push_back({&m_instances, m_instances.Add(instance)});
     int steps = 0;
     for (CObject *object = this; object != nullptr && steps++ <= Object_Count; object = object->m_parent)

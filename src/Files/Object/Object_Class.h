@@ -1,6 +1,7 @@
 // Objects, the game's kinds of things, and CEvent, the code of one of their events.
 #pragma once
 
+#include "Platform/BlockPool.h"
 #include "Platform/LinkedList.h"
 
 #include <array>
@@ -74,6 +75,8 @@ struct ObjectLink {
     SLinkedList<CInstance> *list;
     SLinkedListNode<CInstance> *node;
 };
+// An instance joins its object's list and a few all-instances lists: room for 4 is reserved.
+using ObjectLinks = std::vector<ObjectLink, UsualSizeAllocator<ObjectLink, 4>>;
 
 class CObject {
 public:
@@ -105,7 +108,7 @@ public:
     void RemoveInstance(CInstance *instance);
     // As AddInstance, appending the nodes it made to `links`. Instances join this way
     // (CInstance::LinkToObject) and leave through their links, never through RemoveInstance.
-    void AddInstance(CInstance *instance, std::vector<ObjectLink> &links);
+    void AddInstance(CInstance *instance, ObjectLinks &links);
     SLinkedList<CInstance> &Instances() { return m_instances; }
     SLinkedList<CInstance> &AllInstances() { return m_allInstances; }
 

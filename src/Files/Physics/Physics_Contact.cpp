@@ -21,6 +21,25 @@ bool SamePair(const PhysicsContactRecord &record, const b2Fixture *a, const b2Fi
 
 } // namespace
 
+b2WorldManifold PhysicsContactRecord::WorldManifold(int index) const {
+    b2WorldManifold world{};
+    world.Initialize(&manifolds[index], transformsA[index], radiusA, transformsB[index], radiusB);
+    return world;
+}
+
+void PhysicsContactRecord::CopyFrom(const PhysicsContactRecord &source) {
+    manifoldCount = source.manifoldCount;
+    fixtureA = source.fixtureA;
+    fixtureB = source.fixtureB;
+    radiusA = source.radiusA;
+    radiusB = source.radiusB;
+    for (int m = 0; m < source.manifoldCount; ++m) {
+        manifolds[m] = source.manifolds[m];
+        transformsA[m] = source.transformsA[m];
+        transformsB[m] = source.transformsB[m];
+    }
+}
+
 int32_t PhysicsContactStack::FindRecord(const b2Fixture *a, const b2Fixture *b) {
     if (m_index.empty())
         return -1;
@@ -52,51 +71,56 @@ void PhysicsContactStack::Add(b2Contact *contact) {
     b2Fixture *a = contact->GetFixtureA();
     b2Fixture *b = contact->GetFixtureB();
     const b2Manifold &manifold = *contact->GetManifold();
-    b2WorldManifold worldManifold{};
-    worldManifold.Initialize(&manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
-                             b->GetBody()->GetTransform(), b->GetShape()->m_radius);
+    const b2Transform &transformA = a->GetBody()->GetTransform();
+    const b2Transform &transformB = b->GetBody()->GetTransform();
     if (m_indexStale) {
         std::fill(m_index.begin(), m_index.end(), 0);
-        for (size_t i = 0; i < m_records.size(); ++i)
-            IndexRecord(int32_t(i));
+        for (int32_t i = 0; i < m_count; ++i)
+            IndexRecord(i);
         m_indexStale = false;
     }
     const int32_t found = FindRecord(a, b);
     if (found >= 0) {
-        AddManifold(m_records[size_t(found)], manifold, worldManifold);
+        AddManifold(m_records[size_t(found)], manifold, transformA, transformB);
         return;
     }
-    PhysicsContactRecord &record = m_records.emplace_back();
+    if (size_t(m_count) == m_records.size())
+        m_records.emplace_back();
+    PhysicsContactRecord &record = m_records[size_t(m_count++)];
     record.manifoldCount = 1;
     record.fixtureA = a;
     record.fixtureB = b;
+    record.radiusA = a->GetShape()->m_radius;
+    record.radiusB = b->GetShape()->m_radius;
     record.manifolds[0] = manifold;
-    record.worldManifolds[0] = worldManifold;
-    IndexRecord(int32_t(m_records.size() - 1));
+    record.transformsA[0] = transformA;
+    record.transformsB[0] = transformB;
+    IndexRecord(m_count - 1);
 }
 
 void PhysicsContactStack::AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold,
-                                      const b2WorldManifold &worldManifold) {
+                                      const b2Transform &a, const b2Transform &b) {
     if (record.manifoldCount >= kContactMaxManifolds) {
         DebugConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
     }
     record.manifolds[record.manifoldCount] = manifold;
-    record.worldManifolds[record.manifoldCount] = worldManifold;
+    record.transformsA[record.manifoldCount] = a;
+    record.transformsB[record.manifoldCount] = b;
     ++record.manifoldCount;
 }
 
 bool PhysicsContactStack::Pop(PhysicsContactRecord &out) {
-    if (m_records.empty())
+    if (m_count == 0)
         return false;
-    out = m_records.back();
-    m_records.pop_back();
+    out.CopyFrom(m_records[size_t(--m_count)]);
     m_indexStale = true;
     return true;
 }
 
 void PhysicsContactStack::ForgetFixture(b2Fixture *fixture) {
-    for (PhysicsContactRecord &record : m_records) {
+    for (int32_t i = 0; i < m_count; ++i) {
+        PhysicsContactRecord &record = m_records[size_t(i)];
         if (record.fixtureA == fixture)
             record.fixtureA = nullptr;
         if (record.fixtureB == fixture)

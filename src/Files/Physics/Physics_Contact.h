@@ -13,33 +13,44 @@ class CPhysicsWorld;
 constexpr int kContactMaxManifolds = 8;
 
 // One pair of fixtures in one room step, with a manifold per recording (one per sub-step for a
-// resting contact). A fixture pointer is cleared when its fixture goes.
+// resting contact). A fixture pointer is cleared when its fixture goes. Only the first
+// manifoldCount entries of the arrays are meaningful.
 struct PhysicsContactRecord {
     int32_t manifoldCount = 0;
     b2Fixture *fixtureA = nullptr;
     b2Fixture *fixtureB = nullptr;
-    b2Manifold manifolds[kContactMaxManifolds] = {};
-    b2WorldManifold worldManifolds[kContactMaxManifolds] = {}; // metres, normal from A to B
+    float radiusA = 0; // the shapes' skins
+    float radiusB = 0;
+    b2Manifold manifolds[kContactMaxManifolds];
+    // Where the bodies stood at each recording: the world form of a manifold is made from them
+    // when a script asks for it, not for every contact of every step.
+    b2Transform transformsA[kContactMaxManifolds];
+    b2Transform transformsB[kContactMaxManifolds];
+
+    b2WorldManifold WorldManifold(int index) const;    // metres, normal from A to B
+    void CopyFrom(const PhysicsContactRecord &source); // the meaningful part only
 };
 
 class PhysicsContactStack {
 public:
     void Add(b2Contact *contact);
     // Drops the manifold (with a warning line) when the record is full.
-    static void AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold,
-                            const b2WorldManifold &worldManifold);
+    static void AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold, const b2Transform &a,
+                            const b2Transform &b);
     // The last record into *out (records leave last first); false when none is left.
     bool Pop(PhysicsContactRecord &out);
     void ForgetFixture(b2Fixture *fixture);
-    int Count() const { return int(m_records.size()); }
+    int Count() const { return m_count; }
     const PhysicsContactRecord &At(int index) const { return m_records[size_t(index)]; }
 
 private:
     int32_t FindRecord(const b2Fixture *a, const b2Fixture *b); // -1 when the pair has none yet
     void IndexRecord(int32_t record);
 
-    // Reused from step to step; it keeps its storage for the world's life.
+    // The first m_count are the step's records; the rest are kept for later steps to fill
+    // without making them anew.
     std::vector<PhysicsContactRecord> m_records;
+    int32_t m_count = 0;
     // Open-addressed index of m_records by fixture pair (slots hold record + 1, 0 for empty),
     // so that a step with many contacts finds each pair's record without walking them all.
     // Taking records out leaves it stale; the next addition files the records left anew.

@@ -22,7 +22,7 @@ bool Applied(float px, float py, float x, float y) {
 
 CPhysicsObject::CPhysicsObject(CPhysicsWorld *world, b2Body *body, int slot, float x, float y)
     : offsetX(x), offsetY(y), previousX(body->GetPosition().x), previousY(body->GetPosition().y),
-      categorySlot(slot), m_world(world), m_body(body) {}
+      settledX(previousX), settledY(previousY), categorySlot(slot), m_world(world), m_body(body) {}
 
 CPhysicsObject::~CPhysicsObject() {
     // Joints go with the body (Box2D destroys the joints attached to it).
@@ -68,6 +68,8 @@ void CPhysicsObject::SetPosition(float x, float y) {
         return;
     }
     m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
+    settledX = m_body->GetPosition().x;
+    settledY = m_body->GetPosition().y;
     Physics_Wake(m_body);
 }
 

@@ -50,6 +50,8 @@ public:
     float offsetY;
     float previousX; // metres: the body position before the last step
     float previousY;
+    float settledX; // metres: where the last step left the body, or where it was put since
+    float settledY;
     int32_t categorySlot;
 
 private:

@@ -11,6 +11,7 @@
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Object.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -45,6 +46,10 @@ b2Vec2 RotateOffset(float x, float y, float a) {
     float c = float(std::cos(double(a)));
     float s = float(std::sin(double(a)));
     return b2Vec2(x * c - y * s, y * c + x * s);
+}
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 } // namespace
@@ -122,7 +127,6 @@ void CPhysicsWorld::Update(int roomSpeed, bool pathFlag) {
         SyncInstances();
     if (m_paused != 0)
         return;
-    SavePreviousPositions();
     float dt = float(1.0 / double(float(m_updateSpeed)));
     float n = float(double(float(m_updateSpeed)) / double(float(roomSpeed)));
     while (n > 0) {
@@ -170,21 +174,23 @@ void CPhysicsWorld::ForgetFixture(b2Fixture *fixture) {
         m_current.record.fixtureB = nullptr;
 }
 
-const b2WorldManifold *CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, int *point) const {
+bool CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, b2WorldManifold *manifold,
+                                 int *point) const {
     if (!m_hasCurrent || instance == nullptr || index < 0 ||
         (instance != m_current.instanceA && instance != m_current.instanceB))
-        return nullptr;
+        return false;
     const PhysicsContactRecord &record = m_current.record;
     int before = 0;
     for (int m = 0; m < record.manifoldCount; ++m) {
         int count = record.manifolds[m].pointCount;
         if (index < before + count) {
             *point = index - before;
-            return &record.worldManifolds[m];
+            *manifold = record.WorldManifold(m);
+            return true;
         }
         before += count;
     }
-    return nullptr;
+    return false;
 }
 
 int CPhysicsWorld::GetCollisionPointCount(const CInstance *instance) const {
@@ -199,22 +205,22 @@ int CPhysicsWorld::GetCollisionPointCount(const CInstance *instance) const {
 
 bool CPhysicsWorld::GetCollisionPoint(const CInstance *instance, int index, float *x, float *y) const {
     int point = 0;
-    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
-    if (manifold == nullptr)
+    b2WorldManifold manifold;
+    if (!CurrentPoint(instance, index, &manifold, &point))
         return false;
     float unit = float(1.0 / double(m_scale));
-    *x = manifold->points[point].x * unit;
-    *y = manifold->points[point].y * unit;
+    *x = manifold.points[point].x * unit;
+    *y = manifold.points[point].y * unit;
     return true;
 }
 
 bool CPhysicsWorld::GetCollisionNormal(const CInstance *instance, int index, float *x, float *y) const {
     int point = 0;
-    const b2WorldManifold *manifold = CurrentPoint(instance, index, &point);
-    if (manifold == nullptr)
+    b2WorldManifold manifold;
+    if (!CurrentPoint(instance, index, &manifold, &point))
         return false;
-    *x = manifold->normal.x;
-    *y = manifold->normal.y;
+    *x = manifold.normal.x;
+    *y = manifold.normal.y;
     return true;
 }
 
@@ -402,30 +408,35 @@ void CPhysicsWorld::SyncInstances() {
     }
 }
 
-void CPhysicsWorld::SavePreviousPositions() {
-    for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
-        CInstance *instance = Physics_BodyInstance(body);
-        if (instance == nullptr || instance->physicsBody == nullptr)
-            continue;
-        const b2Vec2 &p = body->GetPosition();
-        instance->physicsBody->previousX = p.x;
-        instance->physicsBody->previousY = p.y;
-    }
-}
-
+// One pass after the step: each body's position before it (where the last pass or a move since
+// left it) and the write-back to its instance. An instance its body left where it was keeps its
+// entry in the collision index: most bodies of a settled scene sleep.
 void CPhysicsWorld::UpdateInstances() {
     float inv = float(1.0 / double(m_scale));
     for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
         CInstance *instance = Physics_BodyInstance(body);
         if (instance == nullptr || instance->physicsBody == nullptr)
             continue;
-        const CPhysicsObject &object = *instance->physicsBody;
+        CPhysicsObject &object = *instance->physicsBody;
+        const b2Vec2 &p = body->GetPosition();
+        if (object.Body() == body) {
+            object.previousX = object.settledX;
+            object.previousY = object.settledY;
+            object.settledX = p.x;
+            object.settledY = p.y;
+        }
         float a = body->GetAngle();
         b2Vec2 offset = RotateOffset(object.offsetX, object.offsetY, a);
-        const b2Vec2 &p = body->GetPosition();
-        instance->x = p.x * inv + offset.x;
-        instance->y = p.y * inv + offset.y;
-        instance->SetImageAngle(-a * 180.0f / kPhysicsPi);
+        float x = p.x * inv + offset.x;
+        float y = p.y * inv + offset.y;
+        float angle = -a * 180.0f / kPhysicsPi;
+        if (SameBits(x, instance->x) && SameBits(y, instance->y) && !(angle != instance->imageAngle)) {
+            instance->bboxDirty = 1;
+            continue;
+        }
+        instance->x = x;
+        instance->y = y;
+        instance->SetImageAngle(angle);
         instance->MarkBoxDirty();
     }
 }

@@ -50,7 +50,6 @@ public:
     // set when an instance of the room follows a path.
     void Update(int roomSpeed, bool pathFlag);
     void SyncInstances();
-    void SavePreviousPositions();
     void UpdateInstances();
     void SetGravity(float x, float y); // metres per second squared; wakes sleeping dynamic bodies
 
@@ -118,8 +117,8 @@ private:
     void FreeCategories();
     bool JointBodies(CPhysicsObject *a, CPhysicsObject *b); // usable here; both woken
     int CreateJoint(const b2JointDef &def);
-    // The manifold and world manifold holding point `index` of the current contact, or null.
-    const b2WorldManifold *CurrentPoint(const CInstance *instance, int index, int *point) const;
+    // The world manifold holding point `index` of the current contact; false when there is none.
+    bool CurrentPoint(const CInstance *instance, int index, b2WorldManifold *manifold, int *point) const;
 
     PhysicsContactStack m_contacts;
     PhysicsCurrentContact m_current;
