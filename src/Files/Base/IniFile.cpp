@@ -294,7 +294,7 @@ bool IniFile::Flush(std::string *text) {
     for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
         if (!sectionsWritten.insert(section->name).second)
             continue;
-        out += "[" + IniFile_TextForm(section->name, "", "").section + "]\r\n";
+        out.append("[").append(IniFile_TextForm(section->name, "", "").section).append("]\r\n");
         std::unordered_set<std::string_view> keysWritten;
         for (auto entry = section->keys.rbegin(); entry != section->keys.rend(); ++entry) {
             if (!keysWritten.insert(entry->key).second)

@@ -462,8 +462,11 @@ void DebugView_DialogProc(CDebugView &view, const HostDialogEvent &event) {
         } else if (&view == &form->Globals()) {
             form->AddWatch(view.List(0)->Text(event.value).c_str());
         } else if (IsLocalsView(view)) {
-            form->AddWatch(
-                ("(" + std::to_string(view.instanceId) + ")." + view.List(0)->Text(event.value)).c_str());
+            std::string watch = "(";
+            watch.append(std::to_string(view.instanceId))
+                .append(").")
+                .append(view.List(0)->Text(event.value));
+            form->AddWatch(watch.c_str());
         }
         break;
     }
