@@ -228,7 +228,10 @@ void F_NetworkConnectRaw(ScriptValue &result, CInstance *, CInstance *, int argc
     Connect(result, argc, args, false);
 }
 
-void F_NetworkSendPacket(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+// `network_send_packet` and `network_send_raw`: the buffer's bytes through `send`; the answer is
+// what it sent, or -1.
+void SendBuffer(ScriptValue &result, int argc, ScriptValue *args,
+                long (*send)(bvSocket &socket, const uint8_t *data, uint32_t size)) {
     ScriptValue_SetReal(result, -1);
     if (!Function_CheckArguments(argc, args, "rrr"))
         return;
@@ -237,19 +240,18 @@ void F_NetworkSendPacket(ScriptValue &result, CInstance *, CInstance *, int argc
     uint32_t size = 0;
     if (socket == nullptr || !BufferBytes(args[1], args[2], &data, &size))
         return;
-    ScriptValue_SetReal(result, double(socket->SendPacket(data, size)));
+    ScriptValue_SetReal(result, double(send(*socket, data, size)));
+}
+
+void F_NetworkSendPacket(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
+    SendBuffer(result, argc, args, [](bvSocket &socket, const uint8_t *data, uint32_t size) {
+        return socket.SendPacket(data, size);
+    });
 }
 
 void F_NetworkSendRaw(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
-    ScriptValue_SetReal(result, -1);
-    if (!Function_CheckArguments(argc, args, "rrr"))
-        return;
-    bvSocket *socket = TargetSocket(Whole(args[0]), false);
-    const uint8_t *data = nullptr;
-    uint32_t size = 0;
-    if (socket == nullptr || !BufferBytes(args[1], args[2], &data, &size))
-        return;
-    ScriptValue_SetReal(result, double(socket->Write(data, size)));
+    SendBuffer(result, argc, args,
+               [](bvSocket &socket, const uint8_t *data, uint32_t size) { return socket.Write(data, size); });
 }
 
 void F_NetworkSendBroadcast(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
