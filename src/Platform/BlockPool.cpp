@@ -15,6 +15,7 @@ constexpr size_t kFirstSlab = size_t(16) << 10;
 constexpr size_t kLargestSlab = size_t(2) << 20; // one huge page
 constexpr size_t kSlabHeader = 16;
 
+#ifndef BLOCKPOOL_PLAIN
 // A largest slab is aligned to its size and asked to be one huge page: faulting in hundreds of
 // small pages costs more than making the records that fill them.
 void *MapSlab(size_t bytes) {
@@ -37,6 +38,7 @@ void *MapSlab(size_t bytes) {
 #endif
     return reinterpret_cast<void *>(aligned);
 }
+#endif
 
 } // namespace
 
@@ -108,7 +110,7 @@ void *LargeBlock_Alloc(size_t bytes, bool clear) {
     return block;
 }
 
-void LargeBlock_Free(void *block, size_t bytes) {
+void LargeBlock_Free(void *block, [[maybe_unused]] size_t bytes) {
     if (block == nullptr)
         return;
 #ifndef BLOCKPOOL_PLAIN
