@@ -82,11 +82,15 @@ protected:
 };
 
 // The tutorial is played at level 0, so its chest, set on the player, opens at the player's
-// touch and pays nothing: the pickup shows "$0" and the score stays $0.
-TEST_F(Games_VkqWorldTest, AChestTouchedInTheTutorialPaysNothing) {
+// touch and pays nothing: the pickup shows "$0" and the score stays $0. A wall editor 4 wide,
+// turned by 90 degrees, becomes an upright wall turned about its top-left corner: 32 wide and
+// 128 tall, standing on (680, 520).
+TEST_F(Games_VkqWorldTest, TheTutorialWithATurnedWallAndAChestOnThePlayer) {
     const fs::path game = BuildEdited([](std::string &manifest) {
         Edit(manifest, "l0", R"({"object": "oTreasureChest", "x": 1500, "y": 520})",
              R"({"object": "oTreasureChest", "x": 128, "y": 510})");
+        Edit(manifest, "l0", kPlayer,
+             R"({"object": "oWallEditor", "x": 680, "y": 520, "xscale": 4, "rotation": 90}, )" + kPlayer);
     });
     Play(game, 100, "-screenshot 100 chest0.png");
     ExpectSameImage(m_folder / "Vess" / "chest0.png", kExpected / "chest0.png");
