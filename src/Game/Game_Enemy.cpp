@@ -1,5 +1,6 @@
 // The enemy, its sabre hit-box and its gun flash. The enemy decides four virtual keys at the top
 // of each step and applies them with the player's movement rules.
+#include "Game/Game_Body.h"
 #include "Game/Game_Entries.h"
 #include "Game/Game_Links.h"
 
@@ -19,31 +20,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 double Sin(CInstance *self, CInstance *other, double x) {
     return CallReal(fn_sin, self, other, x);
-}
-
-bool Overlaps(CInstance *self, CInstance *other, double x, double y, double angle, int target) {
-    Temp result;
-    return Truth(Call(result, fn_physics_test_overlap, self, other, x, y, angle, target));
-}
-
-// Standing: the body placed 3 units down-right of itself touches a wall, and then 3 down-left does.
-bool OnGround(CInstance *self, CInstance *other) {
-    const double gravdir = GlobalOf(global_gravdir).real;
-    const double x = GetReal(self, var_x), y = GetReal(self, var_y);
-    const double rotation = GetReal(self, var_phy_rotation);
-    for (double side : {45.0, -45.0})
-        if (!Overlaps(self, other, x + Math_LengthdirX(3, float(gravdir + side)),
-                      y + Math_LengthdirY(3, float(gravdir + side)), rotation, oWall))
-            return false;
-    return true;
-}
-
-// The body's speed grows by `amount` along `direction`.
-void Push(CInstance *self, double amount, double direction) {
-    Set(self, var_phy_speed_x,
-        GetReal(self, var_phy_speed_x) + Math_LengthdirX(float(amount), float(direction)));
-    Set(self, var_phy_speed_y,
-        GetReal(self, var_phy_speed_y) + Math_LengthdirY(float(amount), float(direction)));
 }
 
 // A splat within 20 units of the enemy, the x offset drawn first.
@@ -169,35 +145,15 @@ void vtl_Object_oEnemyGunFlash_Create_0(CInstance *self, CInstance *) {
 }
 
 void vtl_Object_oEnemyGunFlash_Alarm_0(CInstance *self, CInstance *) {
-    const int dummy =
-        Instance_CreateAndGetId(oVessGunFlashDummy, float(GetReal(self, var_x)), float(GetReal(self, var_y)));
-    if (CInstance *fading = Instance_Find(dummy)) {
-        Set(fading, var_phy_rotation, GetReal(self, var_phy_rotation));
-        Set(fading, var_phy_fixed_rotation, 1);
-    }
-    Instance_DestroyFromCode(self);
+    Flash_BecomeDummy(self);
 }
 
-// Furniture the shot touches is kicked along the barrel.
 void vtl_Object_oEnemyGunFlash_Collision_12(CInstance *self, CInstance *other) {
-    const double direction =
-        GetReal(self, var_phy_rotation) + (RealEq(GetReal(self, var_image_xscale), -1) ? 180 : 0);
-    Temp velocity;
-    Get(velocity, other, var_phy_linear_velocity_x);
-    AddNumber(velocity.v, Math_LengthdirX(5, float(-direction)));
-    Set(other, var_phy_linear_velocity_x, velocity.v);
-    Get(velocity, other, var_phy_linear_velocity_y);
-    AddNumber(velocity.v, Math_LengthdirY(5, float(-direction)));
-    Set(other, var_phy_linear_velocity_y, velocity.v);
+    Flash_Knock(self, other);
 }
 
-// The muzzle flash and a faint flash over the view.
 void vtl_Object_oEnemyGunFlash_Draw_0(CInstance *self, CInstance *other) {
-    Draw_Instance_Sprite(self);
-    Draw_SetAlpha(float(GetReal(self, var_image_alpha) * 0.2));
-    Call(fn_draw_rectangle, self, other, GetReal(self, var_view_xview, 0), GetReal(self, var_view_yview, 0),
-         GetReal(self, var_room_width), GetReal(self, var_room_height), 0);
-    Draw_SetAlpha(1);
+    Flash_Draw(self, other);
 }
 
 void vtl_Object_oEnemy_Create_0(CInstance *self, CInstance *) {
@@ -230,7 +186,7 @@ void vtl_Object_oEnemy_Step_0(CInstance *self, CInstance *other) {
         Store(SlotOf(self, flag), 0);
     Set(self, var_phy_speed_x, Call(limited, fn_clamp, self, other, GetReal(self, var_phy_speed_x), -7, 7));
     Set(self, var_phy_speed_y, Call(limited, fn_clamp, self, other, GetReal(self, var_phy_speed_y), -14, 14));
-    if (OnGround(self, other)) {
+    if (Body_OnGround(self, other)) {
         AddNumber(SlotOf(self, slot_Step), Math_Abs(GetReal(self, var_phy_speed_x)) / 40);
         if (Math_IRandom(60) == 1)
             Store(SlotOf(self, slot_flag2), 1);
@@ -245,11 +201,11 @@ void vtl_Object_oEnemy_Step_0(CInstance *self, CInstance *other) {
 
     const double gravdir = GlobalOf(global_gravdir).real;
     if (IsSet(self, slot_flag0))
-        Push(self, OnGround(self, other) ? 1 : 0.5, gravdir - 90);
+        Body_Push(self, Body_OnGround(self, other) ? 1 : 0.5, gravdir - 90);
     if (IsSet(self, slot_flag1))
-        Push(self, OnGround(self, other) ? 5 : 0.05, gravdir + 90);
-    if (IsSet(self, slot_flag2) && OnGround(self, other))
-        Push(self, 14, gravdir + 180);
+        Body_Push(self, Body_OnGround(self, other) ? 5 : 0.05, gravdir + 90);
+    if (IsSet(self, slot_flag2) && Body_OnGround(self, other))
+        Body_Push(self, 14, gravdir + 180);
     if (IsSet(self, slot_flag3) && RealLt(SlotOf(self, slot_GunCooldown).real, 1) &&
         std::trunc(SlotOf(self, slot_GunCocked).real) != 0)
         Fire(self, other);

@@ -1,5 +1,6 @@
 // The player: walking, jumping, aiming, the camera, the gun and its reload, being shot, dying with
 // the best score written to "vkq.zim", and its drawing.
+#include "Game/Game_Body.h"
 #include "Game/Game_Entries.h"
 #include "Game/Game_Links.h"
 
@@ -16,35 +17,9 @@ namespace {
 
 constexpr const char *kScoreFile = "vkq.zim";
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr double kGroundProbe = 3, kGroundSpread = 45;
 constexpr double kSpeedLimit = 7; // horizontal; the vertical one is twice this
 constexpr double kShoulderX = 11, kShoulderY = 50;
 constexpr double kShotCooldown = 30, kReloadCooldown = 90, kClip = 6;
-
-// Both probes, 3 pixels towards gravity and 45 degrees to either side, must find the body
-// overlapping a wall or furniture; the second is only asked when the first passed.
-bool OnGround(CInstance *self, CInstance *other) {
-    const double x = GetReal(self, var_x), y = GetReal(self, var_y);
-    const double gravdir = GlobalOf(global_gravdir).real;
-    for (double spread : {kGroundSpread, -kGroundSpread}) {
-        const float direction = float(gravdir + spread);
-        const double px = x + Math_LengthdirX(float(kGroundProbe), direction);
-        const double py = y + Math_LengthdirY(float(kGroundProbe), direction);
-        Temp result;
-        if (!Truth(Call(result, fn_physics_test_overlap, self, other, px, py, GetReal(self, var_phy_rotation),
-                        oWall)))
-            return false;
-    }
-    return true;
-}
-
-// A push of `amount` along `direction` added to the body's speed.
-void Push(CInstance *self, double amount, double direction) {
-    Set(self, var_phy_speed_x,
-        GetReal(self, var_phy_speed_x) + Math_LengthdirX(float(amount), float(direction)));
-    Set(self, var_phy_speed_y,
-        GetReal(self, var_phy_speed_y) + Math_LengthdirY(float(amount), float(direction)));
-}
 
 double Sin(CInstance *self, CInstance *other, double x) {
     return CallReal(fn_sin, self, other, x);
@@ -65,14 +40,6 @@ bool WholePartSet(const ScriptValue &v) {
 }
 
 // The flash of a shot: its picture, then the whole visible room at a fifth of its alpha.
-void DrawFlash(CInstance *self, CInstance *other) {
-    Draw_Instance_Sprite(self);
-    Draw_SetAlpha(float(GetReal(self, var_image_alpha) * 0.2));
-    Call(fn_draw_rectangle, self, other, GetReal(self, var_view_xview, 0), GetReal(self, var_view_yview, 0),
-         GetReal(self, var_room_width), GetReal(self, var_room_height), 0);
-    Draw_SetAlpha(1);
-}
-
 } // namespace
 
 void vtl_Object_oVess_Create_0(CInstance *self, CInstance *other) {
@@ -100,7 +67,7 @@ void vtl_Object_oVess_Step_0(CInstance *self, CInstance *other) {
     Set(self, var_phy_speed_y,
         Call(limited, fn_clamp, self, other, GetReal(self, var_phy_speed_y), -2 * kSpeedLimit,
              2 * kSpeedLimit));
-    if (OnGround(self, other))
+    if (Body_OnGround(self, other))
         AddNumber(SlotOf(self, slot_Step), Math_Abs(GetReal(self, var_phy_speed_x)) / 40);
     Set(self, var_image_angle, 0);
 
@@ -152,19 +119,19 @@ void vtl_Object_oVess_Collision_6(CInstance *self, CInstance *other) {
 void vtl_Object_oVess_Collision_8(CInstance *, CInstance *) {}
 
 void vtl_Object_oVess_Keyboard_87(CInstance *self, CInstance *other) {
-    if (!OnGround(self, other))
+    if (!Body_OnGround(self, other))
         return;
-    Push(self, 10, GlobalOf(global_gravdir).real + 180);
+    Body_Push(self, 10, GlobalOf(global_gravdir).real + 180);
     SoundPlay2(self, other, xJump);
 }
 
 // Right is pushed hard on the ground and barely in the air; left the other way round.
 void vtl_Object_oVess_Keyboard_68(CInstance *self, CInstance *other) {
-    Push(self, OnGround(self, other) ? 5 : 0.05, GlobalOf(global_gravdir).real + 90);
+    Body_Push(self, Body_OnGround(self, other) ? 5 : 0.05, GlobalOf(global_gravdir).real + 90);
 }
 
 void vtl_Object_oVess_Keyboard_65(CInstance *self, CInstance *other) {
-    Push(self, OnGround(self, other) ? 1 : 0.5, GlobalOf(global_gravdir).real - 90);
+    Body_Push(self, Body_OnGround(self, other) ? 1 : 0.5, GlobalOf(global_gravdir).real - 90);
 }
 
 // The left button fires while the right one was held at the last drawing.
@@ -268,31 +235,15 @@ void vtl_Object_oVessGunFlash_Create_0(CInstance *self, CInstance *) {
 
 // A shot lives one step; a dummy keeps its picture fading where it was.
 void vtl_Object_oVessGunFlash_Alarm_0(CInstance *self, CInstance *) {
-    const int dummy =
-        Instance_CreateAndGetId(oVessGunFlashDummy, float(GetReal(self, var_x)), float(GetReal(self, var_y)));
-    Temp rotation;
-    Get(rotation, self, var_phy_rotation);
-    Variable_SetByTarget(dummy, var_phy_rotation.id, kWholeValue, &rotation.v);
-    const ScriptValue fixed = ScriptValue_MakeReal(1);
-    Variable_SetByTarget(dummy, var_phy_fixed_rotation.id, kWholeValue, &fixed);
-    Instance_DestroyFromCode(self);
+    Flash_BecomeDummy(self);
 }
 
-// Furniture in the shot's way is knocked 5 along the shot's drawn direction.
 void vtl_Object_oVessGunFlash_Collision_12(CInstance *self, CInstance *other) {
-    const double dir =
-        GetReal(self, var_phy_rotation) + (RealEq(GetReal(self, var_image_xscale), -1) ? 180 : 0);
-    Temp velocity;
-    Get(velocity, other, var_phy_linear_velocity_x);
-    AddNumber(velocity.v, Math_LengthdirX(5, float(-dir)));
-    Set(other, var_phy_linear_velocity_x, velocity.v);
-    Get(velocity, other, var_phy_linear_velocity_y);
-    AddNumber(velocity.v, Math_LengthdirY(5, float(-dir)));
-    Set(other, var_phy_linear_velocity_y, velocity.v);
+    Flash_Knock(self, other);
 }
 
 void vtl_Object_oVessGunFlash_Draw_0(CInstance *self, CInstance *other) {
-    DrawFlash(self, other);
+    Flash_Draw(self, other);
 }
 
 void vtl_Object_oVessGunFlashDummy_Step_0(CInstance *self, CInstance *) {
@@ -305,5 +256,5 @@ void vtl_Object_oVessGunFlashDummy_Step_0(CInstance *self, CInstance *) {
 }
 
 void vtl_Object_oVessGunFlashDummy_Draw_0(CInstance *self, CInstance *other) {
-    DrawFlash(self, other);
+    Flash_Draw(self, other);
 }
