@@ -313,10 +313,13 @@ TEST_F(Project_BuildTest, ExtensionPackagesGoIntoTheFileAndBesideIt) {
 // The window and options keys as the runner's own readers take them from the header and the
 // options chunk.
 TEST_F(Project_BuildTest, WritesTheWindowAndOptionsWhereTheRunnerReadsThem) {
+    // The header read keeps pointers into the file, and the next build reads the header's name:
+    // the file stays until the test ends, and the header is put back then.
+    std::vector<uint8_t> bytes;
     auto load = [&](const std::string &window, const std::string &options) {
         Write({{"manifest.json", R"({"window": )" + window + R"(, "options": )" + options +
                                      R"(, "rooms": [{"name": "rm_a"}]})"}});
-        std::vector<uint8_t> bytes = Project_Build(m_folder.string());
+        bytes = Project_Build(m_folder.string());
         CFormView file(bytes.data(), bytes.size());
         for (uint64_t at = 8; at + 8 <= bytes.size(); at += 8 + file.U32(at + 4)) {
             FormChunk chunk{file.U32(at), uint32_t(at + 8), file.U32(at + 4)};
@@ -358,6 +361,7 @@ TEST_F(Project_BuildTest, WritesTheWindowAndOptionsWhereTheRunnerReadsThem) {
     EXPECT_EQ(OptionsRecord[OPTION_FREQUENCY], 3u);
     EXPECT_EQ(Options_VersionMajor, 3);
     EXPECT_EQ(Options_VersionMinor, 14);
+    Form_Header = GameHeader();
 }
 
 // A native project numbers its entries in manifest order and lists them, without bytecode, in CODE.

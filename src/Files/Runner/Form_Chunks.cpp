@@ -237,6 +237,10 @@ bool Form_RegisterChunkReset(uint32_t tag, void (*reset)()) {
 }
 
 bool Code_Load(const uint8_t *data, size_t size) {
+    // What the first pass finds belongs to this file: a file without code lists none.
+    g_loader.bytecode = false;
+    g_loader.code = CFormList();
+    g_loader.variables = FormChunk();
     SetFile(data, size);
     return RunWalk("asset file", g_loader.file,
                    [&](const FormChunk &chunk) { return FirstPassChunk(g_loader.file, chunk); });
