@@ -9,29 +9,10 @@
 
 #include <SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-
-namespace {
-
-// Sanitized builds only: Mesa unloads its software driver with the last context, and the leak
-// check at exit then counts the driver's static blocks, now unmapped, as leaked. Once a context
-// has loaded the driver, it stays.
-void KeepDriverLoaded() {
-#if defined(__SANITIZE_ADDRESS__)
-    static const bool kept =
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
-    (void)kept;
-#endif
-}
-
-} // namespace
 
 namespace HostGL {
 
@@ -75,7 +56,7 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
         return DeviceResult::NotAvailable;
     }
     m_context = context;
-    KeepDriverLoaded();
+    HostGL_KeepDriverLoaded();
     const char *missing = nullptr;
     if (!HostGL_Load(m_gl, missing)) {
         error = std::string("the OpenGL context lacks ") + missing;
@@ -323,7 +304,7 @@ std::string HostDevice_AdapterDescription(int display) {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_Window *previousWindow = SDL_GL_GetCurrentWindow();
     if (SDL_GLContext context = SDL_GL_CreateContext(sdl)) {
-        KeepDriverLoaded();
+        HostGL_KeepDriverLoaded();
         auto getString = reinterpret_cast<const GLubyte *(*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
         const GLubyte *text = getString ? getString(GL_RENDERER) : nullptr;
         if (text)

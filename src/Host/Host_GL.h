@@ -118,3 +118,8 @@ struct HostGLTable {
 // Fills the table from the current context; false, naming the first missing entry point in
 // missing, when the context lacks one that the device needs.
 bool HostGL_Load(HostGLTable &gl, const char *&missing);
+
+// Sanitized builds only: Mesa unloads its software driver with the last context, and the leak
+// check at exit then counts the driver's static blocks, now unmapped, as leaked. Once a context
+// has loaded the driver, it stays. Every context's loading of the table calls it.
+void HostGL_KeepDriverLoaded();
