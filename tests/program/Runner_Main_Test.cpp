@@ -56,6 +56,10 @@ std::vector<uint8_t> Game(const std::vector<std::optional<ObjectFields>> &object
     return file.Build();
 }
 
+// What the trace game writes in four frames.
+constexpr const char *kTraceOutput = "create\ninstance code\ngame start\nroom code\nroom start\n"
+                                     "alarm at step \n0\ngame end\n";
+
 // One object in one room; each event writes a line. The alarm set at game start fires in the
 // first step, whose alarms come before its Step event.
 std::vector<uint8_t> TraceGame() {
@@ -219,9 +223,7 @@ TEST_F(Runner_MainTest, RunsAGameInItsEventOrder) {
     fs::path game = WriteGame(TraceGame());
     RunResult run = Run("-game '" + game.string() + "' -frames 4");
     ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
-    EXPECT_EQ(run.output, "create\ninstance code\ngame start\nroom code\nroom start\n"
-                          "alarm at step \n0\ngame end\n")
-        << run.log;
+    EXPECT_EQ(run.output, kTraceOutput) << run.log;
 }
 
 TEST_F(Runner_MainTest, ChangesRoomsRestartsAndEndsByItself) {
@@ -477,9 +479,7 @@ TEST_F(Runner_MainTest, DebugSwitchOpensTheDebuggerWindowAndKeepsItsSettings) {
     fs::path game = WriteGame(TraceGame());
     RunResult run = Run("-debug -game '" + game.string() + "' -frames 4");
     ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
-    EXPECT_EQ(run.output, "create\ninstance code\ngame start\nroom code\nroom start\n"
-                          "alarm at step \n0\ngame end\n")
-        << run.log;
+    EXPECT_EQ(run.output, kTraceOutput) << run.log;
     EXPECT_NE(run.log.find("StartGame()\nCreate Debug Form\n"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Debugger window:"), std::string::npos) << run.log;
     fs::path settings;
