@@ -11,6 +11,7 @@
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "ShaderDevice.h"
 #include "function/FunctionCall.h"
 
 #include "assetfile/Shader.h"
@@ -37,50 +38,20 @@ const std::vector<double> kShades = {
     0, 0, 0, 0.25, 0.76078431372549, 0.6, 0.294117647058824, 0.5, 0.752941176470588, 0, 0, 0.75, 1, 1, 1, 1};
 constexpr uint32_t kBlack = 0xFF000000, kTan = 0xFFC2994B, kRed = 0xFFC00000, kWhite = 0xFFFFFFFF;
 
-struct GameShaders : ::testing::Test {
-    OffscreenDevice screen;
-    ClearShaderHooks savedClearHooks = Graphics_ClearShaderHooks;
-    LogCapture log;
+struct GameShaders : ShaderDeviceTest {
     NativeTexture picture;
-    std::vector<uint8_t> file;
-    std::string reported;
 
     void SetUp() override {
-        int id;
-        if (!Function_FindId("shader_set", &id))
-            Shader_RegisterBuiltins();
-        Shader_RegisterChunk();
-        Error_ShowErrors = 0;
-        Shader_Install();
-        screen.Start("gameshaders", kSize, kSize);
+        StartShaders("gameshaders", kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        Texture_SetInterpolation(false);
         std::string vertex = GameFile("pass.vsh");
-        assetfile::CAssetFile asset;
-        assetfile::WriteShaders(asset.Chunk("SHDR"),
-                                {assetfile::GlslShader("shaderGB", vertex, GameFile("shaderGB.fsh")),
-                                 assetfile::GlslShader("sha_hq2x", vertex, GameFile("sha_hq2x.fsh"))});
-        file = asset.Build();
-        ASSERT_TRUE(Form_ProcessChunks(file.data(), file.size())) << Form_LastError();
+        LoadShaders({assetfile::GlslShader("shaderGB", vertex, GameFile("shaderGB.fsh")),
+                     assetfile::GlslShader("sha_hq2x", vertex, GameFile("sha_hq2x.fsh"))});
         ASSERT_EQ(test::Call("shader_is_compiled", {0}).Real(), 1) << log.Text();
         ASSERT_EQ(test::Call("shader_is_compiled", {1}).Real(), 1) << log.Text();
     }
-    void TearDown() override {
-        Shader_FreeAll();
-        Form_Release();
-        if (g_GraphicsDevice) {
-            Texture_FreeAll();
-            if (picture.texture != HostTexture::None)
-                g_GraphicsDevice->Release(picture.texture);
-        }
-        screen.Stop();
-        Graphics_ClearShaderHooks = savedClearHooks;
-        Graphics_UploadShaderMatrices = nullptr;
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        Error_ShowErrors = 1;
-    }
+    void TearDown() override { StopShaders(picture.texture); }
 
     // A side x side texture, texel (x, y) coloured by `texel` (0xAARRGGBB).
     void Picture(int side, const std::function<uint32_t(int, int)> &texel) {

@@ -18,6 +18,7 @@
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
 #include "Platform/MemoryManager.h"
+#include "ShaderDevice.h"
 #include "function/FunctionCall.h"
 
 #include "assetfile/Shader.h"
@@ -93,55 +94,20 @@ struct Arg {
     bool isArray = false;
 };
 
-struct ShaderFixture : ::testing::Test {
-    OffscreenDevice screen;
-    ClearShaderHooks savedClearHooks = Graphics_ClearShaderHooks;
-    LogCapture log;
+struct ShaderFixture : ShaderDeviceTest {
     NativeTexture texels;
-    std::vector<uint8_t> file;
-    std::string reported;
 
     void SetUp() override {
-        int id;
-        if (!Function_FindId("shader_set", &id))
-            Shader_RegisterBuiltins();
-        Shader_RegisterChunk();
-        Error_ShowErrors = 0;
-        GameQuitting = 0;
-        Shader_Install();
-        screen.Start("shader", kSize, kSize);
+        StartShaders("shader", kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        Texture_SetInterpolation(false);
         // 4 x 4 texels: red rising to the right, green downwards.
         Fixture_CreateTexels(texels.texture, Texel);
         texels.width = texels.height = 4;
     }
-    void TearDown() override {
-        Shader_FreeAll();
-        Form_Release();
-        if (g_GraphicsDevice) {
-            Texture_FreeAll();
-            g_GraphicsDevice->Release(texels.texture);
-        }
-        screen.Stop();
-        Graphics_ClearShaderHooks = savedClearHooks;
-        Graphics_UploadShaderMatrices = nullptr;
-        MemoryManager::Free(LastErrorText);
-        LastErrorText = nullptr;
-        Error_ShowErrors = 1;
-        GameQuitting = 0;
-    }
+    void TearDown() override { StopShaders(texels.texture); }
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | (x * 0x40 + 0x20) << 16 | (y * 0x40 + 0x20) << 8;
-    }
-
-    // Reads the records as the loader does.
-    void Load(const std::vector<std::optional<ShaderFields>> &shaders) {
-        assetfile::CAssetFile asset;
-        assetfile::WriteShaders(asset.Chunk("SHDR"), shaders);
-        file = asset.Build();
-        ASSERT_TRUE(Form_ProcessChunks(file.data(), file.size())) << Form_LastError();
     }
 
     ScriptValue Call(const char *name, std::vector<Arg> args) {
@@ -223,7 +189,7 @@ TEST_F(Shader_Builtins, CompileAllKeepsEveryRecordInItsPlace) {
     hlslOnly.name = "hlsl";
     hlslOnly.texts[4] = "float4 main() : POSITION { return 0; }";
     hlslOnly.texts[5] = "float4 main() : COLOR { return 1; }";
-    Load({GlslShader("grey", kVertex, kGrey), std::nullopt, hlslOnly});
+    LoadShaders({GlslShader("grey", kVertex, kGrey), std::nullopt, hlslOnly});
     ASSERT_EQ(Shader_Count(), 3);
     EXPECT_EQ(Real("shader_is_compiled", {0}), 1);
     EXPECT_EQ(Real("shader_is_compiled", {1}), 0);
@@ -242,7 +208,7 @@ TEST_F(Shader_Builtins, CompileAllKeepsEveryRecordInItsPlace) {
 // A vertex half that does not compile is logged and kept; a fragment half that does not compile
 // is a fatal error at once, as is binding a shader that failed.
 TEST_F(Shader_Builtins, CompileFailuresAreLoggedAndTheFragmentOneEndsTheGame) {
-    Load({GlslShader("badvertex", "#version 330 core\nvoid main() { nonsense; }\n", kGrey)});
+    LoadShaders({GlslShader("badvertex", "#version 330 core\nvoid main() { nonsense; }\n", kGrey)});
     EXPECT_EQ(GameQuitting, 0);
     EXPECT_TRUE(log.Contains("Error in vertex shader \"badvertex\":\n\n ")) << log.Text();
     EXPECT_EQ(Real("shader_is_compiled", {0}), 0);
@@ -254,7 +220,7 @@ TEST_F(Shader_Builtins, CompileFailuresAreLoggedAndTheFragmentOneEndsTheGame) {
     GameQuitting = 0;
     Call("shader_reset", {});
 
-    Load({GlslShader("badfragment", kVertex, "#version 330 core\nvoid main() { nonsense; }\n")});
+    LoadShaders({GlslShader("badfragment", kVertex, "#version 330 core\nvoid main() { nonsense; }\n")});
     EXPECT_TRUE(log.Contains("Error in fragment shader \"badfragment\"\n\n ")) << log.Text();
     EXPECT_EQ(GameQuitting, 1);
     ASSERT_NE(LastErrorText, nullptr);
@@ -265,7 +231,7 @@ TEST_F(Shader_Builtins, CompileFailuresAreLoggedAndTheFragmentOneEndsTheGame) {
 }
 
 TEST_F(Shader_Builtins, ReportArgumentErrors) {
-    Load({GlslShader("grey", kVertex, kGrey)});
+    LoadShaders({GlslShader("grey", kVertex, kGrey)});
     struct Case {
         const char *name;
         std::vector<Arg> args;
@@ -320,7 +286,7 @@ TEST_F(Shader_Builtins, ReportArgumentErrors) {
 }
 
 TEST_F(Shader_Builtins, UniformsAreFoundUnderTheCompilersNameFirst) {
-    Load({GlslShader("tint", kVertex, kTint), GlslShader("palette", kVertex, kPalette)});
+    LoadShaders({GlslShader("tint", kVertex, kTint), GlslShader("palette", kVertex, kPalette)});
     int tint = int(Real("shader_get_uniform", {0, "u_Tint"}));
     ASSERT_GE(tint, 0);
     EXPECT_EQ(Shader_Get(0)->native->uniforms[size_t(tint)].name, "_u_Tint");
@@ -336,7 +302,7 @@ TEST_F(Shader_Builtins, UniformsAreFoundUnderTheCompilersNameFirst) {
 // Choosing the bound shader again changes nothing, so the queued sprite is not drawn yet; no
 // shader puts the batch's texture back on stage 0.
 TEST_F(Shader_Builtins, ShaderSetAppliesAChoiceOnceAndResetUnbinds) {
-    Load({GlslShader("mask", kVertex, kSecondSampler)});
+    LoadShaders({GlslShader("mask", kVertex, kSecondSampler)});
     ShaderSlot *slot = Shader_Get(0);
     ASSERT_TRUE(slot && slot->native);
     Call("shader_set", {0});
@@ -353,7 +319,7 @@ TEST_F(Shader_Builtins, ShaderSetAppliesAChoiceOnceAndResetUnbinds) {
 }
 
 TEST_F(Shader_Builtins, GreyscaleFragmentShader) {
-    Load({GlslShader("grey", kVertex, kGrey)});
+    LoadShaders({GlslShader("grey", kVertex, kGrey)});
     std::vector<uint32_t> target = DrawThrough(0);
     Fixture_ExpectImage("shader_grey", kSize, kSize, target);
     for (int y = 0; y < 4; y++)
@@ -367,7 +333,7 @@ TEST_F(Shader_Builtins, GreyscaleFragmentShader) {
 
 // The palette shader with its four shades set from an array.
 TEST_F(Shader_Builtins, UniformArrayPicksTheColours) {
-    Load({GlslShader("palette", kVertex, kPalette)});
+    LoadShaders({GlslShader("palette", kVertex, kPalette)});
     std::vector<uint32_t> target = DrawThrough(0, [&] {
         int shades = int(Real("shader_get_uniform", {0, "shades"}));
         Call("shader_set_uniform_f_array", {shades, std::vector<double>{0, 0, 0, 0.2,       //
@@ -386,7 +352,7 @@ TEST_F(Shader_Builtins, UniformArrayPicksTheColours) {
 
 // A second sampler reads the texture that texture_set_stage put on its stage.
 TEST_F(Shader_Builtins, SecondSamplerReadsItsStage) {
-    Load({GlslShader("mask", kVertex, kSecondSampler)});
+    LoadShaders({GlslShader("mask", kVertex, kSecondSampler)});
     // Left half white, right half green only.
     std::vector<uint32_t> mask = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFF00FF00};
     int texture = Texture_CreateFromPixels(4, 1, mask.data(), mask.size() * 4);
@@ -409,7 +375,7 @@ TEST_F(Shader_Builtins, SecondSamplerReadsItsStage) {
 // shader_set_uniform_f with fewer values fills the rest with 0; a handle of another shader's
 // uniform or -1 does nothing.
 TEST_F(Shader_Builtins, SetUniformFFillsMissingValuesWithZero) {
-    Load({GlslShader("tint", kVertex, kTint)});
+    LoadShaders({GlslShader("tint", kVertex, kTint)});
     int tint = int(Real("shader_get_uniform", {0, "u_Tint"}));
     Graphics_Clear(0xFF404040, 1, 0, 1);
     Call("shader_set", {0});
@@ -429,7 +395,7 @@ TEST_F(Shader_Builtins, SetUniformFFillsMissingValuesWithZero) {
 
 // Binding sends the ambient colour that the light builtins keep, as (red, green, blue, alpha) / 255.
 TEST_F(Shader_Builtins, BindingSendsTheAmbientColour) {
-    Load({GlslShader("ambient", kVertex, kAmbient)});
+    LoadShaders({GlslShader("ambient", kVertex, kAmbient)});
     Shader_AmbientColour = int32_t(0xFF0000FFu); // script red, alpha byte set
     Graphics_Clear(0xFF404040, 1, 0, 1);
     Call("shader_set", {0});
@@ -468,7 +434,7 @@ Matrix Translation(float x, float y) {
 // A world matrix set while a shader is bound reaches its vt_Matrices; shader_set_uniform_matrix
 // copies the world matrix into the uniform it is given.
 TEST_F(Shader_Builtins, MatricesFollowTheTransformAndTheNamedUniform) {
-    Load({GlslShader("move", kMoveVertex, kGrey)});
+    LoadShaders({GlslShader("move", kMoveVertex, kGrey)});
     int move = int(Real("shader_get_uniform", {0, "u_Move"}));
     ASSERT_GE(move, 0);
     Graphics_Clear(0xFF404040, 1, 0, 1);
@@ -490,7 +456,7 @@ TEST_F(Shader_Builtins, MatricesFollowTheTransformAndTheNamedUniform) {
 
 // The clear that draws a quad does so without the script's shader and chooses it again after.
 TEST_F(Shader_Builtins, ManualClearDrawsWithoutTheShader) {
-    Load({GlslShader("tint", kVertex, kTint)});
+    LoadShaders({GlslShader("tint", kVertex, kTint)});
     Display_State().manualClear[0] = true;
     Call("shader_set", {0});
     Call("shader_set_uniform_f", {Real("shader_get_uniform", {0, "u_Tint"}), 1, 0, 0});
