@@ -1,6 +1,7 @@
-// The game's player, played by the real runner from recordings written here: walking, jumping and
-// firing in the tutorial room, seen in its frames; and a death by enemy shots, seen in the best
-// score file and the game-over sign, then Space back to the title.
+// The game's player, played by the real runner from recordings written here: walking, jumping,
+// firing and the sabre in the tutorial room, seen in its frames and heard in the sounds it starts
+// (step by step); and a death by enemy shots, seen in the best score file and the game-over sign,
+// then Space back to the title.
 #include "Games_Vkq.h"
 
 #include <algorithm>
@@ -130,22 +131,14 @@ TEST_F(Games_VkqPlayerTest, SabreHitsAnEnemyThenRests) {
     });
     const std::vector<std::string> heard = PlayHearing(game, 380, recording, {371, 380});
 
-    // step -> what the sabre does there
+    // What the sabre does, step by step: turned to the enemy from 100 with the gun up, nothing (the
+    // drawing before a step decides, so at 130 too); on the next step a hit (50 hp less 10); turned
+    // away at 161 and back at 171, inside the rest, nothing; from the rest's end, still turned to it,
+    // a hit every 60 steps until 0 hp: the enemy dies on its next step, paid $0 at level 0.
     const std::vector<std::string> expected = {
-        // 100 to 130: turned to the enemy with the gun up (the drawing before a step decides): nothing
-        "131 xSwordSwing",
-        "131 xEnemyPain", // the first step after the gun went down: 50 - 10 hp
-        // 161 to 170 turned away, back from 171 within the rest: nothing
-        "191 xSwordSwing",
-        "191 xEnemyPain", // the rest's end, still turned to it: 40 - 10
-        "251 xSwordSwing",
-        "251 xEnemyPain",
-        "311 xSwordSwing",
-        "311 xEnemyPain",
-        "371 xSwordSwing",
-        "371 xEnemyPain", // 10 - 10: dead on its next step, paid $0 at level 0
-        "372 xMoney",
-        "372 xEnemyDie",
+        "131 xSwordSwing", "131 xEnemyPain", "191 xSwordSwing", "191 xEnemyPain",
+        "251 xSwordSwing", "251 xEnemyPain", "311 xSwordSwing", "311 xEnemyPain",
+        "371 xSwordSwing", "371 xEnemyPain", "372 xMoney",      "372 xEnemyDie",
     };
     std::vector<std::string> sabre; // the enemy's own shots and the player's pain left out
     for (const std::string &line : heard) {
