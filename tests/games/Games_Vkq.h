@@ -148,6 +148,7 @@ protected:
         EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
         for (const char *word : {"WARNING", "Error loading", "ERROR"})
             EXPECT_EQ(ReadFile(m_folder / "log.txt").find(word), std::string::npos) << word;
+        EXPECT_EQ(ReadFile(m_folder / "output.txt").find("ERROR"), std::string::npos);
         std::vector<std::string> started;
         std::istringstream lines(ReadFile(log));
         for (std::string line; std::getline(lines, line);)
