@@ -132,6 +132,29 @@ protected:
     }
 
     fs::path Shot(int n) const { return m_folder / "Vess" / ("f" + std::to_string(n) + ".png"); }
+
+    // Plays as Play does with the audio on (a null device): each sound started, as "STEP NAME" in
+    // the order they started (the runner's sound log, RUNNER_SOUND_LOG).
+    std::vector<std::string> PlayHearing(const fs::path &game, int frames, const fs::path &recording,
+                                         const std::vector<int> &shots = {}) {
+        const fs::path log = m_folder / "sounds.txt";
+        fs::remove(log);
+        std::string switches =
+            "-unpaced -frames " + std::to_string(frames) + " -playback '" + recording.string() + "'";
+        for (int n : shots)
+            switches += " -screenshot " + std::to_string(n) + " f" + std::to_string(n) + ".png";
+        EXPECT_EQ(Run(game, "ALSOFT_DRIVERS=null RUNNER_SOUND_LOG='" + log.string() + "'", switches), 0)
+            << ReadFile(m_folder / "stderr.txt");
+        EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
+        for (const char *word : {"WARNING", "Error loading", "ERROR"})
+            EXPECT_EQ(ReadFile(m_folder / "log.txt").find(word), std::string::npos) << word;
+        EXPECT_EQ(ReadFile(m_folder / "output.txt").find("ERROR"), std::string::npos);
+        std::vector<std::string> started;
+        std::istringstream lines(ReadFile(log));
+        for (std::string line; std::getline(lines, line);)
+            started.push_back(line);
+        return started;
+    }
 };
 
 } // namespace games

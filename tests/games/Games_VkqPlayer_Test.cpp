@@ -1,9 +1,12 @@
-// The game's player, played by the real runner from recordings written here: walking, jumping and
-// firing in the tutorial room, seen in its frames; and a death by enemy shots, seen in the best
-// score file and the game-over sign, then Space back to the title.
+// The game's player, played by the real runner from recordings written here: walking, jumping,
+// firing and the sabre in the tutorial room, seen in its frames and heard in the sounds it starts
+// (step by step); and a death by enemy shots, seen in the best score file and the game-over sign,
+// then Space back to the title.
 #include "Games_Vkq.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #if defined(GAME_ASSET_FILE)
@@ -14,45 +17,56 @@ using namespace games;
 
 class Games_VkqPlayerTest : public CVkqRun {
 protected:
-    // A copy of the game whose tutorial room gets a floor to stand on (a plain static box under
-    // the room's bottom strip, a kind of wall) and the given further instances after the player's.
-    fs::path TutorialWithFloor(const std::string &instances) {
+    // A copy of the game with the given instances added to the tutorial room after the player's.
+    fs::path TutorialWith(const std::string &instances) {
         return BuildEdited([&](std::string &manifest) {
-            const size_t objectsEnd = manifest.rfind(']', manifest.find(R"("rooms")"));
-            ASSERT_NE(objectsEnd, std::string::npos);
-            manifest.insert(
-                objectsEnd,
-                R"(, {"name": "oTestFloor", "sprite": "sWallMain", "parent": "oWall", "visible": false,
-                           "physics": {"points": [[-1100, -32], [1100, -32], [1100, 32], [-1100, 32]],
-                                       "density": 0, "friction": 0.6}})");
             const std::string player = R"({"object": "oVess", "x": 128, "y": 470})";
-            Edit(manifest, "l0", player,
-                 player + R"(, {"object": "oTestFloor", "x": 1024, "y": 608})" + instances);
+            Edit(manifest, "l0", player, player + instances);
         });
+    }
+
+    static std::vector<std::string> Sounds(std::initializer_list<const char *> lines) {
+        return std::vector<std::string>(lines.begin(), lines.end());
     }
 };
 
-// Standing with the mouse ahead, walking right on D, back left on A (the arrows stand in for the
-// letters), and a jump on W: each frame as committed.
+// Standing with the mouse ahead, walking right on D, back left on A and a jump on W: each frame as
+// committed, and the jump heard on its step. (The arrows' map to the letters works on the keys as
+// they arrive, before a recording holds them, so a recording has only the letters.)
 TEST_F(Games_VkqPlayerTest, WalksBothWaysAndJumps) {
     const fs::path recording = WriteRecording(200, [](int n, Step &step) {
         step.mouseX = 800, step.mouseY = 300;
         if (n >= 101 && n <= 125)
             step.held = {kD};
-        if (n >= 126 && n <= 150)
-            step.held = {37}; // the left arrow, mapped to A
-        if (n >= 151 && n <= 170)
+        if (n >= 126 && n <= 170)
             step.held = {kA};
         if (n == 185)
             step.held = step.pressed = {kW};
     });
-    Play(TutorialWithFloor(""), 200, recording, {100, 125, 170, 192});
+    // The title's and the tutorial's music, then the jump's sound on the step W goes down.
+    EXPECT_EQ(PlayHearing(GAME_ASSET_FILE, 200, recording, {100, 125, 170, 192}),
+              Sounds({"1 mTitle", "60 mMusic", "185 xJump"}));
     const std::map<int, const char *> expected = {{100, "player_standing.png"},
                                                   {125, "player_right.png"},
                                                   {170, "player_left.png"},
                                                   {192, "player_jump.png"}};
     for (const auto &[n, name] : expected)
         ExpectSameImage(Shot(n), kVkqExpected / name);
+}
+
+// W held pushes up and sounds on every step the player stands: at the press, then on each landing,
+// a flight apart (10 pixels a step up against the room's 1000 pixels a second squared: about 72
+// steps). A landing push can first only cancel the fall, so the player, still standing, pushes again
+// on the next step.
+TEST_F(Games_VkqPlayerTest, HeldJumpRepeatsOnEachLanding) {
+    const fs::path recording = WriteRecording(320, [](int n, Step &step) {
+        if (n >= 100 && n <= 260)
+            step.held = {kW};
+        if (n == 100)
+            step.pressed = {kW};
+    });
+    EXPECT_EQ(PlayHearing(GAME_ASSET_FILE, 320, recording),
+              Sounds({"1 mTitle", "60 mMusic", "100 xJump", "170 xJump", "246 xJump", "247 xJump"}));
 }
 
 // With the right button held, each left click fires unless the gun cools down (30 steps after a
@@ -79,7 +93,13 @@ TEST_F(Games_VkqPlayerTest, FiresOnlyWhenCockedCooledAndLoaded) {
     std::vector<int> shots;
     for (const auto &[n, fires] : clicks)
         shots.insert(shots.end(), {n - 1, n});
-    Play(TutorialWithFloor(""), 365, recording, shots);
+    // Each shot is heard on its step, and the sixth starts the reload there too.
+    std::vector<std::string> sounds = {"1 mTitle", "60 mMusic"};
+    for (const auto &[n, fires] : clicks)
+        if (fires)
+            sounds.push_back(std::to_string(n) + " xFireShotgun");
+    sounds.insert(std::find(sounds.begin(), sounds.end(), "270 xFireShotgun") + 1, "270 xReloadShotgun");
+    EXPECT_EQ(PlayHearing(GAME_ASSET_FILE, 365, recording, shots), sounds);
 
     // A shot brightens the whole view for a step, which the palette turns into a different picture.
     for (const auto &[n, fires] : clicks) {
@@ -92,6 +112,45 @@ TEST_F(Games_VkqPlayerTest, FiresOnlyWhenCockedCooledAndLoaded) {
     ExpectSameImage(Shot(120), kVkqExpected / "player_firing.png");
 }
 
+// The sabre's hit-box follows the mouse from the shoulder. An enemy beside the player, held where it
+// stands by a heavy damping (its shots made sensors, so they hurt without pushing the player): it is
+// hit when the sabre turns to it with the gun down, then rests 60 steps, and dies on the fifth hit.
+TEST_F(Games_VkqPlayerTest, SabreHitsAnEnemyThenRests) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        Edit(manifest, "oEnemy", R"("friction": 0.6)", R"("friction": 0.6, "linearDamping": 100000)");
+        Edit(manifest, "oEnemyGunFlash", R"("friction": 100)", R"("friction": 100, "sensor": true)");
+        const std::string player = R"({"object": "oVess", "x": 128, "y": 470})";
+        Edit(manifest, "l0", player, player + R"(, {"object": "oEnemy", "x": 230, "y": 487})");
+    });
+    const fs::path recording = WriteRecording(380, [](int n, Step &step) {
+        const bool atEnemy = (n >= 100 && n <= 160) || n >= 171; // else up and behind the player
+        step.mouseX = atEnemy ? 800 : 0;
+        step.mouseY = atEnemy ? 300 : 0;
+        if (n >= 90 && n <= 129)
+            step.buttonsHeld = {kRight};
+    });
+    const std::vector<std::string> heard = PlayHearing(game, 380, recording, {371, 380});
+
+    // What the sabre does, step by step: turned to the enemy from 100 with the gun up, nothing (the
+    // drawing before a step decides, so at 130 too); on the next step a hit (50 hp less 10); turned
+    // away at 161 and back at 171, inside the rest, nothing; from the rest's end, still turned to it,
+    // a hit every 60 steps until 0 hp: the enemy dies on its next step, paid $0 at level 0.
+    const std::vector<std::string> expected = {
+        "131 xSwordSwing", "131 xEnemyPain", "191 xSwordSwing", "191 xEnemyPain",
+        "251 xSwordSwing", "251 xEnemyPain", "311 xSwordSwing", "311 xEnemyPain",
+        "371 xSwordSwing", "371 xEnemyPain", "372 xMoney",      "372 xEnemyDie",
+    };
+    std::vector<std::string> sabre; // the enemy's own shots and the player's pain left out
+    for (const std::string &line : heard) {
+        const std::string name = line.substr(line.find(' ') + 1);
+        if (name == "xSwordSwing" || name == "xEnemyPain" || name == "xMoney" || name == "xEnemyDie")
+            sabre.push_back(line);
+    }
+    EXPECT_EQ(sabre, expected);
+    ExpectSameImage(Shot(371), kVkqExpected / "sabre_hit.png");
+    ExpectSameImage(Shot(380), kVkqExpected / "sabre_kill.png");
+}
+
 // Enemy shots laid across the player in a copy of the tutorial: it dies on entering, writing the
 // best score (never lowered) to the score file and dropping the game-over sign; Space goes back to
 // the title.
@@ -100,7 +159,7 @@ TEST_F(Games_VkqPlayerTest, DeathKeepsTheBestScoreAndSpaceGoesToTheTitle) {
     std::string shots;
     for (int k = 0; k < 50; ++k)
         shots += R"(, {"object": "oEnemyGunFlash", "x": -72, "y": 500})";
-    const fs::path game = TutorialWithFloor(shots);
+    const fs::path game = TutorialWith(shots);
 
     struct Case {
         const char *before; // the score file at start, or null for none

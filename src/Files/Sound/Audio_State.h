@@ -6,6 +6,8 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Host/Host_Audio.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 struct AudioSystem {
@@ -24,6 +26,8 @@ struct AudioSystem {
     CArray<AudioEmitter> emitters;
     CArray<AudioAsset> assets;
     COggAudio ogg;
+    uint64_t frame = 0;            // frames begun, counted by the per-frame tick
+    std::FILE *startLog = nullptr; // the sound-start log a test asked for, else null
 };
 extern AudioSystem g_Audio;
 

@@ -102,6 +102,7 @@ void AudioListener::Apply() const {
 }
 
 void Sound_Update() {
+    ++g_Audio.frame;
     Sound_HardwareTick();
     Audio_Tick();
 }

@@ -6,6 +6,8 @@
 #include "Files/Sound/Audio_State.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 AudioSystem g_Audio;
 AudioHooks Audio_Hooks;
@@ -59,6 +61,26 @@ template <typename Action> void ForVoicesOf(int32_t id, Action action) {
     }
 }
 
+// A test aid: with RUNNER_SOUND_LOG naming a file, each start of a sound appends "FRAME NAME" to
+// it, so a played-back game's sounds can be checked step by step.
+void OpenStartLog() {
+    const char *file = std::getenv("RUNNER_SOUND_LOG");
+    if (file == nullptr || *file == '\0' || g_Audio.startLog != nullptr)
+        return;
+    g_Audio.startLog = std::fopen(file, "a");
+    if (g_Audio.startLog == nullptr)
+        DebugConsole.Output("Audio_Init: cannot open the sound log %s\n", file);
+}
+
+// The name is the sound's file name without its extension, as audio lookups by name take it.
+void LogStart(const AudioVoice *voice) {
+    const AudioAsset *asset = Audio_GetAsset(voice->assetIndex);
+    std::string name = asset != nullptr && asset->name ? *asset->name : "?";
+    name = name.substr(0, name.rfind('.'));
+    std::fprintf(g_Audio.startLog, "%llu %s\n", static_cast<unsigned long long>(g_Audio.frame), name.c_str());
+    std::fflush(g_Audio.startLog);
+}
+
 void DestroySources() {
     for (int i = 0; i < g_Audio.voices.Length(); i++)
         if (AudioEmitter *emitter = g_Audio.voices[i]->emitter)
@@ -96,6 +118,7 @@ void Audio_Init(SoundHardware *legacy) {
         }
     }
     g_Audio.enabled = true;
+    OpenStartLog();
     if (!g_Audio.listener)
         g_Audio.listener = std::make_unique<AudioListener>();
     Audio_CreateSources(kAudioDefaultChannels);
@@ -214,6 +237,8 @@ bool Audio_StartVoice(AudioAsset *asset, AudioVoice *voice) {
     voice->finished = 0;
     voice->streamVoice = asset->IsStream() ? 1 : 0;
     voice->inUse = 1;
+    if (g_Audio.startLog != nullptr)
+        LogStart(voice);
     return true;
 }
 
@@ -575,6 +600,10 @@ void Audio_Quit() {
     g_Audio.listener.reset();
     g_Audio.enabled = false;
     g_Audio.device.reset();
+    if (g_Audio.startLog != nullptr) {
+        std::fclose(g_Audio.startLog);
+        g_Audio.startLog = nullptr;
+    }
 }
 
 #ifdef RUNNER_TESTING
