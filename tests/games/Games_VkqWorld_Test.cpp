@@ -54,6 +54,29 @@ TEST_F(Games_VkqWorldTest, ALevelPaysForItsChestAndItsEnemyComesToFight) {
     ExpectSameImage(Shot(550), kVkqExpected / "levelenemy.png");
 }
 
+// When an enemy dies before a level has brought all its own, the next one falls in at the end of
+// the room away from the player. Shots laid where each level's first enemy drops in kill it at
+// once, in a copy of the game whose player stands past every room's exit: the tutorial and the
+// level 1 that follows are left at once, and in level 2 a second enemy falls in at the left end,
+// which the view shows with the mouse far left. Each kill paid its level's bounty: $26 at level 1
+// and $22 (twice 11) at level 2, $48 on the HUD.
+TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        const std::string past = R"({"object": "oVess", "x": 2000, "y": 470})";
+        Edit(manifest, "l0", kPlayer, past);
+        std::string shots;
+        for (int k = 0; k < 10; ++k)
+            shots += R"(, {"object": "oVessGunFlash", "x": 1784, "y": 0})";
+        for (const char *level : {"l1", "l2", "l3", "l4", "l5"})
+            Edit(manifest, level, kPlayer, past + shots);
+    });
+    const fs::path recording = WriteRecording(110, [](int, Step &step) {
+        step.mouseX = -3000, step.mouseY = 300;
+    });
+    CVkqRun::Play(game, 110, recording, {110});
+    ExpectSameImage(Shot(110), kVkqExpected / "second_enemy.png");
+}
+
 // The game as built, played from the committed recording that vkq/make_playthrough.py writes: Space
 // on the title; the tutorial crossed, over its crate and chest, and left past its end; in the level
 // that follows, its enemy falls in at the far end, comes over, is cut with the sabre and shot with
