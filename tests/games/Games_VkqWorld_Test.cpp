@@ -70,9 +70,8 @@ TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
         for (const char *level : {"l1", "l2", "l3", "l4", "l5"})
             Edit(manifest, level, kPlayer, past + shots);
     });
-    const fs::path recording = WriteRecording(110, [](int, Step &step) {
-        step.mouseX = -3000, step.mouseY = 300;
-    });
+    const fs::path recording =
+        WriteRecording(110, [](int, Step &step) { step.mouseX = -3000, step.mouseY = 300; });
     CVkqRun::Play(game, 110, recording, {110});
     ExpectSameImage(Shot(110), kVkqExpected / "second_enemy.png");
 }
