@@ -5,7 +5,8 @@
 //   our own share is the whole less the window and graphics device creation (the GL driver's
 //   start), timed by the start-up log's lines;
 // - milliseconds a frame without pacing at 960 x 640: the tutorial room l0, and level l1 with
-//   five enemies; with the peak resident memory of each run;
+//   five enemies; with the peak resident memory of each run; then l1 in a fight (five enemies
+//   shooting at a player kept alive, blood on the walls, a bounty's money text every 30 frames);
 // - the soak: the attract loop (the title room) for SOAK_FRAMES frames (100000 by default), its
 //   resident memory at the end against a tenth of the way in: flat within 5 %.
 // `bench_game --shots DIR` writes screenshots of the title, l0 and a level for looking at;
@@ -17,8 +18,10 @@
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Pending.h"
+#include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Runner/Runner_Compiled.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Game/Game_Entries.h"
 #include "Host/Host_Events.h"
 #include "Native/Run_CommandLine.h"
 #include "Native/Run_Program.h"
@@ -371,6 +374,65 @@ void Soak(const std::string &self) {
                 frames.c_str(), early, late, growth, std::fabs(growth) > 5.0 ? " TOO MUCH" : "");
 }
 
+// ---- the busy level ---------------------------------------------------------------------------
+
+// l1 at level 5 in a fight, frames 61 to 60 + `count` after entering it: the controller's enemy
+// and four more dropped in come over and shoot at the player, whose health is topped up every
+// frame so that all five keep at it; their drips and the player's wounds paint the walls, and
+// every 30 frames one of them pays a bounty through the game's add_money, so a few money texts
+// are always swelling on screen. Milliseconds a frame, then the peak resident memory in KiB.
+int BusyChild(int count) {
+    StartLog log;
+    int64_t entered = -1;
+    Clock::time_point start;
+    std::vector<CInstance *> enemies;
+    return PlayGame(log, [&](int64_t frame) {
+        if (entered < 0) {
+            if (Run_RoomIndex != kRoomLevel) {
+                if (Run_RoomIndex >= kRoomTitle && Run_NewRoom == kRoomNone) {
+                    Compiled_Globals()[kGlobalLevel].real = 5;
+                    GoTo(kRoomLevel);
+                }
+                return true;
+            }
+            entered = frame;
+            for (int i = 0; i < 4; ++i)
+                enemies.push_back(Instance_Create(kObjectEnemy, float(700 + 300 * i), -100));
+            Compiled_Globals()[kGlobalSpawned].real = 5;
+        }
+        Run_Variables.health = 100;
+        if ((frame - entered) % 30 == 0) {
+            CInstance *payer = enemies[size_t((frame - entered) / 30) % enemies.size()];
+            ScriptValue result{}, amount = ScriptValue_MakeReal(50);
+            vtl_Script_add_money(payer, payer, &result, 1, &amount);
+            ScriptValue_Free(&result);
+        }
+        if (frame == entered + 60)
+            start = Clock::now();
+        if (frame < entered + 60 + count)
+            return true;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("busy %.3f %ld\n", Milliseconds(Clock::now() - start) / count, usage.ru_maxrss);
+        std::fflush(stdout);
+        return false;
+    });
+}
+
+void BusyLevel(const std::string &self) {
+    ChildRun run = Spawn({self, "--busy", "300"});
+    double ms = 0;
+    long peak = 0;
+    if (!run.ok || run.lines.empty() || std::sscanf(run.lines[0].c_str(), "busy %lf %ld", &ms, &peak) != 2) {
+        std::printf("frame, l1 in a fight: the game did not run\n");
+        return;
+    }
+    std::printf(
+        "frame, l1 in a fight (five enemies shooting, splats, money pickups): %.2f ms a frame unpaced "
+        "at 960 x 640 (goal under 4 ms); peak resident %.1f MB (goal under 150 MB)\n",
+        ms, double(peak) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -386,6 +448,8 @@ int main(int argc, char **argv) {
         return FramesChild(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--soak") == 0)
         return SoakChild(std::atoll(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--busy") == 0)
+        return BusyChild(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--shots") == 0)
         return ShotsChild(argv[2]);
     // `bench_game startup|frames|soak` runs one part; no argument runs all three.
@@ -394,6 +458,8 @@ int main(int argc, char **argv) {
         StartToFirstFrame(self);
     if (part.empty() || part == "frames")
         FrameTimes(self);
+    if (part.empty() || part == "frames")
+        BusyLevel(self);
     if (part.empty() || part == "soak")
         Soak(self);
     return 0;

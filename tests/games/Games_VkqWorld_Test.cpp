@@ -1,6 +1,7 @@
-// The game's world through the real runner: a copy of the game's project with the player and a
-// treasure chest moved where a test needs them, built by assetc, played headless from a recording
-// (idle steps and Space on the title), with its frames compared to committed ones.
+// The game's world through the real runner: the game itself played from a committed recording of a
+// whole playthrough, and copies of its project with the player and a treasure chest moved where a
+// test needs them, built by assetc and played from idle recordings (Space on the title); frames
+// compared to committed ones.
 #include "Games_Vkq.h"
 
 #include <vector>
@@ -51,6 +52,50 @@ TEST_F(Games_VkqWorldTest, ALevelPaysForItsChestAndItsEnemyComesToFight) {
     Play(game, 550, {100, 550});
     ExpectSameImage(Shot(100), kVkqExpected / "levelchest.png");
     ExpectSameImage(Shot(550), kVkqExpected / "levelenemy.png");
+}
+
+// When an enemy dies before a level has brought all its own, the next one falls in at the end of
+// the room away from the player. Shots laid where each level's first enemy drops in kill it at
+// once, in a copy of the game whose player stands past every room's exit: the tutorial and the
+// level 1 that follows are left at once, and in level 2 a second enemy falls in at the left end,
+// which the view shows with the mouse far left. Each kill paid its level's bounty: $26 at level 1
+// and $22 (twice 11) at level 2, $48 on the HUD.
+TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        const std::string past = R"({"object": "oVess", "x": 2000, "y": 470})";
+        Edit(manifest, "l0", kPlayer, past);
+        std::string shots;
+        for (int k = 0; k < 10; ++k)
+            shots += R"(, {"object": "oVessGunFlash", "x": 1784, "y": 0})";
+        for (const char *level : {"l1", "l2", "l3", "l4", "l5"})
+            Edit(manifest, level, kPlayer, past + shots);
+    });
+    const fs::path recording =
+        WriteRecording(110, [](int, Step &step) { step.mouseX = -3000, step.mouseY = 300; });
+    CVkqRun::Play(game, 110, recording, {110});
+    ExpectSameImage(Shot(110), kVkqExpected / "second_enemy.png");
+}
+
+// The game as built, played from the committed recording that vkq/make_playthrough.py writes: Space
+// on the title; the tutorial crossed, over its crate and chest, and left past its end; in the level
+// that follows, its enemy falls in at the far end, comes over, is cut with the sabre and shot with
+// the gun, bleeding onto the walls, and dies into a corpse that pays its bounty; with the kill
+// counted the go-on arrow shows and the level is left past its exit into the next one, whose own
+// enemy falls in. Every random choice (the rooms, the enemy's moves, wounds and bounty) follows
+// from the engine's fixed seed, so each run plays the same.
+TEST_F(Games_VkqWorldTest, APlaythroughFromTheTitleThroughTheTutorialAndALevel) {
+    const fs::path recording = fs::path(TEST_SOURCE_DIR) / "vkq" / "playthrough.rec";
+    CVkqRun::Play(GAME_ASSET_FILE, 1060, recording, {345, 541, 822, 1060});
+    const std::pair<int, const char *> expected[] = {
+        {345, "play_enemy_falls_in.png"}, // level 1, seen from its far end: the enemy drops in
+        {541, "play_shot.png"},           // a shot: the flash, and the wound's blood
+        {822, "play_kill.png"},           // the corpse, "$16" rising, the arrow; old splats on the wall
+        {1060, "play_next_level.png"},    // the next level, $16 on the HUD, the stains kept
+    };
+    for (const auto &[n, name] : expected)
+        ExpectSameImage(Shot(n), kVkqExpected / name);
+    // The player never died, so no best score was written.
+    EXPECT_FALSE(fs::exists(m_folder / "Vess" / "vkq.zim"));
 }
 
 } // namespace
