@@ -380,6 +380,9 @@ public:
     virtual DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                          uint32_t stride) = 0;
+    // From a caller that has read the vertices of its next DrawPrimitive: each one is opaque
+    // white. A device may skip work with it; the pixels are the same either way.
+    virtual void HintWhiteVertices() {}
 
     // Programs: GLSL for an OpenGL 3.3 core context (texts older than GLSL 1.30, or GLSL ES 1.00,
     // have attribute, varying, texture2D and gl_FragColor taken as their core forms), written for the

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,24 @@
 namespace HostGL {
 
 uint32_t g_maxSamples = 0; // of the last device made, for HostDevice_CheckMultiSample
+
+namespace {
+
+// The software rasterizer allocates and frees megabytes of scene and vertex memory every frame.
+// With the allocator's defaults that memory goes back to the kernel at each free and is faulted
+// in and zeroed again at the next frame, which cost about half of a particle frame; so freed
+// memory is kept (up to the trim threshold) and the heap grows in larger steps.
+void KeepFrameMemory() {
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace
 
 CGLDevice::~CGLDevice() {
     if (!m_context)
@@ -57,6 +77,7 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     }
     m_context = context;
     HostGL_KeepDriverLoaded();
+    KeepFrameMemory();
     const char *missing = nullptr;
     if (!HostGL_Load(m_gl, missing)) {
         error = std::string("the OpenGL context lacks ") + missing;

@@ -2,7 +2,9 @@
 #include "Host/Host_DeviceGL_Internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace HostGL {
 
@@ -211,6 +213,7 @@ DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t firstVertex, uin
 }
 
 DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+    bool white = std::exchange(m_whiteVertices, false); // the hint is for this draw only
     uint32_t count = PrimitiveType_VertexCount(type, primitiveCount);
     BufferObject *buffer = m_streamBuffer ? m_buffers.Find(m_streamBuffer) : nullptr;
     if (count == 0 || !buffer || buffer->locked || m_streamStride == 0)
@@ -221,7 +224,96 @@ DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, 
     // The layout is set at the stream offset; the start vertex goes to the draw.
     if (!BindLayout(buffer->name, m_streamOffset, m_streamStride))
         return DeviceResult::InvalidCall;
-    return DrawArrays(type, startVertex, primitiveCount);
+    m_whiteVertices = white;
+    DeviceResult result = DrawArrays(type, startVertex, primitiveCount);
+    m_whiteVertices = false;
+    return result;
+}
+
+// A quad that lays a texture pixel for pixel over the whole of the only target, opaque white,
+// point-sampled, with nothing between texel and target (no program, blending, tests, fog,
+// lighting or masks), leaves exactly the texture's pixels. It is copied instead: a software
+// rasterizer copies memory where the draw would run the fragment program over every pixel (a
+// third of a small scene's frame, for the screen texture).
+bool CGLDevice::CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride) {
+    constexpr uint32_t kFormat = VertexFVF::Xyz | VertexFVF::Diffuse | VertexFVF::Tex1;
+    if (type != PrimitiveType::TriangleStrip || count != 4 || m_useDecl || m_fvf != kFormat || stride < 24 ||
+        m_program != 0 || !m_targets[0] || m_targets[1] || m_targets[2] || m_targets[3])
+        return false;
+    SurfaceObject *target = m_surfaces.Find(m_targets[0]);
+    TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
+    if (!target || target->samples != 0 || target->format != PixelFormat::A8R8G8B8 || !texture ||
+        !texture->name || texture->format != PixelFormat::A8R8G8B8 || texture->width != target->width ||
+        texture->height != target->height || m_viewport.x != 0 || m_viewport.y != 0 ||
+        m_viewport.width != target->width || m_viewport.height != target->height)
+        return false;
+    if (target->kind == SurfaceObject::Kind::TextureLevel && target->texture == m_stageTextures[0])
+        return false; // drawing a texture into itself
+    auto is = [&](RenderState state, auto value) { return Rs(state) == static_cast<uint32_t>(value); };
+    if (!is(RenderState::AlphaBlendEnable, 0) || !is(RenderState::FogEnable, 0) ||
+        !is(RenderState::StencilEnable, 0) || !is(RenderState::ZEnable, 0) || !is(RenderState::Lighting, 0) ||
+        (Rs(RenderState::ColorWriteEnable) & 15) != 15 || !is(RenderState::FillMode, FillMode::Solid) ||
+        !is(RenderState::CullMode, CullMode::None) ||
+        !(is(RenderState::AlphaTestEnable, 0) || is(RenderState::AlphaFunc, CompareFunc::Always)))
+        return false;
+    const auto &sampler = m_samplerStates[0];
+    uint32_t linear = static_cast<uint32_t>(TextureFilter::Linear);
+    if (sampler[2] == linear || sampler[3] == linear)
+        return false;
+    // With an opaque white diffuse colour, stage 0 passes the texel through when it selects the
+    // texture or modulates it by the diffuse colour (any other argument reads the diffuse).
+    auto passes = [](uint32_t op, uint32_t arg1, uint32_t arg2) {
+        uint32_t texture = static_cast<uint32_t>(TextureArg::Texture);
+        return op == static_cast<uint32_t>(TextureOp::Modulate)     ? (arg1 == texture) != (arg2 == texture)
+               : op == static_cast<uint32_t>(TextureOp::SelectArg1) ? arg1 == texture
+               : op == static_cast<uint32_t>(TextureOp::SelectArg2) ? arg2 == texture
+                                                                    : false;
+    };
+    const auto &stage = m_stageStates[0];
+    if (!passes(stage[1], stage[2], stage[3]) || !passes(stage[4], stage[5], stage[6]))
+        return false;
+    // Every corner where the platform puts it: pixel centres lie on whole coordinates, so corner
+    // (u, v) must land on (u × width - 0.5, v × height - 0.5); with one w, a depth inside the
+    // clip range, and the strip's two diagonals joining opposite corners.
+    Matrix m = Multiply(Multiply(m_world, m_view), m_projection);
+    const uint8_t *bytes = static_cast<const uint8_t *>(vertices);
+    double w0 = 0;
+    float corner[4][2];
+    for (uint32_t i = 0; i < 4; i++) {
+        float p[3], uv[2];
+        uint32_t colour;
+        std::memcpy(p, bytes + i * stride, 12);
+        std::memcpy(&colour, bytes + i * stride + 12, 4);
+        std::memcpy(uv, bytes + i * stride + 16, 8);
+        if (colour != 0xFFFFFFFFu || (uv[0] != 0.0f && uv[0] != 1.0f) || (uv[1] != 0.0f && uv[1] != 1.0f))
+            return false;
+        double clip[4];
+        for (int c = 0; c < 4; c++)
+            clip[c] = double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] + m[12 + c];
+        if (i == 0)
+            w0 = clip[3];
+        if (!(clip[3] > 0) || std::fabs(clip[3] - w0) > 1e-9 * w0 || clip[2] < 0 || clip[2] > clip[3])
+            return false;
+        double x = (clip[0] / clip[3] + 1) * 0.5 * target->width;
+        double y = (1 - clip[1] / clip[3]) * 0.5 * target->height;
+        constexpr double kSlack = 1.0 / 64; // far below what moves a point sample
+        if (std::fabs(x - (uv[0] * target->width - 0.5)) > kSlack ||
+            std::fabs(y - (uv[1] * target->height - 0.5)) > kSlack)
+            return false;
+        corner[i][0] = uv[0];
+        corner[i][1] = uv[1];
+    }
+    if (corner[0][0] == corner[3][0] || corner[0][1] == corner[3][1] || corner[1][0] == corner[2][0] ||
+        corner[1][1] == corner[2][1])
+        return false;
+    ApplyState();
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    m_gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+    m_gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    GLint w = static_cast<GLint>(target->width), h = static_cast<GLint>(target->height);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_dirty |= Dirty::Framebuffer;
+    return true;
 }
 
 // Draws from user memory append to one streaming buffer, at a multiple of the stride so that one
@@ -231,6 +323,10 @@ DeviceResult CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCo
     uint32_t count = PrimitiveType_VertexCount(type, primitiveCount);
     if (count == 0 || !vertices || stride == 0)
         return DeviceResult::InvalidCall;
+    if (CopyInsteadOfQuad(type, count, vertices, stride)) {
+        SetStreamSource(0, HostVertexBuffer::None, 0, 0);
+        return DeviceResult::Ok;
+    }
     size_t bytes = static_cast<size_t>(count) * stride;
     size_t position = (static_cast<size_t>(m_upPosition) + stride - 1) / stride * stride;
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
@@ -256,7 +352,28 @@ DeviceResult CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCo
         return DeviceResult::InvalidCall;
     // The platform forgets the stream source after a draw from user memory.
     SetStreamSource(0, HostVertexBuffer::None, 0, 0);
-    return DrawArrays(type, static_cast<uint32_t>(position / stride), primitiveCount);
+    m_whiteVertices = WhiteVertices(vertices, count, stride);
+    DeviceResult result = DrawArrays(type, static_cast<uint32_t>(position / stride), primitiveCount);
+    m_whiteVertices = false;
+    return result;
+}
+
+// Whether every vertex of a flexible-format draw carries opaque white.
+bool CGLDevice::WhiteVertices(const void *vertices, uint32_t count, uint32_t stride) const {
+    if (m_useDecl || !(m_fvf & VertexFVF::Diffuse))
+        return false; // no colour read from memory: the layout says so already
+    uint32_t offset = (m_fvf & VertexFVF::Xyz) ? 12 : (m_fvf & VertexFVF::XyzRhw) ? 16 : 0;
+    offset += (m_fvf & VertexFVF::Normal) ? 12 : 0;
+    if (offset + 4 > stride)
+        return false;
+    const uint8_t *at = static_cast<const uint8_t *>(vertices) + offset;
+    for (uint32_t i = 0; i < count; i++, at += stride) {
+        uint32_t colour;
+        std::memcpy(&colour, at, 4);
+        if (colour != 0xFFFFFFFFu)
+            return false;
+    }
+    return true;
 }
 
 } // namespace HostGL

@@ -303,6 +303,7 @@ public:
     DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                  uint32_t stride) override;
+    void HintWhiteVertices() override { m_whiteVertices = true; }
 
     DeviceResult CreateProgram(const char *vertexText, const char *fragmentText,
                                const std::vector<AttributeBinding> &attributes, ProgramBuild &build) override;
@@ -338,13 +339,15 @@ private:
     void ApplyFixedUniforms(uint32_t groups);
     struct FixedVariant;
     FixedVariant *FixedProgram(uint32_t features, std::string *error);
-    uint32_t FixedFeatures() const;
+    uint32_t FixedFeatures();
     void ApplyProgramUniforms(ProgramObject &program);
     bool BindLayout(GLuint buffer, uint32_t baseOffset, uint32_t stride);
     bool MakeLayout(const DeclObject *decl, uint32_t fvf, GLuint buffer, uint32_t baseOffset, uint32_t stride,
                     struct VertexLayout &layout);
     void ForgetLayouts(uint32_t layoutKey, GLuint buffer);
     DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
+    bool WhiteVertices(const void *vertices, uint32_t count, uint32_t stride) const;
+    bool CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride);
     DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
     // A texture drawn or copied into by GL: from now on only a read-back tells its contents.
     void ForgetContents(const SurfaceObject &surface) {
@@ -357,7 +360,8 @@ private:
         }
     }
     bool ContentsKnown(const TextureObject &texture) const {
-        return !(texture.usage & ResourceUsage::RenderTarget) && (texture.untouched || !texture.mirror.empty());
+        return !(texture.usage & ResourceUsage::RenderTarget) &&
+               (texture.untouched || !texture.mirror.empty());
     }
     bool RectInside(const DeviceRect *rect, uint32_t width, uint32_t height, DeviceRect &out);
     uint32_t Rs(RenderState s) const { return m_rs[static_cast<uint32_t>(s)]; }
@@ -415,6 +419,7 @@ private:
     uint32_t m_dirty = Dirty::All;
     uint32_t m_dirtyTextures = 0xFFFF;
     bool m_vertexColour = false, m_pretransformed = false;
+    bool m_whiteVertices = false; // for the draw under way: every vertex colour is opaque white
     // Reused by the constant setters, which then allocate only when a larger set first arrives.
     std::vector<float> m_constantRegisters, m_constantFloats;
     std::vector<GLint> m_constantInts;

@@ -130,7 +130,7 @@ CGLDevice::FixedVariant *CGLDevice::FixedProgram(uint32_t features, std::string 
     return m_variants[features].get();
 }
 
-uint32_t CGLDevice::FixedFeatures() const {
+uint32_t CGLDevice::FixedFeatures() {
     uint32_t features = 0;
     if (Rs(RenderState::FogEnable) && (Rs(RenderState::FogTableMode) || Rs(RenderState::FogVertexMode)))
         features |= FixedFeature::Fog;
@@ -146,9 +146,17 @@ uint32_t CGLDevice::FixedFeatures() const {
              texture = static_cast<uint32_t>(TextureArg::Texture);
     bool plain = s[1] == modulate && s[2] == texture && diffuse(s[3]) && s[4] == modulate &&
                  s[5] == texture && diffuse(s[6]);
-    if (!plain)
+    bool lighting = Rs(RenderState::Lighting) != 0;
+    if (!plain) {
         features |= FixedFeature::GeneralCombine;
-    if (Rs(RenderState::Lighting))
+    } else if (const TextureObject *t = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
+               t && t->name) {
+        features |= FixedFeature::Textured;
+        // Without a colour input the vertices read the generic value, opaque white.
+        if (!lighting && (!m_vertexColour || m_whiteVertices))
+            features |= FixedFeature::White;
+    }
+    if (lighting)
         features |= FixedFeature::Lighting;
     if (Rs(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat))
         features |= FixedFeature::Flat;

@@ -238,13 +238,17 @@ const char *const FixedFragmentBody =
     "    return diffuse;\n"
     "}\n"
     "void main() {\n"
+    "#if FIXED_GENERAL_COMBINE\n"
     "    vec4 diffuse = v_Colour;\n"
     "    vec4 tex = u_HasTexture ? texture(u_Texture, v_TexCoord) : vec4(1.0);\n"
-    "#if FIXED_GENERAL_COMBINE\n"
     "    vec4 c = vec4(Combine(u_ColourCombine, diffuse, tex).rgb,\n"
     "                  Combine(u_AlphaCombine, diffuse, tex).a);\n"
+    "#elif FIXED_WHITE\n"
+    "    vec4 c = texture(u_Texture, v_TexCoord);\n"
+    "#elif FIXED_TEXTURED\n"
+    "    vec4 c = texture(u_Texture, v_TexCoord) * v_Colour;\n"
     "#else\n"
-    "    vec4 c = tex * diffuse;\n"
+    "    vec4 c = v_Colour;\n"
     "#endif\n"
     "#if FIXED_FOG\n"
     "    if (u_FogOn) {\n"
@@ -294,7 +298,8 @@ std::string HostGL_FixedFragmentText(uint32_t features) {
     return std::string("#version 330 core\n#define FIXED_FLAT ") + on(FixedFeature::Flat) +
            "#define FIXED_FOG " + on(FixedFeature::Fog) + "#define FIXED_ALPHA_TEST " +
            on(FixedFeature::AlphaTest) + "#define FIXED_GENERAL_COMBINE " + on(FixedFeature::GeneralCombine) +
-           FixedFragmentBody;
+           "#define FIXED_TEXTURED " + on(FixedFeature::Textured) + "#define FIXED_WHITE " +
+           on(FixedFeature::White) + FixedFragmentBody;
 }
 
 std::string HostGL_WrapVertexText(const std::string &text) {

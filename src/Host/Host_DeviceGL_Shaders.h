@@ -13,8 +13,10 @@ constexpr uint32_t Fog = 1;
 constexpr uint32_t AlphaTest = 2;
 constexpr uint32_t GeneralCombine = 4; // anything but texture × diffuse for colour and alpha
 constexpr uint32_t Lighting = 8;
-constexpr uint32_t Flat = 16;  // flat shading: the colour is not interpolated
-constexpr uint32_t Count = 32; // variants
+constexpr uint32_t Flat = 16;     // flat shading: the colour is not interpolated
+constexpr uint32_t Textured = 32; // stage 0 has a texture (plain combine only)
+constexpr uint32_t White = 64;    // and every vertex is opaque white: the texel as it is
+constexpr uint32_t Count = 128;   // variants
 } // namespace FixedFeature
 const char *HostGL_FixedVertexText(uint32_t features);
 bool HostGL_IsFixedVertexText(const char *text);

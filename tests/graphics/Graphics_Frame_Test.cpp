@@ -93,4 +93,57 @@ INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
                              return std::string(info.param.image);
                          });
 
+// A frame of the window's own size reaches the back buffer pixel for pixel, whether the device
+// copies it (point sampling) or draws it (linear sampling at texel centres).
+class Display_ScreenTextureOneToOne : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Display_ScreenTextureOneToOne, KeepsEveryPixel) {
+    constexpr int W = 40, H = 24;
+    std::string error;
+    auto window = CHostWindow::Create("frame", W, H, WindowFlags::Hidden, error);
+    if (!window)
+        GTEST_SKIP() << error;
+    LogCapture log;
+    GraphicsPlatform saved = Graphics_Platform();
+    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+    Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
+    Display_State() = DisplayState();
+    Display_State().appWidth = W;
+    Display_State().appHeight = H;
+    ASSERT_TRUE(GR_D3D_Init(window.get(), W, H, GetParam() ? GraphicsInitFlags::Interpolate : 0));
+
+    ASSERT_TRUE(Graphics_StartFrame());
+    IHostDevice &d = *g_GraphicsDevice;
+    // Single pixels of their own colour all over a dark ground: a copy one pixel off shows.
+    std::vector<uint8_t> expected(static_cast<size_t>(W) * H * 4);
+    d.SetViewport({0, 0, W, H, 0, 1});
+    Graphics_ClearAll(0xFF102030, 1.0f, 0);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            uint8_t *p = &expected[(static_cast<size_t>(y) * W + x) * 4];
+            bool lit = (x * 7 + y * 3) % 5 == 0 || x == 0 || y == 0 || x == W - 1 || y == H - 1;
+            uint32_t argb =
+                lit ? 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 10) << 8 | 0xA0 : 0xFF102030u;
+            p[0] = static_cast<uint8_t>(argb >> 16), p[1] = static_cast<uint8_t>(argb >> 8);
+            p[2] = static_cast<uint8_t>(argb), p[3] = 255;
+            if (lit) {
+                d.SetViewport({static_cast<uint32_t>(x), static_cast<uint32_t>(y), 1, 1, 0, 1});
+                Graphics_ClearAll(argb, 1.0f, 0);
+            }
+        }
+    ASSERT_TRUE(Graphics_EndFrame(false));
+    EXPECT_EQ(ReadBackBuffer(W, H), expected);
+
+    Graphics_ReleaseDevice();
+    Graphics_Hooks.windowColour = nullptr;
+    Graphics_Platform() = saved;
+    Display_State() = DisplayState();
+    g_RenderStates = RenderStateCache();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, Display_ScreenTextureOneToOne, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Interpolated" : "PointSampled");
+                         });
+
 } // namespace

@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -286,7 +288,9 @@ TEST(Transition, DefineNeedsAKnownName) {
 struct BuiltinFixture : ::testing::Test {
     OffscreenDevice screen;
     LogCapture log;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "graphics_screen_save_test";
+    // One folder a process: the suite's tests run side by side and each empties its folder.
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("graphics_screen_save_test_" + std::to_string(getpid()));
     std::string reported;
 
     void SetUp() override {

@@ -47,6 +47,21 @@ void FatalBufferError() {
     Graphics_Platform().exitProcess(-1);
 }
 
+// Whether every vertex of a batch still in locked memory is opaque white (most sprites are):
+// the device may then leave the colour out of every pixel. One pass over memory just written.
+bool AllWhite(const uint8_t *data, uint32_t count, uint32_t format, uint32_t size) {
+    if ((format & VertexFormat_IdBit) || !(format & VertexFVF::Diffuse) || !(format & VertexFVF::Xyz))
+        return false;
+    uint32_t offset = (format & VertexFVF::Normal) ? 24 : 12;
+    for (const uint8_t *at = data + offset, *end = at + size_t{count} * size; at < end; at += size) {
+        uint32_t colour;
+        std::memcpy(&colour, at, 4);
+        if (colour != 0xFFFFFFFFu)
+            return false;
+    }
+    return true;
+}
+
 void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
     uint32_t primitives;
     PrimitiveType dtype = static_cast<PrimitiveType>(type);
@@ -74,6 +89,8 @@ void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
     if (count < 1 || static_cast<int32_t>(primitives) < 1)
         return;
     IHostDevice &d = *g_GraphicsDevice;
+    if (record->data && AllWhite(record->data, count, record->format, record->vertexSize))
+        d.HintWhiteVertices();
     VertexBuffer_Unlock(record);
     if (record->format & VertexFormat_IdBit) {
         d.SetFVF(0);
