@@ -258,7 +258,8 @@ void MemoryManager::NoteTextLength(const void *p, size_t length) {
 }
 
 size_t MemoryManager::KnownTextLength(const void *p) {
-    if (!t_isOwner || p == nullptr || g_textBlock.load(std::memory_order_relaxed) != p)
+    if (!t_isOwner || p == nullptr || g_textBlock.load(std::memory_order_relaxed) != p ||
+        GetSize(p) != g_textLength + 1)
         return SIZE_MAX;
     return g_textLength;
 }

@@ -183,6 +183,16 @@ TEST(VM_StrAppend, GrowsInPlaceAndNeverTrustsAForgottenLength) {
     other = static_cast<char *>(MemoryManager::Realloc(other, 64, __FILE__, __LINE__));
     std::strcpy(other, "w");
     EXPECT_STREQ(other = VM_StrAppend(other, "!"), "w!");
+    // A block larger than its text, appended to, then filled in place with a longer text (as a
+    // buffer read fills a string's block).
+    char *roomy = static_cast<char *>(MemoryManager::Alloc(16, __FILE__, __LINE__, false));
+    std::strcpy(roomy, "ab");
+    roomy = VM_StrAppend(roomy, "c");
+    ASSERT_EQ(MemoryManager::GetSize(roomy), 16u);
+    std::memcpy(roomy, "0123456789abcde", 16);
+    roomy = VM_StrAppend(roomy, "f");
+    EXPECT_STREQ(roomy, "0123456789abcdef");
+    MemoryManager::Free(roomy);
     // Another text appended to in between.
     char *second = VM_StrAppend(VM_StrDup("1"), "2");
     other = VM_StrAppend(other, "?");

@@ -109,13 +109,16 @@ TEST(MemoryManager_ReallocUncleared, GrowsAsReallocDoes) {
 }
 
 TEST(MemoryManager_KnownTextLength, ForgottenWhenTheBlockGoesOrGrows) {
-    void *p = MemoryManager::Alloc(8, __FILE__, __LINE__, true);
+    void *p = MemoryManager::Alloc(6, __FILE__, __LINE__, true);
     MemoryManager::NoteTextLength(p, 5);
     EXPECT_EQ(MemoryManager::KnownTextLength(p), 5u);
     EXPECT_EQ(MemoryManager::KnownTextLength(nullptr), SIZE_MAX);
+    MemoryManager::NoteTextLength(p, 4); // given only for a block that the text fills
+    EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX);
+    MemoryManager::NoteTextLength(p, 5);
     p = MemoryManager::Realloc(p, 4000, __FILE__, __LINE__);
     EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX);
-    MemoryManager::NoteTextLength(p, 7);
+    MemoryManager::NoteTextLength(p, 3999);
     std::thread([p] { EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX); }).join(); // main thread only
     std::thread([p] { MemoryManager::Free(p); }).join();
     void *q = MemoryManager::Alloc(4000, __FILE__, __LINE__, true);
