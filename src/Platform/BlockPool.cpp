@@ -18,9 +18,12 @@ constexpr size_t kSlabHeader = 16;
 #ifndef BLOCKPOOL_PLAIN
 // A largest slab is aligned to its size and asked to be one huge page: faulting in hundreds of
 // small pages costs more than making the records that fill them.
+// A smaller slab is filled before the next is made, so its pages are all asked for at once:
+// one call instead of a fault per page.
 void *MapSlab(size_t bytes) {
     if (bytes < kLargestSlab) {
-        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *p =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
     size_t span = bytes + kLargestSlab;

@@ -46,6 +46,17 @@ inline void AddTotals(uint32_t bytes, uint32_t blocks) {
     }
 }
 
+// The text noted by NoteTextLength; any thread's Free clears the pointer, the length is the
+// main thread's.
+std::atomic<const void *> g_textBlock{nullptr};
+size_t g_textLength = 0;
+
+inline void ForgetText(const void *p) {
+    const void *expected = p;
+    if (g_textBlock.load(std::memory_order_relaxed) == p) [[unlikely]]
+        g_textBlock.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
+}
+
 struct Header {
     uint32_t size;
     uint32_t guard1;
@@ -164,6 +175,7 @@ void MemoryManager::Free(void *p) {
         return;
     }
     if (HasGuards(p)) {
+        ForgetText(p);
         Header *h = HeaderOf(p);
         AddTotals(0u - (h->size & 0x7FFFFFFFu), 0u - 1u);
         std::free(h);
@@ -194,6 +206,7 @@ void *Grow(void *p, size_t size, const char *file, int line, bool clear) {
             return p; // blocks never shrink
         if (size > 0x7FFFFFFFu)
             OutOfMemory_Handle();
+        ForgetText(p);
         // The C heap grows the block in place when it can; growing arrays and texts by steps
         // then copies nothing.
         auto *h = static_cast<Header *>(std::realloc(HeaderOf(p), size + kHeader));
@@ -235,6 +248,20 @@ size_t MemoryManager::GetSize(const void *p) {
 
 bool MemoryManager::IsManaged(const void *p) {
     return p != nullptr && HasGuards(p);
+}
+
+void MemoryManager::NoteTextLength(const void *p, size_t length) {
+    if (!t_isOwner)
+        return;
+    g_textLength = length;
+    g_textBlock.store(p, std::memory_order_relaxed);
+}
+
+size_t MemoryManager::KnownTextLength(const void *p) {
+    if (!t_isOwner || p == nullptr || g_textBlock.load(std::memory_order_relaxed) != p ||
+        GetSize(p) != g_textLength + 1)
+        return SIZE_MAX;
+    return g_textLength;
 }
 
 uint32_t MemoryManager::BytesInUse() {

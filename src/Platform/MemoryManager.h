@@ -23,6 +23,15 @@ public:
     static uint32_t BlocksInUse();
     static bool IsManaged(const void *p); // both guard words present
 
+    // The length of one text, the last noted: appending to a string again and again (`s += t`)
+    // then costs no walk over it. Freeing or growing the block forgets it, so a pointer reused
+    // for other bytes is never taken for the text, and it is given only while the block holds
+    // exactly that many characters and the terminator (a text written in place that fills the
+    // block, as a buffer read does, keeps it true). Only the main thread notes and asks;
+    // SIZE_MAX when the block is not the one noted.
+    static void NoteTextLength(const void *p, size_t length);
+    static size_t KnownTextLength(const void *p);
+
     // Zeroed room for count records; a count whose byte size overflows is a failed request.
     template <typename T> static T *AllocArray(size_t count, const char *file, int line) {
         if (count > SIZE_MAX / sizeof(T))

@@ -152,6 +152,57 @@ TEST(VM_StrDup, CopiesIntoManagedBlocks) {
     MemoryManager::Free(joined);
 }
 
+// Appending remembers the length of the text it grew; a text freed, or grown by anyone else,
+// must not lend that length to the next text made in its place.
+TEST(VM_StrAppend, GrowsInPlaceAndNeverTrustsAForgottenLength) {
+    char *text = VM_StrDup("abc");
+    for (int i = 0; i < 5; ++i)
+        text = VM_StrAppend(text, "de");
+    EXPECT_STREQ(text, "abcdedededede");
+    text = VM_StrAppend(text, nullptr);
+    EXPECT_STREQ(text, "abcdedededede");
+    size_t size = MemoryManager::GetSize(text);
+    const void *freed = text;
+    MemoryManager::Free(text);
+    // A block of the same size at the same place (the heap hands it out again soon), holding a
+    // shorter text.
+    std::vector<char *> blocks;
+    char *other = nullptr;
+    while (other != freed && blocks.size() < 64) {
+        blocks.push_back(static_cast<char *>(MemoryManager::Alloc(size, __FILE__, __LINE__, false)));
+        other = blocks.back();
+    }
+    blocks.pop_back();
+    for (char *block : blocks)
+        MemoryManager::Free(block);
+    std::memset(other, 'q', size);
+    std::strcpy(other, "xy");
+    other = VM_StrAppend(other, "z");
+    EXPECT_STREQ(other, "xyz");
+    // Grown elsewhere to hold a shorter text than the one appended.
+    other = static_cast<char *>(MemoryManager::Realloc(other, 64, __FILE__, __LINE__));
+    std::strcpy(other, "w");
+    EXPECT_STREQ(other = VM_StrAppend(other, "!"), "w!");
+    // A block larger than its text, appended to, then filled in place with a longer text (as a
+    // buffer read fills a string's block).
+    char *roomy = static_cast<char *>(MemoryManager::Alloc(16, __FILE__, __LINE__, false));
+    std::strcpy(roomy, "ab");
+    roomy = VM_StrAppend(roomy, "c");
+    ASSERT_EQ(MemoryManager::GetSize(roomy), 16u);
+    std::memcpy(roomy, "0123456789abcde", 16);
+    roomy = VM_StrAppend(roomy, "f");
+    EXPECT_STREQ(roomy, "0123456789abcdef");
+    MemoryManager::Free(roomy);
+    // Another text appended to in between.
+    char *second = VM_StrAppend(VM_StrDup("1"), "2");
+    other = VM_StrAppend(other, "?");
+    second = VM_StrAppend(second, "3");
+    EXPECT_STREQ(other, "w!?");
+    EXPECT_STREQ(second, "123");
+    MemoryManager::Free(other);
+    MemoryManager::Free(second);
+}
+
 TEST(VM_AddString, KeepsFileIndicesAndSharesRepeatedConstants) {
     const char *file[] = {"first", "second"};
     VM_SetStringTable(file, 2);

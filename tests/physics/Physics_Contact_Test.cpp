@@ -76,7 +76,7 @@ TEST_F(PhysicsContactTest, AddContact_OneRecordPerPairWithAManifoldPerSubStep) {
         std::vector<int> counts;
         duringEvent = [&](CInstance *self) {
             counts.push_back(world->GetCollisionPointCount(self));
-            EXPECT_EQ(world->CurrentContact()->record.manifoldCount, c.manifolds);
+            EXPECT_EQ(world->CurrentContact()->record->manifoldCount, c.manifolds);
         };
         world->Update(c.roomSpeed, false);
         // Box on box: two points per manifold, counted for either instance.
@@ -106,7 +106,7 @@ TEST_F(PhysicsContactTest, AddContact_ManyPairsKeepOneRecordEachAcrossSteps) {
         events.clear();
         std::vector<int> manifolds;
         duringEvent = [&](CInstance *) {
-            manifolds.push_back(world->CurrentContact()->record.manifoldCount);
+            manifolds.push_back(world->CurrentContact()->record->manifoldCount);
         };
         world->Update(30, false);
         EXPECT_EQ(events.size(), size_t(2 * kBoxes)) << step;
@@ -125,7 +125,7 @@ TEST_F(PhysicsContactTest, GetCollisionPoint_WalksTheManifoldsInRoomUnits) {
     world->SetUpdateSpeed(60);
     int checked = 0;
     duringEvent = [&](CInstance *self) {
-        const PhysicsContactRecord &record = world->CurrentContact()->record;
+        const PhysicsContactRecord &record = *world->CurrentContact()->record;
         ASSERT_EQ(record.manifoldCount, 2);
         // Index 2 is point 0 of the second manifold; 4 is past the end.
         const int manifoldOf[] = {0, 0, 1, 1};

@@ -106,13 +106,64 @@ TEST_F(PhysicsTest, CPhysicsWorld_Update_PreviousIsWhereTheStepBegan) {
     EXPECT_EQ(resting->y, y);
 }
 
+// A body asleep over an instance that stands where it left it is passed over by the write-back;
+// whatever moves either of them since must still show in the next one.
+TEST_F(PhysicsTest, CPhysicsWorld_Update_SleepingBodiesStillWriteBackWhatMoved) {
+    world->SetGravity(0, 0);
+    CPhysicsFixture *asleep = Box(1);
+    asleep->awake = false;
+    CInstance *dynamic = MakeInstance(10, 20, MakeObject());
+    ASSERT_EQ(world->BindFixture(asleep, dynamic, 0, 0), 0);
+    CInstance *fixed = MakeInstance(50, 60, MakeObject());
+    ASSERT_EQ(world->BindFixture(Box(0), fixed, 0, 0), 0);
+    for (int i = 0; i < 3; ++i)
+        world->Update(60, false);
+    ASSERT_FALSE(dynamic->physicsBody->Body()->IsAwake());
+    for (CInstance *instance : {dynamic, fixed}) {
+        float x = instance->x, y = instance->y;
+        instance->SetPosition(x + 7, y - 3); // the instance moved, its body not
+        world->Update(60, false);
+        EXPECT_EQ(instance->x, x);
+        EXPECT_EQ(instance->y, y);
+        instance->imageAngle = 45;
+        world->Update(60, false);
+        EXPECT_EQ(instance->imageAngle, 0);
+        world->Update(60, false);
+        // The body put somewhere else (a static body never wakes) and turned.
+        instance->physicsBody->SetPosition(2, 3);
+        world->Update(60, false);
+        EXPECT_FLOAT_EQ(instance->x, 20);
+        EXPECT_FLOAT_EQ(instance->y, 30);
+        EXPECT_EQ(instance->physicsBody->previousX, 2);
+        world->Update(60, false);
+        instance->physicsBody->SetRotation(90);
+        world->Update(60, false);
+        EXPECT_FLOAT_EQ(instance->imageAngle, -90);
+        instance->physicsBody->Body()->SetAwake(false);
+        world->Update(60, false);
+    }
+
+    // A room step of a whole second: woken with a crawl under the sleep tolerance, the body
+    // moves and falls asleep again within the step, and the instance follows it.
+    world->SetUpdateSpeed(60);
+    b2Body *body = dynamic->physicsBody->Body();
+    ASSERT_FALSE(body->IsAwake());
+    float x = dynamic->x;
+    body->SetAwake(true);
+    body->SetLinearVelocity(b2Vec2(0.005f, 0));
+    world->Update(1, false);
+    EXPECT_FALSE(body->IsAwake());
+    EXPECT_EQ(dynamic->x, body->GetPosition().x * float(1.0 / double(0.1f)));
+    EXPECT_GT(dynamic->x, x);
+}
+
 TEST_F(PhysicsTest, CPhysicsWorld_UpdateInstances_OffsetTurnsWithTheBody) {
     CInstance *instance = MakeInstance(0, 0, MakeObject());
     ASSERT_EQ(world->BindFixture(Box(0), instance, 10, 0), 0);
     CPhysicsObject &body = *instance->physicsBody;
     body.SetPosition(3, 4);
     body.Body()->SetTransform(b2Vec2(3, 4), kPhysicsPi / 2);
-    world->UpdateInstances();
+    world->UpdateInstances(false);
     EXPECT_NEAR(instance->x, 30, 1e-4f);
     EXPECT_NEAR(instance->y, 50, 1e-4f);
     EXPECT_FLOAT_EQ(instance->imageAngle, -90);
@@ -121,7 +172,7 @@ TEST_F(PhysicsTest, CPhysicsWorld_UpdateInstances_OffsetTurnsWithTheBody) {
     CInstance *plain = MakeInstance(0, 0, MakeObject());
     ASSERT_EQ(world->BindFixture(Box(0), plain, 0, 0), 0);
     plain->physicsBody->SetPosition(0.3f, 0.7f);
-    world->UpdateInstances();
+    world->UpdateInstances(false);
     float inv = float(1.0 / double(0.1f));
     EXPECT_EQ(plain->x, 0.3f * inv);
     EXPECT_EQ(plain->y, 0.7f * inv);

@@ -108,6 +108,24 @@ TEST(MemoryManager_ReallocUncleared, GrowsAsReallocDoes) {
     counters.ExpectUnchanged();
 }
 
+TEST(MemoryManager_KnownTextLength, ForgottenWhenTheBlockGoesOrGrows) {
+    void *p = MemoryManager::Alloc(6, __FILE__, __LINE__, true);
+    MemoryManager::NoteTextLength(p, 5);
+    EXPECT_EQ(MemoryManager::KnownTextLength(p), 5u);
+    EXPECT_EQ(MemoryManager::KnownTextLength(nullptr), SIZE_MAX);
+    MemoryManager::NoteTextLength(p, 4); // given only for a block that the text fills
+    EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX);
+    MemoryManager::NoteTextLength(p, 5);
+    p = MemoryManager::Realloc(p, 4000, __FILE__, __LINE__);
+    EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX);
+    MemoryManager::NoteTextLength(p, 3999);
+    std::thread([p] { EXPECT_EQ(MemoryManager::KnownTextLength(p), SIZE_MAX); }).join(); // main thread only
+    std::thread([p] { MemoryManager::Free(p); }).join();
+    void *q = MemoryManager::Alloc(4000, __FILE__, __LINE__, true);
+    EXPECT_EQ(MemoryManager::KnownTextLength(q), SIZE_MAX);
+    MemoryManager::Free(q);
+}
+
 // The main thread and worker threads keep separate totals; a block made on one thread and
 // freed or grown on another must still leave the sums right.
 TEST(MemoryManager_Alloc, BlocksCrossingThreadsKeepTheTotals) {

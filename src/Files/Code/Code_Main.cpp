@@ -163,7 +163,9 @@ template <typename T> T *GrowBlock(T *block, int32_t used, int32_t count) {
         const size_t wanted = std::max<size_t>(size_t(count), capacity * 2);
         block = static_cast<T *>(MEM_REALLOC(block, std::max<size_t>(wanted, 4) * sizeof(T)));
     }
-    if (count > used)
+    if (count == used + 1) // an append: one record, cleared without a call
+        std::memset(static_cast<void *>(block + used), 0, sizeof(T));
+    else if (count > used)
         std::memset(static_cast<void *>(block + used), 0, size_t(count - used) * sizeof(T));
     return block;
 }

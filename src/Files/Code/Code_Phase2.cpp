@@ -7,6 +7,7 @@
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -156,9 +157,10 @@ void Code_Phase2_SetVariableFinder(VariableFinder finder) {
 bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source, CodeTokenList *tokens) {
     Code_ErrorFlag = 0;
     g_names.Start();
+    // Every token is written before it is read; a failure clears the records past it.
     tokens->count = source.count;
-    tokens->tokens =
-        MemoryManager::AllocArray<CodeToken>(static_cast<size_t>(source.count), __FILE__, __LINE__);
+    tokens->tokens = static_cast<CodeToken *>(MemoryManager::Alloc(
+        static_cast<size_t>(std::max(source.count, 0)) * sizeof(CodeToken), __FILE__, __LINE__, false));
     for (int32_t i = 0; i < source.count; ++i) {
         const SourceToken &from = source.tokens[i];
         CodeToken *token = &tokens->tokens[i];
@@ -191,15 +193,20 @@ bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source,
         default:
             break;
         }
-        if (Code_ErrorFlag != 0)
+        if (Code_ErrorFlag != 0) {
+            std::memset(static_cast<void *>(token + 1), 0, size_t(source.count - i - 1) * sizeof(CodeToken));
             return false;
+        }
     }
     return true;
 }
 
 void Code_Phase2_Free(CodeTokenList *tokens) {
-    for (int32_t i = 0; i < tokens->count; ++i)
-        ScriptValue_Free(&tokens->tokens[i].value);
+    for (int32_t i = 0; i < tokens->count; ++i) {
+        ScriptValue &value = tokens->tokens[i].value;
+        if (ScriptValue_Kind(value) == kKindString || ScriptValue_Kind(value) == kKindArray)
+            ScriptValue_Free(&value); // most tokens hold real 0, which owns nothing
+    }
     MemoryManager::Free(tokens->tokens);
     *tokens = CodeTokenList{};
 }

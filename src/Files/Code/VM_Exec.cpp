@@ -72,14 +72,14 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
 // fixed-size copy per value beats a variable-length memcpy (a rep movs).
-inline void CopyValues(void *to, const void *from, uint32_t count) {
+[[gnu::always_inline]] inline void CopyValues(void *to, const void *from, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
 }
 
 // Sets values to real 0 (all bits zero), as few as CopyValues moves.
-inline void ZeroValues(void *to, uint32_t count) {
+[[gnu::always_inline]] inline void ZeroValues(void *to, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
 }
@@ -148,6 +148,20 @@ struct VMLocals : CVariableList {
 // One locals list per call depth, made in groups: deep recursion allocates once per group.
 constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
+
+// The local list of the next call depth, cleared: VM_PushLocals without the call, for script
+// calls, whose depths are nearly always in the pool already.
+[[gnu::always_inline]] inline CVariableList *PushLocals() {
+    const size_t depth = size_t(VM_CallDepth);
+    if (depth / kLocalsGroup >= g_localsPool.size()) [[unlikely]]
+        return VM_PushLocals();
+    VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
+    if (list.Count() != 0)
+        list.Clear();
+    list.placesOf = 0;
+    ++VM_CallDepth;
+    return &list;
+}
 
 [[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
     const VMScriptCode *script = g_services->FindScript(index);
@@ -661,7 +675,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     return PopGeneral(in, sp, immediate, s);
 }
 
-uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
+[[gnu::always_inline]] inline uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     auto *args = reinterpret_cast<ScriptValue *>(sp);
     for (uint32_t i = 0; i < argc; ++i)
         Release(args[i]);
@@ -701,6 +715,14 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
         }
         sp -= sizeof header;
         std::memcpy(sp, &header, sizeof header);
+    } else if (saved == 0) {
+        // The caller keeps no slots (all are real 0): the arguments go straight into them, and
+        // the frame is the header alone, over where they lay.
+        CopyValues(ArgumentSlots, sp, kept);
+        DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
+        sp += uint64_t(argc) * VM_VariableEntrySize;
+        sp -= sizeof header;
+        std::memcpy(sp, &header, sizeof header);
     } else {
         // They are set aside first: the frame covers them.
         alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
@@ -720,7 +742,7 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
-    s->locals = VM_PushLocals();
+    s->locals = PushLocals();
     ++s->callDepth;
     return sp;
 }
@@ -732,7 +754,8 @@ uint8_t *DropArguments(uint8_t *sp, uint32_t argc) {
     std::memcpy(&frame, s.frameBase, sizeof frame);
     if (VM_WithOpenCount != 0) [[unlikely]]
         VM_WithLeaveLevel(&s); // a return from inside a with
-    s.locals->Clear();
+    if (s.locals->Count() != 0)
+        s.locals->Clear();
     --VM_CallDepth;
     s.locals = frame.locals;
     // The callee's slots go; the caller's come back, and the rest are real 0 again.

@@ -46,13 +46,16 @@ char *VM_StrAppend(char *owned, const char *b) {
         MemoryManager::Free(owned);
         return text;
     }
-    size_t lengthA = std::strlen(owned);
+    size_t lengthA = MemoryManager::KnownTextLength(owned);
+    if (lengthA == SIZE_MAX)
+        lengthA = std::strlen(owned);
     size_t lengthB = b != nullptr ? std::strlen(b) : 0;
-    auto *text =
-        static_cast<char *>(MemoryManager::Realloc(owned, lengthA + lengthB + 1, __FILE__, __LINE__));
+    auto *text = static_cast<char *>(
+        MemoryManager::ReallocUncleared(owned, lengthA + lengthB + 1, __FILE__, __LINE__));
     if (lengthB != 0)
         std::memcpy(text + lengthA, b, lengthB);
     text[lengthA + lengthB] = '\0';
+    MemoryManager::NoteTextLength(text, lengthA + lengthB);
     return text;
 }
 

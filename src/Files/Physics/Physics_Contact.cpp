@@ -27,24 +27,9 @@ b2WorldManifold PhysicsContactRecord::WorldManifold(int index) const {
     return world;
 }
 
-void PhysicsContactRecord::CopyFrom(const PhysicsContactRecord &source) {
-    manifoldCount = source.manifoldCount;
-    fixtureA = source.fixtureA;
-    fixtureB = source.fixtureB;
-    radiusA = source.radiusA;
-    radiusB = source.radiusB;
-    for (int m = 0; m < source.manifoldCount; ++m) {
-        manifolds[m] = source.manifolds[m];
-        transformsA[m] = source.transformsA[m];
-        transformsB[m] = source.transformsB[m];
-    }
-}
-
-int32_t PhysicsContactStack::FindRecord(const b2Fixture *a, const b2Fixture *b) {
-    if (m_index.empty())
-        return -1;
+int32_t PhysicsContactStack::FindRecord(const b2Fixture *a, const b2Fixture *b, size_t &slot) const {
     const size_t mask = m_index.size() - 1;
-    for (size_t slot = PairHash(a, b) & mask; m_index[slot] != 0; slot = (slot + 1) & mask) {
+    for (slot = PairHash(a, b) & mask; m_index[slot] != 0; slot = (slot + 1) & mask) {
         const int32_t record = m_index[slot] - 1;
         if (SamePair(m_records[size_t(record)], a, b))
             return record;
@@ -53,12 +38,6 @@ int32_t PhysicsContactStack::FindRecord(const b2Fixture *a, const b2Fixture *b) 
 }
 
 void PhysicsContactStack::IndexRecord(int32_t record) {
-    // Kept at most half full; growing re-files every record.
-    if (size_t(record + 1) * 2 > m_index.size()) {
-        m_index.assign(std::max<size_t>(64, m_index.size() * 2), 0);
-        for (int32_t i = 0; i < record; ++i)
-            IndexRecord(i);
-    }
     const PhysicsContactRecord &added = m_records[size_t(record)];
     const size_t mask = m_index.size() - 1;
     size_t slot = PairHash(added.fixtureA, added.fixtureB) & mask;
@@ -67,19 +46,26 @@ void PhysicsContactStack::IndexRecord(int32_t record) {
     m_index[slot] = record + 1;
 }
 
+// Kept at most half full; growing re-files every record.
+void PhysicsContactStack::Reindex(size_t slots) {
+    m_index.assign(slots, 0);
+    for (int32_t i = 0; i < m_count; ++i)
+        IndexRecord(i);
+}
+
 void PhysicsContactStack::Add(b2Contact *contact) {
     b2Fixture *a = contact->GetFixtureA();
     b2Fixture *b = contact->GetFixtureB();
     const b2Manifold &manifold = *contact->GetManifold();
     const b2Transform &transformA = a->GetBody()->GetTransform();
     const b2Transform &transformB = b->GetBody()->GetTransform();
-    if (m_indexStale) {
-        std::fill(m_index.begin(), m_index.end(), 0);
-        for (int32_t i = 0; i < m_count; ++i)
-            IndexRecord(i);
-        m_indexStale = false;
-    }
-    const int32_t found = FindRecord(a, b);
+    if (size_t(m_count + 1) * 2 > m_index.size())
+        Reindex(std::max<size_t>(64, m_index.size() * 2));
+    else if (m_indexStale)
+        Reindex(m_index.size());
+    m_indexStale = false;
+    size_t slot = 0;
+    const int32_t found = FindRecord(a, b, slot);
     if (found >= 0) {
         AddManifold(m_records[size_t(found)], manifold, transformA, transformB);
         return;
@@ -95,7 +81,7 @@ void PhysicsContactStack::Add(b2Contact *contact) {
     record.manifolds[0] = manifold;
     record.transformsA[0] = transformA;
     record.transformsB[0] = transformB;
-    IndexRecord(m_count - 1);
+    m_index[slot] = m_count; // the record's index + 1, where the search stopped
 }
 
 void PhysicsContactStack::AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold,
@@ -110,12 +96,11 @@ void PhysicsContactStack::AddManifold(PhysicsContactRecord &record, const b2Mani
     ++record.manifoldCount;
 }
 
-bool PhysicsContactStack::Pop(PhysicsContactRecord &out) {
+PhysicsContactRecord *PhysicsContactStack::Pop() {
     if (m_count == 0)
-        return false;
-    out.CopyFrom(m_records[size_t(--m_count)]);
+        return nullptr;
     m_indexStale = true;
-    return true;
+    return &m_records[size_t(--m_count)];
 }
 
 void PhysicsContactStack::ForgetFixture(b2Fixture *fixture) {

@@ -27,8 +27,7 @@ struct PhysicsContactRecord {
     b2Transform transformsA[kContactMaxManifolds];
     b2Transform transformsB[kContactMaxManifolds];
 
-    b2WorldManifold WorldManifold(int index) const;    // metres, normal from A to B
-    void CopyFrom(const PhysicsContactRecord &source); // the meaningful part only
+    b2WorldManifold WorldManifold(int index) const; // metres, normal from A to B
 };
 
 class PhysicsContactStack {
@@ -37,15 +36,18 @@ public:
     // Drops the manifold (with a warning line) when the record is full.
     static void AddManifold(PhysicsContactRecord &record, const b2Manifold &manifold, const b2Transform &a,
                             const b2Transform &b);
-    // The last record into *out (records leave last first); false when none is left.
-    bool Pop(PhysicsContactRecord &out);
+    // The last record (records leave last first), or null when none is left. It stays where it
+    // is until the next Add, with ForgetFixture no longer seeing it.
+    PhysicsContactRecord *Pop();
     void ForgetFixture(b2Fixture *fixture);
     int Count() const { return m_count; }
     const PhysicsContactRecord &At(int index) const { return m_records[size_t(index)]; }
 
 private:
-    int32_t FindRecord(const b2Fixture *a, const b2Fixture *b); // -1 when the pair has none yet
+    // -1 when the pair has none yet, with `slot` the empty slot where it would go.
+    int32_t FindRecord(const b2Fixture *a, const b2Fixture *b, size_t &slot) const;
     void IndexRecord(int32_t record);
+    void Reindex(size_t slots);
 
     // The first m_count are the step's records; the rest are kept for later steps to fill
     // without making them anew.
@@ -75,7 +77,7 @@ private:
 // events, so a fixture or body removed by the first event leaves the second and the queries
 // with nothing to read through.
 struct PhysicsCurrentContact {
-    PhysicsContactRecord record;
+    PhysicsContactRecord *record = nullptr; // in the world's contact stack, just taken off
     CInstance *instanceA = nullptr;
     CInstance *instanceB = nullptr;
 };

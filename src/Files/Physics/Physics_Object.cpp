@@ -68,6 +68,7 @@ void CPhysicsObject::SetPosition(float x, float y) {
         return;
     }
     m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
+    resting = false;
     settledX = m_body->GetPosition().x;
     settledY = m_body->GetPosition().y;
     Physics_Wake(m_body);
@@ -80,6 +81,7 @@ void CPhysicsObject::SetRotation(float degrees) {
         return;
     }
     m_body->SetTransform(m_body->GetPosition(), angle);
+    resting = false;
     Physics_Wake(m_body);
 }
 

@@ -53,6 +53,13 @@ public:
     float settledX; // metres: where the last step left the body, or where it was put since
     float settledY;
     int32_t categorySlot;
+    // Set by the write-back when the body was asleep where the last step left it and its
+    // instance already stood there (x and y, packed, and angle as below, bit for bit): while
+    // the body sleeps and nothing moves it or the instance, the next write-back has nothing to
+    // do. Moving the body clears it.
+    bool resting = false;
+    float restingAngle = 0;
+    uint64_t restingPosition = 0;
 
 private:
     CPhysicsWorld *m_world;

@@ -137,13 +137,15 @@ void CPhysicsWorld::Update(int roomSpeed, bool pathFlag) {
         n = left;
     }
     m_world.ClearForces();
-    UpdateInstances();
+    // Box2D puts a body to sleep after half a second at rest; a room step shorter than that
+    // cannot wake a sleeping body, move it and put it back to sleep unseen.
+    UpdateInstances(roomSpeed >= 3);
     DispatchCollisionEvents();
 }
 
 void CPhysicsWorld::DispatchCollisionEvents() {
-    while (m_contacts.Pop(m_current.record)) {
-        const PhysicsContactRecord &record = m_current.record;
+    while ((m_current.record = m_contacts.Pop()) != nullptr) {
+        const PhysicsContactRecord &record = *m_current.record;
         if (record.fixtureA == nullptr || record.fixtureB == nullptr)
             continue;
         b2Body *bodyA = record.fixtureA->GetBody();
@@ -168,10 +170,10 @@ void CPhysicsWorld::DispatchCollisionEvents() {
 
 void CPhysicsWorld::ForgetFixture(b2Fixture *fixture) {
     m_contacts.ForgetFixture(fixture);
-    if (m_current.record.fixtureA == fixture)
-        m_current.record.fixtureA = nullptr;
-    if (m_current.record.fixtureB == fixture)
-        m_current.record.fixtureB = nullptr;
+    if (m_current.record != nullptr && m_current.record->fixtureA == fixture)
+        m_current.record->fixtureA = nullptr;
+    if (m_current.record != nullptr && m_current.record->fixtureB == fixture)
+        m_current.record->fixtureB = nullptr;
 }
 
 bool CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, b2WorldManifold *manifold,
@@ -179,7 +181,7 @@ bool CPhysicsWorld::CurrentPoint(const CInstance *instance, int index, b2WorldMa
     if (!m_hasCurrent || instance == nullptr || index < 0 ||
         (instance != m_current.instanceA && instance != m_current.instanceB))
         return false;
-    const PhysicsContactRecord &record = m_current.record;
+    const PhysicsContactRecord &record = *m_current.record;
     int before = 0;
     for (int m = 0; m < record.manifoldCount; ++m) {
         int count = record.manifolds[m].pointCount;
@@ -198,8 +200,8 @@ int CPhysicsWorld::GetCollisionPointCount(const CInstance *instance) const {
         (instance != m_current.instanceA && instance != m_current.instanceB))
         return 0;
     int total = 0;
-    for (int m = 0; m < m_current.record.manifoldCount; ++m)
-        total += m_current.record.manifolds[m].pointCount;
+    for (int m = 0; m < m_current.record->manifoldCount; ++m)
+        total += m_current.record->manifolds[m].pointCount;
     return total;
 }
 
@@ -408,18 +410,40 @@ void CPhysicsWorld::SyncInstances() {
     }
 }
 
+namespace {
+
+// x and y of an instance, or a resting body's copy of them, as one word: compared bit for bit.
+uint64_t PositionBits(const float &x, const float &y) {
+    return uint64_t(std::bit_cast<uint32_t>(x)) | uint64_t(std::bit_cast<uint32_t>(y)) << 32;
+}
+
+} // namespace
+
 // One pass after the step: each body's position before it (where the last pass or a move since
 // left it) and the write-back to its instance. An instance its body left where it was keeps its
-// entry in the collision index: most bodies of a settled scene sleep.
-void CPhysicsWorld::UpdateInstances() {
+// entry in the collision index: most bodies of a settled scene sleep. A body asleep at this pass
+// and the last one, not moved between them, over an instance that has not changed since, gives
+// what the last pass gave, so it is passed over (RestingStays: the step was too short for the
+// body to have woken, moved and fallen asleep again).
+template <bool RestingStays> void CPhysicsWorld::WriteBack() {
     float inv = float(1.0 / double(m_scale));
     for (b2Body *body = m_world.GetBodyList(); body != nullptr; body = body->GetNext()) {
         CInstance *instance = Physics_BodyInstance(body);
         if (instance == nullptr || instance->physicsBody == nullptr)
             continue;
         CPhysicsObject &object = *instance->physicsBody;
+        if (object.resting) {
+            if (RestingStays && !body->IsAwake() &&
+                PositionBits(instance->x, instance->y) == object.restingPosition &&
+                SameBits(instance->imageAngle, object.restingAngle)) {
+                instance->bboxDirty = 1;
+                continue;
+            }
+            object.resting = false;
+        }
         const b2Vec2 &p = body->GetPosition();
-        if (object.Body() == body) {
+        bool own = object.Body() == body;
+        if (own) {
             object.previousX = object.settledX;
             object.previousY = object.settledY;
             object.settledX = p.x;
@@ -432,6 +456,12 @@ void CPhysicsWorld::UpdateInstances() {
         float angle = -a * 180.0f / kPhysicsPi;
         if (SameBits(x, instance->x) && SameBits(y, instance->y) && !(angle != instance->imageAngle)) {
             instance->bboxDirty = 1;
+            if (own && !body->IsAwake() && SameBits(object.previousX, object.settledX) &&
+                SameBits(object.previousY, object.settledY)) {
+                object.resting = true;
+                object.restingPosition = PositionBits(instance->x, instance->y);
+                object.restingAngle = instance->imageAngle;
+            }
             continue;
         }
         instance->x = x;
@@ -439,6 +469,13 @@ void CPhysicsWorld::UpdateInstances() {
         instance->SetImageAngle(angle);
         instance->MarkBoxDirty();
     }
+}
+
+void CPhysicsWorld::UpdateInstances(bool restingStays) {
+    if (restingStays)
+        WriteBack<true>();
+    else
+        WriteBack<false>();
 }
 
 void CPhysicsWorld::SetGravity(float x, float y) {

@@ -50,7 +50,8 @@ public:
     // set when an instance of the room follows a path.
     void Update(int roomSpeed, bool pathFlag);
     void SyncInstances();
-    void UpdateInstances();
+    // The write-back after the step; restingStays when the step was shorter than half a second.
+    void UpdateInstances(bool restingStays);
     void SetGravity(float x, float y); // metres per second squared; wakes sleeping dynamic bodies
 
     // Collision categories, from the object collision-pair list.
@@ -114,6 +115,7 @@ public:
     const CategorySlot &Category(int slot) const { return m_categories[size_t(slot)]; }
 
 private:
+    template <bool RestingStays> void WriteBack();
     void FreeCategories();
     bool JointBodies(CPhysicsObject *a, CPhysicsObject *b); // usable here; both woken
     int CreateJoint(const b2JointDef &def);
