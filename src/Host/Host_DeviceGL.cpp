@@ -141,6 +141,16 @@ void CGLDevice::AllocateRenderbuffer(SurfaceObject &surface) {
                                         static_cast<GLsizei>(surface.height));
 }
 
+// Gives the bound depth-stencil surface its storage when it has none yet.
+void CGLDevice::MakeDepthStorage() {
+    SurfaceObject *depth = m_depth ? m_surfaces.Find(m_depth) : nullptr;
+    if (!depth || !depth->deferred)
+        return;
+    depth->deferred = false;
+    AllocateRenderbuffer(*depth);
+    m_dirty |= Dirty::Framebuffer;
+}
+
 bool CGLDevice::MakeBackBuffer(const PresentParams &params) {
     if (params.backBufferWidth == 0 || params.backBufferHeight == 0 ||
         params.backBufferFormat != PixelFormat::A8R8G8B8)

@@ -27,6 +27,8 @@ GLenum PrimitiveGL(PrimitiveType type) {
 DeviceResult CGLDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     if ((flags & 7) == 0)
         return DeviceResult::Ok;
+    if (flags & (ClearFlags::ZBuffer | ClearFlags::Stencil))
+        MakeDepthStorage();
     ApplyState();
     // The platform clears the viewport, whatever the write masks say.
     m_gl.Enable(GL_SCISSOR_TEST);

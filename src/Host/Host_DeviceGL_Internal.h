@@ -80,6 +80,9 @@ struct SurfaceObject {
     Kind kind = Kind::Colour;
     uint32_t texture = 0; // TextureLevel: its texture, on which it holds a reference
     GLuint renderbuffer = 0;
+    // A depth-stencil surface gets its storage from the first draw or clear that uses it: a
+    // surface's depth is rarely used, and each is as large as its colour.
+    bool deferred = false;
     uint32_t width = 0, height = 0;
     PixelFormat format = PixelFormat::Unknown;
     uint32_t samples = 0;
@@ -273,6 +276,8 @@ public:
     DeviceResult UnlockRect(HostTexture texture, uint32_t level) override;
     DeviceResult AddDirtyRect(HostTexture texture, const DeviceRect *rect) override;
     DeviceResult UpdateTexture(HostTexture source, HostTexture destination) override;
+    DeviceResult WriteTexture(HostTexture texture, const void *pixels, uint32_t pitch, uint32_t width,
+                              uint32_t height) override;
     void PreLoad(HostTexture) override {}
     uint32_t SetPriority(HostTexture texture, uint32_t priority) override;
     DeviceResult CreateRenderTarget(uint32_t width, uint32_t height, PixelFormat format, uint32_t samples,
@@ -328,6 +333,7 @@ private:
     void ResetState();
     bool MakeBackBuffer(const PresentParams &params);
     void AllocateRenderbuffer(SurfaceObject &surface);
+    void MakeDepthStorage();
     DeviceResult CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
                                            PixelFormat format, uint32_t samples, HostSurface &surface);
     void Attach(GLenum target, GLenum attachment, SurfaceObject *surface);

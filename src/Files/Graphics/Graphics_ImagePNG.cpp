@@ -104,8 +104,10 @@ bool ReadPNG(PNGDecodeContext *context) {
     size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != 4 * static_cast<size_t>(width))
         png_error(png, "unexpected row size after conversion");
+    // Not cleared: a whole decode writes every pixel (every pass of an interlaced one), and a
+    // failed one frees the block.
     context->pixels =
-        static_cast<uint8_t *>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, true));
+        static_cast<uint8_t *>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, false));
     context->rows = MemoryManager::AllocArray<png_bytep>(height, __FILE__, __LINE__);
     for (png_uint_32 i = 0; i < height; i++)
         context->rows[i] = context->pixels + i * rowBytes;
