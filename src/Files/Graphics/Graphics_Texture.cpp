@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Image.h"
+#include "Files/Graphics/Graphics_TexturePrefetch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +116,37 @@ int FillSlot(int index, NativeTexture *t, uint32_t width, uint32_t height, uint3
     return index;
 }
 
+// The texture of a decoded image file (an empty record for an image that did not decode).
+NativeTexture *FromDecoded(const DecodedImage &image, TextureInfo *info, int32_t format) {
+    if (!image || image.Width() <= 0 || image.Height() <= 0) {
+        if (info)
+            *info = {0, 0, 0, 0, format, 0};
+        auto *empty = new NativeTexture;
+        empty->format = format;
+        NativeTexture_Link(empty);
+        return empty;
+    }
+    auto w = static_cast<uint32_t>(image.Width()), h = static_cast<uint32_t>(image.Height());
+    if (info)
+        *info = {w, h, 32, 1, format, 0};
+    IHostDevice *d = g_GraphicsDevice;
+    if (!d)
+        return nullptr;
+    // No system copy: the decoded pixels go to the device as they are and are freed.
+    auto *t = new NativeTexture;
+    t->format = kFormatA8R8G8B8;
+    t->width = w, t->height = h;
+    NativeTexture_Link(t);
+    if (d->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, g_pool, t->texture) != DeviceResult::Ok) {
+        t->texture = HostTexture::None;
+        return t;
+    }
+    d->GetSurfaceLevel(t->texture, 0, t->colour);
+    t->flags = g_pool == MemoryPool::Managed ? NativeTexture_ManagedPool : NativeTexture_DefaultPool;
+    d->WriteTexture(t->texture, image.Pixels(), w * 4, w, h);
+    return t;
+}
+
 } // namespace
 
 void Texture_SetPool(MemoryPool pool) {
@@ -159,7 +191,9 @@ int Texture_CreateFromPixels(uint32_t width, uint32_t height, const void *data, 
 
 int Texture_AddFromMemory(const void *data, size_t bytes, uint32_t /*flag*/) {
     TextureInfo info;
-    NativeTexture *t = NativeTexture_CreateFromImage(data, bytes, &info, kFormatA8R8G8B8);
+    DecodedImage decoded = TexturePrefetch_Take(data, bytes);
+    NativeTexture *t = decoded ? FromDecoded(decoded, &info, kFormatA8R8G8B8)
+                               : NativeTexture_CreateFromImage(data, bytes, &info, kFormatA8R8G8B8);
     if (!t)
         return -1;
     return FillSlot(Texture_AllocSlot(), t, info.width, info.height, info.width, info.height);
@@ -232,6 +266,7 @@ void Texture_SetPriority(int index, uint32_t priority) {
 }
 
 void Texture_FreeAll() {
+    TexturePrefetch_Stop();
     for (int i = 0; i < Texture_Count(); i++)
         Texture_Delete(i);
     Texture_ClearTable();
@@ -346,33 +381,7 @@ NativeTexture *NativeTexture_CreateFromImage(const void *data, size_t bytes, Tex
         image = Image_ReadJPEG(data, bytes);
     if (!image)
         image = Image_ReadGIF(data, bytes);
-    if (!image || image.Width() <= 0 || image.Height() <= 0) {
-        if (info)
-            *info = {0, 0, 0, 0, format, 0};
-        auto *empty = new NativeTexture;
-        empty->format = format;
-        NativeTexture_Link(empty);
-        return empty;
-    }
-    auto w = static_cast<uint32_t>(image.Width()), h = static_cast<uint32_t>(image.Height());
-    if (info)
-        *info = {w, h, 32, 1, format, 0};
-    IHostDevice *d = g_GraphicsDevice;
-    if (!d)
-        return nullptr;
-    // No system copy: the decoded pixels go to the device as they are and are freed.
-    auto *t = new NativeTexture;
-    t->format = kFormatA8R8G8B8;
-    t->width = w, t->height = h;
-    NativeTexture_Link(t);
-    if (d->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, g_pool, t->texture) != DeviceResult::Ok) {
-        t->texture = HostTexture::None;
-        return t;
-    }
-    d->GetSurfaceLevel(t->texture, 0, t->colour);
-    t->flags = g_pool == MemoryPool::Managed ? NativeTexture_ManagedPool : NativeTexture_DefaultPool;
-    d->WriteTexture(t->texture, image.Pixels(), w * 4, w, h);
-    return t;
+    return FromDecoded(image, info, format);
 }
 
 bool NativeTexture_Upload(NativeTexture *t, uint32_t level, uint32_t width, uint32_t height,
