@@ -80,9 +80,13 @@ struct SurfaceObject {
     Kind kind = Kind::Colour;
     uint32_t texture = 0; // TextureLevel: its texture, on which it holds a reference
     GLuint renderbuffer = 0;
-    // A depth-stencil surface gets its storage from the first draw or clear that uses it: a
-    // surface's depth is rarely used, and each is as large as its colour.
+    // A depth-stencil surface gets its storage from the first draw that tests depth or stencil,
+    // or the first part clear: a surface's depth is rarely used, and it is as large as its
+    // first clear that uses it; a whole clear before then is kept and done when it is made.
     bool deferred = false;
+    bool pendingClear = false;
+    float clearDepth = 1.0f;
+    uint32_t clearStencil = 0;
     uint32_t width = 0, height = 0;
     PixelFormat format = PixelFormat::Unknown;
     uint32_t samples = 0;
@@ -334,6 +338,7 @@ private:
     bool MakeBackBuffer(const PresentParams &params);
     void AllocateRenderbuffer(SurfaceObject &surface);
     void MakeDepthStorage();
+    bool DeferClear(uint32_t flags, float z, uint32_t stencil);
     DeviceResult CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
                                            PixelFormat format, uint32_t samples, HostSurface &surface);
     void Attach(GLenum target, GLenum attachment, SurfaceObject *surface);
