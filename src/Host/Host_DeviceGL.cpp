@@ -90,7 +90,7 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = static_cast<uint32_t>(maxTexture);
 
     m_gl.GenBuffers(1, &m_upBuffer);
-    m_upCapacity = 4 << 20;
+    m_upCapacity = 256 << 10; // a frame sends a few quads this way; it grows for more
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, m_upCapacity, nullptr, GL_STREAM_DRAW);
     // Inputs a layout does not feed read the platform's defaults: opaque white, no normal.
