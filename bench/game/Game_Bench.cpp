@@ -11,6 +11,8 @@
 //   resident memory at the end against a tenth of the way in: flat within 5 %.
 // `bench_game --shots DIR` writes screenshots of the title, l0 and a level for looking at;
 // `bench_game startup`, `frames` or `soak` runs one part.
+// The game runs as a player's would: Mesa picks its own number of llvmpipe threads (one a core),
+// whatever LP_NUM_THREADS the bench was started with (the tests' 0 would draw on one thread).
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_File.h"
@@ -452,6 +454,7 @@ int main(int argc, char **argv) {
         return BusyChild(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--shots") == 0)
         return ShotsChild(argv[2]);
+    unsetenv("LP_NUM_THREADS"); // for the children: Mesa's own choice
     // `bench_game startup|frames|soak` runs one part; no argument runs all three.
     std::string self = fs::canonical("/proc/self/exe").string(), part = argc == 2 ? argv[1] : "";
     if (part.empty() || part == "startup")

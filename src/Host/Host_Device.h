@@ -1,7 +1,9 @@
 // The graphics device: the Direct3D-9-shaped interface that the graphics code draws through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +347,19 @@ public:
     virtual DeviceResult UnlockRect(HostTexture texture, uint32_t level) = 0;
     virtual DeviceResult AddDirtyRect(HostTexture texture, const DeviceRect *rect) = 0;
     virtual DeviceResult UpdateTexture(HostTexture source, HostTexture destination) = 0;
+    // Fills level 0 of a texture whole from rows `pitch` bytes apart: what a discarding lock, a
+    // copy and the unlock do, without the copy where the device can take the rows as they are.
+    virtual DeviceResult WriteTexture(HostTexture texture, const void *pixels, uint32_t pitch,
+                                      [[maybe_unused]] uint32_t width, uint32_t height) {
+        LockedRect locked{};
+        if (DeviceResult r = LockRect(texture, 0, nullptr, LockFlags::Discard, locked); r != DeviceResult::Ok)
+            return r;
+        for (uint32_t y = 0; y < height && locked.bits; y++)
+            std::memcpy(static_cast<uint8_t *>(locked.bits) + static_cast<size_t>(y) * uint32_t(locked.pitch),
+                        static_cast<const uint8_t *>(pixels) + static_cast<size_t>(y) * pitch,
+                        std::min<size_t>(pitch, uint32_t(locked.pitch)));
+        return UnlockRect(texture, 0);
+    }
     virtual void PreLoad(HostTexture texture) = 0;
     virtual uint32_t SetPriority(HostTexture texture, uint32_t priority) = 0; // the previous priority
     virtual DeviceResult CreateRenderTarget(uint32_t width, uint32_t height, PixelFormat format,

@@ -111,7 +111,7 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = static_cast<uint32_t>(maxTexture);
 
     m_gl.GenBuffers(1, &m_upBuffer);
-    m_upCapacity = 4 << 20;
+    m_upCapacity = 256 << 10; // a frame sends a few quads this way; it grows for more
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, m_upCapacity, nullptr, GL_STREAM_DRAW);
     // Inputs a layout does not feed read the platform's defaults: opaque white, no normal.
@@ -162,6 +162,49 @@ void CGLDevice::AllocateRenderbuffer(SurfaceObject &surface) {
                                         static_cast<GLsizei>(surface.height));
 }
 
+// Gives the bound depth-stencil surface its storage when it has none yet.
+void CGLDevice::MakeDepthStorage() {
+    SurfaceObject *depth = m_depth ? m_surfaces.Find(m_depth) : nullptr;
+    if (!depth || !depth->deferred)
+        return;
+    depth->deferred = false;
+    AllocateRenderbuffer(*depth);
+    m_dirty |= Dirty::Framebuffer;
+    if (!depth->pendingClear)
+        return;
+    depth->pendingClear = false;
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
+    m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    m_gl.DrawBuffers(1, std::array<GLenum, 1>{GL_NONE}.data());
+    AttachDepth(GL_DRAW_FRAMEBUFFER, depth);
+    m_gl.DepthMask(GL_TRUE);
+    m_gl.StencilMask(0xFF);
+    m_gl.ClearDepth(depth->clearDepth);
+    m_gl.ClearStencil(static_cast<GLint>(depth->clearStencil));
+    m_gl.Clear(GL_DEPTH_BUFFER_BIT | (depth->format == PixelFormat::D24S8 ? GL_STENCIL_BUFFER_BIT : 0));
+    AttachDepth(GL_DRAW_FRAMEBUFFER, nullptr);
+    m_gl.DrawBuffers(1, std::array<GLenum, 1>{GL_COLOR_ATTACHMENT0}.data());
+    m_dirty |= Dirty::Depth | Dirty::Stencil;
+}
+
+// A clear of the whole of every part of a depth-stencil surface that has no storage yet is kept
+// for when it is made; true when nothing else is left to clear of it.
+bool CGLDevice::DeferClear(uint32_t flags, float z, uint32_t stencil) {
+    SurfaceObject *depth = m_depth ? m_surfaces.Find(m_depth) : nullptr;
+    if (!depth || !depth->deferred)
+        return false;
+    uint32_t parts = depth->format == PixelFormat::D24S8 ? (ClearFlags::ZBuffer | ClearFlags::Stencil)
+                                                         : ClearFlags::ZBuffer;
+    bool whole = m_viewport.x == 0 && m_viewport.y == 0 && m_viewport.width >= depth->width &&
+                 m_viewport.height >= depth->height;
+    if (!whole || (flags & parts) != parts)
+        return false;
+    depth->pendingClear = true;
+    depth->clearDepth = std::clamp(z, 0.0f, 1.0f);
+    depth->clearStencil = stencil & 0xFF;
+    return true;
+}
+
 bool CGLDevice::MakeBackBuffer(const PresentParams &params) {
     if (params.backBufferWidth == 0 || params.backBufferHeight == 0 ||
         params.backBufferFormat != PixelFormat::A8R8G8B8)
@@ -182,7 +225,16 @@ bool CGLDevice::MakeBackBuffer(const PresentParams &params) {
         surface->width = params.backBufferWidth;
         surface->height = params.backBufferHeight;
         surface->samples = samples;
-        AllocateRenderbuffer(*surface);
+        if (kind == SurfaceObject::Kind::DepthStencil) { // made when first used, as any other
+            if (surface->renderbuffer)
+                m_gl.DeleteRenderbuffers(1, &surface->renderbuffer);
+            surface->renderbuffer = 0;
+            surface->deferred = true;
+            surface->pendingClear = false;
+            m_dirty |= Dirty::Framebuffer;
+        } else {
+            AllocateRenderbuffer(*surface);
+        }
     };
     make(m_backBuffer, SurfaceObject::Kind::Colour, PixelFormat::A8R8G8B8);
     if (params.autoDepthStencil) {

@@ -29,6 +29,12 @@ GLenum PrimitiveGL(PrimitiveType type) {
 DeviceResult CGLDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     if ((flags & 7) == 0)
         return DeviceResult::Ok;
+    if (DeferClear(flags, z, stencil))
+        flags &= ~(ClearFlags::ZBuffer | ClearFlags::Stencil);
+    else if (flags & (ClearFlags::ZBuffer | ClearFlags::Stencil))
+        MakeDepthStorage();
+    if ((flags & 7) == 0)
+        return DeviceResult::Ok;
     ApplyState();
     // The platform clears the viewport, whatever the write masks say.
     m_gl.Enable(GL_SCISSOR_TEST);

@@ -80,6 +80,13 @@ struct SurfaceObject {
     Kind kind = Kind::Colour;
     uint32_t texture = 0; // TextureLevel: its texture, on which it holds a reference
     GLuint renderbuffer = 0;
+    // A depth-stencil surface gets its storage from the first draw that tests depth or stencil,
+    // or the first part clear: a surface's depth is rarely used, and it is as large as its
+    // first clear that uses it; a whole clear before then is kept and done when it is made.
+    bool deferred = false;
+    bool pendingClear = false;
+    float clearDepth = 1.0f;
+    uint32_t clearStencil = 0;
     uint32_t width = 0, height = 0;
     PixelFormat format = PixelFormat::Unknown;
     uint32_t samples = 0;
@@ -273,6 +280,8 @@ public:
     DeviceResult UnlockRect(HostTexture texture, uint32_t level) override;
     DeviceResult AddDirtyRect(HostTexture texture, const DeviceRect *rect) override;
     DeviceResult UpdateTexture(HostTexture source, HostTexture destination) override;
+    DeviceResult WriteTexture(HostTexture texture, const void *pixels, uint32_t pitch, uint32_t width,
+                              uint32_t height) override;
     void PreLoad(HostTexture) override {}
     uint32_t SetPriority(HostTexture texture, uint32_t priority) override;
     DeviceResult CreateRenderTarget(uint32_t width, uint32_t height, PixelFormat format, uint32_t samples,
@@ -329,6 +338,8 @@ private:
     void ResetState();
     bool MakeBackBuffer(const PresentParams &params);
     void AllocateRenderbuffer(SurfaceObject &surface);
+    void MakeDepthStorage();
+    bool DeferClear(uint32_t flags, float z, uint32_t stencil);
     DeviceResult CreateRenderbufferSurface(SurfaceObject::Kind kind, uint32_t width, uint32_t height,
                                            PixelFormat format, uint32_t samples, HostSurface &surface);
     void Attach(GLenum target, GLenum attachment, SurfaceObject *surface);

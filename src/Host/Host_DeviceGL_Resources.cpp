@@ -239,6 +239,28 @@ DeviceResult CGLDevice::UpdateTexture(HostTexture source, HostTexture destinatio
     return DeviceResult::Ok;
 }
 
+DeviceResult CGLDevice::WriteTexture(HostTexture texture, const void *pixels, uint32_t pitch, uint32_t width,
+                                     uint32_t height) {
+    TextureObject *object = m_textures.Find(static_cast<uint32_t>(texture));
+    uint32_t bytes = object ? PixelFormat_Bytes(object->format) : 0;
+    if (!object || object->locked || !pixels || width != object->width || height != object->height ||
+        bytes == 0 || pitch % bytes != 0 || pitch < width * bytes)
+        return DeviceResult::InvalidCall;
+    if (object->pool == MemoryPool::SystemMem || object->pool == MemoryPool::Managed)
+        return IHostDevice::WriteTexture(texture, pixels, pitch, width, height); // keeps their copies
+    ColourFormatGL gl{};
+    ColourFormat(object->format, gl);
+    m_gl.ActiveTexture(GL_TEXTURE0);
+    m_gl.BindTexture(GL_TEXTURE_2D, object->name);
+    m_gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / bytes));
+    m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                       gl.format, gl.type, pixels);
+    m_gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_dirtyTextures |= 1;
+    object->untouched = false;
+    return DeviceResult::Ok;
+}
+
 uint32_t CGLDevice::SetPriority(HostTexture texture, uint32_t priority) {
     TextureObject *object = m_textures.Find(static_cast<uint32_t>(texture));
     if (!object)
@@ -278,6 +300,11 @@ DeviceResult CGLDevice::CreateRenderbufferSurface(SurfaceObject::Kind kind, uint
     object->height = height;
     object->format = format;
     object->samples = samples;
+    if (kind == SurfaceObject::Kind::DepthStencil) {
+        object->deferred = true;
+        surface = static_cast<HostSurface>(m_surfaces.Add(std::move(object)));
+        return DeviceResult::Ok;
+    }
     AllocateRenderbuffer(*object);
     if (m_gl.GetError() != GL_NO_ERROR) {
         m_gl.DeleteRenderbuffers(1, &object->renderbuffer);

@@ -110,6 +110,8 @@ bool IsKnownRenderState(uint32_t state) {
 }
 
 void CGLDevice::ApplyState() {
+    if (Rs(RenderState::ZEnable) || Rs(RenderState::StencilEnable))
+        MakeDepthStorage();
     if (m_dirty & Dirty::Framebuffer) {
         m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
         GLenum buffers[MaxTargets];

@@ -1,6 +1,8 @@
 // HTTP transfers on libcurl, one easy handle per transfer.
 #include "Host/Host_Http.h"
 
+#include "Host/Host_Library.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -9,11 +11,50 @@
 
 namespace {
 
+// libcurl is opened at the first transfer rather than linked: with it come some thirty libraries
+// (TLS, Kerberos, LDAP, SSH...) that every start would load, and most games never ask for HTTP.
+struct CurlApi {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL *) = nullptr;
+    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL *) = nullptr;
+    const char *(*easy_strerror)(CURLcode) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
+    void (*slist_free_all)(curl_slist *) = nullptr;
+    bool loaded = false;
+};
+
+template <typename F> bool Find(HostLibrary *library, const char *name, F &function) {
+    function = reinterpret_cast<F>(Host_FindProcedure(library, name));
+    return function != nullptr;
+}
+
+// Opened once, on whichever thread asks first, and kept for the process's life.
+const CurlApi &Curl() {
+    static const CurlApi api = [] {
+        CurlApi a;
+        HostLibrary *library = Host_OpenLibrary("libcurl.so.4");
+        a.loaded = library != nullptr && Find(library, "curl_global_init", a.global_init) &&
+                   Find(library, "curl_easy_init", a.easy_init) &&
+                   Find(library, "curl_easy_setopt", a.easy_setopt) &&
+                   Find(library, "curl_easy_perform", a.easy_perform) &&
+                   Find(library, "curl_easy_getinfo", a.easy_getinfo) &&
+                   Find(library, "curl_easy_cleanup", a.easy_cleanup) &&
+                   Find(library, "curl_easy_strerror", a.easy_strerror) &&
+                   Find(library, "curl_slist_append", a.slist_append) &&
+                   Find(library, "curl_slist_free_all", a.slist_free_all);
+        return a;
+    }();
+    return api;
+}
+
 struct EasyDeleter {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL *curl) const { Curl().easy_cleanup(curl); }
 };
 struct ListDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const { Curl().slist_free_all(list); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
@@ -34,7 +75,7 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
     if (!t->bodyStarted) {
         t->bodyStarted = true;
         curl_off_t length = -1;
-        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl().easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (!t->receiver->Expect(length))
             return 0;
     }
@@ -58,7 +99,7 @@ bool HasHeader(const char *lines, const char *name) {
 }
 
 bool Append(HeaderList &list, const char *line) {
-    curl_slist *grown = curl_slist_append(list.get(), line);
+    curl_slist *grown = Curl().slist_append(list.get(), line);
     if (grown == nullptr)
         return false;
     if (list == nullptr) // later lines go onto the head the first one made
@@ -90,12 +131,12 @@ void SetMethod(CURL *curl, const HostHttpRequest &request) {
     bool get = std::strcmp(request.method, "GET") == 0;
     bool post = std::strcmp(request.method, "POST") == 0;
     if (std::strcmp(request.method, "HEAD") == 0)
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(curl, CURLOPT_NOBODY, 1L);
     else if (!post && !(get && !request.hasBody))
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+        Curl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
     if (request.hasBody) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.bodyLength > 0 ? request.body : "");
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
+        Curl().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.bodyLength > 0 ? request.body : "");
     }
 }
 
@@ -122,15 +163,25 @@ HostHttpStep FailedStep(CURLcode code, long status) {
 } // namespace
 
 bool Host_Http_Open(std::string *error) {
-    static CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    const CurlApi &curl = Curl();
+    if (!curl.loaded) {
+        if (error != nullptr)
+            *error = "libcurl.so.4 cannot be loaded";
+        return false;
+    }
+    static CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK && error != nullptr)
-        *error = curl_easy_strerror(code);
+        *error = curl.easy_strerror(code);
     return code == CURLE_OK;
 }
 
 HostHttpResult Host_Http_Perform(const HostHttpRequest &request, IHostHttpReceiver &receiver) {
     HostHttpResult result;
-    Easy easy(curl_easy_init());
+    if (!Host_Http_Open(&result.error)) {
+        result.failed = HostHttpStep::Connect;
+        return result;
+    }
+    Easy easy(Curl().easy_init());
     HeaderList headers;
     if (easy == nullptr || !BuildHeaders(request, headers)) {
         result.failed = HostHttpStep::Connect;
@@ -141,39 +192,39 @@ HostHttpResult Host_Http_Perform(const HostHttpRequest &request, IHostHttpReceiv
     Transfer transfer{curl, &receiver};
     char message[CURL_ERROR_SIZE] = "";
 
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads must not take signals
-    curl_easy_setopt(curl, CURLOPT_URL, request.url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponse));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout));
+    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads must not take signals
+    Curl().easy_setopt(curl, CURLOPT_URL, request.url);
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponse));
+    Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout));
     if (request.stallTimeout > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout));
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout));
     }
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easy_setopt(curl, CURLOPT_USERAGENT, request.agent);
+    Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     SetMethod(curl, request);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = Curl().easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int32_t>(status);
     if (code != CURLE_OK) {
         result.failed = FailedStep(code, status);
-        result.error = message[0] != '\0' ? message : curl_easy_strerror(code);
+        result.error = message[0] != '\0' ? message : Curl().easy_strerror(code);
     }
     return result;
 }

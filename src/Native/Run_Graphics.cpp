@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
+#include "Files/Graphics/Graphics_TexturePrefetch.h"
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -144,6 +145,7 @@ void Run_InstallGraphics() {
         Graphics_EndFrame(present);
     };
     Run_Hooks.drawRoom = Room_Draw;
+    TexturePrefetch_Install(); // pages decode while the window and the device are made
     Run_Hooks.updateScreenSize = Room_UpdateScreenSize;
     Run_Hooks.resetDevice = Window_ApplyChanges;
     HostEvents_SetWindowHandler(Window_HostEvent);

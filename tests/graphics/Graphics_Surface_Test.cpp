@@ -1,6 +1,7 @@
 // Surfaces on the offscreen device: the table, targets on the render-target stack, read-back
 // and copies.
 #include "DeviceFixture.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_ReadBack.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Platform/Platform_Bitmap.h"
@@ -105,6 +106,23 @@ TEST_F(Surface_Targets, DrawingGoesToTheSurfaceUntilTheReset) {
         ASSERT_EQ(c, 0xFFFF0000u);
     for (uint32_t c : Frame())
         ASSERT_EQ(c, 0xFF000000u);
+}
+
+TEST_F(Surface_Targets, ASurfaceDrawnIntoItselfDrawsWhatItHeld) {
+    // Red over x 0 to 7, blue after, then the surface drawn into itself 8 pixels to the right:
+    // red up to 16, not red smeared along the row from its own fresh pixels.
+    const int32_t id = Surface_Create(64, 4);
+    ASSERT_TRUE(Surface_SetTarget(id));
+    Graphics_Clear(0xFFFF0000, 1, 0, 1); // script blue
+    Draw_RectangleColour(0, 0, 7, 3, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, false);
+    Surface_Draw(id, 8, 0);
+    ASSERT_TRUE(Surface_ResetTarget());
+    std::vector<uint32_t> row = Pixels(id, 0, 1, 64, 1);
+    ASSERT_EQ(row.size(), 64u);
+    for (int x : {0, 6, 9, 14})
+        EXPECT_EQ(row[size_t(x)], 0xFFFF0000u) << x;
+    for (int x = 18; x < 64; x++)
+        EXPECT_EQ(row[size_t(x)], 0xFF0000FFu) << x;
 }
 
 TEST_F(Surface_ReadBack, RectanglesAreCutToTheTextureAndPaddedWithZeros) {

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePrefetch.h"
 #include "Host/Host_Window.h"
 #include "ImageFixtures.h"
 #include "OffscreenDevice.h"
@@ -232,6 +233,34 @@ TEST_F(Graphics_Texture, ImageFilesMakeTexturesOfTheirOwnSize) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->texture, HostTexture::None);
     Texture_Free(empty);
+}
+
+TEST_F(Graphics_Texture, PagesDecodedAheadAreTakenInTheirListedOrder) {
+    PngLayout png;
+    png.width = 2;
+    png.rows = Bytes(2 * 3, 0x80);
+    Bytes first = Fixture_WritePNG(png);
+    png.rows = Bytes(2 * 3, 0x20);
+    Bytes second = Fixture_WritePNG(png), third = second, cut(second.begin(), second.begin() + 40);
+    TexturePrefetch_Start({{first.data(), first.size()},
+                           {second.data(), second.size()},
+                           {cut.data(), cut.size()},
+                           {third.data(), third.size()}});
+    // Taking the second drops the first, which its caller then decodes itself: nothing waits.
+    int index = Texture_AddFromMemory(second.data(), second.size(), 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ReadBack<uint32_t>(*Texture_GetD3DTexture(index))[1], 0xFF202020u);
+    EXPECT_FALSE(TexturePrefetch_Take(first.data(), first.size()));
+    // Bytes that do not decode come back empty, and only the caller's own decode logs them, once.
+    const std::string failed = "ReadPNG :: a PNG error occured";
+    EXPECT_FALSE(TexturePrefetch_Take(cut.data(), cut.size()));
+    EXPECT_FALSE(log.Contains(failed));
+    EXPECT_GE(Texture_AddFromMemory(cut.data(), cut.size(), 0), 0);
+    ASSERT_TRUE(log.Contains(failed));
+    EXPECT_EQ(log.Text().find(failed), log.Text().rfind(failed));
+    EXPECT_TRUE(TexturePrefetch_Take(third.data(), third.size()));
+    TexturePrefetch_Stop();
+    EXPECT_FALSE(TexturePrefetch_Take(third.data(), third.size()));
 }
 
 } // namespace

@@ -85,6 +85,8 @@ void NativeTexture_Free(NativeTexture *t) {
     if (!t)
         return;
     if (IHostDevice *d = g_GraphicsDevice) {
+        if (t->snapshot != HostTexture::None)
+            d->Release(t->snapshot);
         if (t->depth != HostSurface::None)
             d->Release(t->depth);
         if (t->colour != HostSurface::None)

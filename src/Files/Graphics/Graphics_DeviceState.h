@@ -51,8 +51,11 @@ struct NativeTexture {
     uint32_t levels = 1;
     uint8_t *system = nullptr;     // 16-byte aligned copy of the pixels, rows of width x bytes a pixel
     NativeTexture *next = nullptr; // every texture made, newest first
+    // A render target's copy of itself, sampled while it is drawn into itself.
+    HostTexture snapshot = HostTexture::None;
 };
 constexpr uint32_t NativeTexture_NeedsResolve = 1;
+constexpr uint32_t NativeTexture_UsesSnapshot = 2; // bound as its snapshot (a render target's only)
 constexpr uint32_t NativeTexture_DefaultPool = 8;
 constexpr uint32_t NativeTexture_ManagedPool = 16;
 

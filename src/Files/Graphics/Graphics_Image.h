@@ -31,9 +31,10 @@ private:
 };
 
 // Each call decodes its own bytes: no state is kept between calls.
-DecodedImage Image_ReadPNG(const void *data, size_t size);  // Graphics_ImagePNG.cpp
-DecodedImage Image_ReadJPEG(const void *data, size_t size); // Graphics_ImageJPEG.cpp
-DecodedImage Image_ReadGIF(const void *data, size_t size);  // Graphics_ImageGIF.cpp: the first image
+// quiet: nothing logged, for a decode on another thread (which repeats a failed one to log it).
+DecodedImage Image_ReadPNG(const void *data, size_t size, bool quiet = false); // Graphics_ImagePNG.cpp
+DecodedImage Image_ReadJPEG(const void *data, size_t size);                    // Graphics_ImageJPEG.cpp
+DecodedImage Image_ReadGIF(const void *data, size_t size); // Graphics_ImageGIF.cpp: the first image
 
 // The classic entry points, on top of the above; null with width and height -1 on failure.
 // Image_DecodePNG keeps the documented rule that one PNG is held at a time: its pixels stay

@@ -26,11 +26,13 @@ struct PNGDecodeContext {
     png_infop endInfo = nullptr;
     uint8_t *pixels = nullptr; // row bytes x height, MemoryManager
     png_bytep *rows = nullptr; // one pointer a row into pixels, MemoryManager
+    bool quiet = false;        // nothing logged: a decode off the main thread
 };
 
 // libpng must not return from its error callback: jump back into ReadPNG.
 [[noreturn]] void OnPNGError(png_structp png, png_const_charp message) {
-    DebugConsole.Output("libpng: %s\n", message);
+    if (!static_cast<PNGDecodeContext *>(png_get_error_ptr(png))->quiet)
+        DebugConsole.Output("libpng: %s\n", message);
     png_longjmp(png, 1);
 }
 
@@ -73,7 +75,8 @@ void SetTransforms(png_structp png, png_infop info) {
 // Runs under libpng's error return: nothing here may own anything that needs a destructor.
 bool ReadPNG(PNGDecodeContext *context) {
     if (context->size < kSignatureSize || png_sig_cmp(context->data, 0, kSignatureSize) != 0) {
-        DebugConsole.Output("Not a PNG\n");
+        if (!context->quiet)
+            DebugConsole.Output("Not a PNG\n");
         return false;
     }
     context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, OnPNGError, OnPNGWarning);
@@ -104,8 +107,10 @@ bool ReadPNG(PNGDecodeContext *context) {
     size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != 4 * static_cast<size_t>(width))
         png_error(png, "unexpected row size after conversion");
+    // Not cleared: a whole decode writes every pixel (every pass of an interlaced one), and a
+    // failed one frees the block.
     context->pixels =
-        static_cast<uint8_t *>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, true));
+        static_cast<uint8_t *>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, false));
     context->rows = MemoryManager::AllocArray<png_bytep>(height, __FILE__, __LINE__);
     for (png_uint_32 i = 0; i < height; i++)
         context->rows[i] = context->pixels + i * rowBytes;
@@ -115,12 +120,13 @@ bool ReadPNG(PNGDecodeContext *context) {
 
 } // namespace
 
-DecodedImage Image_ReadPNG(const void *data, size_t size) {
+DecodedImage Image_ReadPNG(const void *data, size_t size, bool quiet) {
     PNGDecodeContext context;
     context.data = static_cast<const uint8_t *>(data);
     context.size = data != nullptr ? size : 0;
+    context.quiet = quiet;
     bool ok = ReadPNG(&context);
-    if (!ok)
+    if (!ok && !quiet)
         DebugConsole.Output("ReadPNG :: a PNG error occured\n");
     if (context.png != nullptr)
         png_destroy_read_struct(&context.png, &context.info, &context.endInfo);

@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Batcher.h"
 #include "Files/Graphics/Graphics_Image.h"
+#include "Files/Graphics/Graphics_TexturePrefetch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +116,37 @@ int FillSlot(int index, NativeTexture *t, uint32_t width, uint32_t height, uint3
     return index;
 }
 
+// The texture of a decoded image file (an empty record for an image that did not decode).
+NativeTexture *FromDecoded(const DecodedImage &image, TextureInfo *info, int32_t format) {
+    if (!image || image.Width() <= 0 || image.Height() <= 0) {
+        if (info)
+            *info = {0, 0, 0, 0, format, 0};
+        auto *empty = new NativeTexture;
+        empty->format = format;
+        NativeTexture_Link(empty);
+        return empty;
+    }
+    auto w = static_cast<uint32_t>(image.Width()), h = static_cast<uint32_t>(image.Height());
+    if (info)
+        *info = {w, h, 32, 1, format, 0};
+    IHostDevice *d = g_GraphicsDevice;
+    if (!d)
+        return nullptr;
+    // No system copy: the decoded pixels go to the device as they are and are freed.
+    auto *t = new NativeTexture;
+    t->format = kFormatA8R8G8B8;
+    t->width = w, t->height = h;
+    NativeTexture_Link(t);
+    if (d->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, g_pool, t->texture) != DeviceResult::Ok) {
+        t->texture = HostTexture::None;
+        return t;
+    }
+    d->GetSurfaceLevel(t->texture, 0, t->colour);
+    t->flags = g_pool == MemoryPool::Managed ? NativeTexture_ManagedPool : NativeTexture_DefaultPool;
+    d->WriteTexture(t->texture, image.Pixels(), w * 4, w, h);
+    return t;
+}
+
 } // namespace
 
 void Texture_SetPool(MemoryPool pool) {
@@ -159,7 +191,9 @@ int Texture_CreateFromPixels(uint32_t width, uint32_t height, const void *data, 
 
 int Texture_AddFromMemory(const void *data, size_t bytes, uint32_t /*flag*/) {
     TextureInfo info;
-    NativeTexture *t = NativeTexture_CreateFromImage(data, bytes, &info, kFormatA8R8G8B8);
+    DecodedImage decoded = TexturePrefetch_Take(data, bytes);
+    NativeTexture *t = decoded ? FromDecoded(decoded, &info, kFormatA8R8G8B8)
+                               : NativeTexture_CreateFromImage(data, bytes, &info, kFormatA8R8G8B8);
     if (!t)
         return -1;
     return FillSlot(Texture_AllocSlot(), t, info.width, info.height, info.width, info.height);
@@ -232,6 +266,7 @@ void Texture_SetPriority(int index, uint32_t priority) {
 }
 
 void Texture_FreeAll() {
+    TexturePrefetch_Stop();
     for (int i = 0; i < Texture_Count(); i++)
         Texture_Delete(i);
     Texture_ClearTable();
@@ -287,7 +322,9 @@ NativeTexture *NativeTexture_Create(uint32_t width, uint32_t height, uint32_t le
     t->width = target ? width : Texture_RoundSize(width);
     t->height = target ? height : Texture_RoundSize(height);
     NativeTexture_Link(t);
-    if (!AllocSystemCopy(*t)) {
+    // A render target is only ever drawn into, so it has no system copy, and it draws straight
+    // into its texture: the texture is always current and nothing is copied when it is used.
+    if (!target && !AllocSystemCopy(*t)) {
         NativeTexture_Free(t);
         return nullptr;
     }
@@ -296,7 +333,7 @@ NativeTexture *NativeTexture_Create(uint32_t width, uint32_t height, uint32_t le
     DeviceResult result = d->CreateTexture(t->width, t->height, 1, target ? ResourceUsage::RenderTarget : 0,
                                            pixelFormat, pool, t->texture);
     if (target && result == DeviceResult::Ok)
-        result = d->CreateRenderTarget(t->width, t->height, pixelFormat, 0, false, t->colour);
+        result = d->GetSurfaceLevel(t->texture, 0, t->colour);
     if (target && result == DeviceResult::Ok)
         result = d->CreateDepthStencilSurface(t->width, t->height, PixelFormat::D24S8, 0, true, t->depth);
     if (result != DeviceResult::Ok) {
@@ -344,33 +381,7 @@ NativeTexture *NativeTexture_CreateFromImage(const void *data, size_t bytes, Tex
         image = Image_ReadJPEG(data, bytes);
     if (!image)
         image = Image_ReadGIF(data, bytes);
-    if (!image || image.Width() <= 0 || image.Height() <= 0) {
-        if (info)
-            *info = {0, 0, 0, 0, format, 0};
-        auto *empty = new NativeTexture;
-        empty->format = format;
-        NativeTexture_Link(empty);
-        return empty;
-    }
-    auto w = static_cast<uint32_t>(image.Width()), h = static_cast<uint32_t>(image.Height());
-    if (info)
-        *info = {w, h, 32, 1, format, 0};
-    IHostDevice *d = g_GraphicsDevice;
-    if (!d)
-        return nullptr;
-    auto *t = new NativeTexture;
-    t->format = kFormatA8R8G8B8;
-    t->width = w, t->height = h;
-    NativeTexture_Link(t);
-    if (!AllocSystemCopy(*t) ||
-        d->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, g_pool, t->texture) != DeviceResult::Ok) {
-        t->texture = HostTexture::None;
-        return t;
-    }
-    d->GetSurfaceLevel(t->texture, 0, t->colour);
-    t->flags = g_pool == MemoryPool::Managed ? NativeTexture_ManagedPool : NativeTexture_DefaultPool;
-    NativeTexture_Upload(t, 0, w, h, image.Pixels());
-    return t;
+    return FromDecoded(image, info, format);
 }
 
 bool NativeTexture_Upload(NativeTexture *t, uint32_t level, uint32_t width, uint32_t height,
@@ -423,10 +434,42 @@ bool NativeTexture_UpdateRect(NativeTexture *t, int x, int y, int width, int hei
     return true;
 }
 
+namespace {
+
+bool BoundAsTarget(IHostDevice &d, HostSurface colour) {
+    bool bound = false;
+    for (uint32_t i = 0; i < std::max(Graphics_SimultaneousTargets(), 1u) && !bound; i++) {
+        HostSurface s = HostSurface::None;
+        if (d.GetRenderTarget(i, s) == DeviceResult::Ok && s != HostSurface::None) {
+            bound = s == colour;
+            d.Release(s);
+        }
+    }
+    return bound;
+}
+
+// A target drawn into itself samples what it held when it was bound as a texture, as it would
+// with a colour surface of its own: a copy taken then, used until it is made a target again.
+void TakeSnapshot(IHostDevice &d, NativeTexture &t) {
+    if (t.snapshot == HostTexture::None &&
+        d.CreateTexture(t.width, t.height, 1, ResourceUsage::RenderTarget, PixelFormat::A8R8G8B8,
+                        MemoryPool::Default, t.snapshot) != DeviceResult::Ok)
+        return;
+    HostSurface level = HostSurface::None;
+    if (d.GetSurfaceLevel(t.snapshot, 0, level) != DeviceResult::Ok)
+        return;
+    DeviceRect rect{0, 0, static_cast<int32_t>(t.width), static_cast<int32_t>(t.height)};
+    if (d.StretchRect(t.colour, &rect, level, &rect, TextureFilter::Point) == DeviceResult::Ok)
+        t.flags |= NativeTexture_UsesSnapshot;
+    d.Release(level);
+}
+
+} // namespace
+
 void NativeTexture_Resolve(NativeTexture *t) {
     if (!t)
         return;
-    t->flags &= ~NativeTexture_NeedsResolve;
+    t->flags &= ~(NativeTexture_NeedsResolve | NativeTexture_UsesSnapshot);
     IHostDevice *d = g_GraphicsDevice;
     HostSurface level = HostSurface::None;
     if (!d || d->GetSurfaceLevel(t->texture, 0, level) != DeviceResult::Ok)
@@ -434,6 +477,11 @@ void NativeTexture_Resolve(NativeTexture *t) {
     if (level != t->colour) {
         DeviceRect rect{0, 0, static_cast<int32_t>(t->width), static_cast<int32_t>(t->height)};
         d->StretchRect(t->colour, &rect, level, &rect, TextureFilter::Linear);
+    } else if (BoundAsTarget(*d, t->colour)) {
+        TakeSnapshot(*d, *t);
+    } else if (t->snapshot != HostTexture::None) {
+        d->Release(t->snapshot);
+        t->snapshot = HostTexture::None;
     }
     d->Release(level);
 }
@@ -455,9 +503,10 @@ void Texture_Set(uint32_t stage, NativeTexture *t) {
     }
     if (t->flags & NativeTexture_NeedsResolve)
         NativeTexture_Resolve(t);
-    d->SetTexture(stage, t->texture);
-    if (t->texture != g_TextureSwaps.last) {
+    HostTexture bound = (t->flags & NativeTexture_UsesSnapshot) ? t->snapshot : t->texture;
+    d->SetTexture(stage, bound);
+    if (bound != g_TextureSwaps.last) {
         g_TextureSwaps.count++;
-        g_TextureSwaps.last = t->texture;
+        g_TextureSwaps.last = bound;
     }
 }
