@@ -123,10 +123,26 @@ void GoTo(int room) {
 
 // The level with five enemies: l1 with the level number 5, so that the controller brings one at
 // the room's start; four more dropped in at once, counted as spawned.
-void DropEnemies() {
+std::vector<CInstance *> DropEnemies() {
+    std::vector<CInstance *> enemies;
     for (int i = 0; i < 4; ++i)
-        Instance_Create(kObjectEnemy, float(700 + 300 * i), -100);
+        enemies.push_back(Instance_Create(kObjectEnemy, float(700 + 300 * i), -100));
     Compiled_Globals()[kGlobalSpawned].real = 5;
+    return enemies;
+}
+
+// Times frames 61 to 60 + `count` after the room was entered at frame `entered`; after the last
+// prints "TAG milliseconds-a-frame peak-resident-KiB". False once done.
+bool TimeFrames(const char *tag, int64_t frame, int64_t entered, int count, Clock::time_point &start) {
+    if (frame == entered + 60)
+        start = Clock::now();
+    if (frame < entered + 60 + count)
+        return true;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s %.3f %ld\n", tag, Milliseconds(Clock::now() - start) / count, usage.ru_maxrss);
+    std::fflush(stdout);
+    return false;
 }
 
 // The moments of the start-up, in milliseconds of the monotonic clock that the parent shares.
@@ -163,15 +179,7 @@ int FramesChild(int room, int count) {
             if (room == kRoomLevel)
                 DropEnemies();
         }
-        if (frame == entered + 60)
-            start = Clock::now();
-        if (frame < entered + 60 + count)
-            return true;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("frames %.3f %ld\n", Milliseconds(Clock::now() - start) / count, usage.ru_maxrss);
-        std::fflush(stdout);
-        return false;
+        return TimeFrames("frames", frame, entered, count, start);
     });
 }
 
@@ -398,9 +406,7 @@ int BusyChild(int count) {
                 return true;
             }
             entered = frame;
-            for (int i = 0; i < 4; ++i)
-                enemies.push_back(Instance_Create(kObjectEnemy, float(700 + 300 * i), -100));
-            Compiled_Globals()[kGlobalSpawned].real = 5;
+            enemies = DropEnemies();
         }
         Run_Variables.health = 100;
         if ((frame - entered) % 30 == 0) {
@@ -409,15 +415,7 @@ int BusyChild(int count) {
             vtl_Script_add_money(payer, payer, &result, 1, &amount);
             ScriptValue_Free(&result);
         }
-        if (frame == entered + 60)
-            start = Clock::now();
-        if (frame < entered + 60 + count)
-            return true;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("busy %.3f %ld\n", Milliseconds(Clock::now() - start) / count, usage.ru_maxrss);
-        std::fflush(stdout);
-        return false;
+        return TimeFrames("busy", frame, entered, count, start);
     });
 }
 

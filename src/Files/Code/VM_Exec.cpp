@@ -151,16 +151,21 @@ std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 
 // The local list of the next call depth, cleared: VM_PushLocals without the call, for script
 // calls, whose depths are nearly always in the pool already.
-[[gnu::always_inline]] inline CVariableList *PushLocals() {
-    const size_t depth = size_t(VM_CallDepth);
-    if (depth / kLocalsGroup >= g_localsPool.size()) [[unlikely]]
-        return VM_PushLocals();
+// The pooled list of call depth `depth`, cleared, and the depth entered.
+[[gnu::always_inline]] inline CVariableList *TakeLocals(size_t depth) {
     VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
     if (list.Count() != 0)
         list.Clear();
     list.placesOf = 0;
     ++VM_CallDepth;
     return &list;
+}
+
+[[gnu::always_inline]] inline CVariableList *PushLocals() {
+    const size_t depth = size_t(VM_CallDepth);
+    if (depth / kLocalsGroup >= g_localsPool.size()) [[unlikely]]
+        return VM_PushLocals();
+    return TakeLocals(depth);
 }
 
 [[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
@@ -1964,12 +1969,7 @@ CVariableList *VM_PushLocals() {
     const size_t depth = size_t(VM_CallDepth);
     while (depth / kLocalsGroup >= g_localsPool.size())
         g_localsPool.push_back(std::make_unique<VMLocals[]>(kLocalsGroup));
-    VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
-    if (list.Count() != 0)
-        list.Clear();
-    list.placesOf = 0;
-    ++VM_CallDepth;
-    return &list;
+    return TakeLocals(depth);
 }
 
 void VM_FreeLocals() {
