@@ -11,6 +11,10 @@
 //   resident memory at the end against a tenth of the way in: flat within 5 %.
 // `bench_game --shots DIR` writes screenshots of the title, l0 and a level for looking at;
 // `bench_game startup`, `frames` or `soak` runs one part.
+// Both sides start with the same warm shader cache: Mesa's disk cache goes to the bench's own
+// folder (XDG_CACHE_HOME), and one untimed start of each, which ends normally after its first
+// frame, fills it before the timed ones (a timed start leaves at once, before Mesa's cache
+// writes are done, so it would never warm the cache for the next).
 // The game runs as a player's would: Mesa picks its own number of llvmpipe threads (one a core),
 // whatever LP_NUM_THREADS the bench was started with (the tests' 0 would draw on one thread).
 #include "Files/Base/Console.h"
@@ -146,8 +150,12 @@ bool TimeFrames(const char *tag, int64_t frame, int64_t entered, int count, Cloc
 }
 
 // The moments of the start-up, in milliseconds of the monotonic clock that the parent shares.
-int FirstFrameChild(StartLog &log) {
+// With `quit`, the child shuts down as the runner does instead, which lets Mesa finish writing
+// its shader cache (the warm-up start).
+int FirstFrameChild(StartLog &log, bool quit) {
     return PlayGame(log, [&](int64_t) {
+        if (quit)
+            return false;
         log.presented = Clock::now();
         std::printf("presented");
         for (Clock::time_point t :
@@ -313,6 +321,10 @@ void StartToFirstFrame(const std::string &self) {
     constexpr int kStarts = 5;
     std::vector<double> ours, love;
     std::vector<std::vector<double>> phases(kPhases);
+    bool haveLove = std::system("command -v love >/dev/null 2>&1") == 0;
+    Spawn({self, "--warm-up"}); // fills the shader cache
+    if (haveLove)
+        Spawn({"love", GAME_LOVE_DIR});
     for (int i = 0; i < kStarts; ++i) {
         Clock::time_point fork = Clock::now();
         ChildRun run = Spawn({self, "--first-frame"});
@@ -327,7 +339,6 @@ void StartToFirstFrame(const std::string &self) {
             phases[size_t(k)].push_back(t[k] - (k == 0 ? from : t[k - 1]));
         ours.push_back(run.arrivals[0]);
     }
-    bool haveLove = std::system("command -v love >/dev/null 2>&1") == 0;
     for (int i = 0; haveLove && i < kStarts; ++i) {
         ChildRun run = Spawn({"love", GAME_LOVE_DIR});
         if (!run.lines.empty() && run.lines[0] == "presented")
@@ -442,8 +453,11 @@ int main(int argc, char **argv) {
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1); // Mesa's shader cache, for both sides
     if (argc == 2 && std::strcmp(argv[1], "--first-frame") == 0)
-        return FirstFrameChild(log);
+        return FirstFrameChild(log, false);
+    if (argc == 2 && std::strcmp(argv[1], "--warm-up") == 0)
+        return FirstFrameChild(log, true);
     if (argc == 4 && std::strcmp(argv[1], "--frames") == 0)
         return FramesChild(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--soak") == 0)

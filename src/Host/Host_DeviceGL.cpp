@@ -133,8 +133,9 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // Every feature at once: if this builds, each variant does.
-    m_fixed = FixedProgram(FixedFeature::Count - 1, &error);
+    // The variant of nearly every 2D draw, built now so that a driver that cannot build the
+    // fixed program stops start-up; the others are built when a state first asks for them.
+    m_fixed = FixedProgram(FixedFeature::Textured, &error);
     if (!m_fixed)
         return DeviceResult::InvalidCall;
 
