@@ -1,5 +1,6 @@
 // 100,000 instances made into a room, each found by id and destroyed in a shuffled order, against
-// a std::unordered_map<int, record *> holding the same ids.
+// a std::unordered_map<int, record *> holding the same ids. Creation's page faults and kernel time
+// are counted too: clearing fresh pages is much of what making a record costs.
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -15,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kCount = 100000;
@@ -24,6 +27,17 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+rusage Usage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
+
+double KernelMilliseconds(const rusage &from, const rusage &to) {
+    return double(to.ru_stime.tv_sec - from.ru_stime.tv_sec) * 1e3 +
+           double(to.ru_stime.tv_usec - from.ru_stime.tv_usec) / 1e3;
 }
 
 const std::vector<int> &DestroyOrder() {
@@ -40,10 +54,12 @@ const std::vector<int> &DestroyOrder() {
 template <typename Create, typename Find, typename Destroy>
 void RunPhases(benchmark::State &state, Create create, Find find, Destroy destroy) {
     int64_t found = 0;
+    rusage u0 = Usage();
     Clock::time_point t0 = Clock::now();
     for (int i = 0; i < kCount; ++i)
         create(i);
     Clock::time_point t1 = Clock::now();
+    rusage u1 = Usage();
     for (int i = 0; i < kCount; ++i)
         found += find(i);
     Clock::time_point t2 = Clock::now();
@@ -54,6 +70,8 @@ void RunPhases(benchmark::State &state, Create create, Find find, Destroy destro
         state.SkipWithError("an id was not found");
     state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
     state.counters["create_ms"] = Milliseconds(t0, t1);
+    state.counters["create_faults"] = double(u1.ru_minflt - u0.ru_minflt);
+    state.counters["create_kernel_ms"] = KernelMilliseconds(u0, u1);
     state.counters["find_ms"] = Milliseconds(t1, t2);
     state.counters["destroy_ms"] = Milliseconds(t2, t3);
 }

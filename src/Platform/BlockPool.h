@@ -21,8 +21,10 @@
 
 class BlockPool {
 public:
-    // The size is rounded up to a multiple of 16, which is also every block's alignment.
-    explicit constexpr BlockPool(size_t blockSize) : m_blockSize((blockSize + 15) & ~size_t(15)) {}
+    // The size is rounded up to a multiple of the alignment (a power of two, 8 at the least),
+    // which every block has: records of 8-byte fields pack without a gap.
+    explicit constexpr BlockPool(size_t blockSize, size_t alignment = 16)
+        : m_blockSize((blockSize + Least(alignment) - 1) & ~(Least(alignment) - 1)) {}
     BlockPool(const BlockPool &) = delete;
     BlockPool &operator=(const BlockPool &) = delete;
     // Slabs are kept until Trim: instances may be dropped during static destruction.
@@ -64,6 +66,10 @@ public:
     void Trim();
 
 private:
+    static constexpr size_t Least(size_t alignment) {
+        return alignment < 8 ? 8 : alignment;
+    }
+
     struct FreeBlock {
         FreeBlock *next;
     };
@@ -103,8 +109,9 @@ template <typename T> struct LargeBlockAllocator {
     template <typename U> bool operator==(const LargeBlockAllocator<U> &) const { return true; }
 };
 
-// For containers that nearly always hold `Usual` elements (reserved up front): that many come
-// from a pool, any other count from the heap.
+// For containers that nearly always hold up to `Usual` elements (reserved up front): up to half
+// that many come from a pool of half-size blocks, up to that many from one of whole ones, more
+// from the heap.
 template <typename T, size_t Usual> struct UsualSizeAllocator {
     static_assert(alignof(T) <= 16);
     using value_type = T;
@@ -112,12 +119,16 @@ template <typename T, size_t Usual> struct UsualSizeAllocator {
     UsualSizeAllocator() = default;
     template <typename U> UsualSizeAllocator(const UsualSizeAllocator<U, Usual> &) {}
     T *allocate(size_t n) {
-        if (n == Usual)
+        if (n <= Usual / 2)
+            return static_cast<T *>(s_halves.Take());
+        if (n <= Usual)
             return static_cast<T *>(s_blocks.Take());
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T *p, size_t n) {
-        if (n == Usual)
+        if (n <= Usual / 2)
+            s_halves.Give(p);
+        else if (n <= Usual)
             s_blocks.Give(p);
         else
             std::allocator<T>().deallocate(p, n);
@@ -125,5 +136,6 @@ template <typename T, size_t Usual> struct UsualSizeAllocator {
     template <typename U> bool operator==(const UsualSizeAllocator<U, Usual> &) const { return true; }
 
 private:
-    static inline BlockPool s_blocks{sizeof(T) * Usual};
+    static inline BlockPool s_halves{sizeof(T) * (Usual / 2 > 0 ? Usual / 2 : 1), alignof(T)};
+    static inline BlockPool s_blocks{sizeof(T) * Usual, alignof(T)};
 };

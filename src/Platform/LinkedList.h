@@ -33,7 +33,7 @@ public:
     int32_t Count() const { return m_count; }
 
 private:
-    static inline BlockPool s_nodes{sizeof(SLinkedListNode<T>)};
+    static inline BlockPool s_nodes{sizeof(SLinkedListNode<T>), alignof(SLinkedListNode<T>)};
 
     SLinkedListNode<T> *m_head = nullptr;
     SLinkedListNode<T> *m_tail = nullptr;

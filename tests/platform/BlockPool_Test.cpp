@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -50,6 +51,26 @@ TEST(BlockPool, HandsOutDistinctAlignedBlocksAndReusesDroppedOnes) {
     pool.Give(again);
 }
 
+TEST(BlockPool, SmallerAlignmentsPackBlocksWithoutGaps) {
+    struct Case {
+        size_t size, alignment, step; // step: bytes between neighbours
+    };
+    for (Case c : {Case{24, 8, 24}, Case{20, 8, 24}, Case{4, 4, 8}, Case{24, 16, 32}}) {
+        BlockPool pool(c.size, c.alignment);
+        auto *first = static_cast<unsigned char *>(pool.Take());
+        auto *second = static_cast<unsigned char *>(pool.Take());
+        std::memset(first, 1, c.size);
+        std::memset(second, 2, c.size);
+        EXPECT_EQ(first[c.size - 1], 1) << c.size;
+#ifndef BLOCKPOOL_PLAIN
+        EXPECT_EQ(size_t(second - first), c.step) << c.size << " " << c.alignment;
+#endif
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % std::max<size_t>(c.alignment, 8), 0u);
+        pool.Give(first);
+        pool.Give(second);
+    }
+}
+
 TEST(BlockPool, LargeBlocksOfEverySizeAreUsableAndClearedWhenAsked) {
     for (size_t bytes :
          {size_t(1), size_t(4096), (size_t(2) << 20) - 1, size_t(2) << 20, (size_t(5) << 20) + 3}) {
@@ -70,8 +91,10 @@ TEST(BlockPool, UsualSizeAllocatorServesAnyCount) {
         values.push_back(i);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(values[size_t(i)], i);
-    std::vector<int, UsualSizeAllocator<int, 4>> small(4, 7);
-    EXPECT_EQ(small[3], 7);
+    for (size_t count : {1, 2, 3, 4, 5}) { // each pool, and the heap
+        std::vector<int, UsualSizeAllocator<int, 4>> sized(count, 7);
+        EXPECT_EQ(sized[count - 1], 7);
+    }
 }
 
 } // namespace

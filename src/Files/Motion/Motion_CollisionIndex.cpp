@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -24,8 +25,28 @@ struct Entry {
     uint32_t mark = 0;
 };
 
+// The entries, one per instance, in chunks that never move: a room growing to a hundred thousand
+// instances copies none of them and touches each page once.
+class EntryStore {
+public:
+    Entry &operator[](uint32_t slot) { return m_chunks[slot >> kChunkShift][slot & (kChunkEntries - 1)]; }
+    uint32_t size() const { return m_size; }
+    void emplace_back() {
+        if ((m_size >> kChunkShift) == m_chunks.size())
+            m_chunks.push_back(static_cast<Entry *>(LargeBlock_Alloc(sizeof(Entry) * kChunkEntries, false)));
+        new (&(*this)[m_size]) Entry();
+        ++m_size;
+    }
+
+private:
+    static constexpr uint32_t kChunkShift = 13;
+    static constexpr uint32_t kChunkEntries = uint32_t(1) << kChunkShift;
+    std::vector<Entry *> m_chunks; // never freed, as the index
+    uint32_t m_size = 0;
+};
+
 struct Index {
-    std::vector<Entry, LargeBlockAllocator<Entry>> entries; // one per instance: megabytes in a big room
+    EntryStore entries;
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> stale;
     std::vector<uint32_t> wide;
@@ -150,7 +171,7 @@ void CollisionIndex_Add(CInstance *instance) {
         slot = index.freeSlots.back();
         index.freeSlots.pop_back();
     } else {
-        slot = uint32_t(index.entries.size());
+        slot = index.entries.size();
         index.entries.emplace_back();
     }
     Entry &e = index.entries[slot];
@@ -206,8 +227,8 @@ void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vect
     double top = std::min(y1, y2) - 1.0, bottom = std::max(y1, y2) + 1.0;
     uint32_t mark = ++index.mark;
     if (mark == 0) {
-        for (Entry &e : index.entries)
-            e.mark = 0;
+        for (uint32_t slot = 0; slot < index.entries.size(); ++slot)
+            index.entries[slot].mark = 0;
         mark = index.mark = 1;
     }
     auto consider = [&](uint32_t slot) {

@@ -46,8 +46,8 @@ float NormaliseDirection(float d) {
     return std::fmod(d, 360.0f);
 }
 
-BlockPool g_instanceBlocks{sizeof(CInstance)};
-BlockPool g_variableListBlocks{sizeof(CVariableList)};
+BlockPool g_instanceBlocks{sizeof(CInstance), alignof(CInstance)};
+BlockPool g_variableListBlocks{sizeof(CVariableList), alignof(CVariableList)};
 
 } // namespace
 
@@ -115,8 +115,10 @@ void CInstance::SetObjectIndex(int index, bool link) {
 void CInstance::LinkToObject() {
     if (object == nullptr)
         return;
-    UnlinkFromObject();     // never in a list twice (an object change applied while deactivated links it)
-    objectLinks.reserve(4); // its own list and a few all-instances lists, in one allocation
+    UnlinkFromObject(); // never in a list twice (an object change applied while deactivated links it)
+    // Its own list and the all-instances lists of the object and its ancestors, in one
+    // allocation for up to two ancestors.
+    objectLinks.reserve(object->Parent() == nullptr ? 2 : 4);
     linkStamp = ++Instance_ListStamp;
     object->AddInstance(this, objectLinks);
 }

@@ -86,22 +86,27 @@ public:
     void CreatePhysicsBody(CPhysicsWorld *world); // nothing without a world
     void RebuildPhysicsBody(CPhysicsWorld *world);
 
-    // The compiled game's variable slots come first (null when the code declares none).
+    // Fields go by size, widest first, so that the record has no gaps (rooms hold a hundred
+    // thousand); the compiled game's variable slots come first (null when the code declares none).
     ScriptValue *slots = nullptr;
-    uint8_t bboxDirty = 1;
-    uint8_t visible = 1;
-    uint8_t solid = 0;
-    uint8_t persistent = 0;
-    uint8_t markedForDeletion = 0;
-    uint8_t deactivated = 0;
-    uint8_t destroyDone = 0;
-    uint8_t skipCreation = 0;
-    uint8_t creationDone = 0;
     uint64_t stepMade = 0;
-    int32_t id = 0;
-    int32_t objectIndex = 0;
     CObject *object = nullptr;
     CPhysicsObject *physicsBody = nullptr;
+    CVariableList *variables = nullptr; // owned; null when the instance has slots
+    CCode *creationCode = nullptr;      // the room's; not owned
+    CObject *pendingOldObject = nullptr;
+    CInstance *next = nullptr; // active-list links
+    CInstance *prev = nullptr;
+    CActiveList *filedIn = nullptr; // the list next/prev belong to, null when in none
+    ObjectLinks objectLinks;
+    // Orders of the lists, so that a search can rank a few candidates without walking a list:
+    // every object list it is in has it in linkStamp order, a room list (equal depths) in
+    // fileStamp order.
+    uint64_t linkStamp = 0;
+    uint64_t fileStamp = 0;
+
+    int32_t id = 0;
+    int32_t objectIndex = 0;
     int32_t spriteIndex = -1;
     float imageIndex = 0;
     float imageSpeed = 1;
@@ -111,7 +116,6 @@ public:
     float imageAlpha = 1;
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
-    uint8_t preciseMask = 0;
     float x = 0;
     float y = 0;
     float xstart = 0;
@@ -130,7 +134,6 @@ public:
     int32_t bboxRight = 0;
     int32_t bboxBottom = 0;
     int32_t alarm[kAlarmCount];
-    CVariableList *variables = nullptr; // owned; null when the instance has slots
     int32_t pathIndex = -1;
     float pathPosition = 0;
     float pathPositionPrevious = 0;
@@ -143,26 +146,25 @@ public:
     int32_t timelineIndex = -1;
     float timelinePosition = 0;
     float timelineSpeed = 1;
+    float depth = 0;
+    float filedDepth = 0;       // the depth it was filed under in the active list
+    int32_t slotCount = 0;      // of `slots`, fixed when made
+    uint32_t collisionSlot = 0; // its entry in the collision index, plus 1
+
+    uint8_t bboxDirty = 1;
+    uint8_t visible = 1;
+    uint8_t solid = 0;
+    uint8_t persistent = 0;
+    uint8_t markedForDeletion = 0;
+    uint8_t deactivated = 0;
+    uint8_t destroyDone = 0;
+    uint8_t skipCreation = 0;
+    uint8_t creationDone = 0;
+    uint8_t preciseMask = 0;
     uint8_t timelineRunning = 0;
     uint8_t timelineLoop = 0;
-    uint8_t outsideReported = 0;   // the Other event for leaving the room was sent
-    CCode *creationCode = nullptr; // the room's; not owned
-    CObject *pendingOldObject = nullptr;
-    CInstance *next = nullptr; // active-list links
-    CInstance *prev = nullptr;
-    float depth = 0;
-    float filedDepth = 0; // the depth it was filed under in the active list
-
-    int32_t slotCount = 0;          // of `slots`, fixed when made
-    CActiveList *filedIn = nullptr; // the list next/prev belong to, null when in none
-    bool depthIndexed = false;      // counted in that list's depth groups
-    ObjectLinks objectLinks;
-    // Orders of the lists, so that a search can rank a few candidates without walking a list:
-    // every object list it is in has it in linkStamp order, a room list (equal depths) in
-    // fileStamp order.
-    uint64_t linkStamp = 0;
-    uint64_t fileStamp = 0;
-    uint32_t collisionSlot = 0;   // its entry in the collision index, plus 1
+    uint8_t outsideReported = 0;  // the Other event for leaving the room was sent
+    bool depthIndexed = false;    // counted in that list's depth groups
     uint8_t activationQueued = 0; // in ActivationChangeList
 
 private:
