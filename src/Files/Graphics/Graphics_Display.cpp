@@ -312,6 +312,7 @@ void Display_DetectManualClear() {
 }
 
 bool Display_Reset() {
+    g_display.backCleared = false;
     DisplayState &s = g_display;
     DebugConsole.Output("--Reset Begin\n");
     DebugConsole.Output("Restore Target\n");
@@ -526,6 +527,7 @@ void Display_BeginFrame() {
         Graphics_ResetDevice();
     d->BeginScene();
     Texture_PopAllRenderTargets();
+    Display_ClearBackColour();
     Texture_PushRenderTargets();
     Texture_SetRenderTarget(0, s.screen);
     if (s.window)
@@ -533,6 +535,35 @@ void Display_BeginFrame() {
     if (Graphics_Hooks.profilerStartFrame)
         Graphics_Hooks.profilerStartFrame();
     s.frameDepth++;
+}
+
+namespace {
+
+uint32_t WindowColour() {
+    return Graphics_Hooks.windowColour ? Graphics_Hooks.windowColour() : 0xFF000000u;
+}
+
+} // namespace
+
+// Clearing the back buffer's colour just before the screen texture is drawn over it makes a
+// software renderer finish that clear before the draw may sample the texture, a wait in every
+// frame; cleared here, the clear is long done by then. The back buffer is drawn to only by the
+// screen-texture draw, so the pixels are the same.
+void Display_ClearBackColour() {
+    DisplayState &s = g_display;
+    IHostDevice *d = g_GraphicsDevice;
+    s.backCleared = false;
+    HostSurface target = HostSurface::None;
+    if (!d || !s.screen || s.backWidth <= 0 || s.backHeight <= 0 ||
+        d->GetRenderTarget(0, target) != DeviceResult::Ok)
+        return;
+    d->Release(target);
+    if (target == s.screen->colour)
+        return;
+    Graphics_Flush();
+    d->SetViewport({0, 0, static_cast<uint32_t>(s.backWidth), static_cast<uint32_t>(s.backHeight), 0, 1});
+    s.backClearColour = WindowColour();
+    s.backCleared = d->Clear(ClearFlags::Target, s.backClearColour, 1.0f, 0) == DeviceResult::Ok;
 }
 
 void Display_EndFrame() {
@@ -614,7 +645,14 @@ void Display_DrawScreenTexture() {
     g_RenderStates.Apply();
     Viewport viewport{0, 0, static_cast<uint32_t>(s.backWidth), static_cast<uint32_t>(s.backHeight), 0, 1};
     d->SetViewport(viewport);
-    Graphics_ClearAll(Graphics_Hooks.windowColour ? Graphics_Hooks.windowColour() : 0xFF000000u, 1.0f, 0);
+    uint32_t colour = WindowColour();
+    if (s.backCleared && colour == s.backClearColour) {
+        Graphics_Flush();
+        d->Clear(ClearFlags::ZBuffer | ClearFlags::Stencil, colour, 1.0f, 0);
+    } else {
+        Graphics_ClearAll(colour, 1.0f, 0);
+    }
+    s.backCleared = false;
 
     float bw = static_cast<float>(s.backWidth), bh = static_cast<float>(s.backHeight);
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bw * 0.5f, -bh * 0.5f, 16000.0f, 1};

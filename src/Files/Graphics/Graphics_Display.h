@@ -67,6 +67,10 @@ struct DisplayState {
     // Frame cycle.
     int frameDepth = 0;
     int originLeft = 0, originTop = 0;
+    // The back buffer's colour was cleared to backClearColour at the frame's start, while the
+    // renderer had time to spare; the screen-texture draw then clears only depth and stencil.
+    bool backCleared = false;
+    uint32_t backClearColour = 0;
     int64_t presentMicroseconds = 0;
     int clientWidth = 0, clientHeight = 0;
 };
@@ -112,6 +116,8 @@ inline void Display_InitStub() {}
 bool Graphics_StartFrame();
 bool Graphics_EndFrame(bool present);
 void Display_BeginFrame();
+// Clears the colour of the back buffer (the current target) early in the frame.
+void Display_ClearBackColour();
 void Display_EndFrame();
 bool Display_Present();
 void Display_DrawScreenTexture();
