@@ -37,6 +37,17 @@ std::string Trace(const std::string &text) {
     return "show_debug_message(\"" + text + "\");";
 }
 
+// A room named "only" with one instance of the first object, both with code index 0.
+RoomFields OnlyRoom() {
+    RoomFields room;
+    room.name = "only";
+    room.codeIndex = 0;
+    RoomInstanceFields instance;
+    instance.codeIndex = 0;
+    room.instances = {instance};
+    return room;
+}
+
 // A game of these objects and rooms, the rooms played in their order.
 std::vector<uint8_t> Game(const std::vector<std::optional<ObjectFields>> &objects,
                           const std::vector<std::optional<RoomFields>> &rooms,
@@ -119,13 +130,7 @@ std::vector<uint8_t> SaveLoadGame() {
                  "    game_load(\"slot.dat\");"
                  "} else show_debug_message(\"step \" + string(steps) + \" x \" + string(x));")};
 
-    RoomFields room;
-    room.name = "only";
-    room.codeIndex = 0;
-    RoomInstanceFields instance;
-    instance.codeIndex = 0;
-    room.instances = {instance};
-    return Game({saver}, {room});
+    return Game({saver}, {OnlyRoom()});
 }
 
 // One object in one room, with scripts and timelines of its own.
@@ -133,24 +138,13 @@ std::vector<uint8_t> OneObjectGame(const ObjectFields &object,
                                    const std::vector<std::optional<ScriptFields>> &scripts = {},
                                    const std::vector<std::optional<TimeLineFields>> &timelines = {},
                                    const OptionsFields &options = OptionsFields()) {
-    RoomFields room;
-    room.name = "only";
-    room.codeIndex = 0;
-    RoomInstanceFields instance;
-    instance.codeIndex = 0;
-    room.instances = {instance};
-    return Game({object}, {room}, scripts, timelines, options);
+    return Game({object}, {OnlyRoom()}, scripts, timelines, options);
 }
 
 // One object in one room of a game that names a Steam app. The app id is negative, so nothing
 // is written beside the runner.
 std::vector<uint8_t> SteamGame(const ObjectFields &object) {
-    RoomFields room;
-    room.name = "only";
-    room.codeIndex = 0;
-    RoomInstanceFields instance;
-    instance.codeIndex = 0;
-    room.instances = {instance};
+    const RoomFields room = OnlyRoom();
     CAssetFile file;
     HeaderFields header;
     header.steamAppId = -480;

@@ -32,3 +32,12 @@ private:
     std::string m_folder;
     int m_count = 0;
 };
+
+// The whole program of a seed writer that needs nothing but its folder: 2 without one.
+inline int SeedFolder_Main(int argc, char **argv, void (*write)(SeedFolder &)) {
+    SeedFolder seeds;
+    if (!seeds.Open(argc, argv))
+        return 2;
+    write(seeds);
+    return 0;
+}

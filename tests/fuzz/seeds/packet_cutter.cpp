@@ -54,9 +54,5 @@ void WriteSeeds(SeedFolder &corpus) {
 } // namespace
 
 int main(int argc, char **argv) {
-    SeedFolder seeds;
-    if (!seeds.Open(argc, argv))
-        return 2;
-    WriteSeeds(seeds);
-    return 0;
+    return SeedFolder_Main(argc, argv, WriteSeeds);
 }
