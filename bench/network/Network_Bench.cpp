@@ -167,6 +167,23 @@ void EchoEvent(int32_t map) {
         Fail("network_send_packet failed", 0);
 }
 
+// Seconds to run every client in waves of kWave against the server on `port`, which `serve`
+// runs until its wave has finished and every client of it has gone.
+template <typename Serve> double TimeWaves(int port, int window, Serve serve) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int first = 0; first < kClients; first += kWave) {
+        const int count = std::min(kWave, kClients - first);
+        std::atomic<bool> finished{false};
+        std::thread wave([&] {
+            RunWave(port, uint32_t(first), count, window);
+            finished = true;
+        });
+        serve(finished);
+        wave.join();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double RunOurs(int window) {
     int id = -1;
     Function_FindId("network_send_packet", &id);
@@ -180,19 +197,10 @@ double RunOurs(int window) {
     Network_SetSlotServer(slot, server);
     const int port = Host_SocketLocalPort(server->ListenSocket()->handle);
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int first = 0; first < kClients; first += kWave) {
-        const int count = std::min(kWave, kClients - first);
-        std::atomic<bool> finished{false};
-        std::thread wave([&] {
-            RunWave(port, uint32_t(first), count, window);
-            finished = true;
-        });
+    const double seconds = TimeWaves(port, window, [&](const std::atomic<bool> &finished) {
         while (!finished || server->clientCount > 0)
             Network_Process();
-        wave.join();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     Network_Shutdown();
     Network_SetEventSink(nullptr);
     return double(kClients) * kPackets / seconds;
@@ -218,14 +226,7 @@ double RunEpoll(int window) {
     std::vector<char> buffer(65536);
     int open = 0;
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int first = 0; first < kClients; first += kWave) {
-        const int count = std::min(kWave, kClients - first);
-        std::atomic<bool> finished{false};
-        std::thread wave([&] {
-            RunWave(port, uint32_t(first), count, window);
-            finished = true;
-        });
+    const double seconds = TimeWaves(port, window, [&](const std::atomic<bool> &finished) {
         while (!finished || open > 0) {
             ready.clear();
             poller.Wait(ready, kServerPollMicroseconds);
@@ -271,9 +272,7 @@ double RunEpoll(int window) {
                 }
             }
         }
-        wave.join();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     Host_SocketShutdownAndClose(listener);
     return double(kClients) * kPackets / seconds;
 }
