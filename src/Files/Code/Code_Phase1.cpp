@@ -11,8 +11,10 @@
 
 namespace {
 
-constexpr int32_t kTokenGrowth = 64;     // the first capacity; it doubles from there
-constexpr const char kPadding[] = "   "; // lets every look-ahead read past the text safely
+constexpr int32_t kTokenGrowth = 64;       // the least first capacity; it doubles from there
+constexpr int32_t kCharactersPerToken = 2; // the first capacity's guess from the text's length
+constexpr int32_t kLargestGuess = 1 << 22; // past 64 MB of tokens the array doubles as it needs
+constexpr const char kPadding[] = "   ";   // lets every look-ahead read past the text safely
 constexpr int32_t kPaddingLength = 3;
 
 // One tokenizer at a time: the text with its padding, and where we are in it.
@@ -24,6 +26,9 @@ struct Tokenizer {
     int32_t position = 0;
     char *texts = nullptr; // the token list's text block, filled from the front
     size_t textsUsed = 0;
+    size_t textsSize = 0;
+    size_t textsPrefaulted = 0; // bytes of the text block whose pages were asked for
+    int32_t tokensPrefaulted = 0;
 };
 Tokenizer g_tok;
 
@@ -165,6 +170,11 @@ void MakeToken(int32_t kind, const char *text, size_t textLength, int32_t positi
         return;
     token->text = g_tok.texts + g_tok.textsUsed;
     g_tok.textsUsed += textLength + 1;
+    if (g_tok.textsUsed > g_tok.textsPrefaulted) [[unlikely]] {
+        size_t from = g_tok.textsUsed - textLength - 1;
+        g_tok.textsPrefaulted = std::min(g_tok.textsSize, from + kCodePrefaultWindow);
+        Code_Prefault(token->text, g_tok.textsPrefaulted - from);
+    }
     std::memcpy(token->text, text, textLength);
     token->text[textLength] = '\0';
 }
@@ -335,16 +345,35 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
     // Each text is a piece of the padded source and each token takes at least one character of
     // it, so the texts with their terminators fit in twice the padded length.
     MemoryManager::Free(tokens->texts);
-    tokens->texts = static_cast<char *>(
-        MemoryManager::Alloc(2 * static_cast<size_t>(g_tok.length) + 2, __FILE__, __LINE__, false));
+    const size_t textsSize = 2 * static_cast<size_t>(g_tok.length) + 2;
+    tokens->texts = static_cast<char *>(MemoryManager::Alloc(textsSize, __FILE__, __LINE__, false));
     g_tok.texts = tokens->texts;
     g_tok.textsUsed = 0;
+    // The window must not reach past the block: a short text's block is not asked for at all.
+    g_tok.textsSize = textsSize;
+    g_tok.textsPrefaulted = textsSize < 2 * kCodePrefaultWindow ? textsSize : 0;
+    if (tokens->capacity == 0) {
+        // Scripts run about one token to every two or three characters: most never grow.
+        tokens->capacity = std::clamp(g_tok.sourceLength / kCharactersPerToken, kTokenGrowth, kLargestGuess);
+        tokens->tokens = static_cast<SourceToken *>(MemoryManager::ReallocUncleared(
+            tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken), __FILE__, __LINE__));
+    }
+    g_tok.tokensPrefaulted = 0;
     for (;;) {
         if (tokens->count >= tokens->capacity) {
             tokens->capacity = std::max(tokens->capacity * 2, kTokenGrowth);
             tokens->tokens = static_cast<SourceToken *>(MemoryManager::ReallocUncleared(
                 tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken), __FILE__,
                 __LINE__));
+        }
+        if (tokens->count >= g_tok.tokensPrefaulted) [[unlikely]] {
+            constexpr int32_t kWindow = int32_t(kCodePrefaultWindow / sizeof(SourceToken));
+            int32_t end =
+                tokens->capacity - tokens->count > kWindow ? tokens->count + kWindow : tokens->capacity;
+            if (static_cast<size_t>(tokens->capacity) * sizeof(SourceToken) >= 2 * kCodePrefaultWindow)
+                Code_Prefault(&tokens->tokens[tokens->count],
+                              size_t(end - tokens->count) * sizeof(SourceToken));
+            g_tok.tokensPrefaulted = end;
         }
         SourceToken *token = &tokens->tokens[tokens->count++];
         NextToken(token);
