@@ -117,14 +117,6 @@ void CodeNode_FreeArena(CodeArena *arena) {
     delete arena;
 }
 
-size_t CodeNode_ArenaNodes(const CodeNode &root) {
-    size_t nodes = 0;
-    if (root.arena != nullptr)
-        for (const CodeArena::Chunk *chunk = root.arena->chunks; chunk != nullptr; chunk = chunk->next)
-            nodes += chunk->used;
-    return nodes;
-}
-
 void CodeNode_Init(CodeNode *node, int32_t position) {
     ReleaseChildren(node);
     node->kind = Node_Empty;

@@ -64,8 +64,6 @@ void CodeNode_Init(CodeNode *node, int32_t position); // children released; kind
 void CodeNode_Free(CodeNode *node, bool deleteNode);  // subtree and value; node itself with the flag
 CodeArena *CodeNode_NewArena();                       // for the parser, handed to the root after
 void CodeNode_FreeArena(CodeArena *arena);            // every value in it released
-// Nodes handed out by a root's arena, dropped ones included: a measure of the tree's size.
-size_t CodeNode_ArenaNodes(const CodeNode &root);
 // A new kind -1 child, last, its array in the arena.
 CodeNode *CodeNode_AddChild(CodeArena &arena, CodeNode *node, int32_t position);
 // Room for exactly this many children on a node that has none yet, for a parser that knows
