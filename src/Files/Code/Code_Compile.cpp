@@ -8,13 +8,18 @@
 #include "Files/Code/VM_Disassemble.h"
 #include "Files/Variable/Variable_Main.h"
 
+#include <algorithm>
+
 namespace {
 
-// Holds the token lists of the compile in progress between the phases.
+// Holds the token lists of the compile in progress between the phases. Names are resolved over
+// the source tokens' own array, so that a compile writes one token array rather than two.
 class ScriptCompiler final : public ICodeCompiler {
 public:
     bool Tokenize(CCode &code) override { return Code_Phase1_Tokenize(Unit(code), &m_source); }
-    bool Resolve(CCode &code) override { return Code_Phase2_Resolve(Unit(code), m_source, &m_tokens); }
+    bool Resolve(CCode &code) override {
+        return Code_Phase2_ResolveInPlace(Unit(code), &m_source, &m_tokens);
+    }
     bool ParseProgram(CCode &code, CodeNode *&root) override {
         return Code_Phase3_ParseProgram(Unit(code), m_tokens, Root(root));
     }
@@ -23,7 +28,7 @@ public:
     }
     bool Check(CCode &code, CodeNode *root) override { return Code_Phase4_Check(Unit(code), root); }
     void FreeTokens() override {
-        Code_Phase2_Free(&m_tokens);
+        Code_Phase2_FreeCompact(&m_tokens);
         Code_Phase1_FreeTokens(&m_source);
     }
     bool ConstantValue(const CodeNode *root, ScriptValue *value) override {
@@ -34,7 +39,8 @@ public:
     }
     void Generate(int kind, CodeNode *root, VMBuffer *&code, VMBuffer *&debug) override {
         VMCodeGen generator;
-        generator.Begin(16, 16);
+        generator.Begin(FirstSize(m_tokens.count, kCodeQuartersPerToken),
+                        FirstSize(m_tokens.count, kDebugQuartersPerToken));
         if (kind == kCodeKindProgram)
             generator.GenerateProgram(*root);
         else if (kind == kCodeKindExpression)
@@ -44,6 +50,16 @@ public:
     void FreeTree(CodeNode *root) override { CodeNode_Free(root, true); }
 
 private:
+    // Decided here: the code buffers' first sizes come from the token count, about 4 bytes of code
+    // and 1 of positions to a token in our scripts, a little over so that most never double;
+    // what a script leaves unused is given back when the generator finishes.
+    static constexpr uint64_t kCodeQuartersPerToken = 20; // bytes a token, in quarters
+    static constexpr uint64_t kDebugQuartersPerToken = 5;
+    static uint32_t FirstSize(int32_t tokens, uint64_t quartersPerToken) {
+        const uint64_t bytes = uint64_t(std::max(tokens, 0)) * quartersPerToken / 4 + 16;
+        return static_cast<uint32_t>(std::min<uint64_t>(bytes, uint64_t(1) << 30));
+    }
+
     static CompileUnit Unit(const CCode &code) { return {code.Kind(), code.GetSource()}; }
     static CodeNode *Root(CodeNode *&root) {
         if (root == nullptr)
@@ -52,7 +68,7 @@ private:
     }
 
     SourceTokenList m_source;
-    CodeTokenList m_tokens;
+    CompactTokenList m_tokens;
 };
 
 ScriptCompiler g_compiler;

@@ -4,9 +4,10 @@
 #include "Platform/BlockPool.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 // Chunks of nodes, handed out front to back. Every node handed out holds a real until it is
 // made, and a node that leaves the tree leaves a real (moved nodes are reset, outgrown arrays
@@ -17,6 +18,7 @@ struct CodeArena {
         Chunk *next;
         size_t used; // nodes handed out
         size_t capacity;
+        size_t prefaulted; // nodes whose pages were asked for
         CodeNode *Nodes() { return reinterpret_cast<CodeNode *>(this + 1); }
     };
     static_assert(sizeof(Chunk) % alignof(CodeNode) == 0);
@@ -38,22 +40,51 @@ struct CodeArena {
             chunk->next = chunks;
             chunk->used = 0;
             chunk->capacity = capacity;
+            // A small chunk's few pages are left to fault as they are met.
+            chunk->prefaulted = capacity * sizeof(CodeNode) < 2 * kCodePrefaultWindow ? capacity : 0;
             chunks = chunk;
         }
         CodeNode *nodes = chunk->Nodes() + chunk->used;
         chunk->used += count;
+        if (chunk->used > chunk->prefaulted) {
+            size_t end = std::min(chunk->capacity, chunk->used + kCodePrefaultWindow / sizeof(CodeNode));
+            Code_Prefault(chunk->Nodes() + chunk->prefaulted, (end - chunk->prefaulted) * sizeof(CodeNode));
+            chunk->prefaulted = end;
+        }
         for (size_t i = 0; i < count; ++i)
             nodes[i].value.kind = kKindReal;
         return nodes;
     }
 };
 
+void Code_Prefault(void *start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // The page holding the start is mapped, being the caller's; a page already there is left
+    // as it is. Where pages are larger, the call is refused and the pages fault as before.
+    constexpr uintptr_t kPage = 4096;
+    uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
 namespace {
 
-// The room of a children array of this many: powers of two from 2, so that a long statement
-// list grows in linear time and the count alone tells when the array is full.
-size_t Room(int32_t count) {
-    return count <= 0 ? 0 : std::max<size_t>(2, std::bit_ceil(static_cast<size_t>(count)));
+// Moves the children into an array of the given room, leaving reals in the old copies so that
+// they do not release the values a second time.
+void Regrow(CodeArena &arena, CodeNode *node, int32_t room) {
+    CodeNode *grown = arena.Take(size_t(room));
+    if (int32_t count = node->childCount; count > 0) {
+        std::memcpy(static_cast<void *>(grown), node->children, size_t(count) * sizeof(CodeNode));
+        for (int32_t i = 0; i < count; ++i)
+            node->children[i].value.kind = kKindReal;
+    }
+    node->children = grown;
+    node->childRoom = room;
 }
 
 void ReleaseChildren(CodeNode *node) {
@@ -62,6 +93,7 @@ void ReleaseChildren(CodeNode *node) {
     node->arena = nullptr;
     node->children = nullptr;
     node->childCount = 0;
+    node->childRoom = 0;
 }
 
 } // namespace
@@ -102,21 +134,29 @@ void CodeNode_Free(CodeNode *node, bool deleteNode) {
 
 CodeNode *CodeNode_AddChild(CodeArena &arena, CodeNode *node, int32_t position) {
     int32_t count = node->childCount;
-    if (count == 0 || (count >= 2 && (count & (count - 1)) == 0)) { // full: see Room
-        CodeNode *grown = arena.Take(Room(count + 1));
-        if (count > 0) {
-            std::memcpy(static_cast<void *>(grown), node->children, size_t(count) * sizeof(CodeNode));
-            // The old copies must not release the values a second time.
-            for (int32_t i = 0; i < count; ++i)
-                node->children[i].value.kind = kKindReal;
-        }
-        node->children = grown;
-    }
+    // Unreserved arrays double from 2, so that a long list grows in linear time.
+    if (count == node->childRoom)
+        Regrow(arena, node, count < 2 ? 2 : 2 * count);
     CodeNode *child = new (&node->children[count]) CodeNode{};
     node->childCount = count + 1;
     child->kind = Node_Empty;
     child->position = position;
     return child;
+}
+
+void CodeNode_ReserveChildren(CodeArena &arena, CodeNode *node, int32_t room) {
+    if (node->childCount == 0 && room > node->childRoom)
+        Regrow(arena, node, room);
+}
+
+void CodeNode_AppendChildren(CodeArena &arena, CodeNode *node, const CodeNode *nodes, int32_t count) {
+    if (count <= 0)
+        return;
+    if (node->childRoom - node->childCount < count)
+        Regrow(arena, node, node->childCount + count);
+    std::memcpy(static_cast<void *>(node->children + node->childCount), nodes,
+                size_t(count) * sizeof(CodeNode));
+    node->childCount += count;
 }
 
 void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value) {

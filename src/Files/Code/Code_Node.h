@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Main.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Node kinds. Children, in order, are given beside each kind.
@@ -50,6 +51,7 @@ struct CodeNode {
     int32_t target = 0; // Node_TargetVariable only
     int32_t childCount = 0;
     int32_t position = 0;         // index into the source text, for messages
+    int32_t childRoom = 0;        // nodes the children array holds
     ScriptValue value;            // Node_Constant, Node_ConstantCase's child and the names of Node_Var: owned
     CodeNode *children = nullptr; // childCount nodes in the tree's arena
     // On a parsed tree's root: the arena that holds every children array below it, with their
@@ -64,6 +66,19 @@ CodeArena *CodeNode_NewArena();                       // for the parser, handed 
 void CodeNode_FreeArena(CodeArena *arena);            // every value in it released
 // A new kind -1 child, last, its array in the arena.
 CodeNode *CodeNode_AddChild(CodeArena &arena, CodeNode *node, int32_t position);
+// Room for exactly this many children on a node that has none yet, for a parser that knows
+// how many come; more still fit, by growing.
+void CodeNode_ReserveChildren(CodeArena &arena, CodeNode *node, int32_t room);
+// Appends nodes made outside the tree, moved in as they are: the caller drops its copies
+// without releasing them.
+void CodeNode_AppendChildren(CodeArena &arena, CodeNode *node, const CodeNode *nodes, int32_t count);
 // Becomes a childless copy. Children dropped from a node stay in the arena, their values with
 // them, until the whole tree goes.
 void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value);
+
+// Asks for the pages of a range about to be written in one call, rather than a fault per page;
+// up to the last whole page in it, and nothing where the system cannot. Writers of long arrays
+// call it for the window ahead of what they fill.
+void Code_Prefault(void *start, size_t bytes);
+// Decided here: 64 KB, sixteen pages per call, and at most that much asked for and left unused.
+constexpr size_t kCodePrefaultWindow = size_t(64) << 10;

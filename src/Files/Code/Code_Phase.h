@@ -113,6 +113,24 @@ struct CodeTokenList {
     CodeToken *tokens = nullptr; // MemoryManager block
 };
 
+// The compile driver's resolved tokens: written over the source tokens' own array, one record
+// the size of a source token, with the values of constants beside them. The source list keeps
+// the array and frees it; its tokens are gone once resolved this way.
+struct CompactToken {
+    int32_t kind;     // as CodeToken's
+    int32_t id;       // as CodeToken's; for Token_Constant the index of its value
+    int32_t position; // as CodeToken's
+    int32_t unused;
+};
+
+struct CompactTokenList {
+    int32_t count = 0;
+    const CompactToken *tokens = nullptr; // in the source list's array
+    int32_t valueCount = 0;
+    int32_t valueCapacity = 0;
+    ScriptValue *values = nullptr; // MemoryManager block; each value owned
+};
+
 // Code_Phase1.cpp: the tokenizer
 bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens); // "Unexpected symbol."
 void Code_Phase1_FreeTokens(SourceTokenList *tokens);
@@ -125,11 +143,16 @@ using VariableFinder = int (*)(const char *name);
 void Code_Phase2_SetVariableFinder(VariableFinder finder); // null restores the default
 bool Code_Phase2_Resolve(const CompileUnit &code, const SourceTokenList &source, CodeTokenList *tokens);
 void Code_Phase2_Free(CodeTokenList *tokens);
+// The same resolution, into compact records over the source tokens (see CompactToken).
+bool Code_Phase2_ResolveInPlace(const CompileUnit &code, SourceTokenList *source, CompactTokenList *tokens);
+void Code_Phase2_FreeCompact(CompactTokenList *tokens);
 
 // Code_Phase3.cpp: the parser; the root is the code object's and is freed with CodeNode_Free
 constexpr int32_t kParseNestingLimit = 1000; // deeper code is a compile error, not a stack overflow
 bool Code_Phase3_ParseProgram(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root);
 bool Code_Phase3_ParseExpression(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root);
+bool Code_Phase3_ParseProgram(const CompileUnit &code, const CompactTokenList &tokens, CodeNode *root);
+bool Code_Phase3_ParseExpression(const CompileUnit &code, const CompactTokenList &tokens, CodeNode *root);
 
 // Code_Phase4.cpp: locals, constant targets, folding and constant case labels
 bool Code_Phase4_Check(const CompileUnit &code, CodeNode *root);

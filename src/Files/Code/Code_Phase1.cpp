@@ -11,9 +11,12 @@
 
 namespace {
 
-constexpr int32_t kTokenGrowth = 64;     // the first capacity; it doubles from there
-constexpr const char kPadding[] = "   "; // lets every look-ahead read past the text safely
+constexpr int32_t kTokenGrowth = 64;       // the least first capacity; it doubles from there
+constexpr int32_t kCharactersPerToken = 2; // the first capacity's guess from the text's length
+constexpr int32_t kLargestGuess = 1 << 22; // past 64 MB of tokens the array doubles as it needs
+constexpr const char kPadding[] = "   ";   // lets every look-ahead read past the text safely
 constexpr int32_t kPaddingLength = 3;
+constexpr size_t kSlack = 8; // bytes past the end of the text and the texts that may be read or written
 
 // One tokenizer at a time: the text with its padding, and where we are in it.
 struct Tokenizer {
@@ -24,6 +27,9 @@ struct Tokenizer {
     int32_t position = 0;
     char *texts = nullptr; // the token list's text block, filled from the front
     size_t textsUsed = 0;
+    size_t textsSize = 0;
+    size_t textsPrefaulted = 0; // bytes of the text block whose pages were asked for
+    int32_t tokensPrefaulted = 0;
 };
 Tokenizer g_tok;
 
@@ -137,20 +143,42 @@ constexpr SymbolTables kSymbolTables = [] {
     return tables;
 }();
 
+// By character: what it may be part of.
+enum CharClass : uint8_t {
+    kClassLetter = 1,
+    kClassDigit = 2,
+    kClassHex = 4,
+    kClassWord = 8,   // letters, digits and '_'
+    kClassBlank = 16, // 32 and below, and bytes of 128 and up (signed, they are negative)
+};
+struct CharClasses {
+    uint8_t of[256] = {};
+};
+constexpr CharClasses kClasses = [] {
+    CharClasses table;
+    for (int c = 0; c < 256; ++c) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool digit = c >= '0' && c <= '9';
+        bool hex = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        bool word = letter || digit || c == '_';
+        bool blank = c <= 32 || c >= 128;
+        table.of[c] =
+            static_cast<uint8_t>((letter ? kClassLetter : 0) | (digit ? kClassDigit : 0) |
+                                 (hex ? kClassHex : 0) | (word ? kClassWord : 0) | (blank ? kClassBlank : 0));
+    }
+    return table;
+}();
+
+bool Is(char c, uint8_t classes) {
+    return (kClasses.of[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
 bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return Is(c, kClassLetter);
 }
 
 bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool IsWordChar(char c) {
-    return IsLetter(c) || IsDigit(c) || c == '_';
+    return Is(c, kClassDigit);
 }
 
 char At(int32_t position) {
@@ -163,10 +191,21 @@ void MakeToken(int32_t kind, const char *text, size_t textLength, int32_t positi
     token->text = nullptr;
     if (text == nullptr)
         return;
-    token->text = g_tok.texts + g_tok.textsUsed;
+    char *out = g_tok.texts + g_tok.textsUsed;
+    token->text = out;
     g_tok.textsUsed += textLength + 1;
-    std::memcpy(token->text, text, textLength);
-    token->text[textLength] = '\0';
+    if (g_tok.textsUsed > g_tok.textsPrefaulted) [[unlikely]] {
+        size_t from = g_tok.textsUsed - textLength - 1;
+        g_tok.textsPrefaulted = std::min(g_tok.textsSize, from + kCodePrefaultWindow);
+        Code_Prefault(out, g_tok.textsPrefaulted - from);
+    }
+    if (textLength < kSlack) {
+        // Most texts are a few characters: one word moved, the slack of both blocks taking the rest.
+        std::memcpy(out, text, kSlack);
+    } else {
+        std::memcpy(out, text, textLength);
+    }
+    out[textLength] = '\0';
 }
 
 // Makes a token of the characters from start to the current position.
@@ -176,10 +215,13 @@ void TakeSpan(int32_t kind, int32_t start, SourceToken *token) {
 
 // Identifiers are kept whole, however long.
 void ReadWord(SourceToken *token) {
-    int32_t start = g_tok.position;
-    while (g_tok.position < g_tok.length && IsWordChar(g_tok.buffer[g_tok.position]))
-        ++g_tok.position;
-    size_t length = static_cast<size_t>(g_tok.position - start);
+    const int32_t start = g_tok.position;
+    const char *buffer = g_tok.buffer;
+    int32_t position = start;
+    while (position < g_tok.length && Is(buffer[position], kClassWord))
+        ++position;
+    g_tok.position = position;
+    size_t length = static_cast<size_t>(position - start);
     int32_t kind = Token_Identifier;
     if (length >= kMinKeywordLength && length <= kMaxKeywordLength) {
         const char *word = g_tok.buffer + start;
@@ -212,7 +254,7 @@ void ReadNumber(SourceToken *token) {
 
 void ReadHex(SourceToken *token) {
     int32_t start = g_tok.position++;
-    while (g_tok.position < g_tok.length && IsHexDigit(g_tok.buffer[g_tok.position]))
+    while (g_tok.position < g_tok.length && Is(g_tok.buffer[g_tok.position], kClassHex))
         ++g_tok.position;
     TakeSpan(Token_Number, start, token);
 }
@@ -261,8 +303,12 @@ bool ReadSymbol(SourceToken *token) {
 void SkipBlanksAndComments() {
     while (g_tok.position < g_tok.length) {
         char c = g_tok.buffer[g_tok.position];
-        if (static_cast<signed char>(c) <= 32) {
-            ++g_tok.position;
+        if (Is(c, kClassBlank)) {
+            const char *buffer = g_tok.buffer;
+            int32_t position = g_tok.position + 1;
+            while (position < g_tok.length && Is(buffer[position], kClassBlank))
+                ++position;
+            g_tok.position = position;
         } else if (c == '/' && At(g_tok.position + 1) == '/') {
             while (g_tok.position < g_tok.length && g_tok.buffer[g_tok.position] != '\r' &&
                    g_tok.buffer[g_tok.position] != '\n')
@@ -305,7 +351,7 @@ void NextToken(SourceToken *token) {
 
 void LoadText(const char *source) {
     size_t sourceLength = std::strlen(source);
-    size_t needed = sourceLength + kPaddingLength + 1;
+    size_t needed = sourceLength + kPaddingLength + kSlack;
     if (needed > g_tok.capacity) {
         MemoryManager::Free(g_tok.buffer);
         g_tok.buffer = static_cast<char *>(MemoryManager::Alloc(needed, __FILE__, __LINE__, false));
@@ -313,6 +359,7 @@ void LoadText(const char *source) {
     }
     std::memcpy(g_tok.buffer, source, sourceLength);
     std::memcpy(g_tok.buffer + sourceLength, kPadding, kPaddingLength + 1);
+    std::memset(g_tok.buffer + sourceLength + kPaddingLength + 1, 0, kSlack - 1);
     g_tok.sourceLength = static_cast<int32_t>(sourceLength);
     g_tok.length = static_cast<int32_t>(sourceLength + kPaddingLength);
     g_tok.position = 0;
@@ -335,16 +382,35 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
     // Each text is a piece of the padded source and each token takes at least one character of
     // it, so the texts with their terminators fit in twice the padded length.
     MemoryManager::Free(tokens->texts);
-    tokens->texts = static_cast<char *>(
-        MemoryManager::Alloc(2 * static_cast<size_t>(g_tok.length) + 2, __FILE__, __LINE__, false));
+    const size_t textsSize = 2 * static_cast<size_t>(g_tok.length) + 2 + kSlack;
+    tokens->texts = static_cast<char *>(MemoryManager::Alloc(textsSize, __FILE__, __LINE__, false));
     g_tok.texts = tokens->texts;
     g_tok.textsUsed = 0;
+    // The window must not reach past the block: a short text's block is not asked for at all.
+    g_tok.textsSize = textsSize;
+    g_tok.textsPrefaulted = textsSize < 2 * kCodePrefaultWindow ? textsSize : 0;
+    if (tokens->capacity == 0) {
+        // Scripts run about one token to every two or three characters: most never grow.
+        tokens->capacity = std::clamp(g_tok.sourceLength / kCharactersPerToken, kTokenGrowth, kLargestGuess);
+        tokens->tokens = static_cast<SourceToken *>(MemoryManager::ReallocUncleared(
+            tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken), __FILE__, __LINE__));
+    }
+    g_tok.tokensPrefaulted = 0;
     for (;;) {
         if (tokens->count >= tokens->capacity) {
             tokens->capacity = std::max(tokens->capacity * 2, kTokenGrowth);
             tokens->tokens = static_cast<SourceToken *>(MemoryManager::ReallocUncleared(
                 tokens->tokens, static_cast<size_t>(tokens->capacity) * sizeof(SourceToken), __FILE__,
                 __LINE__));
+        }
+        if (tokens->count >= g_tok.tokensPrefaulted) [[unlikely]] {
+            constexpr int32_t kWindow = int32_t(kCodePrefaultWindow / sizeof(SourceToken));
+            int32_t end =
+                tokens->capacity - tokens->count > kWindow ? tokens->count + kWindow : tokens->capacity;
+            if (static_cast<size_t>(tokens->capacity) * sizeof(SourceToken) >= 2 * kCodePrefaultWindow)
+                Code_Prefault(&tokens->tokens[tokens->count],
+                              size_t(end - tokens->count) * sizeof(SourceToken));
+            g_tok.tokensPrefaulted = end;
         }
         SourceToken *token = &tokens->tokens[tokens->count++];
         NextToken(token);

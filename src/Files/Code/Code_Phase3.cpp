@@ -4,6 +4,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -94,14 +99,32 @@ void MoveNode(CodeNode *dest, CodeNode *source) {
     *source = CodeNode{};
 }
 
-class Parser {
-public:
-    Parser(const CompileUnit &code, const CodeTokenList &tokens, CodeArena &arena)
-        : m_code(code), m_tokens(tokens), m_arena(arena) {}
+// What the parser reads of either token list: the records, and the value of a constant.
+const ScriptValue &TokenValue(const CodeTokenList &, const CodeToken &token) {
+    return token.value;
+}
 
-    const CodeToken &Tok(int32_t i) const {
+const ScriptValue &TokenValue(const CompactTokenList &list, const CompactToken &token) {
+    return list.values[token.id];
+}
+
+template <class List> class Parser {
+public:
+    using Token = std::remove_cv_t<std::remove_pointer_t<decltype(List::tokens)>>;
+
+    Parser(const CompileUnit &code, const List &tokens, CodeArena &arena)
+        : m_code(code), m_tokens(tokens), m_arena(arena) {}
+    ~Parser() { MemoryManager::Free(m_scratch); }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
+
+    const Token &Tok(int32_t i) const {
         // A list without tokens (code without text) reads as the end of text.
-        static const CodeToken kEnd{Token_End, 0, ScriptValue{}, 0};
+        static const Token kEnd = [] {
+            Token end{};
+            end.kind = Token_End;
+            return end;
+        }();
         if (m_tokens.count <= 0)
             return kEnd;
         return m_tokens.tokens[i < m_tokens.count ? i : m_tokens.count - 1];
@@ -147,7 +170,9 @@ private:
     }
 
     int32_t Statement(int32_t i, CodeNode *node);
-    int32_t StatementList(int32_t i, CodeNode *node); // up to and over the closing '}'
+    // Statements up to the closing '}' (taken) or, for the program, the end of the text.
+    int32_t StatementList(int32_t i, CodeNode *node, int32_t close);
+    void Push(const CodeNode &statement);
     int32_t Block(int32_t i, CodeNode *node);
     int32_t If(int32_t i, CodeNode *node);
     int32_t HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword);
@@ -172,12 +197,18 @@ private:
                            const char *separatorMessage);
 
     const CompileUnit &m_code;
-    const CodeTokenList &m_tokens;
+    const List &m_tokens;
     CodeArena &m_arena; // the root takes it when parsing ends, with what failed parsing left
     int32_t m_depth = 0;
+    // The statements of the lists being parsed, innermost last: a list's array is made once at
+    // its end, at its size, rather than grown in the arena (which keeps what it outgrows).
+    CodeNode *m_scratch = nullptr; // MemoryManager block
+    int32_t m_scratchCount = 0;
+    int32_t m_scratchRoom = 0;
+    int32_t m_scratchPrefaulted = 0; // statements whose pages were asked for
 };
 
-int32_t Parser::Program(int32_t i, CodeNode *root) {
+template <class List> int32_t Parser<List>::Program(int32_t i, CodeNode *root) {
     CodeNode_Init(root, Tok(i).position);
     if (Tok(i).kind == Token_End) {
         root->kind = Node_EmptyProgram;
@@ -190,12 +221,10 @@ int32_t Parser::Program(int32_t i, CodeNode *root) {
         return i;
     }
     root->kind = Node_List;
-    while (!Failed() && Tok(i).kind != Token_End)
-        i = Statement(i, CodeNode_AddChild(m_arena, root, Tok(i).position));
-    return i;
+    return StatementList(i, root, Token_End);
 }
 
-int32_t Parser::Statement(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Statement(int32_t i, CodeNode *node) {
     Nesting nesting(*this, i);
     if (Failed())
         return i;
@@ -263,24 +292,52 @@ int32_t Parser::Statement(int32_t i, CodeNode *node) {
     return i;
 }
 
-int32_t Parser::StatementList(int32_t i, CodeNode *node) {
-    while (!Failed() && Tok(i).kind != Token_EndBlock) {
+template <class List> void Parser<List>::Push(const CodeNode &statement) {
+    if (m_scratchCount == m_scratchRoom) {
+        m_scratchRoom = m_scratchRoom == 0 ? 64 : 2 * m_scratchRoom;
+        m_scratch = static_cast<CodeNode *>(MemoryManager::ReallocUncleared(
+            m_scratch, size_t(m_scratchRoom) * sizeof(CodeNode), __FILE__, __LINE__));
+    }
+    if (m_scratchCount >= m_scratchPrefaulted) [[unlikely]] {
+        // A small block's few pages are left to fault as they are met.
+        constexpr int32_t kWindow = int32_t(kCodePrefaultWindow / sizeof(CodeNode));
+        m_scratchPrefaulted =
+            m_scratchRoom < 2 * kWindow ? m_scratchRoom : std::min(m_scratchRoom, m_scratchCount + kWindow);
+        if (m_scratchRoom >= 2 * kWindow)
+            Code_Prefault(&m_scratch[m_scratchCount],
+                          size_t(m_scratchPrefaulted - m_scratchCount) * sizeof(CodeNode));
+    }
+    new (&m_scratch[m_scratchCount++]) CodeNode(statement);
+}
+
+// Each statement is parsed in place and then pushed, as the lists inside it push and pop their
+// own. Whatever happens, the statements made join the node, which owns their values from then.
+template <class List> int32_t Parser<List>::StatementList(int32_t i, CodeNode *node, int32_t close) {
+    const int32_t first = m_scratchCount;
+    while (!Failed() && Tok(i).kind != close) {
         if (Tok(i).kind == Token_End) {
             Error(i, kCloseBraceExpected);
-            return i;
+            break;
         }
-        i = Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
+        CodeNode statement;
+        statement.kind = Node_Empty;
+        statement.position = Tok(i).position;
+        i = Statement(i, &statement);
+        Push(statement);
     }
-    return Failed() ? i : i + 1;
+    CodeNode_AppendChildren(m_arena, node, m_scratch + first, m_scratchCount - first);
+    m_scratchCount = first;
+    return Failed() || close == Token_End ? i : i + 1;
 }
 
-int32_t Parser::Block(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Block(int32_t i, CodeNode *node) {
     Start(node, Node_List, i);
-    return StatementList(i + 1, node);
+    return StatementList(i + 1, node, Token_EndBlock);
 }
 
-int32_t Parser::If(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::If(int32_t i, CodeNode *node) {
     Start(node, Node_If, i);
+    CodeNode_ReserveChildren(m_arena, node, 3); // an else costs no second array
     i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed())
         return i;
@@ -293,7 +350,8 @@ int32_t Parser::If(int32_t i, CodeNode *node) {
 }
 
 // while, with and repeat: the head expression, an optional keyword, then the body.
-int32_t Parser::HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword) {
+template <class List>
+int32_t Parser<List>::HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t optionalKeyword) {
     Start(node, kind, i);
     i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed())
@@ -303,11 +361,11 @@ int32_t Parser::HeadAndBody(int32_t i, CodeNode *node, int32_t kind, int32_t opt
     return Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
 }
 
-int32_t Parser::While(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::While(int32_t i, CodeNode *node) {
     return HeadAndBody(i, node, Node_While, Token_Do);
 }
 
-int32_t Parser::DoUntil(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::DoUntil(int32_t i, CodeNode *node) {
     Start(node, Node_DoUntil, i);
     i = Statement(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed() || !Expect(i, Token_Until, kUntilExpected))
@@ -316,8 +374,9 @@ int32_t Parser::DoUntil(int32_t i, CodeNode *node) {
 }
 
 // The initial statement takes the ';' after it, so for (;;) reaches the condition at ')'.
-int32_t Parser::For(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::For(int32_t i, CodeNode *node) {
     Start(node, Node_For, i);
+    CodeNode_ReserveChildren(m_arena, node, 4);
     ++i;
     if (!Expect(i, Token_OpenParen, kOpenParenExpected))
         return i;
@@ -337,47 +396,53 @@ int32_t Parser::For(int32_t i, CodeNode *node) {
     return Statement(i, CodeNode_AddChild(m_arena, node, Tok(i).position));
 }
 
-int32_t Parser::Repeat(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Repeat(int32_t i, CodeNode *node) {
     return HeadAndBody(i, node, Node_Repeat, Token_Unknown); // no keyword between
 }
 
-int32_t Parser::With(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::With(int32_t i, CodeNode *node) {
     return HeadAndBody(i, node, Node_With, Token_Do);
 }
 
-int32_t Parser::Return(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Return(int32_t i, CodeNode *node) {
     Start(node, Node_Return, i);
+    CodeNode_ReserveChildren(m_arena, node, 1);
     return Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
-int32_t Parser::Switch(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Switch(int32_t i, CodeNode *node) {
     Start(node, Node_Switch, i);
     i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (Failed() || !Expect(i, Token_Begin, kOpenBraceExpected))
         return i;
-    return StatementList(i, node);
+    return StatementList(i, node, Token_EndBlock);
 }
 
-int32_t Parser::Case(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Case(int32_t i, CodeNode *node) {
     Start(node, Node_Case, i);
+    CodeNode_ReserveChildren(m_arena, node, 1);
     i = Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
     if (!Failed())
         Expect(i, Token_Colon, kColonExpected);
     return i;
 }
 
-int32_t Parser::Default(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Default(int32_t i, CodeNode *node) {
     Start(node, Node_Default, i);
     ++i;
     Expect(i, Token_Colon, kColonExpected);
     return i;
 }
 
-int32_t Parser::Declaration(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Declaration(int32_t i, CodeNode *node) {
     Start(node, Tok(i).kind == Token_Var ? Node_Var : Node_GlobalVar, i);
     ++i;
+    int32_t names = 0;
+    for (int32_t k = i; Tok(k).kind == Token_Variable; k += Tok(k + 1).kind == Token_Comma ? 2 : 1)
+        ++names;
+    CodeNode_ReserveChildren(m_arena, node, names);
     while (Tok(i).kind == Token_Variable) {
-        const CodeToken &name = Tok(i);
+        const Token &name = Tok(i);
         if (name.id < kFirstUserVariable) {
             Error(i, kBuiltinRedeclared);
             return i;
@@ -392,7 +457,7 @@ int32_t Parser::Declaration(int32_t i, CodeNode *node) {
     return i;
 }
 
-int32_t Parser::Assignment(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Assignment(int32_t i, CodeNode *node) {
     Start(node, Node_Assignment, i);
     CodeNode *target = CodeNode_AddChild(m_arena, node, Tok(i).position);
     i = Postfix(i, target);
@@ -410,7 +475,7 @@ int32_t Parser::Assignment(int32_t i, CodeNode *node) {
     return Expression(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
-int32_t Parser::Expression(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Expression(int32_t i, CodeNode *node) {
     Nesting nesting(*this, i);
     if (Failed())
         return i;
@@ -421,7 +486,7 @@ int32_t Parser::Expression(int32_t i, CodeNode *node) {
 // an operator of such a level follows, it and its right side (operators above its level) join
 // what came before. Within one call the levels met never rise, as the right side takes the
 // higher ones; each operator counts one nesting level until one of a lower level ends its chain.
-int32_t Parser::Binary(int level, int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Binary(int level, int32_t i, CodeNode *node) {
     i = Postfix(i, node);
     int32_t links[kLevelCount] = {};
     int32_t open = kLevelCount; // no level from here up holds links
@@ -452,7 +517,7 @@ int32_t Parser::Binary(int level, int32_t i, CodeNode *node) {
 }
 
 // a.b.c is variable c whose target is variable b whose target is a.
-int32_t Parser::Postfix(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Postfix(int32_t i, CodeNode *node) {
     Nesting nesting(*this, i);
     if (Failed())
         return i;
@@ -480,12 +545,12 @@ int32_t Parser::Postfix(int32_t i, CodeNode *node) {
 }
 
 // Unary operators bind below '.': -a.b negates a.b.
-int32_t Parser::Primary(int32_t i, CodeNode *node) {
-    const CodeToken &token = Tok(i);
+template <class List> int32_t Parser<List>::Primary(int32_t i, CodeNode *node) {
+    const Token &token = Tok(i);
     switch (token.kind) {
     case Token_Constant:
         Start(node, Node_Constant, i);
-        ScriptValue_Copy(&node->value, &token.value);
+        ScriptValue_Copy(&node->value, &TokenValue(m_tokens, token));
         return i + 1;
     case Token_Function:
         return Function(i, node);
@@ -505,10 +570,11 @@ int32_t Parser::Primary(int32_t i, CodeNode *node) {
     }
     Start(node, Node_Unary, i);
     node->id = token.kind;
+    CodeNode_ReserveChildren(m_arena, node, 1);
     return Postfix(i + 1, CodeNode_AddChild(m_arena, node, Tok(i + 1).position));
 }
 
-int32_t Parser::Function(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Function(int32_t i, CodeNode *node) {
     if (Tok(i).kind != Token_Function) {
         Error(i, kFunctionExpected);
         return i;
@@ -518,11 +584,12 @@ int32_t Parser::Function(int32_t i, CodeNode *node) {
     ++i;
     if (!Expect(i, Token_OpenParen, kOpenParenExpected))
         return i;
+    // Scripts and builtins of any count (negative) take up to 16 arguments.
+    int32_t expected = Function_GetArgCount(node->id);
+    CodeNode_ReserveChildren(m_arena, node, expected);
     i = ExpressionList(i, node, Token_CloseParen, kCloseParenExpected, kCommaOrParenExpected);
     if (Failed())
         return i;
-    // Scripts and builtins of any count (negative) take up to 16 arguments.
-    int32_t expected = Function_GetArgCount(node->id);
     if (node->childCount > kMaxArguments || (expected >= 0 && node->childCount != expected)) {
         Error(i, kWrongArgumentCount);
         return i;
@@ -532,8 +599,9 @@ int32_t Parser::Function(int32_t i, CodeNode *node) {
 
 // Arguments or indices: expressions, each followed by ',' or the closing token, appended to the
 // node's children. Stops at the closing token without taking it.
-int32_t Parser::ExpressionList(int32_t i, CodeNode *node, int32_t close, const char *endMessage,
-                               const char *separatorMessage) {
+template <class List>
+int32_t Parser<List>::ExpressionList(int32_t i, CodeNode *node, int32_t close, const char *endMessage,
+                                     const char *separatorMessage) {
     while (Tok(i).kind != close) {
         if (Tok(i).kind == Token_End) {
             Error(i, endMessage);
@@ -553,13 +621,15 @@ int32_t Parser::ExpressionList(int32_t i, CodeNode *node, int32_t close, const c
     return i;
 }
 
-int32_t Parser::Variable(int32_t i, CodeNode *node) {
+template <class List> int32_t Parser<List>::Variable(int32_t i, CodeNode *node) {
     if (Tok(i).kind != Token_Variable) {
         Error(i, kVariableExpected);
         return i;
     }
     Start(node, Node_Variable, i);
     node->id = Tok(i).id;
+    if (Tok(i + 1).kind != Token_OpenBracket)
+        CodeNode_ReserveChildren(m_arena, node, 1);
     CodeNode *target = CodeNode_AddChild(m_arena, node, Tok(i).position);
     target->kind = Node_Constant;
     target->value.real = kNodeTargetDefault;
@@ -577,18 +647,20 @@ int32_t Parser::Variable(int32_t i, CodeNode *node) {
 
 } // namespace
 
-bool Code_Phase3_ParseProgram(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
+namespace {
+
+template <class List> bool ParseProgram(const CompileUnit &code, const List &tokens, CodeNode *root) {
     Code_ErrorFlag = 0;
     CodeArena *arena = CodeNode_NewArena();
-    Parser(code, tokens, *arena).Program(0, root);
+    Parser<List>(code, tokens, *arena).Program(0, root);
     root->arena = arena;
     return Code_ErrorFlag == 0;
 }
 
-bool Code_Phase3_ParseExpression(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
+template <class List> bool ParseExpression(const CompileUnit &code, const List &tokens, CodeNode *root) {
     Code_ErrorFlag = 0;
     CodeArena *arena = CodeNode_NewArena();
-    Parser parser(code, tokens, *arena);
+    Parser<List> parser(code, tokens, *arena);
     CodeNode_Init(root, parser.Tok(0).position);
     if (parser.Tok(0).kind == Token_End) {
         root->kind = Node_Constant; // an empty expression is the real 0
@@ -597,4 +669,22 @@ bool Code_Phase3_ParseExpression(const CompileUnit &code, const CodeTokenList &t
     }
     root->arena = arena;
     return Code_ErrorFlag == 0;
+}
+
+} // namespace
+
+bool Code_Phase3_ParseProgram(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
+    return ParseProgram(code, tokens, root);
+}
+
+bool Code_Phase3_ParseExpression(const CompileUnit &code, const CodeTokenList &tokens, CodeNode *root) {
+    return ParseExpression(code, tokens, root);
+}
+
+bool Code_Phase3_ParseProgram(const CompileUnit &code, const CompactTokenList &tokens, CodeNode *root) {
+    return ParseProgram(code, tokens, root);
+}
+
+bool Code_Phase3_ParseExpression(const CompileUnit &code, const CompactTokenList &tokens, CodeNode *root) {
+    return ParseExpression(code, tokens, root);
 }

@@ -86,9 +86,24 @@ void VMCodeGen::Begin(uint32_t codeSize, uint32_t debugSize) {
     m_continueSwitchDepth = 0;
 }
 
+namespace {
+
+// A buffer that left more than a quarter of its room unused is copied into one of its size, so
+// that a generous first guess is not kept for the code's lifetime.
+std::unique_ptr<VMWriteBuffer> Fitted(std::unique_ptr<VMWriteBuffer> buffer) {
+    const uint32_t size = buffer->Size();
+    if (size == 0 || buffer->Capacity() - size <= buffer->Capacity() / 4)
+        return buffer;
+    auto fitted = std::make_unique<VMWriteBuffer>(size);
+    fitted->WriteWords(reinterpret_cast<const uint32_t *>(buffer->Data()), size / 4);
+    return fitted;
+}
+
+} // namespace
+
 void VMCodeGen::Finish(VMBuffer *&code, VMBuffer *&debug) {
-    code = m_code.release();
-    debug = m_debug.release();
+    code = Fitted(std::move(m_code)).release();
+    debug = Fitted(std::move(m_debug)).release();
 }
 
 void VMCodeGen::GenerateProgram(const CodeNode &root) {

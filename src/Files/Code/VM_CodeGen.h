@@ -34,7 +34,7 @@ public:
     VMCodeGen(const VMCodeGen &) = delete;
     VMCodeGen &operator=(const VMCodeGen &) = delete;
 
-    void Begin(uint32_t codeSize, uint32_t debugSize); // the compile driver passes 16 and 16
+    void Begin(uint32_t codeSize, uint32_t debugSize); // first capacities; they double as needed
     void GenerateProgram(const CodeNode &root);        // a statement list; any other root gives nothing
     void GenerateExpression(const CodeNode &root);     // leaves one variable entry
     // Hands both buffers to the caller, sized to what was written; a later Begin starts afresh.
