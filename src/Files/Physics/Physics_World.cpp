@@ -399,7 +399,7 @@ void CPhysicsWorld::SyncInstances() {
         return;
     for (CInstance *instance = active->head; instance != nullptr;) {
         CInstance *next = instance->next;
-        if (instance->pathIndex >= 0) {
+        if (instance->Extra().pathIndex >= 0) {
             if (instance->AdvancePath() && g_hooks.performEvent != nullptr)
                 g_hooks.performEvent(instance, instance, kEventOther, kOtherEndOfPath);
             CPhysicsObject *object = instance->physicsBody;
