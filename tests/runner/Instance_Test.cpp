@@ -619,15 +619,24 @@ TEST_F(InstanceTest, CInstance_ChangeObjectWaitsForTheUpkeep) {
     EXPECT_EQ(Ids(), (std::vector<int>{changed->id, first->id, last->id}));
 }
 
+// Five generations: the instance joins six lists, more than an instance keeps links for in place.
 TEST_F(InstanceTest, CInstance_ParentListsAreLeftOnRemoval) {
-    int parent = MakeObject(0), child = MakeObject(0);
-    Object_Data(child)->SetParent(Object_Data(parent));
+    std::vector<int> chain{MakeObject(0)};
+    for (int n = 0; n < 4; ++n) {
+        chain.push_back(MakeObject(0));
+        Object_Data(chain.back())->SetParent(Object_Data(chain[chain.size() - 2]));
+    }
+    int child = chain.back();
     CInstance *i = Add(child);
-    EXPECT_EQ(Object_Data(parent)->AllInstances().Count(), 1);
+    CInstance *plain = Add(chain.front());
+    for (int object : chain)
+        EXPECT_EQ(Object_Data(object)->AllInstances().Head()->value, i) << object;
     EXPECT_TRUE(Instance_Hash.Delete(i->id, HashFree::DeleteObject));
-    EXPECT_EQ(Object_Data(parent)->AllInstances().Count(), 0);
+    for (int object : chain)
+        EXPECT_EQ(Object_Data(object)->AllInstances().Count(), object == chain.front() ? 1 : 0) << object;
     EXPECT_EQ(Object_Data(child)->Instances().Count(), 0);
-    EXPECT_EQ(active.count, 0);
+    EXPECT_EQ(Object_Data(chain.front())->Instances().Head()->value, plain);
+    EXPECT_EQ(active.count, 1);
 }
 
 // --- Physics bodies
