@@ -55,10 +55,14 @@ struct Index {
     int32_t count = 0;
 };
 
-// Made on first use and never freed: instances may be deleted during static destruction.
+// Made on first use and never freed: instances may be deleted during static destruction. An
+// instance with an entry was added, so whatever reads its entry finds the index made.
+Index *g_index = nullptr;
+
 Index &TheIndex() {
-    static Index *index = new Index();
-    return *index;
+    if (g_index == nullptr)
+        g_index = new Index();
+    return *g_index;
 }
 
 std::vector<uint32_t> &Bucket(Index &index, int32_t cx, int32_t cy) {
@@ -202,16 +206,23 @@ void CollisionIndex_Remove(CInstance *instance) {
     --index.count;
 }
 
+namespace {
+
+// Apart from the check, so that the check, which boxes moved every step meet, stays a few
+// instructions.
+[[gnu::noinline]] void MarkStale(Index &index, uint32_t slot) {
+    index.entries[slot].stalePos = int32_t(index.stale.size());
+    index.stale.push_back(slot);
+}
+
+} // namespace
+
 void CollisionIndex_Touch(CInstance *instance) {
     if (instance->collisionSlot == 0)
         return;
-    Index &index = TheIndex();
     uint32_t slot = instance->collisionSlot - 1;
-    Entry &e = index.entries[slot];
-    if (e.stalePos < 0) {
-        e.stalePos = int32_t(index.stale.size());
-        index.stale.push_back(slot);
-    }
+    if (g_index->entries[slot].stalePos < 0)
+        MarkStale(*g_index, slot);
 }
 
 void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vector<CInstance *> &out) {

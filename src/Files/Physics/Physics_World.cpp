@@ -466,7 +466,8 @@ template <bool RestingStays> void CPhysicsWorld::WriteBack() {
         }
         instance->x = x;
         instance->y = y;
-        instance->SetImageAngle(angle);
+        if (angle != instance->imageAngle)
+            instance->imageAngle = angle; // as SetImageAngle, which would tell the index a second time
         instance->MarkBoxDirty();
     }
 }
