@@ -55,24 +55,28 @@ TEST_F(ActionTest, RelativeFieldsAddTheNarrowedArgument) {
     struct Case {
         const char *action;
         std::vector<test::Arg> args;
-        float CInstance::*field;
+        float (*field)(const CInstance &);
         float absolute, relative; // after one call from 0, then after a second relative call
     } cases[] = {
-        {"action_set_hspeed", {3}, &CInstance::hspeed, 3, 6},
-        {"action_set_vspeed", {-2}, &CInstance::vspeed, -2, -4},
-        {"action_set_friction", {0.1}, &CInstance::friction, 0.1f, 0.1f + 0.1f},
-        {"action_set_gravity", {90, 0.5}, &CInstance::gravity, 0.5f, 1},
-        {"action_set_gravity", {90, 0.5}, &CInstance::gravityDirection, 90, 180},
-        {"action_path_speed", {2}, &CInstance::pathSpeed, 2, 4},
-        {"action_set_timeline_speed", {1.5}, &CInstance::timelineSpeed, 1.5f, 3},
+        {"action_set_hspeed", {3}, [](const CInstance &i) { return i.hspeed; }, 3, 6},
+        {"action_set_vspeed", {-2}, [](const CInstance &i) { return i.vspeed; }, -2, -4},
+        {"action_set_friction", {0.1}, [](const CInstance &i) { return i.friction; }, 0.1f, 0.1f + 0.1f},
+        {"action_set_gravity", {90, 0.5}, [](const CInstance &i) { return i.gravity; }, 0.5f, 1},
+        {"action_set_gravity", {90, 0.5}, [](const CInstance &i) { return i.gravityDirection; }, 90, 180},
+        {"action_path_speed", {2}, [](const CInstance &i) { return i.Extra().pathSpeed; }, 2, 4},
+        {"action_set_timeline_speed",
+         {1.5},
+         [](const CInstance &i) { return i.Extra().timelineSpeed; },
+         1.5f,
+         3},
     };
     for (const Case &c : cases) {
         Relative(false);
         Call(c.action, self, c.args);
-        EXPECT_EQ(self->*c.field, c.absolute) << c.action;
+        EXPECT_EQ(c.field(*self), c.absolute) << c.action;
         Relative(true);
         Call(c.action, self, c.args);
-        EXPECT_EQ(self->*c.field, c.relative) << c.action;
+        EXPECT_EQ(c.field(*self), c.relative) << c.action;
     }
 }
 
@@ -175,18 +179,18 @@ TEST_F(ActionTest, PathStartAndEnd) {
     Path_Data(path)->AddPoint(100, 0, 100);
     CInstance *self = Add(AddObject(), 10, 10);
     Call("action_path", self, {path, -2, 1, 1});
-    EXPECT_EQ(self->pathIndex, path);
-    EXPECT_EQ(self->pathPosition, 1); // a negative speed starts at the end
-    EXPECT_EQ(self->pathEndAction, 1);
+    EXPECT_EQ(self->Extra().pathIndex, path);
+    EXPECT_EQ(self->Extra().pathPosition, 1); // a negative speed starts at the end
+    EXPECT_EQ(self->Extra().pathEndAction, 1);
     Relative(true);
     Call("action_path_position", self, {-0.25});
-    EXPECT_EQ(self->pathPosition, 0.75f);
+    EXPECT_EQ(self->Extra().pathPosition, 0.75f);
     Call("action_path_position", self, {5});
-    EXPECT_EQ(self->pathPosition, 1);
+    EXPECT_EQ(self->Extra().pathPosition, 1);
     Call("action_path_end", self);
-    EXPECT_EQ(self->pathIndex, -1);
-    EXPECT_EQ(self->pathSpeed, 0);
-    EXPECT_EQ(self->pathScale, 1);
+    EXPECT_EQ(self->Extra().pathIndex, -1);
+    EXPECT_EQ(self->Extra().pathSpeed, 0);
+    EXPECT_EQ(self->Extra().pathScale, 1);
 }
 
 TEST_F(ActionTest, EmptyActionsAnswerZero) {
@@ -244,26 +248,26 @@ TEST_F(ActionTest, AlarmsAndTimelines) {
     EXPECT_EQ(self->GetAlarm(1), 2);
 
     Call("action_timeline_set", self, {3, 3.6, 0, 1});
-    EXPECT_EQ(self->timelineIndex, 3);
-    EXPECT_EQ(self->timelinePosition, 4);
-    EXPECT_EQ(self->timelineRunning, 1);
-    EXPECT_EQ(self->timelineLoop, 1);
+    EXPECT_EQ(self->Extra().timelineIndex, 3);
+    EXPECT_EQ(self->Extra().timelinePosition, 4);
+    EXPECT_EQ(self->Extra().timelineRunning, 1);
+    EXPECT_EQ(self->Extra().timelineLoop, 1);
     Call("action_timeline_set", self, {3, 0, 1, 0});
-    EXPECT_EQ(self->timelineRunning, 0);
-    EXPECT_EQ(self->timelineLoop, 0);
+    EXPECT_EQ(self->Extra().timelineRunning, 0);
+    EXPECT_EQ(self->Extra().timelineLoop, 0);
     Relative(true);
     Call("action_set_timeline_position", self, {2.6}); // rounded before it is added
-    EXPECT_EQ(self->timelinePosition, 3);
+    EXPECT_EQ(self->Extra().timelinePosition, 3);
     Call("action_timeline_start", self);
-    EXPECT_EQ(self->timelineRunning, 1);
+    EXPECT_EQ(self->Extra().timelineRunning, 1);
     Call("action_timeline_pause", self);
-    EXPECT_EQ(self->timelineRunning, 0);
+    EXPECT_EQ(self->Extra().timelineRunning, 0);
     Call("action_timeline_stop", self);
-    EXPECT_EQ(self->timelinePosition, 0);
+    EXPECT_EQ(self->Extra().timelinePosition, 0);
     Call("action_set_timeline", self, {1, 7.2});
-    EXPECT_EQ(self->timelineIndex, 1);
-    EXPECT_EQ(self->timelinePosition, 7);
-    EXPECT_EQ(self->timelineRunning, 1);
+    EXPECT_EQ(self->Extra().timelineIndex, 1);
+    EXPECT_EQ(self->Extra().timelinePosition, 7);
+    EXPECT_EQ(self->Extra().timelineRunning, 1);
 }
 
 TEST_F(ActionTest, PlaceTests) {

@@ -203,11 +203,11 @@ TEST_F(MotionTest, PathStartAndEnd) {
     Path_Data(path)->AddPoint(100, 0, 100);
     CInstance *self = Add(AddObject(), 5, 5);
     Call("path_start", self, {path, 4, 1, 0});
-    EXPECT_EQ(self->pathIndex, path);
-    EXPECT_EQ(self->pathSpeed, 4);
-    EXPECT_EQ(self->pathEndAction, 1);
+    EXPECT_EQ(self->Extra().pathIndex, path);
+    EXPECT_EQ(self->Extra().pathSpeed, 4);
+    EXPECT_EQ(self->Extra().pathEndAction, 1);
     Call("path_end", self);
-    EXPECT_EQ(self->pathIndex, -1);
+    EXPECT_EQ(self->Extra().pathIndex, -1);
 }
 
 TEST_F(MotionTest, LinearStep) {

@@ -228,7 +228,7 @@ TEST_F(PhysicsTest, CPhysicsWorld_SyncInstances_MovesBodiesThatAreNotDynamic) {
     CInstance *still = MakeInstance(10, 20, object);
     world->BindFixture(Box(0), still, 0, 0);
     ActiveList_Insert(active, still);
-    still->pathIndex = 0; // names no path: the instance stays, its static body follows it
+    still->EditExtra().pathIndex = 0; // names no path: the instance stays, its static body follows it
     still->x = 50;
     world->Update(60, true);
     EXPECT_FLOAT_EQ(still->physicsBody->Body()->GetPosition().x, 5);

@@ -34,7 +34,7 @@ protected:
         Run_StoredRooms = {nullptr, stored};
         stored->caption = "Level";
         stored->views[2].visible = true;
-        stored->AddInstance(10, 20, 0)->alarm[3] = 7;
+        stored->AddInstance(10, 20, 0)->EditExtra().alarm[3] = 7;
         stored->AddInstance(30, 40, 1)->SetSpeed(2);
         CInstance *asleep = stored->AddInstance(50, 60, 0);
         asleep->deactivated = 1;
@@ -102,7 +102,7 @@ TEST_F(Game_SaveTest, Game_PerformQueuedLoad_RestoresTheSavedGame) {
     EXPECT_EQ(Run_Room->deactivated.count, 1);
     for (CInstance *i = Run_Room->active.head; i != nullptr; i = i->next)
         EXPECT_EQ(Instance_Find(i->id), i);
-    EXPECT_EQ(Instance_Find(100001)->alarm[3], 7);
+    EXPECT_EQ(Instance_Find(100001)->Extra().alarm[3], 7);
     EXPECT_EQ(Instance_Find(100002)->speed, 2);
     EXPECT_EQ(Instance_Find(100003)->deactivated, 1);
     EXPECT_EQ(Run_Variables.score, 1234);

@@ -378,10 +378,10 @@ TEST_F(InstanceTest, CInstance_StartPath) {
     int path = MakePath({{100, 100}, {200, 100}});
     CInstance i(5, 5, 1, -1, false);
     i.StartPath(path, -4, 1, 0, false, kPathEndStop);
-    EXPECT_EQ(i.pathIndex, path);
-    EXPECT_EQ(i.pathPosition, 1);
+    EXPECT_EQ(i.Extra().pathIndex, path);
+    EXPECT_EQ(i.Extra().pathPosition, 1);
     EXPECT_EQ(i.x, 200); // absolute: placed on the path, at its end when run backwards
-    EXPECT_EQ(i.pathStartX, 100);
+    EXPECT_EQ(i.Extra().pathStartX, 100);
     // Every step lands on the path as it lies, back to its start.
     const float expected[] = {196, 192, 188};
     for (float x : expected) {
@@ -401,13 +401,13 @@ TEST_F(InstanceTest, CInstance_StartPath) {
          std::initializer_list<std::pair<int, float>>{{path + 1, 1.0f}, {path, -1.0f}, {-1, 1.0f}}) {
         CInstance j(5, 5, 1, -1, false);
         j.StartPath(index, 4, scale, 0, true, 0);
-        EXPECT_EQ(j.pathIndex, -1);
-        EXPECT_EQ(j.pathSpeed, 0);
+        EXPECT_EQ(j.Extra().pathIndex, -1);
+        EXPECT_EQ(j.Extra().pathSpeed, 0);
     }
     int empty = Path_Add();
     CInstance k(5, 5, 1, -1, false);
     k.StartPath(empty, 4, 1, 0, true, 0);
-    EXPECT_EQ(k.pathIndex, -1);
+    EXPECT_EQ(k.Extra().pathIndex, -1);
 }
 
 TEST_F(InstanceTest, CInstance_AdvancePathEndActions) {
@@ -435,9 +435,9 @@ TEST_F(InstanceTest, CInstance_AdvancePathEndActions) {
         i.StartPath(path, c.speed, 1, 0, true, c.endAction);
         EXPECT_FALSE(i.AdvancePath()) << c.name;
         EXPECT_TRUE(i.AdvancePath()) << c.name;
-        EXPECT_NEAR(i.pathPosition, c.position, 1e-5) << c.name;
-        EXPECT_EQ(i.pathIndex, c.pathIndex < 0 ? -1 : path) << c.name;
-        EXPECT_EQ(i.pathSpeed, c.pathSpeed) << c.name;
+        EXPECT_NEAR(i.Extra().pathPosition, c.position, 1e-5) << c.name;
+        EXPECT_EQ(i.Extra().pathIndex, c.pathIndex < 0 ? -1 : path) << c.name;
+        EXPECT_EQ(i.Extra().pathSpeed, c.pathSpeed) << c.name;
         EXPECT_NEAR(i.x, c.x, 1e-3) << c.name;
         EXPECT_EQ(i.speed, 0) << c.name;
     }
@@ -446,7 +446,7 @@ TEST_F(InstanceTest, CInstance_AdvancePathEndActions) {
     stopped.StartPath(path, 60, 1, 0, true, kPathEndStop);
     stopped.AdvancePath();
     stopped.AdvancePath();
-    EXPECT_EQ(stopped.pathIndex, -1);
+    EXPECT_EQ(stopped.Extra().pathIndex, -1);
     EXPECT_FALSE(stopped.AdvancePath());
 }
 
@@ -456,7 +456,7 @@ TEST_F(InstanceTest, CInstance_AdvancePathTurnsAndScales) {
     i.StartPath(path, 50, 2, 90, true, kPathEndStop);
     i.AdvancePath();
     // Scale 2 halves the pace; orientation 90 turns +x to -y on screen.
-    EXPECT_FLOAT_EQ(i.pathPosition, 0.25f);
+    EXPECT_FLOAT_EQ(i.Extra().pathPosition, 0.25f);
     EXPECT_NEAR(i.x, 10, 1e-4);
     EXPECT_NEAR(i.y, -40, 1e-4);
     EXPECT_FLOAT_EQ(i.direction, 90);
@@ -466,7 +466,7 @@ TEST_F(InstanceTest, CInstance_AdvancePathTurnsAndScales) {
     z.StartPath(path, 50, 0, 0, true, kPathEndRestart);
     for (int step = 0; step < 5; ++step) {
         z.AdvancePath();
-        EXPECT_TRUE(std::isfinite(z.pathPosition));
+        EXPECT_TRUE(std::isfinite(z.Extra().pathPosition));
         EXPECT_EQ(z.x, 10);
     }
 }
@@ -483,13 +483,15 @@ TEST_F(InstanceTest, CInstance_CopyFromTakesEveryCarriedField) {
     s.friction = 17, s.gravityDirection = 18, s.gravity = 19, s.hspeed = 20, s.vspeed = 21, s.bboxDirty = 0;
     s.bboxLeft = 22, s.bboxTop = 23, s.bboxRight = 24, s.bboxBottom = 25, s.visible = 0, s.solid = 1;
     s.persistent = 1, s.markedForDeletion = 1, s.deactivated = 1;
+    InstanceExtra &se = s.EditExtra();
     for (int a = 0; a < kAlarmCount; ++a)
-        s.alarm[a] = 100 + a;
-    s.pathIndex = 3, s.pathPosition = 0.3f, s.pathPositionPrevious = 0.2f, s.pathSpeed = 5, s.pathScale = 6;
-    s.pathOrientation = 7, s.pathEndAction = 2, s.pathStartX = 8, s.pathStartY = 9;
-    s.timelineIndex = 4, s.timelinePosition = 10, s.timelineSpeed = 2, s.timelineRunning = 1,
-    s.timelineLoop = 1;
-    s.outsideReported = 1, s.creationCode = reinterpret_cast<CCode *>(uintptr_t(16));
+        se.alarm[a] = 100 + a;
+    se.pathIndex = 3, se.pathPosition = 0.3f, se.pathPositionPrevious = 0.2f, se.pathSpeed = 5,
+    se.pathScale = 6;
+    se.pathOrientation = 7, se.pathEndAction = 2, se.pathStartX = 8, se.pathStartY = 9;
+    se.timelineIndex = 4, se.timelinePosition = 10, se.timelineSpeed = 2, se.timelineRunning = 1,
+    se.timelineLoop = 1;
+    s.outsideReported = 1, se.creationCode = reinterpret_cast<CCode *>(uintptr_t(16));
     s.stepMade = 99, s.destroyDone = 1, s.creationDone = 1;
     ScriptValue_SetString(s.slots[1], "carried");
 
@@ -504,66 +506,84 @@ TEST_F(InstanceTest, CInstance_CopyFromTakesEveryCarriedField) {
     EXPECT_EQ(std::string(ScriptValue_Chars(d.slots[1])), "carried");
     EXPECT_NE(d.slots[1].string, s.slots[1].string); // a copy, not shared
     for (int a = 0; a < kAlarmCount; ++a)
-        EXPECT_EQ(d.alarm[a], 100 + a);
-    const std::vector<std::pair<float, float>> floats = {{d.imageIndex, s.imageIndex},
-                                                         {d.imageSpeed, s.imageSpeed},
-                                                         {d.imageXScale, s.imageXScale},
-                                                         {d.imageYScale, s.imageYScale},
-                                                         {d.imageAngle, s.imageAngle},
-                                                         {d.imageAlpha, s.imageAlpha},
-                                                         {d.depth, s.depth},
-                                                         {d.x, s.x},
-                                                         {d.y, s.y},
-                                                         {d.xstart, s.xstart},
-                                                         {d.ystart, s.ystart},
-                                                         {d.xprevious, s.xprevious},
-                                                         {d.yprevious, s.yprevious},
-                                                         {d.direction, s.direction},
-                                                         {d.speed, s.speed},
-                                                         {d.friction, s.friction},
-                                                         {d.gravityDirection, s.gravityDirection},
-                                                         {d.gravity, s.gravity},
-                                                         {d.hspeed, s.hspeed},
-                                                         {d.vspeed, s.vspeed},
-                                                         {d.pathPosition, s.pathPosition},
-                                                         {d.pathPositionPrevious, s.pathPositionPrevious},
-                                                         {d.pathSpeed, s.pathSpeed},
-                                                         {d.pathScale, s.pathScale},
-                                                         {d.pathOrientation, s.pathOrientation},
-                                                         {d.timelinePosition, s.timelinePosition},
-                                                         {d.timelineSpeed, s.timelineSpeed}};
+        EXPECT_EQ(d.Extra().alarm[a], 100 + a);
+    const std::vector<std::pair<float, float>> floats = {
+        {d.imageIndex, s.imageIndex},
+        {d.imageSpeed, s.imageSpeed},
+        {d.imageXScale, s.imageXScale},
+        {d.imageYScale, s.imageYScale},
+        {d.imageAngle, s.imageAngle},
+        {d.imageAlpha, s.imageAlpha},
+        {d.depth, s.depth},
+        {d.x, s.x},
+        {d.y, s.y},
+        {d.xstart, s.xstart},
+        {d.ystart, s.ystart},
+        {d.xprevious, s.xprevious},
+        {d.yprevious, s.yprevious},
+        {d.direction, s.direction},
+        {d.speed, s.speed},
+        {d.friction, s.friction},
+        {d.gravityDirection, s.gravityDirection},
+        {d.gravity, s.gravity},
+        {d.hspeed, s.hspeed},
+        {d.vspeed, s.vspeed},
+        {d.Extra().pathPosition, s.Extra().pathPosition},
+        {d.Extra().pathPositionPrevious, s.Extra().pathPositionPrevious},
+        {d.Extra().pathSpeed, s.Extra().pathSpeed},
+        {d.Extra().pathScale, s.Extra().pathScale},
+        {d.Extra().pathOrientation, s.Extra().pathOrientation},
+        {d.Extra().timelinePosition, s.Extra().timelinePosition},
+        {d.Extra().timelineSpeed, s.Extra().timelineSpeed}};
     for (size_t n = 0; n < floats.size(); ++n)
         EXPECT_EQ(floats[n].first, floats[n].second) << "float field " << n;
-    const std::vector<std::pair<int64_t, int64_t>> ints = {{d.imageBlend, s.imageBlend},
-                                                           {d.maskIndex, s.maskIndex},
-                                                           {d.preciseMask, s.preciseMask},
-                                                           {d.bboxDirty, s.bboxDirty},
-                                                           {d.bboxLeft, s.bboxLeft},
-                                                           {d.bboxTop, s.bboxTop},
-                                                           {d.bboxRight, s.bboxRight},
-                                                           {d.bboxBottom, s.bboxBottom},
-                                                           {d.visible, s.visible},
-                                                           {d.solid, s.solid},
-                                                           {d.persistent, s.persistent},
-                                                           {d.markedForDeletion, s.markedForDeletion},
-                                                           {d.deactivated, s.deactivated},
-                                                           {d.pathIndex, s.pathIndex},
-                                                           {d.pathEndAction, s.pathEndAction},
-                                                           {d.timelineIndex, s.timelineIndex},
-                                                           {d.timelineRunning, s.timelineRunning},
-                                                           {d.timelineLoop, s.timelineLoop},
-                                                           {d.outsideReported, s.outsideReported}};
+    const std::vector<std::pair<int64_t, int64_t>> ints = {
+        {d.imageBlend, s.imageBlend},
+        {d.maskIndex, s.maskIndex},
+        {d.preciseMask, s.preciseMask},
+        {d.bboxDirty, s.bboxDirty},
+        {d.bboxLeft, s.bboxLeft},
+        {d.bboxTop, s.bboxTop},
+        {d.bboxRight, s.bboxRight},
+        {d.bboxBottom, s.bboxBottom},
+        {d.visible, s.visible},
+        {d.solid, s.solid},
+        {d.persistent, s.persistent},
+        {d.markedForDeletion, s.markedForDeletion},
+        {d.deactivated, s.deactivated},
+        {d.Extra().pathIndex, s.Extra().pathIndex},
+        {d.Extra().pathEndAction, s.Extra().pathEndAction},
+        {d.Extra().timelineIndex, s.Extra().timelineIndex},
+        {d.Extra().timelineRunning, s.Extra().timelineRunning},
+        {d.Extra().timelineLoop, s.Extra().timelineLoop},
+        {d.outsideReported, s.outsideReported}};
     for (size_t n = 0; n < ints.size(); ++n)
         EXPECT_EQ(ints[n].first, ints[n].second) << "whole field " << n;
-    EXPECT_EQ(d.creationCode, s.creationCode);
+    EXPECT_EQ(d.Extra().creationCode, s.Extra().creationCode);
     // Not carried.
     EXPECT_EQ(d.stepMade, 0u);
     EXPECT_EQ(d.destroyDone, 0);
     EXPECT_EQ(d.creationDone, 0);
-    EXPECT_EQ(d.pathStartX, 0);
-    EXPECT_EQ(d.pathStartY, 0);
+    EXPECT_EQ(d.Extra().pathStartX, 0);
+    EXPECT_EQ(d.Extra().pathStartY, 0);
     EXPECT_EQ(d.physicsBody, nullptr);
-    EXPECT_EQ(d.pendingOldObject, nullptr);
+    EXPECT_EQ(d.Extra().pendingOldObject, nullptr);
+}
+
+// A source that never set an alarm, path or timeline still overwrites the copy's own.
+TEST_F(InstanceTest, CInstance_CopyFromAPlainInstanceTakesItsDefaults) {
+    CInstance s(0, 0, 1, -1, false), d(0, 0, 2, -1, false);
+    d.SetAlarm(4, 9);
+    d.EditExtra().pathIndex = 2, d.EditExtra().pathSpeed = 3, d.EditExtra().pathStartX = 5;
+    d.EditExtra().timelineIndex = 1, d.EditExtra().timelineRunning = 1;
+    d.CopyFrom(s, false);
+    EXPECT_EQ(s.extra, nullptr); // reading a plain instance makes nothing
+    EXPECT_EQ(d.GetAlarm(4), -1);
+    EXPECT_EQ(d.Extra().pathIndex, -1);
+    EXPECT_EQ(d.Extra().pathSpeed, 0);
+    EXPECT_EQ(d.Extra().pathStartX, 5); // the start stays the copy's own
+    EXPECT_EQ(d.Extra().timelineIndex, -1);
+    EXPECT_EQ(d.Extra().timelineRunning, 0);
 }
 
 TEST_F(InstanceTest, CInstance_CopyFromCopiesTheVariableList) {
@@ -593,21 +613,30 @@ TEST_F(InstanceTest, CInstance_ChangeObjectWaitsForTheUpkeep) {
     Instance_ApplyChanges(active);
     EXPECT_TRUE(Instance_ChangeList.empty());
     EXPECT_TRUE(Instance_DepthList.empty());
-    EXPECT_EQ(changed->pendingOldObject, nullptr);
+    EXPECT_EQ(changed->Extra().pendingOldObject, nullptr);
     EXPECT_EQ(Object_Data(from)->Instances().Count(), 2);
     EXPECT_EQ(Object_Data(to)->Instances().Count(), 1);
     EXPECT_EQ(Ids(), (std::vector<int>{changed->id, first->id, last->id}));
 }
 
+// Five generations: the instance joins six lists, more than an instance keeps links for in place.
 TEST_F(InstanceTest, CInstance_ParentListsAreLeftOnRemoval) {
-    int parent = MakeObject(0), child = MakeObject(0);
-    Object_Data(child)->SetParent(Object_Data(parent));
+    std::vector<int> chain{MakeObject(0)};
+    for (int n = 0; n < 4; ++n) {
+        chain.push_back(MakeObject(0));
+        Object_Data(chain.back())->SetParent(Object_Data(chain[chain.size() - 2]));
+    }
+    int child = chain.back();
     CInstance *i = Add(child);
-    EXPECT_EQ(Object_Data(parent)->AllInstances().Count(), 1);
+    CInstance *plain = Add(chain.front());
+    for (int object : chain)
+        EXPECT_EQ(Object_Data(object)->AllInstances().Head()->value, i) << object;
     EXPECT_TRUE(Instance_Hash.Delete(i->id, HashFree::DeleteObject));
-    EXPECT_EQ(Object_Data(parent)->AllInstances().Count(), 0);
+    for (int object : chain)
+        EXPECT_EQ(Object_Data(object)->AllInstances().Count(), object == chain.front() ? 1 : 0) << object;
     EXPECT_EQ(Object_Data(child)->Instances().Count(), 0);
-    EXPECT_EQ(active.count, 0);
+    EXPECT_EQ(Object_Data(chain.front())->Instances().Head()->value, plain);
+    EXPECT_EQ(active.count, 1);
 }
 
 // --- Physics bodies
@@ -829,9 +858,9 @@ TEST_F(InstanceSaveTest, CInstance_WriteSavedReadsBackWithSlots) {
     source.SetImageXScale(-1);
     source.SetSpeed(2);
     source.SetDirection(45);
-    source.alarm[11] = 9;
-    source.pathStartX = 3;
-    source.timelineLoop = 1;
+    source.EditExtra().alarm[11] = 9;
+    source.EditExtra().pathStartX = 3;
+    source.EditExtra().timelineLoop = 1;
     ScriptValue_SetString(source.slots[2], "kept");
     IBuffer buffer(16, kBufferGrow, 1);
     ASSERT_TRUE(source.WriteSaved(buffer));
@@ -854,9 +883,9 @@ TEST_F(InstanceSaveTest, CInstance_WriteSavedReadsBackWithSlots) {
     EXPECT_EQ(read.direction, 45);
     EXPECT_EQ(read.hspeed, source.hspeed);
     EXPECT_EQ(read.bboxLeft, source.bboxLeft);
-    EXPECT_EQ(read.alarm[11], 9);
-    EXPECT_EQ(read.pathStartX, 3);
-    EXPECT_EQ(read.timelineLoop, 1);
+    EXPECT_EQ(read.Extra().alarm[11], 9);
+    EXPECT_EQ(read.Extra().pathStartX, 3);
+    EXPECT_EQ(read.Extra().timelineLoop, 1);
     EXPECT_EQ(std::string(ScriptValue_Chars(read.slots[2])), "kept");
 
     // Cut anywhere, the read fails instead of running past the end.

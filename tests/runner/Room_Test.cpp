@@ -207,8 +207,8 @@ TEST_F(CRoom_CopyFromTest, BuildsInstancesAndTilesFromTheRecord) {
     EXPECT_EQ(first->imageBlend, 0xFF0000u);
     EXPECT_FLOAT_EQ(first->imageAlpha, 128.0f / 255.0f);
     EXPECT_EQ(first->imageAngle, 45);
-    ASSERT_NE(first->creationCode, nullptr);
-    EXPECT_EQ(first->creationCode->CodeIndex(), 1);
+    ASSERT_NE(first->Extra().creationCode, nullptr);
+    EXPECT_EQ(first->Extra().creationCode->CodeIndex(), 1);
     EXPECT_EQ(Instance_Find(100008), nullptr);
     EXPECT_EQ(Object_Data(1)->Instances().Count(), 1);
     EXPECT_TRUE(Calls().empty()); // no event is performed

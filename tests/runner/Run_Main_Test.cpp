@@ -281,12 +281,12 @@ TEST_F(Run_StepTest, AlarmsCountDownAndFireAtZero) {
     auto object = NamedObject("timed");
     AddEvent(object, kEventAlarm, 0);
     Start({object}, {room});
-    Instance_Find(100001)->alarm[0] = 1;
-    Instance_Find(100002)->alarm[0] = 2;
-    Instance_Find(100003)->alarm[0] = 0;
+    Instance_Find(100001)->EditExtra().alarm[0] = 1;
+    Instance_Find(100002)->EditExtra().alarm[0] = 2;
+    Instance_Find(100003)->EditExtra().alarm[0] = 0;
     Run_Step();
-    EXPECT_THAT(Trace(), ElementsAre("alarm0 100001")); // set to 1: fires on the next step
-    EXPECT_EQ(Instance_Find(100003)->alarm[0], -1);     // at 0: stops without firing
+    EXPECT_THAT(Trace(), ElementsAre("alarm0 100001"));     // set to 1: fires on the next step
+    EXPECT_EQ(Instance_Find(100003)->Extra().alarm[0], -1); // at 0: stops without firing
     Run_Step();
     EXPECT_THAT(Trace(), ElementsAre("alarm0 100002"));
     EXPECT_EQ(Run_StepCount, 2u);
@@ -300,11 +300,11 @@ TEST_F(Run_StepTest, EndsAtOnceOnAPendingRoomChange) {
         AddEvent(object, kEventStep, uint32_t(number));
     AddEvent(object, kEventAlarm, 0);
     Start({object}, {room, assetfile::RoomFields()});
-    Instance_Find(100001)->alarm[0] = 1;
+    Instance_Find(100001)->EditExtra().alarm[0] = 1;
     g_action = [] { Run_NewRoom = 1; };
     Run_Step();
     EXPECT_THAT(Trace(), ElementsAre("step1 100001")); // no alarm, Step or End Step after it
-    EXPECT_EQ(Instance_Find(100001)->alarm[0], 1);
+    EXPECT_EQ(Instance_Find(100001)->Extra().alarm[0], 1);
     EXPECT_EQ(Run_StepCount, 0u);
 }
 

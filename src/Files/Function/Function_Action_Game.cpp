@@ -281,47 +281,51 @@ void F_ActionSleep(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *ar
 void F_ActionSetTimeline(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self == nullptr)
         return;
-    self->timelineIndex = Rounded(args[0]);
-    self->timelinePosition = float(Rounded(args[1]));
-    self->timelineRunning = 1;
+    InstanceExtra &e = self->EditExtra();
+    e.timelineIndex = Rounded(args[0]);
+    e.timelinePosition = float(Rounded(args[1]));
+    e.timelineRunning = 1;
 }
 
 void F_ActionSetTimelinePosition(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self == nullptr)
         return;
     float position = float(Rounded(args[0]));
-    self->timelinePosition = Relative() ? self->timelinePosition + position : position;
+    InstanceExtra &e = self->EditExtra();
+    e.timelinePosition = Relative() ? e.timelinePosition + position : position;
 }
 
 void F_ActionSetTimelineSpeed(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self != nullptr)
-        self->timelineSpeed = Relative(self->timelineSpeed, args[0]);
+        self->EditExtra().timelineSpeed = Relative(self->Extra().timelineSpeed, args[0]);
 }
 
 void F_ActionTimelineSet(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self == nullptr)
         return;
-    self->timelineIndex = Rounded(args[0]);
-    self->timelinePosition = float(Rounded(args[1]));
-    self->timelineRunning = Rounded(args[2]) == 0 ? 1 : 0;
-    self->timelineLoop = Rounded(args[3]) == 1 ? 1 : 0;
+    InstanceExtra &e = self->EditExtra();
+    e.timelineIndex = Rounded(args[0]);
+    e.timelinePosition = float(Rounded(args[1]));
+    e.timelineRunning = Rounded(args[2]) == 0 ? 1 : 0;
+    e.timelineLoop = Rounded(args[3]) == 1 ? 1 : 0;
 }
 
 void F_ActionTimelineStart(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *) {
     if (self != nullptr)
-        self->timelineRunning = 1;
+        self->EditExtra().timelineRunning = 1;
 }
 
 void F_ActionTimelinePause(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *) {
     if (self != nullptr)
-        self->timelineRunning = 0;
+        self->EditExtra().timelineRunning = 0;
 }
 
 void F_ActionTimelineStop(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *) {
     if (self == nullptr)
         return;
-    self->timelinePosition = 0;
-    self->timelineRunning = 0;
+    InstanceExtra &e = self->EditExtra();
+    e.timelinePosition = 0;
+    e.timelineRunning = 0;
 }
 
 // --- information and screen

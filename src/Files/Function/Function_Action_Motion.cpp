@@ -181,20 +181,21 @@ void F_ActionPath(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue 
 void F_ActionPathEnd(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *) {
     if (self == nullptr)
         return;
-    self->pathIndex = -1;
-    self->pathSpeed = 0;
-    self->pathScale = 1;
-    self->pathOrientation = 0;
+    InstanceExtra &e = self->EditExtra();
+    e.pathIndex = -1;
+    e.pathSpeed = 0;
+    e.pathScale = 1;
+    e.pathOrientation = 0;
 }
 
 void F_ActionPathPosition(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self != nullptr)
-        self->SetPathPosition(Relative(self->pathPosition, args[0]));
+        self->SetPathPosition(Relative(self->Extra().pathPosition, args[0]));
 }
 
 void F_ActionPathSpeed(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {
     if (self != nullptr)
-        self->SetPathSpeed(Relative(self->pathSpeed, args[0]));
+        self->SetPathSpeed(Relative(self->Extra().pathSpeed, args[0]));
 }
 
 void F_ActionLinearStep(ScriptValue &, CInstance *self, CInstance *, int, ScriptValue *args) {

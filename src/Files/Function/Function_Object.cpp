@@ -131,13 +131,13 @@ void ForgetObject(CObject &object) {
     };
     for (auto *node = object.AllInstances().Head(); node != nullptr; node = node->next) {
         CInstance *instance = node->value;
-        std::erase_if(instance->objectLinks, intoObject);
+        instance->objectLinks.EraseIf(intoObject);
         if (instance->object == &object)
             instance->object = nullptr;
     }
     for (auto *node = object.Instances().Head(); node != nullptr; node = node->next) {
         CInstance *instance = node->value;
-        std::erase_if(instance->objectLinks, intoObject);
+        instance->objectLinks.EraseIf(intoObject);
         if (instance->object == &object)
             instance->object = nullptr;
     }

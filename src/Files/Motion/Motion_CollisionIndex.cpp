@@ -16,12 +16,15 @@ constexpr int64_t kWideCells = 64; // a box covering more cells is kept in the w
 // A search covering more cells than this walks the entries instead of the cells.
 constexpr int64_t kSearchCells = 1024;
 
+constexpr int32_t kInCells = -1;  // filed in the cells its box covers (none for an inverted box)
+constexpr int32_t kNotFiled = -2; // in no cell and not in the wide list
+
+// The box is the one it is filed under, so its cells need not be kept: 40 bytes an instance.
 struct Entry {
     CInstance *instance = nullptr; // null: a free slot
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1; // the cells it is filed in; none when cx0 > cx1
     int32_t stalePos = -1;
-    int32_t widePos = -1;
+    int32_t widePos = kNotFiled; // its place in the wide list, or kInCells, or kNotFiled
     uint32_t mark = 0;
 };
 
@@ -55,10 +58,14 @@ struct Index {
     int32_t count = 0;
 };
 
-// Made on first use and never freed: instances may be deleted during static destruction.
+// Made on first use and never freed: instances may be deleted during static destruction. An
+// instance with an entry was added, so whatever reads its entry finds the index made.
+Index *g_index = nullptr;
+
 Index &TheIndex() {
-    static Index *index = new Index();
-    return *index;
+    if (g_index == nullptr)
+        g_index = new Index();
+    return *g_index;
 }
 
 std::vector<uint32_t> &Bucket(Index &index, int32_t cx, int32_t cy) {
@@ -82,14 +89,14 @@ void Unfile(Index &index, uint32_t slot) {
         index.wide[size_t(e.widePos)] = moved;
         index.entries[moved].widePos = e.widePos;
         index.wide.pop_back();
-        e.widePos = -1;
-    } else {
-        for (int32_t cx = e.cx0; cx <= e.cx1; ++cx)
-            for (int32_t cy = e.cy0; cy <= e.cy1; ++cy)
+    } else if (e.widePos == kInCells) {
+        int32_t cx0 = e.left >> kCellShift, cx1 = e.right >> kCellShift;
+        int32_t cy0 = e.top >> kCellShift, cy1 = e.bottom >> kCellShift;
+        for (int32_t cx = cx0; cx <= cx1; ++cx)
+            for (int32_t cy = cy0; cy <= cy1; ++cy)
                 SwapRemove(Bucket(index, cx, cy), slot);
     }
-    e.cx0 = 0;
-    e.cx1 = -1;
+    e.widePos = kNotFiled;
 }
 
 void File(Index &index, uint32_t slot) {
@@ -101,7 +108,7 @@ void File(Index &index, uint32_t slot) {
         index.wide.push_back(slot);
         return;
     }
-    e.cx0 = cx0, e.cx1 = cx1, e.cy0 = cy0, e.cy1 = cy1;
+    e.widePos = kInCells;
     for (int32_t cx = cx0; cx <= cx1; ++cx) {
         for (int32_t cy = cy0; cy <= cy1; ++cy) {
             std::vector<uint32_t> &bucket = Bucket(index, cx, cy);
@@ -124,9 +131,7 @@ void Grow(Index &index) {
     index.wide.clear();
     for (uint32_t slot = 0; slot < index.entries.size(); ++slot) {
         Entry &e = index.entries[slot];
-        e.widePos = -1;
-        e.cx0 = 0;
-        e.cx1 = -1;
+        e.widePos = kNotFiled;
         if (e.instance != nullptr && e.stalePos < 0)
             File(index, slot);
     }
@@ -145,14 +150,17 @@ void Refresh(Index &index) {
             instance->Compute_BoundingBox();
         int32_t l = instance->bboxLeft, t = instance->bboxTop, r = instance->bboxRight,
                 b = instance->bboxBottom;
-        bool sameCells = e.widePos < 0 && e.cx0 <= e.cx1 && (l >> kCellShift) == e.cx0 &&
-                         (r >> kCellShift) == e.cx1 && (t >> kCellShift) == e.cy0 &&
-                         (b >> kCellShift) == e.cy1;
-        e.left = l, e.top = t, e.right = r, e.bottom = b;
-        if (!sameCells) {
-            Unfile(index, slot);
-            File(index, slot);
+        int32_t cx0 = e.left >> kCellShift, cx1 = e.right >> kCellShift;
+        int32_t cy0 = e.top >> kCellShift, cy1 = e.bottom >> kCellShift;
+        bool sameCells = e.widePos == kInCells && cx0 <= cx1 && (l >> kCellShift) == cx0 &&
+                         (r >> kCellShift) == cx1 && (t >> kCellShift) == cy0 && (b >> kCellShift) == cy1;
+        if (sameCells) {
+            e.left = l, e.top = t, e.right = r, e.bottom = b;
+            continue;
         }
+        Unfile(index, slot); // under the box it was filed with
+        e.left = l, e.top = t, e.right = r, e.bottom = b;
+        File(index, slot);
     }
 }
 
@@ -202,16 +210,23 @@ void CollisionIndex_Remove(CInstance *instance) {
     --index.count;
 }
 
+namespace {
+
+// Apart from the check, so that the check, which boxes moved every step meet, stays a few
+// instructions.
+[[gnu::noinline]] void MarkStale(Index &index, uint32_t slot) {
+    index.entries[slot].stalePos = int32_t(index.stale.size());
+    index.stale.push_back(slot);
+}
+
+} // namespace
+
 void CollisionIndex_Touch(CInstance *instance) {
     if (instance->collisionSlot == 0)
         return;
-    Index &index = TheIndex();
     uint32_t slot = instance->collisionSlot - 1;
-    Entry &e = index.entries[slot];
-    if (e.stalePos < 0) {
-        e.stalePos = int32_t(index.stale.size());
-        index.stale.push_back(slot);
-    }
+    if (g_index->entries[slot].stalePos < 0)
+        MarkStale(*g_index, slot);
 }
 
 void CollisionIndex_Candidates(float x1, float y1, float x2, float y2, std::vector<CInstance *> &out) {

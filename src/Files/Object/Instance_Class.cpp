@@ -48,6 +48,7 @@ float NormaliseDirection(float d) {
 
 BlockPool g_instanceBlocks{sizeof(CInstance), alignof(CInstance)};
 BlockPool g_variableListBlocks{sizeof(CVariableList), alignof(CVariableList)};
+BlockPool g_extraBlocks{sizeof(InstanceExtra), alignof(InstanceExtra)};
 
 } // namespace
 
@@ -64,8 +65,6 @@ void CInstance::operator delete(void *block, size_t size) {
 
 CInstance::CInstance(float x_, float y_, int id_, int objectIndex_, bool link)
     : stepMade(Run_StepStamp), id(id_), x(x_), y(y_), xstart(x_), ystart(y_), xprevious(x_), yprevious(y_) {
-    for (int32_t &a : alarm)
-        a = -1;
     if (Instance_SlotCount > 0) {
         slotCount = Instance_SlotCount;
         slots = MemoryManager::AllocArray<ScriptValue>(size_t(slotCount), __FILE__, __LINE__);
@@ -87,6 +86,12 @@ CInstance::~CInstance() {
     if (activationQueued != 0)
         InstanceList_Remove(ActivationChangeList, this);
     CollisionIndex_Remove(this);
+    g_extraBlocks.Give(extra);
+}
+
+InstanceExtra &CInstance::MakeExtra() {
+    extra = new (g_extraBlocks.Take()) InstanceExtra();
+    return *extra;
 }
 
 void CInstance::TakeObjectDefaults() {
@@ -131,8 +136,8 @@ void CInstance::UnlinkFromObject() {
 
 void CInstance::ChangeObject(int index) {
     InstanceList_AddUnique(Instance_ChangeList, this);
-    if (pendingOldObject == nullptr)
-        pendingOldObject = object;
+    if (Extra().pendingOldObject == nullptr)
+        EditExtra().pendingOldObject = object;
     objectIndex = index;
     object = Object_Data(index);
     if (object != nullptr) {
@@ -147,7 +152,8 @@ void CInstance::ChangeObject(int index) {
 void CInstance::ApplyObjectChange(CActiveList *active) {
     // The links remember the lists joined under the old object, whatever it was.
     UnlinkFromObject();
-    pendingOldObject = nullptr;
+    if (extra != nullptr)
+        extra->pendingOldObject = nullptr;
     LinkToObject();
     if (deactivated || active == nullptr || (filedIn != nullptr && filedIn != active))
         return;
@@ -219,8 +225,6 @@ void CInstance::CopyFrom(const CInstance &source, bool link) {
     object = source.object;
     if (link)
         LinkToObject();
-    for (int i = 0; i < kAlarmCount; ++i)
-        alarm[i] = source.alarm[i];
     if (slots != nullptr && source.slots != nullptr) {
         for (int32_t i = 0; i < slotCount && i < source.slotCount; ++i)
             ScriptValue_Assign(&slots[i], &source.slots[i]);
@@ -229,19 +233,15 @@ void CInstance::CopyFrom(const CInstance &source, bool link) {
     }
     markedForDeletion = source.markedForDeletion;
     deactivated = source.deactivated;
-    pathIndex = source.pathIndex;
-    pathPosition = source.pathPosition;
-    pathPositionPrevious = source.pathPositionPrevious;
-    pathSpeed = source.pathSpeed;
-    pathScale = source.pathScale;
-    pathOrientation = source.pathOrientation;
-    pathEndAction = source.pathEndAction;
-    timelineIndex = source.timelineIndex;
-    timelinePosition = source.timelinePosition;
-    timelineSpeed = source.timelineSpeed;
-    timelineRunning = source.timelineRunning;
-    timelineLoop = source.timelineLoop;
-    creationCode = source.creationCode;
+    if (extra != nullptr || source.extra != nullptr) {
+        // The path's start and a pending object change stay this instance's own.
+        InstanceExtra &e = EditExtra();
+        InstanceExtra kept = e;
+        e = source.Extra();
+        e.pathStartX = kept.pathStartX;
+        e.pathStartY = kept.pathStartY;
+        e.pendingOldObject = kept.pendingOldObject;
+    }
     outsideReported = source.outsideReported;
     CollisionIndex_Touch(this);
 }
@@ -361,12 +361,12 @@ void CInstance::ApplyFrictionGravity() {
 }
 
 int CInstance::GetAlarm(int i) const {
-    return i >= 0 && i < kAlarmCount ? alarm[i] : -1;
+    return i >= 0 && i < kAlarmCount ? Extra().alarm[i] : -1;
 }
 
 void CInstance::SetAlarm(int i, int value) {
     if (i >= 0 && i < kAlarmCount)
-        alarm[i] = value;
+        EditExtra().alarm[i] = value;
 }
 
 int CInstance::GetImageNumber() const {
@@ -375,15 +375,15 @@ int CInstance::GetImageNumber() const {
 }
 
 void CInstance::SetPathPosition(float position) {
-    pathPosition = position < 0 ? 0.0f : position > 1 ? 1.0f : position;
+    EditExtra().pathPosition = position < 0 ? 0.0f : position > 1 ? 1.0f : position;
 }
 
 void CInstance::SetPathPositionPrevious(float position) {
-    pathPositionPrevious = position < 0 ? 0.0f : position > 1 ? 1.0f : position;
+    EditExtra().pathPositionPrevious = position < 0 ? 0.0f : position > 1 ? 1.0f : position;
 }
 
 void CInstance::SetPathSpeed(float s) {
-    pathSpeed = s;
+    EditExtra().pathSpeed = s;
 }
 
 bool CInstance::SpriteOf(int index, SpriteInfo &out) const {

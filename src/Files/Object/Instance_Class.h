@@ -22,6 +22,30 @@ constexpr int kPathEndRestart = 1;
 constexpr int kPathEndContinue = 2;
 constexpr int kPathEndReverse = 3;
 
+// What few instances use: alarms, the path and the timeline being followed, the room's creation
+// code and an object change waiting for the list upkeep. An instance makes its record at the
+// first write and reads these defaults until then, so a room of plain instances stays small.
+struct InstanceExtra {
+    CCode *creationCode = nullptr; // the room's; not owned
+    CObject *pendingOldObject = nullptr;
+    int32_t alarm[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t pathIndex = -1;
+    float pathPosition = 0;
+    float pathPositionPrevious = 0;
+    float pathSpeed = 0;
+    float pathScale = 1;
+    float pathOrientation = 0;
+    int32_t pathEndAction = 0;
+    float pathStartX = 0;
+    float pathStartY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePosition = 0;
+    float timelineSpeed = 1;
+    uint8_t timelineRunning = 0;
+    uint8_t timelineLoop = 0;
+};
+inline constexpr InstanceExtra kNoInstanceExtra{};
+
 // Fields are open, as the built-in variables, the room and the saved games read and write them;
 // the setters keep what depends on a field (speeds, the box) in step and are the usual way in.
 class CInstance {
@@ -59,6 +83,9 @@ public:
     void ComputeHVSpeed();
     void ComputeSpeedDirection();
     void ApplyFrictionGravity();
+    // The extra record, or the defaults when it was never written.
+    const InstanceExtra &Extra() const { return extra != nullptr ? *extra : kNoInstanceExtra; }
+    InstanceExtra &EditExtra() { return extra != nullptr ? *extra : MakeExtra(); }
     int GetAlarm(int i) const; // -1 outside 0..11
     void SetAlarm(int i, int value);
     int GetImageNumber() const;
@@ -93,9 +120,8 @@ public:
     CObject *object = nullptr;
     CPhysicsObject *physicsBody = nullptr;
     CVariableList *variables = nullptr; // owned; null when the instance has slots
-    CCode *creationCode = nullptr;      // the room's; not owned
-    CObject *pendingOldObject = nullptr;
-    CInstance *next = nullptr; // active-list links
+    InstanceExtra *extra = nullptr;     // owned; made by EditExtra
+    CInstance *next = nullptr;          // active-list links
     CInstance *prev = nullptr;
     CActiveList *filedIn = nullptr; // the list next/prev belong to, null when in none
     ObjectLinks objectLinks;
@@ -133,19 +159,6 @@ public:
     int32_t bboxTop = 0;
     int32_t bboxRight = 0;
     int32_t bboxBottom = 0;
-    int32_t alarm[kAlarmCount];
-    int32_t pathIndex = -1;
-    float pathPosition = 0;
-    float pathPositionPrevious = 0;
-    float pathSpeed = 0;
-    float pathScale = 1;
-    float pathOrientation = 0;
-    int32_t pathEndAction = 0;
-    float pathStartX = 0;
-    float pathStartY = 0;
-    int32_t timelineIndex = -1;
-    float timelinePosition = 0;
-    float timelineSpeed = 1;
     float depth = 0;
     float filedDepth = 0;       // the depth it was filed under in the active list
     int32_t slotCount = 0;      // of `slots`, fixed when made
@@ -161,8 +174,6 @@ public:
     uint8_t skipCreation = 0;
     uint8_t creationDone = 0;
     uint8_t preciseMask = 0;
-    uint8_t timelineRunning = 0;
-    uint8_t timelineLoop = 0;
     uint8_t outsideReported = 0;  // the Other event for leaving the room was sent
     bool depthIndexed = false;    // counted in that list's depth groups
     uint8_t activationQueued = 0; // in ActivationChangeList
@@ -175,4 +186,5 @@ private:
     bool BoxMayTouch(float &x1, float &y1, float &x2, float &y2); // orders the corners first
     template <typename Collide> bool MaskHit(bool precise, Collide collide);
     void FreeVariables();
+    InstanceExtra &MakeExtra();
 };

@@ -26,95 +26,98 @@ const CPath *FollowedPath(int index) {
 
 void CInstance::StartPath(int path, float speed_, float scale, float orientation, bool relative,
                           int endAction) {
-    pathIndex = path;
+    InstanceExtra &e = EditExtra();
+    e.pathIndex = path;
     const CPath *followed = path >= 0 ? FollowedPath(path) : nullptr;
     if (followed == nullptr || !(scale >= 0)) {
-        pathIndex = -1;
+        e.pathIndex = -1;
         return;
     }
-    pathSpeed = speed_;
-    pathPosition = speed_ >= 0 ? 0.0f : 1.0f;
-    pathPositionPrevious = pathPosition;
-    pathScale = scale;
-    pathOrientation = orientation;
-    pathEndAction = endAction;
-    pathStartX = x;
-    pathStartY = y;
+    e.pathSpeed = speed_;
+    e.pathPosition = speed_ >= 0 ? 0.0f : 1.0f;
+    e.pathPositionPrevious = e.pathPosition;
+    e.pathScale = scale;
+    e.pathOrientation = orientation;
+    e.pathEndAction = endAction;
+    e.pathStartX = x;
+    e.pathStartY = y;
     if (!relative) {
         // Placed where the path has that position; the start point is then where position 0
         // would put it, so that every position lands on the path as it lies (a path run
         // backwards from its end would otherwise be offset by its whole extent).
-        PathPoint at = followed->GetPosition(pathPosition), origin = followed->GetPosition(0);
+        PathPoint at = followed->GetPosition(e.pathPosition), origin = followed->GetPosition(0);
         SetPosition(at.x, at.y);
         double ox, oy;
         Orient(double(at.x) - origin.x, double(at.y) - origin.y, orientation, scale, ox, oy);
-        pathStartX = float(double(x) - ox);
-        pathStartY = float(double(y) - oy);
+        e.pathStartX = float(double(x) - ox);
+        e.pathStartY = float(double(y) - oy);
     }
 }
 
 bool CInstance::AdvancePath() {
-    if (pathIndex < 0)
+    if (extra == nullptr || extra->pathIndex < 0)
         return false;
-    const CPath *path = FollowedPath(pathIndex);
+    InstanceExtra &e = *extra;
+    const CPath *path = FollowedPath(e.pathIndex);
     if (path == nullptr)
         return false;
-    float factor = path->GetPosition(pathPosition).speed;
+    float factor = path->GetPosition(e.pathPosition).speed;
     // A scale of 0 shrinks the path to a point; it is then timed as at scale 1 rather than
     // dividing by zero.
-    float scale = pathScale != 0 ? pathScale : 1.0f;
-    pathPosition = float(double(pathPosition) +
-                         double(pathSpeed) * factor / (double(scale) * 100.0) / path->GetLength());
+    float scale = e.pathScale != 0 ? e.pathScale : 1.0f;
+    e.pathPosition = float(double(e.pathPosition) +
+                           double(e.pathSpeed) * factor / (double(scale) * 100.0) / path->GetLength());
 
-    bool ended = pathPosition >= 1 || pathPosition <= 0;
-    bool reported = ended && pathSpeed != 0;
+    bool ended = e.pathPosition >= 1 || e.pathPosition <= 0;
+    bool reported = ended && e.pathSpeed != 0;
     if (ended) {
-        switch (pathEndAction) {
+        switch (e.pathEndAction) {
         case kPathEndStop:
             // Stopped at the end it reached: the start, for a path run backwards.
-            if (pathSpeed != 0) {
-                pathPosition = pathPosition <= 0 ? 0.0f : 1.0f;
-                pathIndex = -1;
+            if (e.pathSpeed != 0) {
+                e.pathPosition = e.pathPosition <= 0 ? 0.0f : 1.0f;
+                e.pathIndex = -1;
             }
             break;
         case kPathEndRestart:
-            pathPosition = pathPosition < 0 ? pathPosition + 1 : pathPosition - 1;
+            e.pathPosition = e.pathPosition < 0 ? e.pathPosition + 1 : e.pathPosition - 1;
             break;
         case kPathEndContinue: {
             PathPoint first = path->GetPosition(0), last = path->GetPosition(1);
             double dx, dy;
-            Orient(double(last.x) - first.x, double(last.y) - first.y, pathOrientation, pathScale, dx, dy);
-            if (pathPosition < 0) {
-                pathStartX = float(pathStartX - dx);
-                pathStartY = float(pathStartY - dy);
-                pathPosition += 1;
+            Orient(double(last.x) - first.x, double(last.y) - first.y, e.pathOrientation, e.pathScale, dx,
+                   dy);
+            if (e.pathPosition < 0) {
+                e.pathStartX = float(e.pathStartX - dx);
+                e.pathStartY = float(e.pathStartY - dy);
+                e.pathPosition += 1;
             } else {
-                pathStartX = float(pathStartX + dx);
-                pathStartY = float(pathStartY + dy);
-                pathPosition -= 1;
+                e.pathStartX = float(e.pathStartX + dx);
+                e.pathStartY = float(e.pathStartY + dy);
+                e.pathPosition -= 1;
             }
             break;
         }
         case kPathEndReverse:
-            if (pathPosition < 0) {
-                pathPosition = -pathPosition;
-                pathSpeed = std::fabs(pathSpeed);
+            if (e.pathPosition < 0) {
+                e.pathPosition = -e.pathPosition;
+                e.pathSpeed = std::fabs(e.pathSpeed);
             } else {
-                pathPosition = 2 - pathPosition;
-                pathSpeed = -std::fabs(pathSpeed);
+                e.pathPosition = 2 - e.pathPosition;
+                e.pathSpeed = -std::fabs(e.pathSpeed);
             }
             break;
         default:
-            pathPosition = 1;
-            pathIndex = -1;
+            e.pathPosition = 1;
+            e.pathIndex = -1;
             break;
         }
     }
 
-    PathPoint at = path->GetPosition(pathPosition), origin = path->GetPosition(0);
+    PathPoint at = path->GetPosition(e.pathPosition), origin = path->GetPosition(0);
     double ox, oy;
-    Orient(double(at.x) - origin.x, double(at.y) - origin.y, pathOrientation, pathScale, ox, oy);
-    float tx = float(pathStartX + ox), ty = float(pathStartY + oy);
+    Orient(double(at.x) - origin.x, double(at.y) - origin.y, e.pathOrientation, e.pathScale, ox, oy);
+    float tx = float(e.pathStartX + ox), ty = float(e.pathStartY + oy);
     SetHSpeed(tx - x);
     SetVSpeed(ty - y);
     SetSpeed(0);

@@ -77,20 +77,21 @@ bool CInstance::WriteSaved(IBuffer &buffer) {
     w.Bool(visible);
     w.Bool(solid);
     w.Bool(persistent);
-    for (int32_t a : alarm)
+    const InstanceExtra &e = Extra();
+    for (int32_t a : e.alarm)
         w.S32(a);
     w.Bool(markedForDeletion);
-    w.S32(pathIndex);
-    for (float v : {pathPosition, pathPositionPrevious, pathSpeed, pathScale, pathOrientation})
+    w.S32(e.pathIndex);
+    for (float v : {e.pathPosition, e.pathPositionPrevious, e.pathSpeed, e.pathScale, e.pathOrientation})
         w.F32(v);
-    w.S32(pathEndAction);
-    w.F32(pathStartX);
-    w.F32(pathStartY);
-    w.S32(timelineIndex);
-    w.F32(timelinePosition);
-    w.F32(timelineSpeed);
-    w.Bool(timelineRunning);
-    w.Bool(timelineLoop);
+    w.S32(e.pathEndAction);
+    w.F32(e.pathStartX);
+    w.F32(e.pathStartY);
+    w.S32(e.timelineIndex);
+    w.F32(e.timelinePosition);
+    w.F32(e.timelineSpeed);
+    w.Bool(e.timelineRunning);
+    w.Bool(e.timelineLoop);
     w.Bool(outsideReported);
     if (variables != nullptr) {
         if (!variables->Save(buffer))
@@ -127,20 +128,22 @@ bool CInstance::ReadSaved(IBuffer &buffer) {
     visible = r.Bool();
     solid = r.Bool();
     persistent = r.Bool();
-    for (int32_t &a : alarm)
+    InstanceExtra &e = EditExtra(); // a saved instance keeps every value it had
+    for (int32_t &a : e.alarm)
         a = r.S32();
     markedForDeletion = r.Bool();
-    pathIndex = r.S32();
-    for (float *v : {&pathPosition, &pathPositionPrevious, &pathSpeed, &pathScale, &pathOrientation})
+    e.pathIndex = r.S32();
+    for (float *v :
+         {&e.pathPosition, &e.pathPositionPrevious, &e.pathSpeed, &e.pathScale, &e.pathOrientation})
         *v = r.F32();
-    pathEndAction = r.S32();
-    pathStartX = r.F32();
-    pathStartY = r.F32();
-    timelineIndex = r.S32();
-    timelinePosition = r.F32();
-    timelineSpeed = r.F32();
-    timelineRunning = r.Bool();
-    timelineLoop = r.Bool();
+    e.pathEndAction = r.S32();
+    e.pathStartX = r.F32();
+    e.pathStartY = r.F32();
+    e.timelineIndex = r.S32();
+    e.timelinePosition = r.F32();
+    e.timelineSpeed = r.F32();
+    e.timelineRunning = r.Bool();
+    e.timelineLoop = r.Bool();
     outsideReported = r.Bool();
     if (!r.Ok())
         return false;

@@ -75,8 +75,65 @@ struct ObjectLink {
     SLinkedList<CInstance> *list;
     SLinkedListNode<CInstance> *node;
 };
-// An instance joins its object's list and a few all-instances lists: room for 4 is reserved.
-using ObjectLinks = std::vector<ObjectLink, UsualSizeAllocator<ObjectLink, 4>>;
+// The links of one instance. Most instances join two lists (their object's and its all-instances
+// list), which are kept in place; more (an object with ancestors) move to a block of their own.
+class ObjectLinks {
+public:
+    ObjectLinks() = default;
+    ~ObjectLinks() { Release(); }
+    ObjectLinks(const ObjectLinks &) = delete;
+    ObjectLinks &operator=(const ObjectLinks &) = delete;
+
+    const ObjectLink *begin() const { return m_capacity > kInPlace ? m_block : m_inPlace; }
+    const ObjectLink *end() const { return begin() + m_count; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    void clear() { m_count = 0; } // the room stays
+    void reserve(size_t count) {
+        if (count > m_capacity)
+            Grow(count);
+    }
+    void push_back(const ObjectLink &link) {
+        if (m_count == m_capacity)
+            Grow(size_t(m_capacity) * 2);
+        Data()[m_count++] = link;
+    }
+    // Keeps the order of the links that stay.
+    template <typename Predicate> void EraseIf(Predicate predicate) {
+        ObjectLink *links = Data();
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < m_count; ++i)
+            if (!predicate(links[i]))
+                links[kept++] = links[i];
+        m_count = kept;
+    }
+
+private:
+    static constexpr uint32_t kInPlace = 2;
+    ObjectLink *Data() { return m_capacity > kInPlace ? m_block : m_inPlace; }
+    void Grow(size_t capacity) {
+        UsualSizeAllocator<ObjectLink, 4> allocator;
+        ObjectLink *block = allocator.allocate(capacity);
+        const ObjectLink *from = begin();
+        for (uint32_t i = 0; i < m_count; ++i)
+            block[i] = from[i];
+        Release();
+        m_block = block;
+        m_capacity = uint32_t(capacity);
+    }
+    void Release() {
+        if (m_capacity > kInPlace)
+            UsualSizeAllocator<ObjectLink, 4>().deallocate(m_block, m_capacity);
+        m_capacity = kInPlace;
+    }
+
+    union {
+        ObjectLink m_inPlace[kInPlace];
+        ObjectLink *m_block;
+    };
+    uint32_t m_count = 0;
+    uint32_t m_capacity = kInPlace;
+};
 
 class CObject {
 public:

@@ -399,7 +399,7 @@ void CPhysicsWorld::SyncInstances() {
         return;
     for (CInstance *instance = active->head; instance != nullptr;) {
         CInstance *next = instance->next;
-        if (instance->pathIndex >= 0) {
+        if (instance->Extra().pathIndex >= 0) {
             if (instance->AdvancePath() && g_hooks.performEvent != nullptr)
                 g_hooks.performEvent(instance, instance, kEventOther, kOtherEndOfPath);
             CPhysicsObject *object = instance->physicsBody;
@@ -466,7 +466,8 @@ template <bool RestingStays> void CPhysicsWorld::WriteBack() {
         }
         instance->x = x;
         instance->y = y;
-        instance->SetImageAngle(angle);
+        if (angle != instance->imageAngle)
+            instance->imageAngle = angle; // as SetImageAngle, which would tell the index a second time
         instance->MarkBoxDirty();
     }
 }

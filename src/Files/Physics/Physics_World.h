@@ -151,7 +151,7 @@ const PhysicsRunnerHooks &Physics_RunnerHooks();
 inline CInstance *Physics_BodyInstance(b2Body *body) {
     return reinterpret_cast<CInstance *>(body->GetUserData().pointer);
 }
-// The wake of the Parts: only a body that sleeps is woken (its sleep time restarts).
+// Only a body that sleeps is woken (its sleep time restarts).
 inline void Physics_Wake(b2Body *body) {
     if (!body->IsAwake())
         body->SetAwake(true);

@@ -116,20 +116,20 @@ void VM_DebugWriteInstance(IBuffer &buffer, CInstance *instance) {
     F32(buffer, i.imageXScale);
     F32(buffer, i.imageYScale);
     for (int a = 0; a < kAlarmCount; ++a)
-        U32(buffer, i.alarm[a]);
-    U32(buffer, i.pathIndex);
-    F32(buffer, i.pathPosition);
-    F32(buffer, i.pathPositionPrevious);
-    U32(buffer, i.pathEndAction);
-    F32(buffer, i.pathScale);
-    F32(buffer, i.pathSpeed);
-    F32(buffer, i.pathOrientation);
+        U32(buffer, i.Extra().alarm[a]);
+    U32(buffer, i.Extra().pathIndex);
+    F32(buffer, i.Extra().pathPosition);
+    F32(buffer, i.Extra().pathPositionPrevious);
+    U32(buffer, i.Extra().pathEndAction);
+    F32(buffer, i.Extra().pathScale);
+    F32(buffer, i.Extra().pathSpeed);
+    F32(buffer, i.Extra().pathOrientation);
     WritePhysics(buffer, instance);
-    U32(buffer, i.timelineIndex);
-    U32(buffer, i.timelineRunning);
-    F32(buffer, i.timelineSpeed);
-    F32(buffer, i.timelinePosition);
-    U32(buffer, i.timelineLoop);
+    U32(buffer, i.Extra().timelineIndex);
+    U32(buffer, i.Extra().timelineRunning);
+    F32(buffer, i.Extra().timelineSpeed);
+    F32(buffer, i.Extra().timelinePosition);
+    U32(buffer, i.Extra().timelineLoop);
     VM_DebugWriteVariables(buffer, i.variables);
 }
 

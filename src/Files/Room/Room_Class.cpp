@@ -110,7 +110,7 @@ void CRoom::CopyFrom(const CRoom *source, bool fromRecord) {
             if (in.objectIndex < 0)
                 continue;
             auto *instance = new CInstance(float(in.x), float(in.y), in.id, in.objectIndex, true);
-            instance->creationCode = in.code.get();
+            instance->EditExtra().creationCode = in.code.get();
             instance->imageXScale = in.xscale;
             instance->imageYScale = in.yscale;
             instance->imageBlend = in.colour & 0xFFFFFF;

@@ -103,8 +103,8 @@ void CreateStartInstances() {
         if (instance->markedForDeletion != 0)
             continue;
         PerformEvent_Instance(instance, instance, kEventCreate, 0);
-        if (instance->creationCode != nullptr)
-            RunCode(instance, instance->creationCode);
+        if (CCode *code = instance->Extra().creationCode)
+            RunCode(instance, code);
         instance->creationDone = 1;
     }
     Run_Room->startList.clear();

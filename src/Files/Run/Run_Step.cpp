@@ -43,7 +43,8 @@ AnimationNotes Animate() {
         CInstance *next = instance->next; // Animation End may file instances anew
         instance->xprevious = instance->x;
         instance->yprevious = instance->y;
-        instance->pathPositionPrevious = instance->pathPosition;
+        if (InstanceExtra *e = instance->extra)
+            e->pathPositionPrevious = e->pathPosition;
         instance->imageIndex += instance->imageSpeed;
         int count = instance->GetImageNumber();
         if (std::trunc(instance->imageIndex) >= float(count)) {
@@ -53,8 +54,8 @@ AnimationNotes Animate() {
             instance->imageIndex += float(count);
             PerformEvent_Instance(instance, instance, kEventOther, kOtherAnimationEnd);
         }
-        notes.anyTimeline |= instance->timelineRunning != 0;
-        notes.anyPath |= instance->pathIndex >= 0;
+        notes.anyTimeline |= instance->Extra().timelineRunning != 0;
+        notes.anyPath |= instance->Extra().pathIndex >= 0;
         instance = next;
     }
     return notes;
@@ -68,9 +69,9 @@ void Timelines() {
     uint64_t before = Run_StepStamp++;
     for (CInstance *instance = Run_Room->active.head; instance != nullptr;) {
         CInstance *next = instance->next;
-        if (Receives(instance, before) && instance->timelineRunning != 0)
-            TimeLine_Advance(instance, instance->timelineIndex, instance->timelinePosition,
-                             instance->timelineSpeed, instance->timelineLoop != 0);
+        if (Receives(instance, before) && instance->Extra().timelineRunning != 0)
+            TimeLine_Advance(instance, instance->extra->timelineIndex, instance->extra->timelinePosition,
+                             instance->extra->timelineSpeed, instance->extra->timelineLoop != 0);
         instance = next;
     }
 }
@@ -85,9 +86,9 @@ void Alarms() {
             for (auto *node = object->Instances().Head(); node != nullptr;) {
                 CInstance *instance = node->value;
                 node = node->next;
-                if (!Receives(instance, before) || instance->alarm[number] < 0)
+                if (!Receives(instance, before) || instance->Extra().alarm[number] < 0)
                     continue;
-                if (--instance->alarm[number] == 0)
+                if (--instance->extra->alarm[number] == 0)
                     PerformEvent(instance, instance, index, kEventAlarm, number);
             }
         }
@@ -215,7 +216,8 @@ void OtherEvents() {
 
 void StepBack(CInstance *instance) {
     instance->SetPosition(instance->xprevious, instance->yprevious);
-    instance->pathPosition = instance->pathPositionPrevious;
+    if (InstanceExtra *e = instance->extra)
+        e->pathPosition = e->pathPositionPrevious;
 }
 
 void Collide(CInstance *a, CInstance *b) {

@@ -46,6 +46,12 @@ SpriteInfo SpriteOf(const CInstance *self, bool &found) {
     bool Get_##name(CInstance *self, int, ScriptValue &out) {                                                \
         return Real(out, (expr));                                                                            \
     }
+#define EXTRA_FLOAT(name, field)                                                                             \
+    FIELD_GET(name, self->Extra().field)                                                                     \
+    bool Set_##name(CInstance *self, int, const ScriptValue &v) {                                            \
+        self->EditExtra().field = Single(v.real);                                                            \
+        return true;                                                                                         \
+    }
 #define FIELD_FLOAT(name, field)                                                                             \
     FIELD_GET(name, self->field)                                                                             \
     bool Set_##name(CInstance *self, int, const ScriptValue &v) {                                            \
@@ -168,40 +174,40 @@ bool Set_mask_index(CInstance *self, int, const ScriptValue &v) {
     self->SetMask(WholeSingle(v.real));
     return true;
 }
-FIELD_GET(path_index, self->pathIndex)
-FIELD_GET(path_position, self->pathPosition)
+FIELD_GET(path_index, self->Extra().pathIndex)
+FIELD_GET(path_position, self->Extra().pathPosition)
 bool Set_path_position(CInstance *self, int, const ScriptValue &v) {
-    self->pathPosition = Clamp01(v.real);
+    self->EditExtra().pathPosition = Clamp01(v.real);
     return true;
 }
-FIELD_GET(path_positionprevious, self->pathPositionPrevious)
+FIELD_GET(path_positionprevious, self->Extra().pathPositionPrevious)
 bool Set_path_positionprevious(CInstance *self, int, const ScriptValue &v) {
-    self->pathPositionPrevious = Clamp01(v.real);
+    self->EditExtra().pathPositionPrevious = Clamp01(v.real);
     return true;
 }
-FIELD_FLOAT(path_speed, pathSpeed)
-FIELD_FLOAT(path_scale, pathScale)
-FIELD_FLOAT(path_orientation, pathOrientation)
-FIELD_GET(path_endaction, self->pathEndAction)
+EXTRA_FLOAT(path_speed, pathSpeed)
+EXTRA_FLOAT(path_scale, pathScale)
+EXTRA_FLOAT(path_orientation, pathOrientation)
+FIELD_GET(path_endaction, self->Extra().pathEndAction)
 bool Set_path_endaction(CInstance *self, int, const ScriptValue &v) {
-    self->pathEndAction = WholeSingle(v.real);
+    self->EditExtra().pathEndAction = WholeSingle(v.real);
     return true;
 }
-FIELD_GET(timeline_index, self->timelineIndex)
+FIELD_GET(timeline_index, self->Extra().timelineIndex)
 bool Set_timeline_index(CInstance *self, int, const ScriptValue &v) {
-    self->timelineIndex = WholeSingle(v.real);
+    self->EditExtra().timelineIndex = WholeSingle(v.real);
     return true;
 }
-FIELD_FLOAT(timeline_position, timelinePosition)
-FIELD_FLOAT(timeline_speed, timelineSpeed)
-FIELD_GET(timeline_running, self->timelineRunning != 0 ? 1 : 0)
+EXTRA_FLOAT(timeline_position, timelinePosition)
+EXTRA_FLOAT(timeline_speed, timelineSpeed)
+FIELD_GET(timeline_running, self->Extra().timelineRunning != 0 ? 1 : 0)
 bool Set_timeline_running(CInstance *self, int, const ScriptValue &v) {
-    self->timelineRunning = FlagOneOrMore(v.real);
+    self->EditExtra().timelineRunning = FlagOneOrMore(v.real);
     return true;
 }
-FIELD_GET(timeline_loop, self->timelineLoop != 0 ? 1 : 0)
+FIELD_GET(timeline_loop, self->Extra().timelineLoop != 0 ? 1 : 0)
 bool Set_timeline_loop(CInstance *self, int, const ScriptValue &v) {
-    self->timelineLoop = FlagOneOrMore(v.real);
+    self->EditExtra().timelineLoop = FlagOneOrMore(v.real);
     return true;
 }
 bool Get_async_load(CInstance *, int, ScriptValue &out) {

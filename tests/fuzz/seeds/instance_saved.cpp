@@ -17,7 +17,7 @@ void Save(const std::string &folder, const char *name, uint8_t form, int slots) 
     for (int n = 0; n < 2; ++n) {
         CInstance instance(float(10 * n), 20, 100001 + n, -1, false);
         instance.SetSpeed(3);
-        instance.alarm[2] = 30;
+        instance.EditExtra().alarm[2] = 30;
         if (instance.slots != nullptr) {
             ScriptValue_SetString(instance.slots[0], "slot text");
             instance.slots[slots - 1] = ScriptValue_MakeReal(7.5);
