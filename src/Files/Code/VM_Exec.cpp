@@ -1210,6 +1210,14 @@ uint8_t *Loop(VMState &s) {
         &&mod,       &&compare, &&branch, &&conv, &&call, &&ret,
     };
     static_assert(std::size(kCases) == kInlineRet + 1);
+    // Each opcode's case address, so that a dispatch is one load from the opcode (not a kind
+    // read first and then its case: two dependent loads on every instruction).
+    static const std::array<const void *, 256> kOpcodeCases = [] {
+        std::array<const void *, 256> cases{};
+        for (size_t op = 0; op < cases.size(); ++op)
+            cases[op] = kCases[kInlineKinds[op]];
+        return cases;
+    }();
     static const void *const kQuickSteps[] = {
         // in the order of VMQuickOp
         &&quickLoad,         &&quickLoadElement,  &&quickConstant,    &&quickToInt,       &&quickAddStack,
@@ -1276,7 +1284,7 @@ uint8_t *Loop(VMState &s) {
         in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
         next = code + pc + 4;                                                                                \
         following = codeSize - pc - 4;                                                                       \
-        goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+        goto *kOpcodeCases[in.Opcode()];                                                                     \
     } while (false)
 
 // After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
