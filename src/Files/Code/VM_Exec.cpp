@@ -72,7 +72,12 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
 // fixed-size copy per value beats a variable-length memcpy (a rep movs).
+// One value, what most calls move, skips the loop's set-up.
 [[gnu::always_inline]] inline void CopyValues(void *to, const void *from, uint32_t count) {
+    if (count == 1) {
+        std::memcpy(to, from, sizeof(ScriptValue));
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
@@ -80,6 +85,10 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 
 // Sets values to real 0 (all bits zero), as few as CopyValues moves.
 [[gnu::always_inline]] inline void ZeroValues(void *to, uint32_t count) {
+    if (count == 1) {
+        std::memset(to, 0, sizeof(ScriptValue));
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
 }
@@ -1859,7 +1868,11 @@ call : {
     s.pc = pc + 4 + 4;
     s.immediateSize = 4;
     sp = EnterScript(sp, argc, script, &s);
-    goto reload;
+    // The callee starts at 0 on a new frame and a fresh list; the stack has not moved.
+    pc = 0, code = s.codeData, codeSize = s.codeSize;
+    frameBase = sp, locals = s.locals->Buckets();
+    takeQuick(s);
+    VM_NEXT();
 }
 
 ret : {
@@ -1872,7 +1885,11 @@ ret : {
     const ScriptValue value =
         in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
     sp = PushValue(LeaveFrame(s), value);
-    goto reload;
+    // The stack has not moved: only the caller's code, frame and locals come back.
+    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
+    frameBase = s.frameBase, locals = bucketsOf(s.locals);
+    takeQuick(s);
+    VM_NEXT();
 }
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
