@@ -197,6 +197,16 @@ uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
 }
 
+// The code of a script being entered or returned to, which has bytecode: the call checked it,
+// and a caller ran its own to make the call.
+[[gnu::always_inline]] inline void SetRunningCode(VMState &s, const VMScriptCode *running) {
+    const VMBuffer *code = running->code;
+    assert(code != nullptr && code->Data() != nullptr);
+    s.running = running;
+    s.codeData = code->Data();
+    s.codeSize = code->Size();
+}
+
 void SetCode(VMState &s, const VMScriptCode *running) {
     VMBuffer *code = running->code;
     s.running = running;
@@ -752,7 +762,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
             ZeroValues(ArgumentSlots + kept, saved - kept);
     }
     s->frameBase = sp;
-    SetCode(*s, script);
+    SetRunningCode(*s, script);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
@@ -782,7 +792,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
     // Whatever the caller's slots were, they are exactly its saved ones again.
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    SetCode(s, frame.running);
+    SetRunningCode(s, frame.running);
     s.pc = frame.returnPc;
     uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
