@@ -1306,6 +1306,22 @@ uint8_t *Loop(VMState &s) {
         goto *kOpcodeCases[in.Opcode()];                                                                     \
     } while (false)
 
+// The next word at the end of a run: when it starts another run (a loop's test after its body,
+// the body again after the test), straight into that run, past the push case that would find it;
+// VM_NEXT's checks come first all the same.
+#define VM_NEXT_AFTER_RUN()                                                                                  \
+    do {                                                                                                     \
+        if (codeSize - pc >= 4 && uintptr_t(sp) >= stackReserve && quickAt[pc >> 2] != 0) {                 \
+            in = VMInstruction{VM_ReadWord(code + pc)};                                                      \
+            next = code + pc + 4;                                                                            \
+            following = codeSize - pc - 4;                                                                   \
+            step = quickSteps + quickAt[pc >> 2] - 1;                                                        \
+            quickTop = quickStack;                                                                           \
+            goto *kQuickSteps[size_t(step->op)];                                                             \
+        }                                                                                                    \
+        VM_NEXT();                                                                                           \
+    } while (false)
+
 // After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
 // local that holds a real, as the pop case would run it.
 #define VM_THEN_POP_LOCAL()                                                                                  \
@@ -1754,7 +1770,7 @@ quickStore : {
     IndexFailure.flag = 0;
     local->real = acc;
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickStoreElement : {
     // The value, the target and the index (acc) as the pop finds them. The array may grow before
@@ -1771,7 +1787,7 @@ quickStoreElement : {
     item->string = nullptr;
     item->real = quickTop[-2];
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickBranch:
     // The branch that pumps messages is the handler's.
@@ -1783,10 +1799,10 @@ quickBranch:
     // would hold the next fetch until the comparison is known.
     if ((acc != 0.0) == (step->opcode == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 quickTestConst:
     quickValue = VM_QUICK_PLACE();
     if (quickValue == nullptr || quickValue->kind != kKindReal ||
@@ -1796,10 +1812,10 @@ quickTestConst:
     IndexFailure.flag = 0;
     if (VM_Compare(step->opcode, quickValue->real - step->value) == (step->branch == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 quickUpdateConst : {
     quickValue = VM_QUICK_PLACE();
     ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
@@ -1810,7 +1826,7 @@ quickUpdateConst : {
     IndexFailure.flag = 0;
     local->real = VM_QuickArith(step->opcode, left, right);
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 #define VM_QUICK_INTO(name, compute)                                                                         \
     quick##name##Into : {                                                                                    \
@@ -1821,7 +1837,7 @@ quickUpdateConst : {
         IndexFailure.flag = 0;                                                                               \
         local->real = compute;                                                                               \
         pc = step->end;                                                                                      \
-        VM_NEXT();                                                                                           \
+        VM_NEXT_AFTER_RUN();                                                                                 \
     }
     VM_QUICK_INTO(Add, left + right)
     VM_QUICK_INTO(Sub, left - right)
@@ -1842,10 +1858,10 @@ quickLoopConst : {
     VM_BranchCount += 2;
     if (VM_Compare(step->testOpcode, tested->real - step->testValue) == (step->branch == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickFail:
     goto pushVariable;
@@ -1902,6 +1918,7 @@ ret : {
     VM_NEXT();
 }
 #undef VM_NEXT
+#undef VM_NEXT_AFTER_RUN
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
 #undef VM_THEN_CONSTANT_OPERATOR
