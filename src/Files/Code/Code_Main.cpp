@@ -161,7 +161,9 @@ template <typename T> T *GrowBlock(T *block, int32_t used, int32_t count) {
     const size_t capacity = MemoryManager::GetSize(block) / sizeof(T);
     if (size_t(count) > capacity) {
         const size_t wanted = std::max<size_t>(size_t(count), capacity * 2);
-        block = static_cast<T *>(MEM_REALLOC(block, std::max<size_t>(wanted, 4) * sizeof(T)));
+        // Uncleared: the records this call hands out are cleared below, the rest stay unread.
+        block = static_cast<T *>(MemoryManager::ReallocUncleared(block, std::max<size_t>(wanted, 4) * sizeof(T),
+                                                                 __FILE__, __LINE__));
     }
     if (count == used + 1) // an append: one record, cleared without a call
         std::memset(static_cast<void *>(block + used), 0, sizeof(T));

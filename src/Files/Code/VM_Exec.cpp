@@ -72,7 +72,12 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 
 // Moves whole values between argument slots, the stack and frames; counts are small, so one
 // fixed-size copy per value beats a variable-length memcpy (a rep movs).
+// One value, what most calls move, skips the loop's set-up.
 [[gnu::always_inline]] inline void CopyValues(void *to, const void *from, uint32_t count) {
+    if (count == 1) {
+        std::memcpy(to, from, sizeof(ScriptValue));
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
@@ -80,6 +85,10 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 
 // Sets values to real 0 (all bits zero), as few as CopyValues moves.
 [[gnu::always_inline]] inline void ZeroValues(void *to, uint32_t count) {
+    if (count == 1) {
+        std::memset(to, 0, sizeof(ScriptValue));
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
 }
@@ -186,6 +195,16 @@ inline const VMScriptCode *FindScript(int index) {
 
 uint8_t *Top(const VMState &s) {
     return s.stackBase + s.stackSize - kTopMargin;
+}
+
+// The code of a script being entered or returned to, which has bytecode: the call checked it,
+// and a caller ran its own to make the call.
+[[gnu::always_inline]] inline void SetRunningCode(VMState &s, const VMScriptCode *running) {
+    const VMBuffer *code = running->code;
+    assert(code != nullptr && code->Data() != nullptr);
+    s.running = running;
+    s.codeData = code->Data();
+    s.codeSize = code->Size();
 }
 
 void SetCode(VMState &s, const VMScriptCode *running) {
@@ -743,7 +762,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
             ZeroValues(ArgumentSlots + kept, saved - kept);
     }
     s->frameBase = sp;
-    SetCode(*s, script);
+    SetRunningCode(*s, script);
     s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
@@ -773,7 +792,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
     // Whatever the caller's slots were, they are exactly its saved ones again.
     VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    SetCode(s, frame.running);
+    SetRunningCode(s, frame.running);
     s.pc = frame.returnPc;
     uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
     s.frameBase = Top(s) - frame.frameBaseFromTop;
@@ -1210,6 +1229,14 @@ uint8_t *Loop(VMState &s) {
         &&mod,       &&compare, &&branch, &&conv, &&call, &&ret,
     };
     static_assert(std::size(kCases) == kInlineRet + 1);
+    // Each opcode's case address, so that a dispatch is one load from the opcode (not a kind
+    // read first and then its case: two dependent loads on every instruction).
+    static const std::array<const void *, 256> kOpcodeCases = [] {
+        std::array<const void *, 256> cases{};
+        for (size_t op = 0; op < cases.size(); ++op)
+            cases[op] = kCases[kInlineKinds[op]];
+        return cases;
+    }();
     static const void *const kQuickSteps[] = {
         // in the order of VMQuickOp
         &&quickLoad,         &&quickLoadElement,  &&quickConstant,    &&quickToInt,       &&quickAddStack,
@@ -1276,7 +1303,23 @@ uint8_t *Loop(VMState &s) {
         in = VMInstruction{VM_ReadWord(code + pc)};                                                          \
         next = code + pc + 4;                                                                                \
         following = codeSize - pc - 4;                                                                       \
-        goto *kCases[kInlineKinds[in.Opcode()]];                                                             \
+        goto *kOpcodeCases[in.Opcode()];                                                                     \
+    } while (false)
+
+// The next word at the end of a run: when it starts another run (a loop's test after its body,
+// the body again after the test), straight into that run, past the push case that would find it;
+// VM_NEXT's checks come first all the same.
+#define VM_NEXT_AFTER_RUN()                                                                                  \
+    do {                                                                                                     \
+        if (codeSize - pc >= 4 && uintptr_t(sp) >= stackReserve && quickAt[pc >> 2] != 0) {                 \
+            in = VMInstruction{VM_ReadWord(code + pc)};                                                      \
+            next = code + pc + 4;                                                                            \
+            following = codeSize - pc - 4;                                                                   \
+            step = quickSteps + quickAt[pc >> 2] - 1;                                                        \
+            quickTop = quickStack;                                                                           \
+            goto *kQuickSteps[size_t(step->op)];                                                             \
+        }                                                                                                    \
+        VM_NEXT();                                                                                           \
     } while (false)
 
 // After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
@@ -1727,7 +1770,7 @@ quickStore : {
     IndexFailure.flag = 0;
     local->real = acc;
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickStoreElement : {
     // The value, the target and the index (acc) as the pop finds them. The array may grow before
@@ -1744,7 +1787,7 @@ quickStoreElement : {
     item->string = nullptr;
     item->real = quickTop[-2];
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickBranch:
     // The branch that pumps messages is the handler's.
@@ -1756,10 +1799,10 @@ quickBranch:
     // would hold the next fetch until the comparison is known.
     if ((acc != 0.0) == (step->opcode == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 quickTestConst:
     quickValue = VM_QUICK_PLACE();
     if (quickValue == nullptr || quickValue->kind != kKindReal ||
@@ -1769,10 +1812,10 @@ quickTestConst:
     IndexFailure.flag = 0;
     if (VM_Compare(step->opcode, quickValue->real - step->value) == (step->branch == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 quickUpdateConst : {
     quickValue = VM_QUICK_PLACE();
     ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
@@ -1783,7 +1826,7 @@ quickUpdateConst : {
     IndexFailure.flag = 0;
     local->real = VM_QuickArith(step->opcode, left, right);
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 #define VM_QUICK_INTO(name, compute)                                                                         \
     quick##name##Into : {                                                                                    \
@@ -1794,7 +1837,7 @@ quickUpdateConst : {
         IndexFailure.flag = 0;                                                                               \
         local->real = compute;                                                                               \
         pc = step->end;                                                                                      \
-        VM_NEXT();                                                                                           \
+        VM_NEXT_AFTER_RUN();                                                                                 \
     }
     VM_QUICK_INTO(Add, left + right)
     VM_QUICK_INTO(Sub, left - right)
@@ -1815,10 +1858,10 @@ quickLoopConst : {
     VM_BranchCount += 2;
     if (VM_Compare(step->testOpcode, tested->real - step->testValue) == (step->branch == VMOp_Bt)) {
         pc = step->target;
-        VM_NEXT();
+        VM_NEXT_AFTER_RUN();
     }
     pc = step->end;
-    VM_NEXT();
+    VM_NEXT_AFTER_RUN();
 }
 quickFail:
     goto pushVariable;
@@ -1851,7 +1894,11 @@ call : {
     s.pc = pc + 4 + 4;
     s.immediateSize = 4;
     sp = EnterScript(sp, argc, script, &s);
-    goto reload;
+    // The callee starts at 0 on a new frame and a fresh list; the stack has not moved.
+    pc = 0, code = s.codeData, codeSize = s.codeSize;
+    frameBase = sp, locals = s.locals->Buckets();
+    takeQuick(s);
+    VM_NEXT();
 }
 
 ret : {
@@ -1864,9 +1911,14 @@ ret : {
     const ScriptValue value =
         in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
     sp = PushValue(LeaveFrame(s), value);
-    goto reload;
+    // The stack has not moved: only the caller's code, frame and locals come back.
+    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
+    frameBase = s.frameBase, locals = bucketsOf(s.locals);
+    takeQuick(s);
+    VM_NEXT();
 }
 #undef VM_NEXT
+#undef VM_NEXT_AFTER_RUN
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
 #undef VM_THEN_CONSTANT_OPERATOR
