@@ -45,15 +45,6 @@ void VMWriteBuffer::WriteWords(const uint32_t *words, uint32_t count) {
     ++m_generation;
 }
 
-void VMWriteBuffer::Write(uint32_t word) {
-    WriteWords(&word, 1);
-}
-
-void VMWriteBuffer::Write(uint32_t first, uint32_t second) {
-    const uint32_t words[2] = {first, second};
-    WriteWords(words, 2);
-}
-
 void VMWriteBuffer::WriteBool(bool value) {
     Write(value ? 1u : 0u);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 struct VMQuickCode;
@@ -49,9 +50,24 @@ class VMWriteBuffer : public VMBuffer {
 public:
     explicit VMWriteBuffer(uint32_t initialCapacity); // the code generator passes 16
 
-    void Write(uint32_t word);
+    // Inline: the code generator writes a word or two per instruction, and the call was a
+    // measurable share of a compile.
+    void Write(uint32_t word) {
+        if (m_capacity - m_size < 4)
+            Reserve(4);
+        std::memcpy(m_data + m_size, &word, 4);
+        m_size += 4;
+        ++m_generation;
+    }
     // An instruction with a 4-byte immediate, or an 8-byte value as its low word then its high word.
-    void Write(uint32_t first, uint32_t second);
+    void Write(uint32_t first, uint32_t second) {
+        if (m_capacity - m_size < 8)
+            Reserve(8);
+        std::memcpy(m_data + m_size, &first, 4);
+        std::memcpy(m_data + m_size + 4, &second, 4);
+        m_size += 8;
+        ++m_generation;
+    }
     void WriteWords(const uint32_t *words, uint32_t count);
     void WriteBool(bool value);   // the word 1 or 0
     void WriteFloat(float value); // the 4-byte single: float immediates are 4 bytes long
