@@ -362,7 +362,10 @@ DeviceResult CGLDevice::Present() {
         m_gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
                              same ? GL_NEAREST : GL_LINEAR);
     }
-    SDL_GL_SwapWindow(static_cast<SDL_Window *>(m_window.NativeHandle()));
+    {
+        CHostGLDriverClock clock;
+        SDL_GL_SwapWindow(static_cast<SDL_Window *>(m_window.NativeHandle()));
+    }
     m_dirty |= Dirty::Framebuffer;
     return DeviceResult::Ok;
 }
