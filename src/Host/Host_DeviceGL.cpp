@@ -6,11 +6,11 @@
 #include "Host/Host_DeviceGL_Internal.h"
 
 #include "Files/Base/Console.h"
+#include "Platform/MemoryFaultIn.h"
 
 #include <SDL.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,24 +40,12 @@ void KeepFrameMemory() {
 } // namespace
 
 void PrepareTextureStorage(size_t bytes) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr uintptr_t kPage = 4096, kHugePage = uintptr_t(2) << 20;
-    if (bytes < kPrepareStorageFrom)
+    if (bytes < kFaultInFrom)
         return;
     // A page more than the texture, for the driver's alignment and bookkeeping to fit in it.
-    void *block = malloc(bytes + kPage);
-    if (!block)
-        return;
-    const auto start = uintptr_t(block), stop = start + bytes;
-    const uintptr_t hugeBegin = (start + kHugePage - 1) & ~(kHugePage - 1), hugeEnd = stop & ~(kHugePage - 1);
-    if (hugeEnd > hugeBegin)
-        madvise(reinterpret_cast<void *>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-    const uintptr_t begin = (start + kPage - 1) & ~(kPage - 1), end = stop & ~(kPage - 1);
-    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE); // none: faulted as before
+    void *block = malloc(bytes + 4096);
+    Memory_FaultIn(block, bytes);
     free(block);
-#else
-    (void)bytes; // the sanitizers' allocators place blocks their own way
-#endif
 }
 
 CGLDevice::~CGLDevice() {

@@ -229,11 +229,9 @@ bool ColourFormat(PixelFormat format, ColourFormatGL &out);
 
 // The software rasterizer zero-fills a new texture's storage as it makes it: on fresh memory, one
 // page fault every 4 KiB, a third of the game's start-up faults for its page and surfaces. Before
-// a texture of `bytes` is made, a heap block of that size is faulted in with one call (on huge
-// pages where they fit) and freed, so the driver's block, of the same size, is placed in memory
-// already there (glibc gives the block just freed); placed elsewhere, it is free memory kept for
-// later blocks. Textures under kPrepareStorageFrom fault in cheaply enough.
-constexpr size_t kPrepareStorageFrom = size_t(4) << 20;
+// a texture of `bytes` is made, a heap block of that size is faulted in (Memory_FaultIn) and
+// freed, so the driver's block, of the same size, is placed in memory already there (glibc gives
+// the block just freed); placed elsewhere, it is free memory kept for later blocks.
 void PrepareTextureStorage(size_t bytes);
 
 // Host_DeviceGL_Programs.cpp
