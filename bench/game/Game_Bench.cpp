@@ -2,8 +2,9 @@
 // the runner does (its start-up, frames and shutdown, headless):
 // - start to first frame: from the fork to the child's line after its first presented frame, the
 //   median of several starts, beside LÖVE's start to its first frame on a minimal scene (love/);
-//   our own share is the whole less the window and graphics device creation (the GL driver's
-//   start), timed by the start-up log's lines;
+//   the whole less the window and graphics device creation (the GL driver's start), timed by the
+//   start-up log's lines; and our own share, which also leaves out the time spent inside driver
+//   calls (uploads, shader compiles, drawing and presenting) in the other phases;
 // - milliseconds a frame without pacing at 960 x 640: the tutorial room l0, and level l1 with
 //   five enemies; with the peak resident memory of each run; then l1 in a fight (five enemies
 //   shooting at a player kept alive, blood on the walls, a bounty's money text every 30 frames);
@@ -29,6 +30,7 @@
 #include "Files/Sound/Sound_Main.h"
 #include "Game/Game_Entries.h"
 #include "Host/Host_Events.h"
+#include "Host/Host_GL.h"
 #include "Native/Run_CommandLine.h"
 #include "Native/Run_Program.h"
 
@@ -71,19 +73,21 @@ long ResidentKiB() {
 
 // ---- the child: the runner's life with a callback after every frame -----------------------
 
-// When the start-up log reached each of its steps, and the loop its first frame.
+// When the start-up log reached each of its steps, and the loop its first frame; with the time
+// spent in driver calls by then (when they are timed).
 struct StartLog {
     Clock::time_point main = Clock::now(), createWindow, ioInit, doTheWork, started, presented;
+    double driverAt[6] = {}; // milliseconds, at the moments above in their order
 };
 
 void Listen(const tagIConsole *, const char *text, void *context) {
     auto *log = static_cast<StartLog *>(context);
     if (std::strncmp(text, "Create Window", 13) == 0)
-        log->createWindow = Clock::now();
+        log->createWindow = Clock::now(), log->driverAt[1] = HostGL_DriverMilliseconds();
     else if (std::strncmp(text, "IO Init", 7) == 0)
-        log->ioInit = Clock::now();
+        log->ioInit = Clock::now(), log->driverAt[2] = HostGL_DriverMilliseconds();
     else if (std::strncmp(text, "Do The Work", 11) == 0)
-        log->doTheWork = Clock::now();
+        log->doTheWork = Clock::now(), log->driverAt[3] = HostGL_DriverMilliseconds();
 }
 
 // Plays the game file headless and unpaced, calling `after` with the frame count after each frame
@@ -103,6 +107,7 @@ int PlayGame(StartLog &log, const std::function<bool(int64_t)> &after) {
     if (Run_InitSubsystems()) {
         started = Run_StartUp();
         log.started = Clock::now();
+        log.driverAt[4] = HostGL_DriverMilliseconds();
         int64_t frames = 0;
         while (Run_Running != 0) {
             Run_Frame();
@@ -149,18 +154,22 @@ bool TimeFrames(const char *tag, int64_t frame, int64_t entered, int count, Cloc
     return false;
 }
 
-// The moments of the start-up, in milliseconds of the monotonic clock that the parent shares.
-// With `quit`, the child shuts down as the runner does instead, which lets Mesa finish writing
-// its shader cache (the warm-up start).
+// The moments of the start-up, in milliseconds of the monotonic clock that the parent shares,
+// then the milliseconds spent in driver calls by each of them. With `quit`, the child shuts down
+// as the runner does instead, which lets Mesa finish writing its shader cache (the warm-up start).
 int FirstFrameChild(StartLog &log, bool quit) {
+    HostGL_TimeDriverCalls();
     return PlayGame(log, [&](int64_t) {
         if (quit)
             return false;
         log.presented = Clock::now();
+        log.driverAt[5] = HostGL_DriverMilliseconds();
         std::printf("presented");
         for (Clock::time_point t :
              {log.main, log.createWindow, log.ioInit, log.doTheWork, log.started, log.presented})
             std::printf(" %.3f", Milliseconds(t.time_since_epoch()));
+        for (double driver : log.driverAt)
+            std::printf(" %.3f", driver);
         std::printf("\n");
         std::fflush(stdout);
         _exit(0); // the time to the first frame is all that is asked
@@ -319,8 +328,8 @@ const char *const kPhaseNames[kPhases] = {"into main", "file read",  "window and
 
 void StartToFirstFrame(const std::string &self) {
     constexpr int kStarts = 5;
-    std::vector<double> ours, love;
-    std::vector<std::vector<double>> phases(kPhases);
+    std::vector<double> ours, love, withoutDriver;
+    std::vector<std::vector<double>> phases(kPhases), driverIn(kPhases);
     bool haveLove = std::system("command -v love >/dev/null 2>&1") == 0;
     Spawn({self, "--warm-up"}); // fills the shader cache
     if (haveLove)
@@ -328,16 +337,22 @@ void StartToFirstFrame(const std::string &self) {
     for (int i = 0; i < kStarts; ++i) {
         Clock::time_point fork = Clock::now();
         ChildRun run = Spawn({self, "--first-frame"});
-        double t[kPhases];
-        if (run.lines.empty() || std::sscanf(run.lines[0].c_str(), "presented %lf %lf %lf %lf %lf %lf", &t[0],
-                                             &t[1], &t[2], &t[3], &t[4], &t[5]) != kPhases) {
+        double t[kPhases], d[kPhases];
+        if (run.lines.empty() ||
+            std::sscanf(run.lines[0].c_str(), "presented %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                        &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &d[0], &d[1], &d[2], &d[3], &d[4],
+                        &d[5]) != 2 * kPhases) {
             std::printf("start to first frame: the game did not start\n");
             return;
         }
-        double from = Milliseconds(fork.time_since_epoch());
-        for (int k = 0; k < kPhases; ++k)
+        double from = Milliseconds(fork.time_since_epoch()), driver = 0;
+        for (int k = 0; k < kPhases; ++k) {
             phases[size_t(k)].push_back(t[k] - (k == 0 ? from : t[k - 1]));
+            driverIn[size_t(k)].push_back(d[k] - (k == 0 ? 0 : d[k - 1]));
+            driver += k == 2 ? phases[size_t(k)].back() : driverIn[size_t(k)].back();
+        }
         ours.push_back(run.arrivals[0]);
+        withoutDriver.push_back(run.arrivals[0] - driver);
     }
     for (int i = 0; haveLove && i < kStarts; ++i) {
         ChildRun run = Spawn({"love", GAME_LOVE_DIR});
@@ -352,6 +367,11 @@ void StartToFirstFrame(const std::string &self) {
     for (int k = 0; k < kPhases; ++k)
         std::printf("%s %s %.1f ms", k ? "," : "", kPhaseNames[k], Median(phases[size_t(k)]));
     std::printf("\n");
+    std::printf(
+        "start to first frame, our own share: %.1f ms without the window and GL device and the time in "
+        "driver calls (goal under 100); driver calls in the game start %.1f ms, in the first frame %.1f "
+        "ms (medians)\n",
+        Median(withoutDriver), Median(driverIn[4]), Median(driverIn[5]));
     if (love.empty())
         std::printf("start to first frame: LÖVE not installed (tools/install-deps.sh bench), no ratio\n");
     else

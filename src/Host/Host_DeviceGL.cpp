@@ -6,6 +6,7 @@
 #include "Host/Host_DeviceGL_Internal.h"
 
 #include "Files/Base/Console.h"
+#include "Platform/MemoryFaultIn.h"
 
 #include <SDL.h>
 
@@ -37,6 +38,20 @@ void KeepFrameMemory() {
 }
 
 } // namespace
+
+void PrepareTextureStorage(size_t bytes) {
+    // Not under the sanitizers, whose allocators place blocks their own way.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (bytes < kFaultInFrom)
+        return;
+    // A page more than the texture, for the driver's alignment and bookkeeping to fit in it.
+    void *block = malloc(bytes + 4096);
+    Memory_FaultIn(block, bytes);
+    free(block);
+#else
+    (void)bytes;
+#endif
+}
 
 CGLDevice::~CGLDevice() {
     if (!m_context)
@@ -182,27 +197,52 @@ void CGLDevice::MakeDepthStorage() {
     m_gl.StencilMask(0xFF);
     m_gl.ClearDepth(depth->clearDepth);
     m_gl.ClearStencil(static_cast<GLint>(depth->clearStencil));
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(static_cast<GLint>(depth->clearLeft), static_cast<GLint>(depth->clearTop),
+                 static_cast<GLsizei>(depth->clearRight - depth->clearLeft),
+                 static_cast<GLsizei>(depth->clearBottom - depth->clearTop));
     m_gl.Clear(GL_DEPTH_BUFFER_BIT | (depth->format == PixelFormat::D24S8 ? GL_STENCIL_BUFFER_BIT : 0));
+    m_gl.Disable(GL_SCISSOR_TEST);
     AttachDepth(GL_DRAW_FRAMEBUFFER, nullptr);
     m_gl.DrawBuffers(1, std::array<GLenum, 1>{GL_COLOR_ATTACHMENT0}.data());
     m_dirty |= Dirty::Depth | Dirty::Stencil;
 }
 
-// A clear of the whole of every part of a depth-stencil surface that has no storage yet is kept
-// for when it is made; true when nothing else is left to clear of it.
+// A clear of every part of a depth-stencil surface that has no storage yet is kept for when it is
+// made, if it covers the one already kept (what lies outside both is the new storage's either
+// way) or repeats its values inside it; true when nothing else is left to clear of it.
 bool CGLDevice::DeferClear(uint32_t flags, float z, uint32_t stencil) {
     SurfaceObject *depth = m_depth ? m_surfaces.Find(m_depth) : nullptr;
     if (!depth || !depth->deferred)
         return false;
     uint32_t parts = depth->format == PixelFormat::D24S8 ? (ClearFlags::ZBuffer | ClearFlags::Stencil)
                                                          : ClearFlags::ZBuffer;
-    bool whole = m_viewport.x == 0 && m_viewport.y == 0 && m_viewport.width >= depth->width &&
-                 m_viewport.height >= depth->height;
-    if (!whole || (flags & parts) != parts)
+    if ((flags & parts) != parts)
         return false;
+    // The viewport's part of the surface.
+    uint32_t left = std::min(m_viewport.x, depth->width), top = std::min(m_viewport.y, depth->height);
+    uint32_t right =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t(m_viewport.x) + m_viewport.width, depth->width));
+    uint32_t bottom =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t(m_viewport.y) + m_viewport.height, depth->height));
+    if (left >= right || top >= bottom)
+        return true; // a clear of none of it
+    z = std::clamp(z, 0.0f, 1.0f);
+    stencil &= 0xFF;
+    if (depth->pendingClear) {
+        bool inside = left >= depth->clearLeft && top >= depth->clearTop && right <= depth->clearRight &&
+                      bottom <= depth->clearBottom;
+        if (inside && z == depth->clearDepth && stencil == depth->clearStencil)
+            return true; // it holds these values there already
+        bool covers = left <= depth->clearLeft && top <= depth->clearTop && right >= depth->clearRight &&
+                      bottom >= depth->clearBottom;
+        if (!covers)
+            return false;
+    }
+    depth->clearLeft = left, depth->clearTop = top, depth->clearRight = right, depth->clearBottom = bottom;
     depth->pendingClear = true;
-    depth->clearDepth = std::clamp(z, 0.0f, 1.0f);
-    depth->clearStencil = stencil & 0xFF;
+    depth->clearDepth = z;
+    depth->clearStencil = stencil;
     return true;
 }
 
@@ -340,7 +380,10 @@ DeviceResult CGLDevice::Present() {
         m_gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
                              same ? GL_NEAREST : GL_LINEAR);
     }
-    SDL_GL_SwapWindow(static_cast<SDL_Window *>(m_window.NativeHandle()));
+    {
+        CHostGLDriverClock clock;
+        SDL_GL_SwapWindow(static_cast<SDL_Window *>(m_window.NativeHandle()));
+    }
     m_dirty |= Dirty::Framebuffer;
     return DeviceResult::Ok;
 }

@@ -81,12 +81,14 @@ struct SurfaceObject {
     uint32_t texture = 0; // TextureLevel: its texture, on which it holds a reference
     GLuint renderbuffer = 0;
     // A depth-stencil surface gets its storage from the first draw that tests depth or stencil,
-    // or the first part clear: a surface's depth is rarely used, and it is as large as its
-    // first clear that uses it; a whole clear before then is kept and done when it is made.
+    // or the first clear that the kept one cannot stand for: a surface's depth is rarely used, and
+    // it is as large as its first clear that uses it. A clear of depth and stencil before then is
+    // kept (its rectangle and values) and done when it is made.
     bool deferred = false;
     bool pendingClear = false;
     float clearDepth = 1.0f;
     uint32_t clearStencil = 0;
+    uint32_t clearLeft = 0, clearTop = 0, clearRight = 0, clearBottom = 0;
     uint32_t width = 0, height = 0;
     PixelFormat format = PixelFormat::Unknown;
     uint32_t samples = 0;
@@ -224,6 +226,13 @@ struct ColourFormatGL {
     GLenum internal, format, type;
 };
 bool ColourFormat(PixelFormat format, ColourFormatGL &out);
+
+// The software rasterizer zero-fills a new texture's storage as it makes it: on fresh memory, one
+// page fault every 4 KiB, a third of the game's start-up faults for its page and surfaces. Before
+// a texture of `bytes` is made, a heap block of that size is faulted in (Memory_FaultIn) and
+// freed, so the driver's block, of the same size, is placed in memory already there (glibc gives
+// the block just freed); placed elsewhere, it is free memory kept for later blocks.
+void PrepareTextureStorage(size_t bytes);
 
 // Host_DeviceGL_Programs.cpp
 bool UniformShapeOf(GLenum type, UniformShape &shape);

@@ -115,6 +115,7 @@ DeviceResult CGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
         m_gl.ActiveTexture(GL_TEXTURE0);
         m_gl.BindTexture(GL_TEXTURE_2D, object->name);
         m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        PrepareTextureStorage(size_t(width) * height * PixelFormat_Bytes(format));
         m_gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internal), static_cast<GLsizei>(width),
                         static_cast<GLsizei>(height), 0, gl.format, gl.type, nullptr);
         m_dirtyTextures |= 1;

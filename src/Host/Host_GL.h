@@ -119,6 +119,24 @@ struct HostGLTable {
 // missing, when the context lacks one that the device needs.
 bool HostGL_Load(HostGLTable &gl, const char *&missing);
 
+// Timing the driver, for the start-up bench to tell its time from ours: once on, each table
+// loaded afterwards calls through wrappers that add the time of every call to a sum, and so does
+// each frame presented. Off (the default), the table holds the driver's own entry points.
+void HostGL_TimeDriverCalls();
+double HostGL_DriverMilliseconds();
+
+// Adds the time from its making to its end to the driver's sum, when timing is on.
+class CHostGLDriverClock {
+public:
+    CHostGLDriverClock();
+    ~CHostGLDriverClock();
+    CHostGLDriverClock(const CHostGLDriverClock &) = delete;
+    CHostGLDriverClock &operator=(const CHostGLDriverClock &) = delete;
+
+private:
+    long long m_start;
+};
+
 // Sanitized builds only: Mesa unloads its software driver with the last context, and the leak
 // check at exit then counts the driver's static blocks, now unmapped, as leaked. Once a context
 // has loaded the driver, it stays. Every context's loading of the table calls it.

@@ -484,6 +484,53 @@ TEST_F(HostDeviceTest, DepthTestKeepsTheNearerSurface) {
     EXPECT_EQ(ReadBackBuffer()[2 * Width + 2], 0xFFFF0000u);
 }
 
+// Depth and stencil clears made before a depth surface has storage are kept for when it is made:
+// the depth-tested picture is the one the same clears give a surface that had storage from the start.
+TEST_F(HostDeviceTest, DepthClearsBeforeStorageActAsOnAStoredSurface) {
+    struct DepthClear {
+        Viewport port;
+        float z;
+    };
+    const Viewport whole{0, 0, Width, Height, 0.0f, 1.0f}, part{4, 2, 20, 10, 0.0f, 1.0f};
+    const std::vector<std::vector<DepthClear>> cases = {
+        {{part, 1.0f}},                                      // a part
+        {{part, 0.0f}, {{2, 1, 30, 20, 0.0f, 1.0f}, 1.0f}},  // a part, then one covering it
+        {{part, 1.0f}, {{10, 6, 30, 20, 0.0f, 1.0f}, 0.0f}}, // two that overlap
+        {{whole, 0.0f}, {part, 1.0f}},                       // the whole, then a part
+        {{whole, 1.0f}, {part, 1.0f}, {part, 0.0f}},         // a part again as it was, then not
+        {{part, 0.0f}, {whole, 1.0f}, {part, 0.0f}},         // a part, the whole, the part again
+        {{{70, 2, 20, 10, 0.0f, 1.0f}, 1.0f}, {part, 1.0f}}, // one outside the surface, then a part
+    };
+    HostSurface own;
+    ASSERT_EQ(m_device->GetDepthStencilSurface(own), DeviceResult::Ok);
+    auto picture = [&](const std::vector<DepthClear> &clears, bool storageFirst) {
+        HostSurface depth;
+        EXPECT_EQ(m_device->CreateDepthStencilSurface(Width, Height, PixelFormat::D24S8, 0, true, depth),
+                  DeviceResult::Ok);
+        m_device->SetDepthStencilSurface(depth);
+        m_device->SetRenderState(RenderState::ZEnable,
+                                 storageFirst ? 1 : 0); // a clear with it on makes storage
+        m_device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+        m_device->SetRenderState(RenderState::ZEnable, 0);
+        for (const DepthClear &clear : clears) {
+            m_device->SetViewport(clear.port);
+            m_device->Clear(ClearFlags::ZBuffer | ClearFlags::Stencil, 0, clear.z, 0);
+        }
+        m_device->SetViewport(whole);
+        m_device->SetRenderState(RenderState::ZEnable, 1);
+        m_device->SetRenderState(RenderState::ZFunc, static_cast<uint32_t>(CompareFunc::LessEqual));
+        FillRect(0, 0, Width, Height, 0xFFFF0000); // at depth one half
+        m_device->SetRenderState(RenderState::ZEnable, 0);
+        std::vector<uint32_t> pixels = ReadBackBuffer();
+        m_device->SetDepthStencilSurface(own);
+        m_device->Release(depth);
+        return pixels;
+    };
+    for (size_t i = 0; i < cases.size(); i++)
+        EXPECT_EQ(picture(cases[i], false), picture(cases[i], true)) << "case " << i;
+    m_device->Release(own);
+}
+
 // Clockwise as seen on the screen, y running down.
 TEST_F(HostDeviceTest, CullModeCullsByScreenWinding) {
     ColourVertex clockwise[3] = {{0, 0, 0, 0xFFFFFFFF}, {20, 0, 0, 0xFFFFFFFF}, {0, 20, 0, 0xFFFFFFFF}};

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Platform/Platform_Bitmap.h"
+#include "Platform/MemoryFaultIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <png.h>
@@ -111,6 +112,7 @@ bool ReadPNG(PNGDecodeContext *context) {
     // failed one frees the block.
     context->pixels =
         static_cast<uint8_t *>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, false));
+    Memory_FaultIn(context->pixels, rowBytes * height); // a texture page: megabytes written row by row
     context->rows = MemoryManager::AllocArray<png_bytep>(height, __FILE__, __LINE__);
     for (png_uint_32 i = 0; i < height; i++)
         context->rows[i] = context->pixels + i * rowBytes;

@@ -1,0 +1,11 @@
+// Faulting a block of memory in ahead of writing it whole.
+#pragma once
+
+#include <cstddef>
+
+// Faults the whole pages of `block` in with one call, on huge pages where they fit, when it is of
+// kFaultInFrom bytes or more: written a page at a time, fresh memory takes one page fault every
+// 4 KiB, which is costly on a virtual machine. The contents are unchanged; a kernel without the
+// call leaves the block to fault in as before. Sanitized builds leave it alone.
+constexpr size_t kFaultInFrom = size_t(4) << 20; // smaller blocks fault in cheaply enough
+void Memory_FaultIn(void *block, size_t bytes);
