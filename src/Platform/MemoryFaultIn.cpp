@@ -12,10 +12,24 @@ void Memory_FaultIn(void *block, size_t bytes) {
     const uintptr_t hugeBegin = (start + kHugePage - 1) & ~(kHugePage - 1), hugeEnd = stop & ~(kHugePage - 1);
     if (hugeEnd > hugeBegin)
         madvise(reinterpret_cast<void *>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-    const uintptr_t begin = (start + kPage - 1) & ~(kPage - 1), end = stop & ~(kPage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    const uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    if (stop > begin)
+        Memory_FaultInPages(reinterpret_cast<void *>(begin), stop - begin);
 #else
     (void)block, (void)bytes;
+#endif
+}
+
+void Memory_FaultInPages(void *start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // A page already there is left as it is; where pages are larger the call is refused and the
+    // pages fault as before.
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)start, (void)bytes;
 #endif
 }

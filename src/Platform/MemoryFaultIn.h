@@ -9,3 +9,8 @@
 // call leaves the block to fault in as before. Sanitized builds leave it alone.
 constexpr size_t kFaultInFrom = size_t(4) << 20; // smaller blocks fault in cheaply enough
 void Memory_FaultIn(void *block, size_t bytes);
+
+// Faults in the pages of a range about to be written, in one call, up to the last whole page in
+// it; the page holding `start` is the caller's. Writers of long arrays call it for a window ahead
+// of what they fill. Nothing where the system lacks the call.
+void Memory_FaultInPages(void *start, size_t bytes);

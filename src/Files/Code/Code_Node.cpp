@@ -2,12 +2,11 @@
 #include "Files/Code/Code_Node.h"
 
 #include "Platform/BlockPool.h"
+#include "Platform/MemoryFaultIn.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 // Chunks of nodes, handed out front to back. Every node handed out holds a real until it is
 // made, and a node that leaves the tree leaves a real (moved nodes are reset, outgrown arrays
@@ -48,7 +47,8 @@ struct CodeArena {
         chunk->used += count;
         if (chunk->used > chunk->prefaulted) {
             size_t end = std::min(chunk->capacity, chunk->used + kCodePrefaultWindow / sizeof(CodeNode));
-            Code_Prefault(chunk->Nodes() + chunk->prefaulted, (end - chunk->prefaulted) * sizeof(CodeNode));
+            Memory_FaultInPages(chunk->Nodes() + chunk->prefaulted,
+                                (end - chunk->prefaulted) * sizeof(CodeNode));
             chunk->prefaulted = end;
         }
         for (size_t i = 0; i < count; ++i)
@@ -56,21 +56,6 @@ struct CodeArena {
         return nodes;
     }
 };
-
-void Code_Prefault(void *start, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    // The page holding the start is mapped, being the caller's; a page already there is left
-    // as it is. Where pages are larger, the call is refused and the pages fault as before.
-    constexpr uintptr_t kPage = 4096;
-    uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)start;
-    (void)bytes;
-#endif
-}
 
 namespace {
 

@@ -76,9 +76,7 @@ void CodeNode_AppendChildren(CodeArena &arena, CodeNode *node, const CodeNode *n
 // them, until the whole tree goes.
 void CodeNode_SetConstant(CodeNode *node, const ScriptValue &value);
 
-// Asks for the pages of a range about to be written in one call, rather than a fault per page;
-// up to the last whole page in it, and nothing where the system cannot. Writers of long arrays
-// call it for the window ahead of what they fill.
-void Code_Prefault(void *start, size_t bytes);
-// Decided here: 64 KB, sixteen pages per call, and at most that much asked for and left unused.
+// The compiler's long arrays ask for their pages this far ahead of what they fill
+// (Memory_FaultInPages). Decided here: 64 KB, sixteen pages per call, and at most that much
+// asked for and left unused.
 constexpr size_t kCodePrefaultWindow = size_t(64) << 10;

@@ -1,6 +1,7 @@
 // The tokenizer: source text to an array of tokens ending with an end-of-text token.
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Phase.h"
+#include "Platform/MemoryFaultIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ void MakeToken(int32_t kind, const char *text, size_t textLength, int32_t positi
     if (g_tok.textsUsed > g_tok.textsPrefaulted) [[unlikely]] {
         size_t from = g_tok.textsUsed - textLength - 1;
         g_tok.textsPrefaulted = std::min(g_tok.textsSize, from + kCodePrefaultWindow);
-        Code_Prefault(out, g_tok.textsPrefaulted - from);
+        Memory_FaultInPages(out, g_tok.textsPrefaulted - from);
     }
     if (textLength < kSlack) {
         // Most texts are a few characters: one word moved, the slack of both blocks taking the rest.
@@ -408,8 +409,8 @@ bool Code_Phase1_Tokenize(const CompileUnit &code, SourceTokenList *tokens) {
             int32_t end =
                 tokens->capacity - tokens->count > kWindow ? tokens->count + kWindow : tokens->capacity;
             if (static_cast<size_t>(tokens->capacity) * sizeof(SourceToken) >= 2 * kCodePrefaultWindow)
-                Code_Prefault(&tokens->tokens[tokens->count],
-                              size_t(end - tokens->count) * sizeof(SourceToken));
+                Memory_FaultInPages(&tokens->tokens[tokens->count],
+                                    size_t(end - tokens->count) * sizeof(SourceToken));
             g_tok.tokensPrefaulted = end;
         }
         SourceToken *token = &tokens->tokens[tokens->count++];

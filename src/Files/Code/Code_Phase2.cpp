@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
+#include "Platform/MemoryFaultIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ public:
     void At(int32_t i) {
         if (i == m_next) [[unlikely]] {
             m_next = std::min(m_count, i + kWindow);
-            Code_Prefault(m_records + i, size_t(m_next - i) * sizeof(Record));
+            Memory_FaultInPages(m_records + i, size_t(m_next - i) * sizeof(Record));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase.h"
+#include "Platform/MemoryFaultIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -304,8 +305,8 @@ template <class List> void Parser<List>::Push(const CodeNode &statement) {
         m_scratchPrefaulted =
             m_scratchRoom < 2 * kWindow ? m_scratchRoom : std::min(m_scratchRoom, m_scratchCount + kWindow);
         if (m_scratchRoom >= 2 * kWindow)
-            Code_Prefault(&m_scratch[m_scratchCount],
-                          size_t(m_scratchPrefaulted - m_scratchCount) * sizeof(CodeNode));
+            Memory_FaultInPages(&m_scratch[m_scratchCount],
+                                size_t(m_scratchPrefaulted - m_scratchCount) * sizeof(CodeNode));
     }
     new (&m_scratch[m_scratchCount++]) CodeNode(statement);
 }
