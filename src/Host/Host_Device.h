@@ -398,6 +398,14 @@ public:
     // From a caller that has read the vertices of its next DrawPrimitive: each one is opaque
     // white. A device may skip work with it; the pixels are the same either way.
     virtual void HintWhiteVertices() {}
+    // Whether DrawPrimitiveUP with these arguments and the current states would write every pixel
+    // of the whole current target from its own inputs alone, so that nothing the target held
+    // before shows afterwards. False is always a safe answer.
+    virtual bool DrawOverwritesTarget(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                      uint32_t stride) {
+        (void)type, (void)primitiveCount, (void)vertices, (void)stride;
+        return false;
+    }
 
     // Programs: GLSL for an OpenGL 3.3 core context (texts older than GLSL 1.30, or GLSL ES 1.00,
     // have attribute, varying, texture2D and gl_FragColor taken as their core forms), written for the

@@ -236,31 +236,96 @@ DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, 
     return result;
 }
 
+// Whether a draw with the current states writes every pixel it covers from its own inputs alone:
+// one single-sampled target, no program, and nothing that keeps or mixes in what the target
+// holds or drops a pixel (blending, tests, write masks, culling, wireframe). Fog and lighting
+// change the colour written, not whether it is written.
+bool CGLDevice::StatesOverwrite(const SurfaceObject &target) const {
+    if (m_program != 0 || m_targets[1] || m_targets[2] || m_targets[3] || target.samples != 0)
+        return false;
+    if (target.kind == SurfaceObject::Kind::TextureLevel && target.texture == m_stageTextures[0])
+        return false; // drawing a texture into itself
+    auto is = [&](RenderState state, auto value) { return Rs(state) == static_cast<uint32_t>(value); };
+    return is(RenderState::AlphaBlendEnable, 0) && is(RenderState::StencilEnable, 0) &&
+           is(RenderState::ZEnable, 0) && (Rs(RenderState::ColorWriteEnable) & 15) == 15 &&
+           is(RenderState::FillMode, FillMode::Solid) && is(RenderState::CullMode, CullMode::None) &&
+           (is(RenderState::AlphaTestEnable, 0) || is(RenderState::AlphaFunc, CompareFunc::Always));
+}
+
+// The target-pixel positions of a four-vertex strip of the position-colour-texture format that
+// draws an axis-aligned rectangle over the whole viewport with one w and a depth inside the clip
+// range; false for anything else. Positions are in the platform's convention, where pixel
+// centres lie on whole coordinates; each corner also gives its texture coordinates and colour.
+bool CGLDevice::ScreenQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride,
+                           QuadCorner (&corners)[4]) const {
+    constexpr uint32_t kFormat = VertexFVF::Xyz | VertexFVF::Diffuse | VertexFVF::Tex1;
+    if (type != PrimitiveType::TriangleStrip || count != 4 || m_useDecl || m_fvf != kFormat || stride < 24 ||
+        m_viewport.width == 0 || m_viewport.height == 0)
+        return false;
+    Matrix m = Multiply(Multiply(m_world, m_view), m_projection);
+    const uint8_t *bytes = static_cast<const uint8_t *>(vertices);
+    double w0 = 0;
+    for (uint32_t i = 0; i < 4; i++) {
+        float p[3];
+        QuadCorner &corner = corners[i];
+        std::memcpy(p, bytes + i * stride, 12);
+        std::memcpy(&corner.colour, bytes + i * stride + 12, 4);
+        std::memcpy(corner.uv, bytes + i * stride + 16, 8);
+        double clip[4];
+        for (int c = 0; c < 4; c++)
+            clip[c] = double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] + m[12 + c];
+        if (i == 0)
+            w0 = clip[3];
+        if (!(clip[3] > 0) || std::fabs(clip[3] - w0) > 1e-9 * w0 || clip[2] < 0 || clip[2] > clip[3])
+            return false;
+        corner.x = m_viewport.x + (clip[0] / clip[3] + 1) * 0.5 * m_viewport.width;
+        corner.y = m_viewport.y + (1 - clip[1] / clip[3]) * 0.5 * m_viewport.height;
+    }
+    // Corners 0 and 3 are opposite, and so are 1 and 2: the strip's two triangles share the
+    // diagonal from 1 to 2 and together fill the rectangle.
+    constexpr double kSlack = 1.0 / 32; // far below a pixel, far above the rasterizer's steps
+    auto same = [](double a, double b) { return std::fabs(a - b) <= kSlack; };
+    const QuadCorner *c = corners;
+    bool rows = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[2].x) && same(c[1].x, c[3].x);
+    bool columns =
+        same(c[0].x, c[1].x) && same(c[2].x, c[3].x) && same(c[0].y, c[2].y) && same(c[1].y, c[3].y);
+    return (rows || columns) && !same(c[0].x, c[3].x) && !same(c[0].y, c[3].y);
+}
+
+// A strip quad that covers the centre of every pixel of the whole of its only target, drawn with
+// states that overwrite what they cover, leaves nothing of what the target held before.
+bool CGLDevice::DrawOverwritesTarget(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                     uint32_t stride) {
+    SurfaceObject *target = m_targets[0] ? m_surfaces.Find(m_targets[0]) : nullptr;
+    QuadCorner c[4];
+    if (!vertices || !target || !StatesOverwrite(*target) || m_viewport.x != 0 || m_viewport.y != 0 ||
+        m_viewport.width != target->width || m_viewport.height != target->height ||
+        !ScreenQuad(type, PrimitiveType_VertexCount(type, primitiveCount), vertices, stride, c))
+        return false;
+    // Every pixel centre, 0 to size - 1 on each axis, lies inside by more than the slack.
+    constexpr double kMargin = 1.0 / 16;
+    double left = std::min(c[0].x, c[3].x), right = std::max(c[0].x, c[3].x);
+    double top = std::min(c[0].y, c[3].y), bottom = std::max(c[0].y, c[3].y);
+    return left < -kMargin && top < -kMargin && right > target->width - 1 + kMargin &&
+           bottom > target->height - 1 + kMargin;
+}
+
 // A quad that lays a texture pixel for pixel over the whole of the only target, opaque white,
 // point-sampled, with nothing between texel and target (no program, blending, tests, fog,
 // lighting or masks), leaves exactly the texture's pixels. It is copied instead: a software
 // rasterizer copies memory where the draw would run the fragment program over every pixel (a
 // third of a small scene's frame, for the screen texture).
 bool CGLDevice::CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride) {
-    constexpr uint32_t kFormat = VertexFVF::Xyz | VertexFVF::Diffuse | VertexFVF::Tex1;
-    if (type != PrimitiveType::TriangleStrip || count != 4 || m_useDecl || m_fvf != kFormat || stride < 24 ||
-        m_program != 0 || !m_targets[0] || m_targets[1] || m_targets[2] || m_targets[3])
+    if (!m_targets[0])
         return false;
     SurfaceObject *target = m_surfaces.Find(m_targets[0]);
     TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
-    if (!target || target->samples != 0 || target->format != PixelFormat::A8R8G8B8 || !texture ||
-        !texture->name || texture->format != PixelFormat::A8R8G8B8 || texture->width != target->width ||
+    if (!target || target->format != PixelFormat::A8R8G8B8 || !texture || !texture->name ||
+        texture->format != PixelFormat::A8R8G8B8 || texture->width != target->width ||
         texture->height != target->height || m_viewport.x != 0 || m_viewport.y != 0 ||
-        m_viewport.width != target->width || m_viewport.height != target->height)
+        m_viewport.width != target->width || m_viewport.height != target->height || !StatesOverwrite(*target))
         return false;
-    if (target->kind == SurfaceObject::Kind::TextureLevel && target->texture == m_stageTextures[0])
-        return false; // drawing a texture into itself
-    auto is = [&](RenderState state, auto value) { return Rs(state) == static_cast<uint32_t>(value); };
-    if (!is(RenderState::AlphaBlendEnable, 0) || !is(RenderState::FogEnable, 0) ||
-        !is(RenderState::StencilEnable, 0) || !is(RenderState::ZEnable, 0) || !is(RenderState::Lighting, 0) ||
-        (Rs(RenderState::ColorWriteEnable) & 15) != 15 || !is(RenderState::FillMode, FillMode::Solid) ||
-        !is(RenderState::CullMode, CullMode::None) ||
-        !(is(RenderState::AlphaTestEnable, 0) || is(RenderState::AlphaFunc, CompareFunc::Always)))
+    if (Rs(RenderState::FogEnable) != 0 || Rs(RenderState::Lighting) != 0)
         return false;
     const auto &sampler = m_samplerStates[0];
     uint32_t linear = static_cast<uint32_t>(TextureFilter::Linear);
@@ -278,40 +343,20 @@ bool CGLDevice::CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void
     const auto &stage = m_stageStates[0];
     if (!passes(stage[1], stage[2], stage[3]) || !passes(stage[4], stage[5], stage[6]))
         return false;
-    // Every corner where the platform puts it: pixel centres lie on whole coordinates, so corner
-    // (u, v) must land on (u × width - 0.5, v × height - 0.5); with one w, a depth inside the
-    // clip range, and the strip's two diagonals joining opposite corners.
-    Matrix m = Multiply(Multiply(m_world, m_view), m_projection);
-    const uint8_t *bytes = static_cast<const uint8_t *>(vertices);
-    double w0 = 0;
-    float corner[4][2];
-    for (uint32_t i = 0; i < 4; i++) {
-        float p[3], uv[2];
-        uint32_t colour;
-        std::memcpy(p, bytes + i * stride, 12);
-        std::memcpy(&colour, bytes + i * stride + 12, 4);
-        std::memcpy(uv, bytes + i * stride + 16, 8);
-        if (colour != 0xFFFFFFFFu || (uv[0] != 0.0f && uv[0] != 1.0f) || (uv[1] != 0.0f && uv[1] != 1.0f))
-            return false;
-        double clip[4];
-        for (int c = 0; c < 4; c++)
-            clip[c] = double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] + m[12 + c];
-        if (i == 0)
-            w0 = clip[3];
-        if (!(clip[3] > 0) || std::fabs(clip[3] - w0) > 1e-9 * w0 || clip[2] < 0 || clip[2] > clip[3])
-            return false;
-        double x = (clip[0] / clip[3] + 1) * 0.5 * target->width;
-        double y = (1 - clip[1] / clip[3]) * 0.5 * target->height;
-        constexpr double kSlack = 1.0 / 64; // far below what moves a point sample
-        if (std::fabs(x - (uv[0] * target->width - 0.5)) > kSlack ||
-            std::fabs(y - (uv[1] * target->height - 0.5)) > kSlack)
-            return false;
-        corner[i][0] = uv[0];
-        corner[i][1] = uv[1];
-    }
-    if (corner[0][0] == corner[3][0] || corner[0][1] == corner[3][1] || corner[1][0] == corner[2][0] ||
-        corner[1][1] == corner[2][1])
+    // Every corner where the platform puts it: corner (u, v) must land on (u × width - 0.5,
+    // v × height - 0.5), as pixel centres lie on whole coordinates.
+    QuadCorner corner[4];
+    if (!ScreenQuad(type, count, vertices, stride, corner))
         return false;
+    for (const QuadCorner &c : corner) {
+        if (c.colour != 0xFFFFFFFFu || (c.uv[0] != 0.0f && c.uv[0] != 1.0f) ||
+            (c.uv[1] != 0.0f && c.uv[1] != 1.0f))
+            return false;
+        constexpr double kSlack = 1.0 / 64; // far below what moves a point sample
+        if (std::fabs(c.x - (c.uv[0] * target->width - 0.5)) > kSlack ||
+            std::fabs(c.y - (c.uv[1] * target->height - 0.5)) > kSlack)
+            return false;
+    }
     ApplyState();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     m_gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);

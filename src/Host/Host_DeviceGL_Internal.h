@@ -322,6 +322,8 @@ public:
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                  uint32_t stride) override;
     void HintWhiteVertices() override { m_whiteVertices = true; }
+    bool DrawOverwritesTarget(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                              uint32_t stride) override;
 
     DeviceResult CreateProgram(const char *vertexText, const char *fragmentText,
                                const std::vector<AttributeBinding> &attributes, ProgramBuild &build) override;
@@ -368,6 +370,14 @@ private:
     DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
     bool WhiteVertices(const void *vertices, uint32_t count, uint32_t stride) const;
     bool CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride);
+    bool StatesOverwrite(const SurfaceObject &target) const;
+    struct QuadCorner {
+        double x, y;
+        uint32_t colour;
+        float uv[2];
+    };
+    bool ScreenQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride,
+                    QuadCorner (&corners)[4]) const;
     DeviceResult SetConstants(ShaderStage stage, uint32_t reg, const float *registers, uint32_t count);
     // A texture drawn or copied into by GL: from now on only a read-back tells its contents.
     void ForgetContents(const SurfaceObject &surface) {

@@ -93,6 +93,54 @@ INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
                              return std::string(info.param.image);
                          });
 
+// A frame whose quad covered every pixel of the window (stretched by 1.6875 x 1.5; by 2, the
+// texel nudge leaves the last column out) leaves the next frame's colour clear to its quad; when
+// that quad no longer covers them all (the aspect kept from then on), the bars still show the
+// window colour and nothing of the frame before.
+TEST(Display_DrawScreenTextureAfterCover, ClearsWhatTheNextQuadLeaves) {
+    std::string error;
+    auto window = CHostWindow::Create("frame", 64, 48, WindowFlags::Hidden, error);
+    if (!window)
+        GTEST_SKIP() << error;
+    LogCapture log;
+    GraphicsPlatform saved = Graphics_Platform();
+    g_desktopWidth = 108;
+    g_desktopHeight = 72;
+    Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
+        info = {"screen", "offscreen", 0, 0, {g_desktopWidth, g_desktopHeight, 32, 60}};
+        return display == 0;
+    };
+    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+    Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
+    Display_State() = DisplayState();
+    Display_State().appWidth = 64;
+    Display_State().appHeight = 48;
+    ASSERT_TRUE(GR_D3D_Init(window.get(), 64, 48, GraphicsInitFlags::Fullscreen));
+    auto frame = [] {
+        ASSERT_TRUE(Graphics_StartFrame());
+        IHostDevice &d = *g_GraphicsDevice;
+        d.SetViewport({0, 0, 64, 48, 0, 1});
+        Graphics_ClearAll(0xFFE02020, 1.0f, 0);
+        d.SetViewport({0, 0, 32, 24, 0, 1});
+        Graphics_ClearAll(0xFF20E020, 1.0f, 0);
+        ASSERT_TRUE(Graphics_EndFrame(false));
+    };
+    // Stretched twice (the second without the early clear), then letterboxed.
+    frame();
+    Fixture_ExpectImage("stretched_wide", 108, 72, ReadBackBuffer(108, 72));
+    frame();
+    Fixture_ExpectImage("stretched_wide", 108, 72, ReadBackBuffer(108, 72));
+    Display_State().keepAspect = true;
+    frame();
+    Fixture_ExpectImage("letterbox_sides_wide", 108, 72, ReadBackBuffer(108, 72));
+
+    Graphics_ReleaseDevice();
+    Graphics_Hooks.windowColour = nullptr;
+    Graphics_Platform() = saved;
+    Display_State() = DisplayState();
+    g_RenderStates = RenderStateCache();
+}
+
 // A frame of the window's own size reaches the back buffer pixel for pixel, whether the device
 // copies it (point sampling) or draws it (linear sampling at texel centres).
 class Display_ScreenTextureOneToOne : public ::testing::TestWithParam<bool> {};

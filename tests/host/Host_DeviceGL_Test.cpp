@@ -199,6 +199,69 @@ TEST_F(HostDeviceTest, TexturedQuadWithPointSamplingCopiesTheTexture) {
     m_device->Release(texture);
 }
 
+// A strip quad is said to write every pixel of the target only when it does: when the answer is
+// yes, nothing of a marker colour cleared before it is left. The engine's projection puts pixel
+// centres half a unit inside the quad's corners.
+TEST_F(HostDeviceTest, QuadSaidToOverwriteTheTargetLeavesNothingOfIt) {
+    struct Case {
+        const char *name;
+        float x0, y0, x1, y1;
+        RenderState state;
+        uint32_t value, restore;
+        bool overwrites;
+    };
+    using enum RenderState;
+    const uint32_t always = static_cast<uint32_t>(CompareFunc::Always);
+    const uint32_t noCull = static_cast<uint32_t>(CullMode::None),
+                   solid = static_cast<uint32_t>(FillMode::Solid);
+    const Case cases[] = {
+        {"whole target", 0, 0, 64, 48, Lighting, 0, 0, true},
+        {"beyond every edge", -10, -10, 80, 60, Lighting, 0, 0, true},
+        {"last column's centres on the edge", 0, 0, 63.5f, 48, Lighting, 0, 0, false},
+        {"last column's centres just inside", 0, 0, 63.6f, 48, Lighting, 0, 0, true},
+        {"first column's centres too near the edge", 0.45f, 0, 64, 48, Lighting, 0, 0, false},
+        {"blending", 0, 0, 64, 48, AlphaBlendEnable, 1, 0, false},
+        {"depth test", 0, 0, 64, 48, ZEnable, 1, 0, false},
+        {"a colour channel masked", 0, 0, 64, 48, ColorWriteEnable, 7, 15, false},
+        {"culled by its winding", 0, 0, 64, 48, CullMode, static_cast<uint32_t>(CullMode::CounterClockwise),
+         noCull, false},
+        {"alpha test on", 0, 0, 64, 48, AlphaTestEnable, 1, 0, false},
+        {"wireframe", 0, 0, 64, 48, FillMode, static_cast<uint32_t>(FillMode::Wireframe), solid, false},
+    };
+    m_device->SetRenderState(AlphaFunc, static_cast<uint32_t>(CompareFunc::Greater));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->Clear(ClearFlags::Target, 0xFF00FF00, 1.0f, 0);
+        m_device->SetRenderState(c.state, c.value);
+        TexturedVertex v[4] = {{c.x0, c.y0, 0, 0xFF804020, 0, 0},
+                               {c.x1, c.y0, 0, 0xFF804020, 1, 0},
+                               {c.x0, c.y1, 0, 0xFF804020, 0, 1},
+                               {c.x1, c.y1, 0, 0xFF804020, 1, 1}};
+        m_device->SetFVF(TexturedFVF);
+        bool overwrites = m_device->DrawOverwritesTarget(PrimitiveType::TriangleStrip, 2, v, sizeof v[0]);
+        EXPECT_EQ(overwrites, c.overwrites);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof v[0]),
+                  DeviceResult::Ok);
+        m_device->SetRenderState(c.state, c.restore);
+        if (!overwrites)
+            continue;
+        std::vector<uint32_t> pixels = ReadBackBuffer();
+        for (size_t i = 0; i < pixels.size(); i++)
+            ASSERT_NE(pixels[i], 0xFF00FF00u) << i % Width << "," << i / Width;
+    }
+    // Alpha tests that pass everything, and a viewport of part of the target.
+    m_device->SetRenderState(AlphaTestEnable, 1);
+    m_device->SetRenderState(AlphaFunc, always);
+    TexturedVertex v[4] = {{0, 0, 0, 0xFF804020, 0, 0},
+                           {64, 0, 0, 0xFF804020, 1, 0},
+                           {0, 48, 0, 0xFF804020, 0, 1},
+                           {64, 48, 0, 0xFF804020, 1, 1}};
+    EXPECT_TRUE(m_device->DrawOverwritesTarget(PrimitiveType::TriangleStrip, 2, v, sizeof v[0]));
+    m_device->SetViewport({0, 0, 32, 24, 0, 1});
+    EXPECT_FALSE(m_device->DrawOverwritesTarget(PrimitiveType::TriangleStrip, 2, v, sizeof v[0]));
+    EXPECT_FALSE(m_device->DrawOverwritesTarget(PrimitiveType::TriangleList, 1, v, sizeof v[0]));
+}
+
 TEST_F(HostDeviceTest, BlendModesGiveTheExpectedBytes) {
     struct Case {
         const char *name;

@@ -313,6 +313,7 @@ void Display_DetectManualClear() {
 
 bool Display_Reset() {
     g_display.backCleared = false;
+    g_display.backOverwritten = false;
     DisplayState &s = g_display;
     DebugConsole.Output("--Reset Begin\n");
     DebugConsole.Output("Restore Target\n");
@@ -563,6 +564,8 @@ void Display_ClearBackColour() {
     Graphics_Flush();
     d->SetViewport({0, 0, static_cast<uint32_t>(s.backWidth), static_cast<uint32_t>(s.backHeight), 0, 1});
     s.backClearColour = WindowColour();
+    if (s.backOverwritten)
+        return; // the screen texture is expected to cover it all again: cleared then if not
     s.backCleared = d->Clear(ClearFlags::Target, s.backClearColour, 1.0f, 0) == DeviceResult::Ok;
 }
 
@@ -615,15 +618,22 @@ struct ScreenVertex {
 };
 
 // The screen texture as one quad in back-buffer pixels, opaque white.
-void DrawTexturedQuad(IHostDevice &d, HostTexture texture, float x0, float y0, float x1, float y1) {
+// Draws the screen texture's quad; a colour clear still owed to the target is made first unless the
+// quad writes every pixel of it. True when it did.
+bool DrawTexturedQuad(IHostDevice &d, HostTexture texture, float x0, float y0, float x1, float y1,
+                      const uint32_t *owedClear) {
     ScreenVertex v[4] = {{x0, y0, 0, 0xFFFFFFFF, 0, 0},
                          {x1, y0, 0, 0xFFFFFFFF, 1, 0},
                          {x0, y1, 0, 0xFFFFFFFF, 0, 1},
                          {x1, y1, 0, 0xFFFFFFFF, 1, 1}};
     d.SetTexture(0, texture);
     d.SetFVF(VertexFVF::Xyz | VertexFVF::Diffuse | VertexFVF::Tex1);
+    bool overwrites = d.DrawOverwritesTarget(PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
+    if (owedClear && !overwrites)
+        d.Clear(ClearFlags::Target, *owedClear, 1.0f, 0);
     d.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
     d.SetTexture(0, HostTexture::None);
+    return overwrites;
 }
 
 } // namespace
@@ -645,8 +655,11 @@ void Display_DrawScreenTexture() {
     g_RenderStates.Apply();
     Viewport viewport{0, 0, static_cast<uint32_t>(s.backWidth), static_cast<uint32_t>(s.backHeight), 0, 1};
     d->SetViewport(viewport);
+    // The colour clear, when the frame's start did not make it, is owed to the quad: a quad that
+    // covers the whole back buffer leaves nothing of it to see.
     uint32_t colour = WindowColour();
-    if (s.backCleared && colour == s.backClearColour) {
+    bool owed = !s.backCleared || colour != s.backClearColour;
+    if (!owed || s.screen) {
         Graphics_Flush();
         d->Clear(ClearFlags::ZBuffer | ClearFlags::Stencil, colour, 1.0f, 0);
     } else {
@@ -693,8 +706,8 @@ void Display_DrawScreenTexture() {
             x1 = x0 + scaled;
         }
     }
-    if (s.screen)
-        DrawTexturedQuad(*d, s.screen->texture, x0, y0, x1, y1);
+    s.backOverwritten =
+        s.screen && DrawTexturedQuad(*d, s.screen->texture, x0, y0, x1, y1, owed ? &colour : nullptr);
     s.originLeft = static_cast<int>(x0);
     s.originTop = 0;
 

@@ -71,6 +71,9 @@ struct DisplayState {
     // renderer had time to spare; the screen-texture draw then clears only depth and stencil.
     bool backCleared = false;
     uint32_t backClearColour = 0;
+    // The last screen-texture quad wrote every pixel of the back buffer, so the next frame's start
+    // leaves the colour clear to it (it clears first only if it no longer covers them all).
+    bool backOverwritten = false;
     int64_t presentMicroseconds = 0;
     int clientWidth = 0, clientHeight = 0;
 };
