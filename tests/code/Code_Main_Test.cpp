@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -327,6 +328,59 @@ TEST_F(ScriptValue_GetElementForWrite_Test, ClonesASharedArrayEvenForItsOwner) {
     ScriptValue_Free(&real);
     ScriptValue_Free(&holder);
     ScriptValue_Free(&owner);
+}
+
+using ScriptArray_GrowTo_Test = ScriptValueTest;
+
+// Appends run inline while a row has room: whatever made the row (a loader's exact block with
+// the capacity left 0, a clone, earlier growth), the room it claims must be in its block, new
+// elements must read real 0 and the elements before must stay.
+TEST_F(ScriptArray_GrowTo_Test, AppendsStayInsideTheBlockWhateverMadeTheRow) {
+    enum class Made { Loader, Clone, Grown };
+    for (Made made : {Made::Loader, Made::Clone, Made::Grown}) {
+        SCOPED_TRACE(static_cast<int>(made));
+        ScriptValue slot;
+        if (made == Made::Loader) {
+            ScriptArray *a = ScriptArray_Create(&slot);
+            a->rows = MemoryManager::AllocArray<ScriptArrayRow>(1, __FILE__, __LINE__);
+            a->rowCount = 1;
+            a->rows[0].items = MemoryManager::AllocArray<ScriptValue>(3, __FILE__, __LINE__);
+            a->rows[0].length = 3;
+            for (int i = 0; i < 3; ++i)
+                a->rows[0].items[i].real = i;
+            ScriptValue_SetArray(slot, a);
+        } else {
+            FillArray(&slot, {{0, 0}, {1, 1}, {2, 2}});
+        }
+        ScriptValue other;
+        if (made == Made::Clone) {
+            ScriptValue_Assign(&other, &slot);
+            std::swap(slot.array, other.array);
+            slot.array->owner = &slot;
+            other.array->owner = &other;
+        }
+        ScriptArray *a = slot.array;
+        for (int32_t i = 3; i < 70; ++i) {
+            ScriptValue *item = ScriptArray_GrowTo(a, i);
+            ASSERT_NE(item, nullptr);
+            ASSERT_EQ(item->kind, kKindReal);
+            ASSERT_EQ(item->real, 0.0);
+            item->real = i;
+            const ScriptArrayRow &row = a->rows[0];
+            ASSERT_EQ(row.length, i + 1);
+            ASSERT_LE(size_t(row.capacity) * sizeof(ScriptValue), MemoryManager::GetSize(row.items));
+        }
+        // In range: the same element, nothing grown.
+        EXPECT_EQ(ScriptArray_GrowTo(a, 5), &a->rows[0].items[5]);
+        EXPECT_EQ(a->rows[0].length, 70);
+        // Past the end by more than one: the gap reads real 0.
+        ASSERT_NE(ScriptArray_GrowTo(a, 75), nullptr);
+        for (int32_t i = 0; i < 76; ++i)
+            ASSERT_EQ(a->rows[0].items[i].real, i < 70 ? double(i) : 0.0);
+        EXPECT_EQ(ScriptArray_GrowTo(a, -1), nullptr);
+        ScriptValue_Free(&other);
+        ScriptValue_Free(&slot);
+    }
 }
 
 using ScriptValue_Free_Test = ScriptValueTest;

@@ -137,9 +137,9 @@ TEST_F(DS_Text, MarkedValuesAndArraysWriteTheirKindWord) {
     ScriptArray *a = array.v.array;
     a->rows = MemoryManager::AllocArray<ScriptArrayRow>(2, __FILE__, __LINE__);
     a->rowCount = 2;
-    a->rows[0] = {1, MemoryManager::AllocArray<ScriptValue>(1, __FILE__, __LINE__)};
+    a->rows[0] = {1, 0, MemoryManager::AllocArray<ScriptValue>(1, __FILE__, __LINE__)};
     a->rows[0].items[0].real = 1;
-    a->rows[1] = {2, MemoryManager::AllocArray<ScriptValue>(2, __FILE__, __LINE__)};
+    a->rows[1] = {2, 0, MemoryManager::AllocArray<ScriptValue>(2, __FILE__, __LINE__)};
     Val s("s");
     ScriptValue_Copy(&a->rows[1].items[0], &s.v);
     a->rows[1].items[1].real = 2;
@@ -275,7 +275,7 @@ TEST_F(DS_Text, ArrayHoldingItselfIsWrittenOnce) {
     array.v.array = a;
     a->rows = MemoryManager::AllocArray<ScriptArrayRow>(1, __FILE__, __LINE__);
     a->rowCount = 1;
-    a->rows[0] = {1, MemoryManager::AllocArray<ScriptValue>(1, __FILE__, __LINE__)};
+    a->rows[0] = {1, 0, MemoryManager::AllocArray<ScriptValue>(1, __FILE__, __LINE__)};
     a->rows[0].items[0].kind = kKindArray;
     a->rows[0].items[0].array = a;
     ++a->refcount;

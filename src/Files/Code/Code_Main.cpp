@@ -80,7 +80,7 @@ ScriptArray *CloneRows(const ScriptArray *source, ScriptValue *owner) {
             continue;
         ScriptArrayRow &to = a->rows[r];
         to.items = MemoryManager::AllocArray<ScriptValue>(from.length, __FILE__, __LINE__);
-        to.length = from.length;
+        to.length = to.capacity = from.length;
         for (int32_t i = 0; i < from.length; ++i)
             ScriptValue_Copy(&to.items[i], &from.items[i]);
     }
@@ -152,18 +152,15 @@ void RecordFailure(const ScriptArray *a, ElementPosition at) {
     IndexFailure.rowLength = rowExists ? a->rows[at.row].length : -1;
 }
 
-// Makes row and column exist (new rows empty, new items real 0). A negative column still
-// grows the rows up to its row; the result is null for a negative row or column.
-// Makes room for `count` records in a block whose capacity is its MemoryManager size: the
-// capacity at least doubles, so that filling an array upward costs linear time. Records past
-// `used` up to `count` are zeroed (real 0, empty row), whatever an earlier shrink left there.
-template <typename T> T *GrowBlock(T *block, int32_t used, int32_t count) {
-    const size_t capacity = MemoryManager::GetSize(block) / sizeof(T);
+// Makes room for `count` records in a block holding `capacity`: the capacity at least doubles,
+// so that filling an array upward costs linear time. Records past `used` up to `count` are
+// zeroed (real 0, empty row), whatever an earlier shrink left there.
+template <typename T> T *GrowBlock(T *block, size_t &capacity, int32_t used, int32_t count) {
     if (size_t(count) > capacity) {
-        const size_t wanted = std::max<size_t>(size_t(count), capacity * 2);
+        capacity = std::max<size_t>(std::max<size_t>(size_t(count), capacity * 2), 4);
         // Uncleared: the records this call hands out are cleared below, the rest stay unread.
-        block = static_cast<T *>(MemoryManager::ReallocUncleared(block, std::max<size_t>(wanted, 4) * sizeof(T),
-                                                                 __FILE__, __LINE__));
+        block = static_cast<T *>(
+            MemoryManager::ReallocUncleared(block, capacity * sizeof(T), __FILE__, __LINE__));
     }
     if (count == used + 1) // an append: one record, cleared without a call
         std::memset(static_cast<void *>(block + used), 0, sizeof(T));
@@ -172,18 +169,25 @@ template <typename T> T *GrowBlock(T *block, int32_t used, int32_t count) {
     return block;
 }
 
+// Makes row and column exist (new rows empty, new items real 0). A negative column still
+// grows the rows up to its row; the result is null for a negative row or column.
 ScriptValue *GrowTo(ScriptArray *a, ElementPosition at) {
     if (at.row < 0)
         return nullptr;
     if (at.row >= a->rowCount) {
-        a->rows = GrowBlock(a->rows, a->rowCount, at.row + 1);
+        size_t capacity = MemoryManager::GetSize(a->rows) / sizeof(ScriptArrayRow);
+        a->rows = GrowBlock(a->rows, capacity, a->rowCount, at.row + 1);
         a->rowCount = at.row + 1;
     }
     if (at.column < 0)
         return nullptr;
     ScriptArrayRow &row = a->rows[at.row];
     if (at.column >= row.length) {
-        row.items = GrowBlock(row.items, row.length, at.column + 1);
+        // Rows made elsewhere may leave the capacity 0: the block's size tells it then.
+        size_t capacity =
+            row.capacity > 0 ? size_t(row.capacity) : MemoryManager::GetSize(row.items) / sizeof(ScriptValue);
+        row.items = GrowBlock(row.items, capacity, row.length, at.column + 1);
+        row.capacity = int32_t(capacity);
         row.length = at.column + 1;
     }
     return &row.items[at.column];
@@ -397,7 +401,7 @@ void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t ind
     ScriptValue_Copy(item, v);
 }
 
-ScriptValue *ScriptArray_GrowTo(ScriptArray *array, int32_t index) {
+ScriptValue *ScriptArray_Grow(ScriptArray *array, int32_t index) {
     return GrowTo(array, Split(index));
 }
 

@@ -30,6 +30,9 @@ inline uint32_t ScriptValue_Kind(const ScriptValue &v) {
 
 struct ScriptArrayRow {
     int32_t length;
+    // Values the block has room for, so that an append needs no call; 0 means not known yet
+    // (ask the block), which is what a cleared row holds.
+    int32_t capacity;
     ScriptValue *items; // MemoryManager block of `length` values
 };
 
@@ -91,7 +94,26 @@ void ScriptValue_SetElement(ScriptValue *slot, const ScriptValue *v, int32_t ind
 ScriptValue *ScriptValue_GetElementForWrite(ScriptValue *slot, int32_t index);
 // The element at a packed index, the array grown to hold it (new elements real 0), or null for
 // a negative row or column; ScriptValue_SetElement's own step once it may write in place.
-ScriptValue *ScriptArray_GrowTo(ScriptArray *array, int32_t index);
+ScriptValue *ScriptArray_Grow(ScriptArray *array, int32_t index);
+// The same, with an element in range and an append to a row with room done inline.
+[[gnu::always_inline]] inline ScriptValue *ScriptArray_GrowTo(ScriptArray *array, int32_t index) {
+    const uint32_t row = uint32_t(index) / kArrayRowStride, column = uint32_t(index) % kArrayRowStride;
+    if (index >= 0 && row < uint32_t(array->rowCount)) {
+        ScriptArrayRow &r = array->rows[row];
+        if (column < uint32_t(r.length))
+            return &r.items[column];
+        if (column == uint32_t(r.length) && column < uint32_t(r.capacity)) {
+            ScriptValue *item = &r.items[column];
+            // Real 0, whatever the block held there; field stores, as GCC makes a memset a rep stos.
+            item->kind = kKindReal;
+            item->string = nullptr;
+            item->real = 0.0;
+            r.length = int32_t(column) + 1;
+            return item;
+        }
+    }
+    return ScriptArray_Grow(array, index);
+}
 
 // Indexing a value that is not an array raises the interpreter's runtime error through this
 // hook; the default is the interpreter's VM_Error (fatal, or only flagged while the debugger
