@@ -193,6 +193,7 @@ bool PrepareSounds() {
     Sound_HardwareInit();
     Sound_PrepareAll();
     Audio_PrepareSounds();
+    Sound_DropLoadedBytes();
     return true;
 }
 

@@ -33,3 +33,15 @@ void Memory_FaultInPages(void *start, size_t bytes) {
     (void)start, (void)bytes;
 #endif
 }
+
+void Memory_Drop(const void *block, size_t bytes) {
+#ifdef MADV_DONTNEED
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
+    if (block != nullptr && to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#else
+    (void)block, (void)bytes;
+#endif
+}

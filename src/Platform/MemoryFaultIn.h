@@ -1,4 +1,4 @@
-// Faulting a block of memory in ahead of writing it whole.
+// Faulting a block of memory in ahead of writing it whole, and giving back what is done with.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +14,8 @@ void Memory_FaultIn(void *block, size_t bytes);
 // it; the page holding `start` is the caller's. Writers of long arrays call it for a window ahead
 // of what they fill. Nothing where the system lacks the call.
 void Memory_FaultInPages(void *start, size_t bytes);
+
+// Gives the whole pages inside `block` back to the system, for bytes that are never read again:
+// they stop counting as resident. A later read finds zeros (or, in a mapped file, its bytes again);
+// the partial pages at either end stay as they are. Nothing where the system lacks the call.
+void Memory_Drop(const void *block, size_t bytes);

@@ -4,7 +4,9 @@
 
 #include "Files/IO/IO_LoadSave.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Sound_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -112,6 +114,23 @@ TEST_F(AudioAsset_PrepareTest, BrokenSampleDataSilencesOnlyThatSound) {
     }
     EXPECT_TRUE(Audio_IsPlaying(Audio_PlaySimpleSound(0, 1.0, 1)));
     EXPECT_TRUE(Audio_IsPlaying(Audio_PlaySimpleSound(5, 1.0, 1)));
+}
+
+// Once every sound is prepared, the file's copy of a sound decoded into a buffer of its own is
+// given back, while an Ogg kept in memory is read at each play and stays as it was.
+TEST_F(AudioAsset_PrepareTest, DroppingLoadedBytesKeepsWhatPlaysRead) {
+    std::vector<uint8_t> kept(3 * 4096 + 100);
+    for (size_t i = 0; i < kept.size(); i++)
+        kept[i] = uint8_t(i * 7 + 1);
+    ASSERT_TRUE(Load({Sound("tone.wav", 0, 0), Sound("kept.ogg", 102, 1)}, {ToneWav(1.0), kept}));
+    const float length = Audio_GetSoundLength(0);
+    Sound_DropLoadedBytes();
+    const AudioAsset *ogg = Audio_GetAsset(1);
+    ASSERT_EQ(ogg->sampleSize, kept.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), ogg->sampleData));
+    for (int again = 0; again < 2; again++)
+        EXPECT_TRUE(Audio_IsPlaying(Audio_PlaySimpleSound(0, 1.0, 0))) << again;
+    EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), length);
 }
 
 TEST_F(Audio_GetSoundLengthTest, MeasuresBuffersAndAnswersZeroForStreams) {

@@ -5,6 +5,7 @@
 #include "Files/IO/IO_LoadSave.h"
 #include "Files/Sound/Sound_Main.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -145,6 +146,19 @@ TEST_F(Sound_HardwareTest, SoundInitReadsTheRecordsAndPrepareAllLoadsThePreloade
     EXPECT_TRUE(Sound_HardwareEntry(first));
     // Without sample data there is nothing to prepare.
     EXPECT_EQ(Sound_Get(5)->hardwareIndex, -1);
+}
+
+// With a device, a discarded sound is decoded again from the file's bytes at its next use, so
+// they are kept when the start-up gives back what it is done with.
+TEST_F(Sound_HardwareTest, ASoundPreparedAgainAfterStartUpDecodesTheSameBytes) {
+    const std::vector<uint8_t> tone = ToneWav(1.0);
+    Load({LegacySound("jump.wav", 0, ".wav", 0)}, {tone});
+    Sound_DropLoadedBytes();
+    CSound *jump = Sound_Get(0);
+    jump->FreeSoundId();
+    ASSERT_TRUE(SampleOf(0));
+    EXPECT_TRUE(std::equal(tone.begin(), tone.end(), jump->audioData));
+    EXPECT_EQ(HostAudio_GetBufferInfo(SampleOf(0)->buffer).size, int(tone.size() - 44));
 }
 
 TEST_F(Sound_HardwareTest, PlaysUseTheFourSourcesInTurnAndTheFifthRestartsTheFirst) {

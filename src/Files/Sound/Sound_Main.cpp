@@ -3,7 +3,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_LoadSave.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Stream.h"
+#include "Platform/MemoryFaultIn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +147,23 @@ void Sound_PrepareAll() {
     for (auto &sound : g_sounds)
         if (sound && sound->preload)
             sound->Prepare();
+}
+
+void Sound_DropLoadedBytes() {
+    if (Audio_Wanted()) {
+        // Only an in-memory Ogg is read after its preparation, at each play.
+        for (int i = 0; i < Audio_AssetCount(); i++)
+            if (const AudioAsset *asset = Audio_GetAsset(i); asset && !asset->compressed)
+                Memory_Drop(asset->data, asset->dataSize);
+        return;
+    }
+    // Silent for the whole run: the legacy layer never decodes. With a device, a restore decodes
+    // the bytes again.
+    if (const SoundHardware *hardware = Sound_Hardware(); hardware == nullptr || !hardware->Off())
+        return;
+    for (const auto &sound : g_sounds)
+        if (sound)
+            Memory_Drop(sound->audioData, sound->audioSize);
 }
 
 void Sound_Reset() {

@@ -46,6 +46,10 @@ public:
 void Sound_Init(const CFormView &file, const FormChunk &chunk); // SOND, while the audio system is off
 void Wave_Init(const CFormView &file, const FormChunk &chunk);  // AUDO, likewise
 void Sound_PrepareAll();
+// After every sound is prepared at start-up: gives back the memory of the asset file's sample
+// bytes that nothing will read again (those decoded into buffers of their own, or all of them when
+// no device plays), keeping those decoded again later (in-memory Ogg, the legacy layer's restore).
+void Sound_DropLoadedBytes();
 void Sound_Reset();
 void Sound_Free();
 int Sound_Count();
@@ -104,6 +108,7 @@ public:
     void PlayMP3(const char *name, bool loop);
     void PlayMIDI(const char *name, bool loop);
     void Tick();
+    bool Off() const; // "-noaudio", or no device
 
     float masterVolume = 1.0f;
     bool initialised = false;
@@ -113,7 +118,6 @@ public:
     int32_t musicFrames = 0;
 
 private:
-    bool Off() const; // "-noaudio", or no device
     std::unique_ptr<CHostAudioDevice> m_device;
 };
 
