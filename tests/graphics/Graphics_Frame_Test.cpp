@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -35,6 +37,56 @@ std::vector<uint8_t> ReadBackBuffer(int width, int height) {
 
 int g_desktopWidth = 128, g_desktopHeight = 72;
 
+// A 64 x 48 game shown fullscreen on a desktop of the given size, in the window colour
+// 0xFF2040C0; the platform and display state go back as they were at the end.
+struct FullscreenGame {
+    std::string error;
+    std::unique_ptr<CHostWindow> window = CHostWindow::Create("frame", 64, 48, WindowFlags::Hidden, error);
+    LogCapture log;
+    GraphicsPlatform saved = Graphics_Platform();
+    bool opened = false;
+
+    // False when this machine has no window (the test skips).
+    bool Open(int desktopWidth, int desktopHeight, uint32_t flags) {
+        if (!window)
+            return false;
+        opened = true;
+        g_desktopWidth = desktopWidth;
+        g_desktopHeight = desktopHeight;
+        Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
+            info = {"screen", "offscreen", 0, 0, {g_desktopWidth, g_desktopHeight, 32, 60}};
+            return display == 0;
+        };
+        Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
+        Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
+        Display_State() = DisplayState();
+        Display_State().appWidth = 64;
+        Display_State().appHeight = 48;
+        EXPECT_TRUE(GR_D3D_Init(window.get(), 64, 48, GraphicsInitFlags::Fullscreen | flags));
+        return true;
+    }
+    ~FullscreenGame() {
+        if (!opened)
+            return;
+        Graphics_ReleaseDevice();
+        Graphics_Hooks.windowColour = nullptr;
+        Graphics_Platform() = saved;
+        Display_State() = DisplayState();
+        g_RenderStates = RenderStateCache();
+    }
+};
+
+// A red frame with a green top-left quarter.
+void DrawQuarteredFrame() {
+    ASSERT_TRUE(Graphics_StartFrame());
+    IHostDevice &d = *g_GraphicsDevice;
+    d.SetViewport({0, 0, 64, 48, 0, 1});
+    Graphics_ClearAll(0xFFE02020, 1.0f, 0);
+    d.SetViewport({0, 0, 32, 24, 0, 1});
+    Graphics_ClearAll(0xFF20E020, 1.0f, 0);
+    ASSERT_TRUE(Graphics_EndFrame(false));
+}
+
 struct Case {
     const char *image;
     int desktopWidth, desktopHeight;
@@ -46,43 +98,13 @@ class Display_DrawScreenTexture : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Display_DrawScreenTexture, LetterboxesInTheWindowColour) {
     const Case &k = GetParam();
-    std::string error;
-    auto window = CHostWindow::Create("frame", 64, 48, WindowFlags::Hidden, error);
-    if (!window)
-        GTEST_SKIP() << error;
-    LogCapture log;
-    GraphicsPlatform saved = Graphics_Platform();
-    g_desktopWidth = k.desktopWidth;
-    g_desktopHeight = k.desktopHeight;
-    Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
-        info = {"screen", "offscreen", 0, 0, {g_desktopWidth, g_desktopHeight, 32, 60}};
-        return display == 0;
-    };
-    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-    Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
-    Display_State() = DisplayState();
-    Display_State().appWidth = 64;
-    Display_State().appHeight = 48;
-    uint32_t flags = GraphicsInitFlags::Fullscreen | (k.keepAspect ? GraphicsInitFlags::KeepAspect : 0);
-    ASSERT_TRUE(GR_D3D_Init(window.get(), 64, 48, flags));
-
-    ASSERT_TRUE(Graphics_StartFrame());
-    IHostDevice &d = *g_GraphicsDevice;
-    Viewport all{0, 0, 64, 48, 0, 1}, corner{0, 0, 32, 24, 0, 1};
-    d.SetViewport(all);
-    Graphics_ClearAll(0xFFE02020, 1.0f, 0);
-    d.SetViewport(corner);
-    Graphics_ClearAll(0xFF20E020, 1.0f, 0);
-    ASSERT_TRUE(Graphics_EndFrame(false));
+    FullscreenGame game;
+    if (!game.Open(k.desktopWidth, k.desktopHeight, k.keepAspect ? GraphicsInitFlags::KeepAspect : 0))
+        GTEST_SKIP() << game.error;
+    DrawQuarteredFrame();
     EXPECT_EQ(Display_State().originLeft, k.originLeft);
     Fixture_ExpectImage(k.image, k.desktopWidth, k.desktopHeight,
                         ReadBackBuffer(k.desktopWidth, k.desktopHeight));
-
-    Graphics_ReleaseDevice();
-    Graphics_Hooks.windowColour = nullptr;
-    Graphics_Platform() = saved;
-    Display_State() = DisplayState();
-    g_RenderStates = RenderStateCache();
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
@@ -98,47 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
 // that quad no longer covers them all (the aspect kept from then on), the bars still show the
 // window colour and nothing of the frame before.
 TEST(Display_DrawScreenTextureAfterCover, ClearsWhatTheNextQuadLeaves) {
-    std::string error;
-    auto window = CHostWindow::Create("frame", 64, 48, WindowFlags::Hidden, error);
-    if (!window)
-        GTEST_SKIP() << error;
-    LogCapture log;
-    GraphicsPlatform saved = Graphics_Platform();
-    g_desktopWidth = 108;
-    g_desktopHeight = 72;
-    Graphics_Platform().displayInfo = [](int display, DisplayInfo &info) {
-        info = {"screen", "offscreen", 0, 0, {g_desktopWidth, g_desktopHeight, 32, 60}};
-        return display == 0;
-    };
-    Graphics_Platform().displayModes = [](int) { return std::vector<DisplayModeInfo>{}; };
-    Graphics_Hooks.windowColour = [] { return 0xFF2040C0u; };
-    Display_State() = DisplayState();
-    Display_State().appWidth = 64;
-    Display_State().appHeight = 48;
-    ASSERT_TRUE(GR_D3D_Init(window.get(), 64, 48, GraphicsInitFlags::Fullscreen));
-    auto frame = [] {
-        ASSERT_TRUE(Graphics_StartFrame());
-        IHostDevice &d = *g_GraphicsDevice;
-        d.SetViewport({0, 0, 64, 48, 0, 1});
-        Graphics_ClearAll(0xFFE02020, 1.0f, 0);
-        d.SetViewport({0, 0, 32, 24, 0, 1});
-        Graphics_ClearAll(0xFF20E020, 1.0f, 0);
-        ASSERT_TRUE(Graphics_EndFrame(false));
-    };
+    FullscreenGame game;
+    if (!game.Open(108, 72, 0))
+        GTEST_SKIP() << game.error;
     // Stretched twice (the second without the early clear), then letterboxed.
-    frame();
+    DrawQuarteredFrame();
     Fixture_ExpectImage("stretched_wide", 108, 72, ReadBackBuffer(108, 72));
-    frame();
+    DrawQuarteredFrame();
     Fixture_ExpectImage("stretched_wide", 108, 72, ReadBackBuffer(108, 72));
     Display_State().keepAspect = true;
-    frame();
+    DrawQuarteredFrame();
     Fixture_ExpectImage("letterbox_sides_wide", 108, 72, ReadBackBuffer(108, 72));
-
-    Graphics_ReleaseDevice();
-    Graphics_Hooks.windowColour = nullptr;
-    Graphics_Platform() = saved;
-    Display_State() = DisplayState();
-    g_RenderStates = RenderStateCache();
 }
 
 // A frame of the window's own size reaches the back buffer pixel for pixel, whether the device
