@@ -40,17 +40,12 @@ void KeepFrameMemory() {
 } // namespace
 
 void PrepareTextureStorage(size_t bytes) {
-    // Not under the sanitizers, whose allocators place blocks their own way.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    if (bytes < kFaultInFrom)
+    if (bytes < kFaultInFrom) // Memory_FaultIn would leave it: spare the block
         return;
     // A page more than the texture, for the driver's alignment and bookkeeping to fit in it.
     void *block = malloc(bytes + 4096);
     Memory_FaultIn(block, bytes);
     free(block);
-#else
-    (void)bytes;
-#endif
 }
 
 CGLDevice::~CGLDevice() {
