@@ -746,28 +746,21 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     return sp + uint64_t(argc) * VM_VariableEntrySize;
 }
 
-// Switches the run to the script's code with a frame that remembers the caller.
+// Switches the run to the script's code with a frame that remembers the caller, who goes on at
+// returnPc.
 [[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
-                                                   VMState *s) {
+                                                   VMState *s, uint32_t returnPc) {
     if (VM_Trace) [[unlikely]]
         DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
     const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
     // All that the frame keeps and the callee needs is read before the stack is written.
     uint8_t *callerFrame = s->frameBase;
-    VMFrameHeader header{
-        .returnPc = s->pc,
-        .argumentCount = VM_ArgumentCount,
-        .callerDistance = 0,
-        .savedSlots = saved,
-        .running = s->running,
-        .locals = s->locals,
-    };
-    CVariableList *locals = PushLocals(header.locals);
-    const VMBuffer *code = script->code;
-    assert(code != nullptr && code->Data() != nullptr);
-    const uint8_t *codeData = code->Data();
-    const uint32_t codeSize = code->Size();
+    const VMScriptCode *caller = s->running;
+    CVariableList *callerLocals = s->locals;
+    const int32_t callerCount = VM_ArgumentCount;
+    CVariableList *locals = PushLocals(callerLocals);
+    constexpr uint32_t kHeader = sizeof(VMFrameHeader);
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
     // code that does has the rest released. The loop's reserve, checked before the call, holds
@@ -778,35 +771,40 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         // The caller's slots go where the arguments lie, which is where the frame keeps them:
         // each argument trades places with its slot (a recursion, or calls of one arity).
         SwapValues(sp, ArgumentSlots, saved);
-        sp -= sizeof header;
+        sp -= kHeader;
     } else if (saved == 0) {
         // The caller keeps no slots (all are real 0): the arguments go straight into them, and
         // the frame is the header alone, over where they lay.
         CopyValues(ArgumentSlots, sp, kept);
         DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
         sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= sizeof header;
+        sp -= kHeader;
     } else {
         // They are set aside first: the frame covers them.
         alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
         CopyValues(arguments, sp, kept);
         DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
         sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
-        CopyValues(sp + sizeof header, ArgumentSlots, saved);
+        sp -= kHeader + size_t(saved) * sizeof(ScriptValue);
+        CopyValues(sp + kHeader, ArgumentSlots, saved);
         CopyValues(ArgumentSlots, arguments, kept);
         // All bits zero is the real 0; the slots past `saved` are zero already.
         if (saved > kept)
             ZeroValues(ArgumentSlots + kept, saved - kept);
     }
-    header.callerDistance = uint32_t(callerFrame - sp);
-    std::memcpy(sp, &header, sizeof header);
+    // Written field by field where it lies: frames are aligned as the stack's entries are.
+    auto *frame = reinterpret_cast<VMFrameHeader *>(sp);
+    frame->returnPc = returnPc;
+    frame->argumentCount = callerCount;
+    frame->callerDistance = uint32_t(callerFrame - sp);
+    frame->savedSlots = saved;
+    frame->running = caller;
+    frame->locals = callerLocals;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
     s->frameBase = sp;
-    s->running = script;
-    s->codeData = codeData;
-    s->codeSize = codeSize;
+    if (script != caller) // a recursion keeps its code
+        SetRunningCode(*s, script);
     s->pc = 0;
     s->locals = locals;
     ++s->callDepth;
@@ -816,33 +814,34 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
 [[gnu::always_inline]] inline uint8_t *LeaveFrame(VMState &s) {
-    VMFrameHeader frame;
-    std::memcpy(&frame, s.frameBase, sizeof frame);
     if (VM_WithOpenCount != 0) [[unlikely]]
         VM_WithLeaveLevel(&s); // a return from inside a with
     static_cast<VMLocals *>(s.locals)->Empty();
     --VM_CallDepth;
-    s.locals = frame.locals;
+    uint8_t *base = s.frameBase;
+    const auto *frame = reinterpret_cast<const VMFrameHeader *>(base);
+    const uint32_t saved = frame->savedSlots;
+    s.locals = frame->locals;
+    VM_ArgumentCount = frame->argumentCount;
     // The callee's slots go; the caller's come back, and the rest are real 0 again.
     const uint32_t used = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
-    VM_ArgumentCount = frame.argumentCount;
     if (used == 1) {
         Release(ArgumentSlots[0]);
     } else {
         for (uint32_t i = 0; i < used; ++i)
             Release(ArgumentSlots[i]);
     }
-    CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
-    if (used > frame.savedSlots)
-        ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
+    CopyValues(ArgumentSlots, base + sizeof(VMFrameHeader), saved);
+    if (used > saved)
+        ZeroValues(ArgumentSlots + saved, used - saved);
     // Whatever the caller's slots were, they are exactly its saved ones again.
-    VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    SetRunningCode(s, frame.running);
-    s.pc = frame.returnPc;
-    uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
-    s.frameBase += frame.callerDistance;
+    VM_ArgumentSlotBound = int32_t(saved);
+    if (frame->running != s.running)
+        SetRunningCode(s, frame->running);
+    s.pc = frame->returnPc;
+    s.frameBase = base + frame->callerDistance;
     --s.callDepth;
-    return end;
+    return base + sizeof(VMFrameHeader) + size_t(saved) * sizeof(ScriptValue);
 }
 
 uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
@@ -883,7 +882,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
             return sp;
         }
         if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
-            return EnterScript(sp, argc, script, s);
+            return EnterScript(sp, argc, script, s, s->pc);
         break; // no bytecode: the call gives real 0
     }
     }
@@ -1315,19 +1314,24 @@ uint8_t *Loop(VMState &s) {
     const uint32_t *quickAt = nullptr;
     const VMQuickStep *quickSteps = nullptr;
     ScriptValue **places = nullptr;
-    const auto takeQuick = [&quickAt, &quickSteps, &places](const VMState &state) {
-        const VMQuickCode *quick = VM_QuickCodeOf(state.running->code);
-        quickAt = nullptr;
-        if (quick == nullptr || state.locals == nullptr)
-            return;
-        auto &call = static_cast<VMLocals &>(*state.locals);
-        if (call.placesOf != quick->serial) {
-            call.places.assign(quick->slotIds.size(), nullptr);
-            call.placesOf = quick->serial;
+    const VMQuickCode *quickCode = nullptr;
+    // The places of a list for the runs of the code now running.
+    const auto takePlaces = [&places, &quickCode](CVariableList *list) {
+        auto &call = static_cast<VMLocals &>(*list);
+        if (call.placesOf != quickCode->serial) {
+            call.places.assign(quickCode->slotIds.size(), nullptr);
+            call.placesOf = quickCode->serial;
         }
-        quickAt = quick->runAt.data();
-        quickSteps = quick->steps.data();
         places = call.places.data();
+    };
+    const auto takeQuick = [&quickAt, &quickSteps, &quickCode, &takePlaces](const VMState &state) {
+        quickCode = VM_QuickCodeOf(state.running->code);
+        quickAt = nullptr;
+        if (quickCode == nullptr || state.locals == nullptr)
+            return;
+        takePlaces(state.locals);
+        quickAt = quickCode->runAt.data();
+        quickSteps = quickCode->steps.data();
     };
     takeQuick(s);
     // A run's state: its top entry in `acc`, the entries below in `quickStack`.
@@ -1932,13 +1936,19 @@ call : {
     if (script == nullptr)
         goto byHandler;
     assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
-    s.pc = pc + 4 + 4;
+    // A recursion goes on in the code it runs, with the runs decoded from it: a change of either
+    // would have come from a handler, after which they were taken again.
+    const bool recursion = script == s.running;
     s.immediateSize = 4;
-    sp = EnterScript(sp, argc, script, &s);
+    sp = EnterScript(sp, argc, script, &s, pc + 4 + 4);
     // The callee starts at 0 on a new frame and a fresh list; the stack has not moved.
-    pc = 0, code = s.codeData, codeSize = s.codeSize;
-    frameBase = sp, locals = s.locals->Buckets();
-    takeQuick(s);
+    pc = 0, frameBase = sp, locals = s.locals->Buckets();
+    if (!recursion) {
+        code = s.codeData, codeSize = s.codeSize;
+        takeQuick(s);
+    } else if (quickAt != nullptr) {
+        takePlaces(s.locals);
+    }
     VM_NEXT();
 }
 
@@ -1947,15 +1957,25 @@ ret : {
     const uint32_t bytes = VM_TypeStackSize(in.Type1());
     if (s.callDepth <= 0 || bytes == 0 || uint64_t(frameBase - sp) != bytes)
         goto byHandler;
-    s.pc = pc + 4;
-    s.immediateSize = 0;
+    s.immediateSize = 0; // the pc is the caller's below
     const ScriptValue value =
         in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
+    // A return from a recursion goes back to the code it runs (see the call case).
+    const bool recursion =
+        VM_StackRead<const VMScriptCode *>(frameBase + offsetof(VMFrameHeader, running)) == s.running;
     sp = PushValue(LeaveFrame(s), value);
     // The stack has not moved: only the caller's code, frame and locals come back.
-    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
-    frameBase = s.frameBase, locals = bucketsOf(s.locals);
-    takeQuick(s);
+    pc = s.pc, frameBase = s.frameBase, locals = s.locals->Buckets();
+    if (!recursion) {
+        code = s.codeData, codeSize = s.codeSize;
+        takeQuick(s);
+        // `x = f(...)`: a real result stored into a local as the pop case would (a recursion's
+        // result mostly goes on into an expression).
+        if (value.kind == kKindReal && codeSize - pc >= 8 && code[pc + 3] == VMOp_Pop)
+            VM_THEN_POP_LOCAL();
+    } else if (quickAt != nullptr) {
+        takePlaces(s.locals);
+    }
     VM_NEXT();
 }
 #undef VM_NEXT
