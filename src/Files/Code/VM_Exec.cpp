@@ -162,14 +162,13 @@ IVMServices *g_services = &g_defaultServices;
 std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
 std::unique_ptr<uint8_t[]> g_spareGrownBlock;          // a limit-size block, or null
-// What FindScript gave, by script index (null: not asked yet), and whether a call runs its code
-// (bytecode that is not empty), which the loop enters itself; only scripts found are kept, so
-// the table is no longer than the script table.
-struct KnownScript {
-    const VMScriptCode *script = nullptr;
-    bool runs = false;
-};
-std::vector<KnownScript> g_scripts;
+// What FindScript gave, by script index (null: not asked yet); only scripts found are kept, so
+// the table is no longer than the script table. Beside it, by the same index, those whose code
+// a call runs (bytecode that is not empty), which the loop enters itself, as a plain array.
+std::vector<const VMScriptCode *> g_scripts;
+std::vector<const VMScriptCode *> g_runningScripts;
+const VMScriptCode *const *g_running = nullptr; // g_runningScripts.data()
+uint32_t g_runningCount = 0;
 // A call's locals, and where the variables that its code's runs (VM_Quick.h) name were found:
 // each is looked up once per call, and a node stays where it is until the list is cleared.
 // A list that never held a variable keeps its places (all null) from one call to the next.
@@ -206,17 +205,23 @@ std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 [[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
     const VMScriptCode *script = g_services->FindScript(index);
     if (script != nullptr && index >= 0 && index < VM_ExtensionIdBase - VM_ScriptIdBase) {
-        if (size_t(index) >= g_scripts.size())
+        if (size_t(index) >= g_scripts.size()) {
             g_scripts.resize(size_t(index) + 1);
+            g_runningScripts.resize(size_t(index) + 1);
+            g_running = g_runningScripts.data();
+            g_runningCount = uint32_t(g_runningScripts.size());
+        }
         const VMBuffer *code = script->code;
-        g_scripts[size_t(index)] = {script, code != nullptr && code->Data() != nullptr && code->Size() != 0};
+        g_scripts[size_t(index)] = script;
+        if (code != nullptr && code->Data() != nullptr && code->Size() != 0)
+            g_runningScripts[size_t(index)] = script;
     }
     return script;
 }
 
 inline const VMScriptCode *FindScript(int index) {
-    if (size_t(index) < g_scripts.size() && g_scripts[size_t(index)].script != nullptr) [[likely]]
-        return g_scripts[size_t(index)].script;
+    if (size_t(index) < g_scripts.size() && g_scripts[size_t(index)] != nullptr) [[likely]]
+        return g_scripts[size_t(index)];
     return AskForScript(index);
 }
 
@@ -226,10 +231,7 @@ inline const VMScriptCode *FindScript(int index) {
     // Script ids are below the extensions' and the table is shorter than their distance, so one
     // unsigned comparison takes only script ids.
     const uint32_t index = uint32_t(id) - uint32_t(VM_ScriptIdBase);
-    if (index >= g_scripts.size()) [[unlikely]]
-        return nullptr;
-    const KnownScript &known = g_scripts[index];
-    return known.runs ? known.script : nullptr;
+    return index < g_runningCount ? g_running[index] : nullptr;
 }
 
 uint8_t *Top(const VMState &s) {
@@ -2127,6 +2129,9 @@ void VM_SetServices(IVMServices *services) {
 
 void VM_ForgetScripts() {
     g_scripts.clear();
+    g_runningScripts.clear();
+    g_running = nullptr;
+    g_runningCount = 0;
 }
 
 IVMServices &VM_Services() {
