@@ -1955,13 +1955,12 @@ call : {
 }
 
 ret : {
-    // A return of the only entry in a script's frame to its caller, as DoRet runs it.
-    const uint32_t bytes = VM_TypeStackSize(in.Type1());
-    if (s.callDepth <= 0 || bytes == 0 || uint64_t(frameBase - sp) != bytes)
+    // A return of the only entry in a script's frame, a whole value (what the code generator
+    // returns), to its caller, as DoRet runs it.
+    if (in.Type1() != VMType_Variable || s.callDepth <= 0 || uint64_t(frameBase - sp) != VM_VariableEntrySize)
         goto byHandler;
     s.immediateSize = 0; // the pc is the caller's below
-    const ScriptValue value =
-        in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
+    const ScriptValue value = VM_StackRead<ScriptValue>(sp);
     // A return from a recursion goes back to the code it runs (see the call case).
     const bool recursion =
         VM_StackRead<const VMScriptCode *>(frameBase + offsetof(VMFrameHeader, running)) == s.running;
