@@ -86,11 +86,16 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
 // Trades values between two places, one at a time (they may be next to each other), the way
 // CopyValues moves them.
 [[gnu::always_inline]] inline void SwapValues(void *a, void *b, uint32_t count) {
+    // Word by word: a whole value held in between would be spilled to the machine stack.
     const auto swap = [](uint8_t *x, uint8_t *y) {
-        ScriptValue value;
-        std::memcpy(&value, x, sizeof value);
-        std::memcpy(x, y, sizeof value);
-        std::memcpy(y, &value, sizeof value);
+        static_assert(sizeof(ScriptValue) == 3 * sizeof(uint64_t));
+        for (size_t i = 0; i < sizeof(ScriptValue); i += sizeof(uint64_t)) {
+            uint64_t wx, wy;
+            std::memcpy(&wx, x + i, sizeof wx);
+            std::memcpy(&wy, y + i, sizeof wy);
+            std::memcpy(x + i, &wy, sizeof wy);
+            std::memcpy(y + i, &wx, sizeof wx);
+        }
     };
     if (count == 1) {
         swap(static_cast<uint8_t *>(a), static_cast<uint8_t *>(b));
@@ -764,6 +769,17 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     CVariableList *locals = PushLocals(callerLocals);
     constexpr uint32_t kHeader = sizeof(VMFrameHeader);
 
+    // Written field by field where it lies: frames are aligned as the stack's entries are.
+    const auto writeHeader = [&](uint8_t *at) {
+        auto *frame = reinterpret_cast<VMFrameHeader *>(at);
+        frame->returnPc = returnPc;
+        frame->argumentCount = callerCount;
+        frame->callerDistance = uint32_t(callerFrame - at);
+        frame->savedSlots = saved;
+        frame->running = caller;
+        frame->locals = callerLocals;
+    };
+
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
     // code that does has the rest released. The loop's reserve, checked before the call, holds
     // a frame.
@@ -771,9 +787,11 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
     if (saved == argc) {
         // The caller's slots go where the arguments lie, which is where the frame keeps them:
-        // each argument trades places with its slot (a recursion, or calls of one arity).
-        SwapValues(sp, ArgumentSlots, saved);
+        // each argument trades places with its slot (a recursion, or calls of one arity). The
+        // header goes below them first, while what it holds is at hand.
         sp -= kHeader;
+        writeHeader(sp);
+        SwapValues(sp + kHeader, ArgumentSlots, saved);
     } else if (saved == 0) {
         // The caller keeps no slots (all are real 0): the arguments go straight into them, and
         // the frame is the header alone, over where they lay.
@@ -781,6 +799,7 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
         sp += uint64_t(argc) * VM_VariableEntrySize;
         sp -= kHeader;
+        writeHeader(sp);
     } else {
         // They are set aside first: the frame covers them.
         alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
@@ -793,15 +812,8 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
         // All bits zero is the real 0; the slots past `saved` are zero already.
         if (saved > kept)
             ZeroValues(ArgumentSlots + kept, saved - kept);
+        writeHeader(sp);
     }
-    // Written field by field where it lies: frames are aligned as the stack's entries are.
-    auto *frame = reinterpret_cast<VMFrameHeader *>(sp);
-    frame->returnPc = returnPc;
-    frame->argumentCount = callerCount;
-    frame->callerDistance = uint32_t(callerFrame - sp);
-    frame->savedSlots = saved;
-    frame->running = caller;
-    frame->locals = callerLocals;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
     s->frameBase = sp;
