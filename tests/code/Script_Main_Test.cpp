@@ -5,6 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_Quick.h"
 #include "Files/Runner/Form_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
@@ -167,6 +168,33 @@ TEST_F(Script_PerformTest, DeepRecursionRunsAgainInTheKeptStack) {
         EXPECT_EQ(ValueText(result), expected) << text;
         ScriptValue_Free(&result);
     }
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Each call of a recursion has its own locals, which the code's decoded runs (a loop's step and
+// test, `t += i`) reach through that call's places, and a call's result goes into the caller's
+// local; the same with the runs off. probe(0), called from probe(1) after its run found t, must
+// not find the caller's t (an unset local reads as 0).
+TEST_F(Script_PerformTest, EachCallOfARecursionHasItsOwnLocals) {
+    for (bool quick : {true, false}) {
+        VM_QuickRuns = quick; // a code decodes at its first run: the scripts are loaded again
+        ASSERT_TRUE(
+            Load({Source("tri", "var i, t, r; t = 0; for (i = 1; i <= argument0; i += 1) t += i; "
+                                "if (argument0 > 1) { r = tri(argument0 - 1); t = t * 1000 + r; } "
+                                "return t * 10 + i;"),
+                  Source("probe", "var t; if (argument0 > 0) { t = 5; t += 1; return probe(0) * 10 + t; } "
+                                  "t += 1; return t;")}));
+        ASSERT_TRUE(Script_Prepare());
+        for (const auto &[text, expected] :
+             {std::pair{"var x; x = tri(4); return x;", "3712345"}, std::pair{"return probe(1);", "16"}}) {
+            std::unique_ptr<CCode> call = Compile(text);
+            ASSERT_TRUE(call);
+            ScriptValue result = Run(*call);
+            EXPECT_EQ(ValueText(result), expected) << text << " " << quick;
+            ScriptValue_Free(&result);
+        }
+    }
+    VM_QuickRuns = true;
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -125,6 +125,51 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
     EXPECT_TRUE(errors.empty());
 }
 
+// `x = f()`: a return whose caller pops the result into a local at once stores it there itself
+// when both are reals; every result and every local, as the pop alone stores them (a break 0
+// between the call and the pop keeps them apart).
+TEST_F(VM_Execute_Call, AResultPoppedIntoALocalIsStoredAsThePopStoresIt) {
+    const int x = Id("x");
+    const uint32_t text = VM_AddString("text");
+    enum Result { kRealValue, kDouble, kText };
+    enum Held { kUnset, kReal, kHeldText };
+    const auto run = [&](Result result, Held held, bool apart) {
+        Asm give; // give(): return 4.5 (a whole value or a double) or "text"
+        if (result == kText)
+            give.PushS(text).Conv(VMType_String, VMType_Variable).Ret();
+        else if (result == kDouble)
+            give.PushD(4.5).Op(VMOp_Ret, VMType_Double);
+        else
+            give.PushD(4.5).Conv(VMType_Double, VMType_Variable).Ret();
+        const int scr = AddScript(give, "give");
+        Asm code; // var x = held; x = give(); return x
+        if (held == kReal)
+            code.PushReal(7).PopV(VMTarget_Local, x);
+        else if (held == kHeldText)
+            code.PushS(text).Conv(VMType_String, VMType_Variable).PopV(VMTarget_Local, x);
+        code.Call(0, scr);
+        if (apart)
+            code.Op(VMOp_Break, VMType_ShortConst);
+        code.PopV(VMTarget_Local, x).PushV(VMTarget_Local, x).Ret();
+        errors.clear();
+        ScriptValue value = Run(code);
+        std::string outcome = ScriptValue_Kind(value) == kKindString ? std::string("text ") + value.string
+                                                                     : "real " + std::to_string(value.real);
+        ScriptValue_Free(&value);
+        services.scripts.clear();
+        VM_ForgetScripts();
+        return std::make_pair(outcome, errors);
+    };
+    for (Result result : {kRealValue, kDouble, kText})
+        for (Held held : {kUnset, kReal, kHeldText}) {
+            const auto together = run(result, held, false);
+            EXPECT_EQ(together, run(result, held, true)) << result << " " << held;
+            EXPECT_EQ(together.first, result == kText ? "text text" : "real 4.500000")
+                << result << " " << held;
+            EXPECT_TRUE(together.second.empty());
+        }
+}
+
 bool WriteArgument3(CInstance *, int, const ScriptValue &value) {
     ScriptValue_Copy(&ArgumentSlots[3], &value);
     return true;

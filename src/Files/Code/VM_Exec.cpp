@@ -61,9 +61,9 @@ constexpr size_t kMaxSpareBlocks = 16;
 // the withs a return leaves give back what they found (VM_WithLeaveLevel).
 struct VMFrameHeader {
     uint32_t returnPc;
-    int32_t argumentCount;     // the caller's VM_ArgumentCount
-    uint32_t frameBaseFromTop; // the caller's frame base, as a distance that survives growth
-    uint32_t savedSlots;       // argument slots kept after the header
+    int32_t argumentCount;   // the caller's VM_ArgumentCount
+    uint32_t callerDistance; // bytes from this frame up to the caller's: the stack moves whole
+    uint32_t savedSlots;     // argument slots kept after the header
     const VMScriptCode *running;
     CVariableList *locals;
 };
@@ -81,6 +81,29 @@ constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots)
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
                     static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
+}
+
+// Trades values between two places, one at a time (they may be next to each other), the way
+// CopyValues moves them.
+[[gnu::always_inline]] inline void SwapValues(void *a, void *b, uint32_t count) {
+    // Word by word: a whole value held in between would be spilled to the machine stack.
+    const auto swap = [](uint8_t *x, uint8_t *y) {
+        static_assert(sizeof(ScriptValue) == 3 * sizeof(uint64_t));
+        for (size_t i = 0; i < sizeof(ScriptValue); i += sizeof(uint64_t)) {
+            uint64_t wx, wy;
+            std::memcpy(&wx, x + i, sizeof wx);
+            std::memcpy(&wy, y + i, sizeof wy);
+            std::memcpy(x + i, &wy, sizeof wy);
+            std::memcpy(y + i, &wx, sizeof wx);
+        }
+    };
+    if (count == 1) {
+        swap(static_cast<uint8_t *>(a), static_cast<uint8_t *>(b));
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        swap(static_cast<uint8_t *>(a) + i * sizeof(ScriptValue),
+             static_cast<uint8_t *>(b) + i * sizeof(ScriptValue));
 }
 
 // Sets values to real 0 (all bits zero), as few as CopyValues moves.
@@ -145,44 +168,58 @@ std::vector<Run *> g_runs;                             // outermost first
 std::vector<std::unique_ptr<uint8_t[]>> g_spareBlocks; // start-size blocks kept for the next runs
 std::unique_ptr<uint8_t[]> g_spareGrownBlock;          // a limit-size block, or null
 // What FindScript gave, by script index (null: not asked yet); only scripts found are kept, so
-// the table is no longer than the script table.
+// the table is no longer than the script table. Beside it, by the same index, those whose code
+// a call runs (bytecode that is not empty), which the loop enters itself, as a plain array.
 std::vector<const VMScriptCode *> g_scripts;
+std::vector<const VMScriptCode *> g_runningScripts;
+const VMScriptCode *const *g_running = nullptr; // g_runningScripts.data()
+uint32_t g_runningCount = 0;
 // A call's locals, and where the variables that its code's runs (VM_Quick.h) name were found:
 // each is looked up once per call, and a node stays where it is until the list is cleared.
+// A list that never held a variable keeps its places (all null) from one call to the next.
 struct VMLocals : CVariableList {
     uint64_t placesOf = 0; // the decoding (VMQuickCode::serial) the places belong to, 0 none
     std::vector<ScriptValue *> places;
+    VMLocals *deeper = nullptr; // the list of the next call depth, once the pool has it
+
+    // Every clear of a pooled list goes through here: the places found point into its nodes.
+    void Empty() {
+        if (Count() != 0) {
+            Clear();
+            placesOf = 0;
+        }
+    }
 };
 
 // One locals list per call depth, made in groups: deep recursion allocates once per group.
 constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 
-// The local list of the next call depth, cleared: VM_PushLocals without the call, for script
-// calls, whose depths are nearly always in the pool already.
-// The pooled list of call depth `depth`, cleared, and the depth entered.
-[[gnu::always_inline]] inline CVariableList *TakeLocals(size_t depth) {
-    VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
-    if (list.Count() != 0)
-        list.Clear();
-    list.placesOf = 0;
-    ++VM_CallDepth;
-    return &list;
-}
-
-[[gnu::always_inline]] inline CVariableList *PushLocals() {
-    const size_t depth = size_t(VM_CallDepth);
-    if (depth / kLocalsGroup >= g_localsPool.size()) [[unlikely]]
+// The list of the call depth below `current` (the list of the depth in use, VM_CallDepth - 1),
+// cleared, and that depth entered: VM_PushLocals by the pool's link.
+[[gnu::always_inline]] inline CVariableList *PushLocals(CVariableList *current) {
+    VMLocals *next = static_cast<VMLocals *>(current)->deeper;
+    if (next == nullptr) [[unlikely]]
         return VM_PushLocals();
-    return TakeLocals(depth);
+    assert(next == &g_localsPool[size_t(VM_CallDepth) / kLocalsGroup][size_t(VM_CallDepth) % kLocalsGroup]);
+    next->Empty();
+    ++VM_CallDepth;
+    return next;
 }
 
 [[gnu::noinline]] const VMScriptCode *AskForScript(int index) {
     const VMScriptCode *script = g_services->FindScript(index);
-    if (script != nullptr && index >= 0) {
-        if (size_t(index) >= g_scripts.size())
+    if (script != nullptr && index >= 0 && index < VM_ExtensionIdBase - VM_ScriptIdBase) {
+        if (size_t(index) >= g_scripts.size()) {
             g_scripts.resize(size_t(index) + 1);
+            g_runningScripts.resize(size_t(index) + 1);
+            g_running = g_runningScripts.data();
+            g_runningCount = uint32_t(g_runningScripts.size());
+        }
+        const VMBuffer *code = script->code;
         g_scripts[size_t(index)] = script;
+        if (code != nullptr && code->Data() != nullptr && code->Size() != 0)
+            g_runningScripts[size_t(index)] = script;
     }
     return script;
 }
@@ -191,6 +228,15 @@ inline const VMScriptCode *FindScript(int index) {
     if (size_t(index) < g_scripts.size() && g_scripts[size_t(index)] != nullptr) [[likely]]
         return g_scripts[size_t(index)];
     return AskForScript(index);
+}
+
+// The script a call of function `id` enters in the loop: a script with code to run, known
+// already; null sends the call to DoCall (builtins, extensions, the first call of a script...).
+[[gnu::always_inline]] inline const VMScriptCode *RunningScript(int32_t id) {
+    // Script ids are below the extensions' and the table is shorter than their distance, so one
+    // unsigned comparison takes only script ids.
+    const uint32_t index = uint32_t(id) - uint32_t(VM_ScriptIdBase);
+    return index < g_runningCount ? g_running[index] : nullptr;
 }
 
 uint8_t *Top(const VMState &s) {
@@ -259,6 +305,7 @@ void Overflow(Run &run) {
 }
 
 // Makes at least `bytes` free below sp, moving the stack into a larger block when needed.
+// Frames find each other by distances, which the move keeps.
 // Returns the moved stack pointer, or null after reporting an overflow.
 uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
     if (uint64_t(sp - s.stackBase) >= bytes)
@@ -277,7 +324,7 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
             ShowOverflow(s.running->name);
         return nullptr;
     }
-    // Every entry keeps its distance from the top end, so frames find each other again.
+    // Every entry keeps its distance from the top end.
     const uint64_t frameFromTop = uint64_t(Top(s) - s.frameBase);
     std::unique_ptr<uint8_t[]> block = std::move(g_spareGrownBlock);
     if (block == nullptr)
@@ -706,20 +753,31 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     return sp + uint64_t(argc) * VM_VariableEntrySize;
 }
 
-// Switches the run to the script's code with a frame that remembers the caller.
+// Switches the run to the script's code with a frame that remembers the caller, who goes on at
+// returnPc.
 [[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
-                                                   VMState *s) {
-    if (VM_Trace)
+                                                   VMState *s, uint32_t returnPc) {
+    if (VM_Trace) [[unlikely]]
         DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
     const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
-    const VMFrameHeader header{
-        .returnPc = s->pc,
-        .argumentCount = VM_ArgumentCount,
-        .frameBaseFromTop = uint32_t(Top(*s) - s->frameBase),
-        .savedSlots = saved,
-        .running = s->running,
-        .locals = s->locals,
+    // All that the frame keeps and the callee needs is read before the stack is written.
+    uint8_t *callerFrame = s->frameBase;
+    const VMScriptCode *caller = s->running;
+    CVariableList *callerLocals = s->locals;
+    const int32_t callerCount = VM_ArgumentCount;
+    CVariableList *locals = PushLocals(callerLocals);
+    constexpr uint32_t kHeader = sizeof(VMFrameHeader);
+
+    // Written field by field where it lies: frames are aligned as the stack's entries are.
+    const auto writeHeader = [&](uint8_t *at) {
+        auto *frame = reinterpret_cast<VMFrameHeader *>(at);
+        frame->returnPc = returnPc;
+        frame->argumentCount = callerCount;
+        frame->callerDistance = uint32_t(callerFrame - at);
+        frame->savedSlots = saved;
+        frame->running = caller;
+        frame->locals = callerLocals;
     };
 
     // The arguments move into the slots; the compiler never passes more than 16, and malformed
@@ -729,44 +787,40 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
     if (saved == argc) {
         // The caller's slots go where the arguments lie, which is where the frame keeps them:
-        // each argument trades places with its slot (a recursion, or calls of one arity).
-        for (uint32_t i = 0; i < saved; ++i) {
-            uint8_t *entry = sp + i * sizeof(ScriptValue);
-            ScriptValue argument;
-            std::memcpy(&argument, entry, sizeof argument);
-            std::memcpy(entry, &ArgumentSlots[i], sizeof argument);
-            std::memcpy(&ArgumentSlots[i], &argument, sizeof argument);
-        }
-        sp -= sizeof header;
-        std::memcpy(sp, &header, sizeof header);
+        // each argument trades places with its slot (a recursion, or calls of one arity). The
+        // header goes below them first, while what it holds is at hand.
+        sp -= kHeader;
+        writeHeader(sp);
+        SwapValues(sp + kHeader, ArgumentSlots, saved);
     } else if (saved == 0) {
         // The caller keeps no slots (all are real 0): the arguments go straight into them, and
         // the frame is the header alone, over where they lay.
         CopyValues(ArgumentSlots, sp, kept);
         DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
         sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= sizeof header;
-        std::memcpy(sp, &header, sizeof header);
+        sp -= kHeader;
+        writeHeader(sp);
     } else {
         // They are set aside first: the frame covers them.
         alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
         CopyValues(arguments, sp, kept);
         DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
         sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= sizeof header + size_t(saved) * sizeof(ScriptValue);
-        std::memcpy(sp, &header, sizeof header);
-        CopyValues(sp + sizeof header, ArgumentSlots, saved);
+        sp -= kHeader + size_t(saved) * sizeof(ScriptValue);
+        CopyValues(sp + kHeader, ArgumentSlots, saved);
         CopyValues(ArgumentSlots, arguments, kept);
         // All bits zero is the real 0; the slots past `saved` are zero already.
         if (saved > kept)
             ZeroValues(ArgumentSlots + kept, saved - kept);
+        writeHeader(sp);
     }
-    s->frameBase = sp;
-    SetRunningCode(*s, script);
-    s->pc = 0;
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
-    s->locals = PushLocals();
+    s->frameBase = sp;
+    if (script != caller) // a recursion keeps its code
+        SetRunningCode(*s, script);
+    s->pc = 0;
+    s->locals = locals;
     ++s->callDepth;
     return sp;
 }
@@ -774,30 +828,34 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
 // Removes the innermost frame and gives the caller back its state; returns the stack position
 // just above the frame, where the call's result goes.
 [[gnu::always_inline]] inline uint8_t *LeaveFrame(VMState &s) {
-    VMFrameHeader frame;
-    std::memcpy(&frame, s.frameBase, sizeof frame);
     if (VM_WithOpenCount != 0) [[unlikely]]
         VM_WithLeaveLevel(&s); // a return from inside a with
-    if (s.locals->Count() != 0)
-        s.locals->Clear();
+    static_cast<VMLocals *>(s.locals)->Empty();
     --VM_CallDepth;
-    s.locals = frame.locals;
+    uint8_t *base = s.frameBase;
+    const auto *frame = reinterpret_cast<const VMFrameHeader *>(base);
+    const uint32_t saved = frame->savedSlots;
+    s.locals = frame->locals;
+    VM_ArgumentCount = frame->argumentCount;
     // The callee's slots go; the caller's come back, and the rest are real 0 again.
     const uint32_t used = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
-    VM_ArgumentCount = frame.argumentCount;
-    for (uint32_t i = 0; i < used; ++i)
-        Release(ArgumentSlots[i]);
-    CopyValues(ArgumentSlots, s.frameBase + sizeof frame, frame.savedSlots);
-    if (used > frame.savedSlots)
-        ZeroValues(ArgumentSlots + frame.savedSlots, used - frame.savedSlots);
+    if (used == 1) {
+        Release(ArgumentSlots[0]);
+    } else {
+        for (uint32_t i = 0; i < used; ++i)
+            Release(ArgumentSlots[i]);
+    }
+    CopyValues(ArgumentSlots, base + sizeof(VMFrameHeader), saved);
+    if (used > saved)
+        ZeroValues(ArgumentSlots + saved, used - saved);
     // Whatever the caller's slots were, they are exactly its saved ones again.
-    VM_ArgumentSlotBound = int32_t(frame.savedSlots);
-    SetRunningCode(s, frame.running);
-    s.pc = frame.returnPc;
-    uint8_t *end = s.frameBase + sizeof frame + size_t(frame.savedSlots) * sizeof(ScriptValue);
-    s.frameBase = Top(s) - frame.frameBaseFromTop;
+    VM_ArgumentSlotBound = int32_t(saved);
+    if (frame->running != s.running)
+        SetRunningCode(s, frame->running);
+    s.pc = frame->returnPc;
+    s.frameBase = base + frame->callerDistance;
     --s.callDepth;
-    return end;
+    return base + sizeof(VMFrameHeader) + size_t(saved) * sizeof(ScriptValue);
 }
 
 uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
@@ -838,7 +896,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
             return sp;
         }
         if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
-            return EnterScript(sp, argc, script, s);
+            return EnterScript(sp, argc, script, s, s->pc);
         break; // no bytecode: the call gives real 0
     }
     }
@@ -1270,19 +1328,24 @@ uint8_t *Loop(VMState &s) {
     const uint32_t *quickAt = nullptr;
     const VMQuickStep *quickSteps = nullptr;
     ScriptValue **places = nullptr;
-    const auto takeQuick = [&quickAt, &quickSteps, &places](const VMState &state) {
-        const VMQuickCode *quick = VM_QuickCodeOf(state.running->code);
-        quickAt = nullptr;
-        if (quick == nullptr || state.locals == nullptr)
-            return;
-        auto &call = static_cast<VMLocals &>(*state.locals);
-        if (call.placesOf != quick->serial) {
-            call.places.assign(quick->slotIds.size(), nullptr);
-            call.placesOf = quick->serial;
+    const VMQuickCode *quickCode = nullptr;
+    // The places of a list for the runs of the code now running.
+    const auto takePlaces = [&places, &quickCode](CVariableList *list) {
+        auto &call = static_cast<VMLocals &>(*list);
+        if (call.placesOf != quickCode->serial) {
+            call.places.assign(quickCode->slotIds.size(), nullptr);
+            call.placesOf = quickCode->serial;
         }
-        quickAt = quick->runAt.data();
-        quickSteps = quick->steps.data();
         places = call.places.data();
+    };
+    const auto takeQuick = [&quickAt, &quickSteps, &quickCode, &takePlaces](const VMState &state) {
+        quickCode = VM_QuickCodeOf(state.running->code);
+        quickAt = nullptr;
+        if (quickCode == nullptr || state.locals == nullptr)
+            return;
+        takePlaces(state.locals);
+        quickAt = quickCode->runAt.data();
+        quickSteps = quickCode->steps.data();
     };
     takeQuick(s);
     // A run's state: its top entry in `acc`, the entries below in `quickStack`.
@@ -1883,38 +1946,49 @@ call : {
     if (in.Type1() != VMType_Int)
         goto byHandler;
     assert(following >= 4);
-    const VMFunctionRef ref = VM_DecodeFunctionId(VM_ReadCode<int32_t>(next));
-    if (ref.kind != VMFunctionKind::Script)
+    const VMScriptCode *script = RunningScript(VM_ReadCode<int32_t>(next));
+    if (script == nullptr)
         goto byHandler;
     assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
-    const VMScriptCode *script = FindScript(ref.index);
-    if (script == nullptr || script->code == nullptr || script->code->Data() == nullptr ||
-        script->code->Size() == 0)
-        goto byHandler;
-    s.pc = pc + 4 + 4;
+    // A recursion goes on in the code it runs, with the runs decoded from it: a change of either
+    // would have come from a handler, after which they were taken again.
+    const bool recursion = script == s.running;
     s.immediateSize = 4;
-    sp = EnterScript(sp, argc, script, &s);
+    sp = EnterScript(sp, argc, script, &s, pc + 4 + 4);
     // The callee starts at 0 on a new frame and a fresh list; the stack has not moved.
-    pc = 0, code = s.codeData, codeSize = s.codeSize;
-    frameBase = sp, locals = s.locals->Buckets();
-    takeQuick(s);
+    pc = 0, frameBase = sp, locals = s.locals->Buckets();
+    if (!recursion) {
+        code = s.codeData, codeSize = s.codeSize;
+        takeQuick(s);
+    } else if (quickAt != nullptr) {
+        takePlaces(s.locals);
+    }
     VM_NEXT();
 }
 
 ret : {
-    // A return of the only entry in a script's frame to its caller, as DoRet runs it.
-    const uint32_t bytes = VM_TypeStackSize(in.Type1());
-    if (s.callDepth <= 0 || bytes == 0 || uint64_t(frameBase - sp) != bytes)
+    // A return of the only entry in a script's frame, a whole value (what the code generator
+    // returns), to its caller, as DoRet runs it.
+    if (in.Type1() != VMType_Variable || s.callDepth <= 0 || uint64_t(frameBase - sp) != VM_VariableEntrySize)
         goto byHandler;
-    s.pc = pc + 4;
-    s.immediateSize = 0;
-    const ScriptValue value =
-        in.Type1() == VMType_Variable ? VM_StackRead<ScriptValue>(sp) : TakeValue(sp, in.Type1());
+    s.immediateSize = 0; // the pc is the caller's below
+    const ScriptValue value = VM_StackRead<ScriptValue>(sp);
+    // A return from a recursion goes back to the code it runs (see the call case).
+    const bool recursion =
+        VM_StackRead<const VMScriptCode *>(frameBase + offsetof(VMFrameHeader, running)) == s.running;
     sp = PushValue(LeaveFrame(s), value);
     // The stack has not moved: only the caller's code, frame and locals come back.
-    pc = s.pc, code = s.codeData, codeSize = s.codeSize;
-    frameBase = s.frameBase, locals = bucketsOf(s.locals);
-    takeQuick(s);
+    pc = s.pc, frameBase = s.frameBase, locals = s.locals->Buckets();
+    if (!recursion) {
+        code = s.codeData, codeSize = s.codeSize;
+        takeQuick(s);
+        // `x = f(...)`: a real result stored into a local as the pop case would (a recursion's
+        // result mostly goes on into an expression).
+        if (value.kind == kKindReal && codeSize - pc >= 8 && code[pc + 3] == VMOp_Pop)
+            VM_THEN_POP_LOCAL();
+    } else if (quickAt != nullptr) {
+        takePlaces(s.locals);
+    }
     VM_NEXT();
 }
 #undef VM_NEXT
@@ -1990,7 +2064,7 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
             ScriptValue_Free(&value);
         }
     }
-    state.locals->Clear();
+    static_cast<VMLocals *>(state.locals)->Empty();
     --VM_CallDepth;
     g_runs.pop_back();
     VM_CurrentState = outer;
@@ -2019,9 +2093,19 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 
 CVariableList *VM_PushLocals() {
     const size_t depth = size_t(VM_CallDepth);
-    while (depth / kLocalsGroup >= g_localsPool.size())
-        g_localsPool.push_back(std::make_unique<VMLocals[]>(kLocalsGroup));
-    return TakeLocals(depth);
+    while (depth / kLocalsGroup >= g_localsPool.size()) {
+        // Each list links the next depth's, across groups too (PushLocals).
+        auto group = std::make_unique<VMLocals[]>(kLocalsGroup);
+        for (size_t i = 0; i + 1 < kLocalsGroup; ++i)
+            group[i].deeper = &group[i + 1];
+        if (!g_localsPool.empty())
+            g_localsPool.back()[kLocalsGroup - 1].deeper = &group[0];
+        g_localsPool.push_back(std::move(group));
+    }
+    VMLocals &list = g_localsPool[depth / kLocalsGroup][depth % kLocalsGroup];
+    list.Empty();
+    ++VM_CallDepth;
+    return &list;
 }
 
 void VM_FreeLocals() {
@@ -2043,7 +2127,7 @@ std::vector<VMCodePosition> VM_CallChain() {
             const VMScriptCode &caller = *frame.running;
             chain.push_back({caller.name, caller.code, caller.debug, caller.source,
                              frame.returnPc >= 8 ? frame.returnPc - 8 : 0});
-            base = Top(s) - frame.frameBaseFromTop;
+            base += frame.callerDistance;
         }
     }
     return chain;
@@ -2056,6 +2140,9 @@ void VM_SetServices(IVMServices *services) {
 
 void VM_ForgetScripts() {
     g_scripts.clear();
+    g_runningScripts.clear();
+    g_running = nullptr;
+    g_runningCount = 0;
 }
 
 IVMServices &VM_Services() {
