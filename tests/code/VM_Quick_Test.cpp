@@ -81,6 +81,19 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var a, i; i = 70000; a[i, 1] = 5; return 0;",
         "var a, i, s; a[2, 3] = 4; i = 2; s = a[i, 3] + a[i, 2]; return s;",
         "var a, i, s; i = 0; s = a[i]; return s;",
+        // Loops run as units: a divisor, an index or an element that fails partway, a local that
+        // turns into a string or is set only inside, more locals than a unit takes.
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) s += 10 / (i - 5); return s;",
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) s += i mod (i - 4); return s;",
+        "var a, i; for (i = 3; i >= -2; i -= 1) a[i] = i * 2; return a[0] + a[3];",
+        "var a, i, s; a[6] = \"t\"; s = 0; for (i = 0; i < 10; i += 1) s += a[i]; return s;",
+        "var a, i, s; for (i = 0; i < 5; i += 1) a[i] = i; s = 0; for (i = 0; i < 8; i += 1) s += a[i]; "
+        "return s;",
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) { s += i; if (i == 5) s = \"x\"; } return s;",
+        "var i, j, t; for (i = 0; i < 6; i += 1) for (j = 0; j < 3; j += 1) t = i * j + t * 0.5; return t;",
+        "var a, b, c, d, e, f, g, h, i, s; a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; s = 0;"
+        " for (i = 0; i < 20; i += 1) s += a * b + c * d + e * f + g * h + i; return s;",
+        "var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3000; j += 1) s += j - i; return s;",
     };
     for (const char *program : programs) {
         SCOPED_TRACE(program);

@@ -327,6 +327,82 @@ private:
 
 } // namespace
 
+namespace {
+
+// Each run's last step learns the runs it leads into, and runs so linked form units.
+void LinkRuns(VMQuickCode &quick, uint32_t size) {
+    std::vector<uint32_t> firsts; // each run's first step
+    for (uint32_t at = 0; at < size / 4; ++at)
+        if (quick.runAt[at] != 0)
+            firsts.push_back(quick.runAt[at] - 1);
+    const auto lastOf = [&quick](uint32_t first) {
+        while (quick.steps[first].end == 0)
+            ++first;
+        return first;
+    };
+    const auto runAtPc = [&quick, size](uint32_t pc) { return pc < size ? quick.runAt[pc / 4] : 0; };
+    // Runs of one unit share a root (by first step; steps are fewer than 2^32).
+    std::vector<uint32_t> root(quick.steps.size());
+    for (uint32_t first : firsts)
+        root[first] = first;
+    const auto find = [&root](uint32_t run) {
+        while (root[run] != run)
+            run = root[run] = root[root[run]];
+        return run;
+    };
+    std::vector<bool> linked(quick.steps.size(), false);
+    for (uint32_t first : firsts) {
+        VMQuickStep &last = quick.steps[lastOf(first)];
+        last.endRun = runAtPc(last.end);
+        const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
+                              last.op == VMQuickOp::LoopConst;
+        last.targetRun = branches ? runAtPc(last.target) : 0;
+        for (const uint32_t next : {last.endRun, last.targetRun}) {
+            if (next == 0)
+                continue;
+            root[find(first)] = find(next - 1);
+            linked[first] = linked[next - 1] = true;
+        }
+    }
+    // A unit's locals taken as reals, each once.
+    std::vector<std::vector<uint32_t>> slotsOf(quick.steps.size());
+    for (uint32_t first : firsts) {
+        if (!linked[first])
+            continue;
+        std::vector<uint32_t> &slots = slotsOf[find(first)];
+        const auto take = [&slots](uint32_t slot) {
+            if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+                slots.push_back(slot);
+        };
+        for (uint32_t at = first, last = lastOf(first); at <= last; ++at) {
+            const VMQuickStep &step = quick.steps[at];
+            if (!VM_QuickNamesLocal(step.op))
+                continue;
+            if (!VM_QuickNamesArray(step.op))
+                take(step.slot);
+            if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
+                (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
+                take(step.storeSlot);
+            if (step.op == VMQuickOp::LoopConst)
+                take(step.testSlot);
+        }
+    }
+    std::vector<uint32_t> unitOf(quick.steps.size(), 0);
+    for (uint32_t first : firsts) {
+        const uint32_t top = find(first);
+        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots)
+            continue;
+        if (unitOf[top] == 0) {
+            quick.units.push_back({uint32_t(quick.unitSlots.size()), uint32_t(slotsOf[top].size())});
+            quick.unitSlots.insert(quick.unitSlots.end(), slotsOf[top].begin(), slotsOf[top].end());
+            unitOf[top] = uint32_t(quick.units.size());
+        }
+        quick.steps[first].unit = unitOf[top];
+    }
+}
+
+} // namespace
+
 const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
     auto quick = std::make_unique<VMQuickCode>();
     const uint8_t *data = code->Data();
@@ -386,6 +462,7 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
         if (step.op == VMQuickOp::LoopConst)
             step.testSlot = placeOf(step.testId);
     }
+    LinkRuns(*quick, size);
     static uint64_t serials = 0;
     quick->serial = ++serials;
     if (quick->steps.empty())

@@ -74,11 +74,30 @@ struct VMQuickStep {
     uint32_t storeSlot;
     int32_t testId;
     uint32_t testSlot;
-    uint32_t end;     // a run's last step: the pc after it (a branch's way on when not taken)
-    uint32_t target;  // a branch's destination
+    uint32_t end;    // a run's last step: the pc after it (a branch's way on when not taken)
+    uint32_t target; // a branch's destination
+    // A run's last step: the runs that start at end and at target (index of the first step + 1,
+    // or 0), entered straight from this one.
+    uint32_t endRun;
+    uint32_t targetRun;
+    // A run's first step: its unit (VMQuickCode::units, index + 1), or 0.
+    uint32_t unit;
+    uint32_t unused;
     double value;     // the constant
     double testValue; // LoopConst's comparison's constant
 };
+
+// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
+// the unit takes as a real holds one, the unit's steps read and write them without checks: only
+// steps run until the unit is left, and they store nothing but reals into those locals.
+struct VMQuickUnit {
+    uint32_t firstSlot; // its locals' places, in VMQuickCode::unitSlots
+    uint32_t slotCount;
+};
+
+// Decided here: a unit takes at most this many locals; each entry checks all of them, which
+// costs more than the checks it saves beyond a few.
+constexpr uint32_t kVMQuickUnitSlots = 8;
 
 // Entries a run may hold at once; they are held as doubles (an int exactly).
 constexpr uint32_t kVMQuickDepth = 8;
@@ -87,7 +106,9 @@ struct VMQuickCode {
     std::vector<uint32_t> runAt; // per word position: the index of a run's first step + 1, or 0
     std::vector<VMQuickStep> steps;
     std::vector<int32_t> slotIds; // the locals the steps name, each once
-    uint64_t serial;              // unique to this decoding: what a call's found places belong to
+    std::vector<VMQuickUnit> units;
+    std::vector<uint32_t> unitSlots; // places among slotIds
+    uint64_t serial;                 // unique to this decoding: what a call's found places belong to
 };
 
 // Whether the step names a local.
@@ -120,6 +141,11 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     default:
         return false;
     }
+}
+
+// Whether the step's local (`id`) holds an array, where every other step's locals hold reals.
+constexpr bool VM_QuickNamesArray(VMQuickOp op) {
+    return op == VMQuickOp::LoadElement || op == VMQuickOp::StoreElement;
 }
 
 // Decodes the code (once for each generation of it) and gives back the runs it holds, or null
@@ -164,4 +190,19 @@ template <uint8_t Opcode> [[gnu::always_inline]] inline double VM_QuickInt(doubl
     const auto r = static_cast<uint32_t>(static_cast<int32_t>(right));
     const uint32_t n = Opcode == VMOp_Add ? l + r : Opcode == VMOp_Sub ? l - r : l * r;
     return static_cast<int32_t>(n);
+}
+
+// Whether every local the unit takes holds a real (each found once per call, into places).
+inline bool VM_QuickUnitReady(const VMQuickCode &quick, uint32_t unit, ScriptValue **places,
+                              VariableNode *const *locals) {
+    const VMQuickUnit &u = quick.units[unit - 1];
+    for (const uint32_t *slot = quick.unitSlots.data() + u.firstSlot, *end = slot + u.slotCount; slot != end;
+         ++slot) {
+        ScriptValue *&place = places[*slot];
+        if (place == nullptr)
+            place = CVariableList::Lookup(locals, quick.slotIds[*slot]);
+        if (place == nullptr || place->kind != kKindReal)
+            return false;
+    }
+    return true;
 }
