@@ -197,7 +197,8 @@ private:
             }
             if (IsFromStack(vw) && m_depth >= 2 && Top().type == VMType_Int && Below().type == VMType_Int &&
                 Below().constant && Below().value == VMTarget_Local) {
-                Add(VMQuickOp::LoadElement, 0, vw.Id());
+                if (!AddElementAt(VMQuickOp::LoadElementAt, vw.Id()))
+                    Add(VMQuickOp::LoadElement, 0, vw.Id());
                 --m_depth;
                 Top() = {VMType_Variable, false, 0};
                 return 0;
@@ -223,7 +224,8 @@ private:
         if (IsFromStack(vw) && m_depth == 3 && type == VMType_Variable && Top().type == VMType_Int &&
             Below().type == VMType_Int && Below().constant && Below().value == VMTarget_Local &&
             m_stack[0].type == VMType_Variable) {
-            Add(VMQuickOp::StoreElement, 0, vw.Id());
+            if (!AddElementAt(VMQuickOp::StoreElementAt, vw.Id()))
+                Add(VMQuickOp::StoreElement, 0, vw.Id());
             return 1;
         }
         return -1;
@@ -286,6 +288,37 @@ private:
         --m_depth;
         Top() = {VM_BinaryResultType(opcode, right, left), false, 0};
         return 0;
+    }
+
+    // The steps since the target's push that make an index of locals (conv.v.i of a local, or
+    // that times a constant plus another's), replaced by `op` naming them.
+    bool AddElementAt(VMQuickOp op, int32_t arrayId) {
+        std::vector<VMQuickStep> &steps = m_out.steps;
+        const size_t count = steps.size() - m_firstStep;
+        const auto isTarget = [](const VMQuickStep &step) {
+            return step.op == VMQuickOp::Constant && step.value == double(VMTarget_Local);
+        };
+        VMQuickStep at{};
+        at.op = op;
+        at.id = arrayId;
+        if (count >= 2 && isTarget(steps[steps.size() - 2]) && steps.back().op == VMQuickOp::LoadInt) {
+            at.storeId = steps.back().id;
+            steps.resize(steps.size() - 2);
+        } else if (count >= 5 && isTarget(steps[steps.size() - 5]) &&
+                   steps[steps.size() - 4].op == VMQuickOp::LoadInt &&
+                   steps[steps.size() - 3].op == VMQuickOp::IntMulConst &&
+                   steps[steps.size() - 2].op == VMQuickOp::LoadInt &&
+                   steps.back().op == VMQuickOp::IntAddStack) {
+            at.storeId = steps[steps.size() - 4].id;
+            at.value = steps[steps.size() - 3].value;
+            at.testId = steps[steps.size() - 2].id;
+            at.branch = 1;
+            steps.resize(steps.size() - 5);
+        } else {
+            return false;
+        }
+        steps.push_back(at);
+        return true;
     }
 
     static VMQuickOp PairOf(VMQuickOp base) {
@@ -383,8 +416,11 @@ void LinkRuns(VMQuickCode &quick, uint32_t size) {
             if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
                 (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
                 take(step.storeSlot);
-            if (step.op == VMQuickOp::LoopConst)
+            if (step.op == VMQuickOp::LoopConst || step.op == VMQuickOp::LoadElementAt ||
+                step.op == VMQuickOp::StoreElementAt) {
+                take(step.storeSlot);
                 take(step.testSlot);
+            }
         }
     }
     std::vector<uint32_t> unitOf(quick.steps.size(), 0);
@@ -461,6 +497,10 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
             step.storeSlot = placeOf(step.storeId);
         if (step.op == VMQuickOp::LoopConst)
             step.testSlot = placeOf(step.testId);
+        if (step.op == VMQuickOp::LoadElementAt || step.op == VMQuickOp::StoreElementAt) {
+            step.storeSlot = placeOf(step.storeId);
+            step.testSlot = step.branch != 0 ? placeOf(step.testId) : step.storeSlot;
+        }
     }
     LinkRuns(*quick, size);
     static uint64_t serials = 0;

@@ -58,6 +58,11 @@ enum class VMQuickOp : uint8_t {
     ModPair,
     ComparePair,
     LoadInt, // Load, then conv.v.i
+    // LoadElement and StoreElement with the index made of locals in the step: the target, then
+    // the row local made an int (storeId), for two indices times the constant and plus the
+    // column local made an int (testId; `branch` 1). The value stored is acc.
+    LoadElementAt,
+    StoreElementAt,
     Count,
 };
 
@@ -137,6 +142,8 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     case VMQuickOp::AddInto:
     case VMQuickOp::SubInto:
     case VMQuickOp::MulInto:
+    case VMQuickOp::LoadElementAt:
+    case VMQuickOp::StoreElementAt:
         return true;
     default:
         return false;
@@ -145,7 +152,8 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
 
 // Whether the step's local (`id`) holds an array, where every other step's locals hold reals.
 constexpr bool VM_QuickNamesArray(VMQuickOp op) {
-    return op == VMQuickOp::LoadElement || op == VMQuickOp::StoreElement;
+    return op == VMQuickOp::LoadElement || op == VMQuickOp::StoreElement || op == VMQuickOp::LoadElementAt ||
+           op == VMQuickOp::StoreElementAt;
 }
 
 // Decodes the code (once for each generation of it) and gives back the runs it holds, or null
@@ -205,4 +213,11 @@ inline bool VM_QuickUnitReady(const VMQuickCode &quick, uint32_t unit, ScriptVal
             return false;
     }
     return true;
+}
+
+// LoadElementAt's and StoreElementAt's packed index from its locals' reals, as conv.v.i, mul.i.i
+// and add.i.i make it.
+[[gnu::always_inline]] inline int32_t VM_QuickIndex(const VMQuickStep &step, double row, double column) {
+    const double index = VM_QuickInt<VMOp_Mul>(Real_TruncInt32(row), step.value);
+    return static_cast<int32_t>(VM_QuickInt<VMOp_Add>(index, Real_TruncInt32(column)));
 }
