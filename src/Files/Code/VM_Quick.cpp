@@ -386,11 +386,12 @@ void LinkRuns(VMQuickCode &quick, uint32_t size) {
     std::vector<bool> linked(quick.steps.size(), false);
     for (uint32_t first : firsts) {
         VMQuickStep &last = quick.steps[lastOf(first)];
-        last.endRun = runAtPc(last.end);
         const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
                               last.op == VMQuickOp::LoopConst;
-        last.targetRun = branches ? runAtPc(last.target) : 0;
-        for (const uint32_t next : {last.endRun, last.targetRun}) {
+        const uint32_t endRun = runAtPc(last.end), targetRun = branches ? runAtPc(last.target) : 0;
+        last.endRun = endRun != 0 ? &quick.steps[endRun - 1] : nullptr;
+        last.targetRun = targetRun != 0 ? &quick.steps[targetRun - 1] : nullptr;
+        for (const uint32_t next : {endRun, targetRun}) {
             if (next == 0)
                 continue;
             root[find(first)] = find(next - 1);

@@ -81,10 +81,10 @@ struct VMQuickStep {
     uint32_t testSlot;
     uint32_t end;    // a run's last step: the pc after it (a branch's way on when not taken)
     uint32_t target; // a branch's destination
-    // A run's last step: the runs that start at end and at target (index of the first step + 1,
-    // or 0), entered straight from this one.
-    uint32_t endRun;
-    uint32_t targetRun;
+    // A run's last step: the first steps of the runs that start at end and at target, or null;
+    // they are entered straight from this one.
+    const VMQuickStep *endRun;
+    const VMQuickStep *targetRun;
     // A run's first step: its unit (VMQuickCode::units, index + 1), or 0.
     uint32_t unit;
     uint32_t unused;
