@@ -94,6 +94,10 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var a, b, c, d, e, f, g, h, i, s; a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; s = 0;"
         " for (i = 0; i < 20; i += 1) s += a * b + c * d + e * f + g * h + i; return s;",
         "var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3000; j += 1) s += j - i; return s;",
+        // Each comparison of a loop's test.
+        "var i, s; s = 0; for (i = 0; i <= 20; i += 2) s += i; for (i = 30; i > 1; i *= 0.5) s += i;"
+        " for (i = 9; i >= 0.5; i -= 1.5) s += i; for (i = 0; i != 10; i += 1) s += 1; return s;",
+        "var i, s; s = 0; for (i = 0; i < 1; i += 0.1) s += 1; for (i = 1; i == 1; i += 1) s += 1; return s;",
         // Indices made of locals: fractions, negatives, a product past 32 bits, not reals.
         "var a, i, j, s; i = 1.7; j = 2.9; a[i, j] = 3; s = a[i, j] + a[1, 2]; return s;",
         "var a, i, j; i = -1; j = 2; a[i, j] = 1; return 0;",

@@ -1254,7 +1254,8 @@ uint8_t *Loop(VMState &s) {
         &&quickCheckedLoopConst,      &&quickCheckedAddPair,      &&quickCheckedSubPair,
         &&quickCheckedMulPair,        &&quickCheckedDivPair,      &&quickCheckedModPair,
         &&quickCheckedComparePair,    &&quickCheckedLoadInt,      &&quickCheckedLoadElementAt,
-        &&quickCheckedStoreElementAt,
+        &&quickCheckedStoreElementAt, &&quickCheckedLoopConstLt,  &&quickCheckedLoopConstLe,
+        &&quickCheckedLoopConstGe,    &&quickCheckedLoopConstGt,
     };
     static_assert(std::size(kQuickCheckedSteps) == size_t(VMQuickOp::Count));
     static const void *const kQuickUnitSteps[] = {
@@ -1270,7 +1271,8 @@ uint8_t *Loop(VMState &s) {
         &&quickUnitUpdateConst,   &&quickUnitAddInto,        &&quickUnitSubInto,     &&quickUnitMulInto,
         &&quickUnitLoopConst,     &&quickUnitAddPair,        &&quickUnitSubPair,     &&quickUnitMulPair,
         &&quickUnitDivPair,       &&quickUnitModPair,        &&quickUnitComparePair, &&quickUnitLoadInt,
-        &&quickUnitLoadElementAt, &&quickUnitStoreElementAt,
+        &&quickUnitLoadElementAt, &&quickUnitStoreElementAt, &&quickUnitLoopConstLt, &&quickUnitLoopConstLe,
+        &&quickUnitLoopConstGe,   &&quickUnitLoopConstGt,
     };
     static_assert(std::size(kQuickUnitSteps) == size_t(VMQuickOp::Count));
 

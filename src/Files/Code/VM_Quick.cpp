@@ -504,6 +504,15 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
         }
     }
     LinkRuns(*quick, size);
+    for (VMQuickStep &step : quick->steps) {
+        if (step.op != VMQuickOp::LoopConst)
+            continue;
+        step.op = step.testOpcode == VMOp_Slt   ? VMQuickOp::LoopConstLt
+                  : step.testOpcode == VMOp_Sle ? VMQuickOp::LoopConstLe
+                  : step.testOpcode == VMOp_Sge ? VMQuickOp::LoopConstGe
+                  : step.testOpcode == VMOp_Sgt ? VMQuickOp::LoopConstGt
+                                                : VMQuickOp::LoopConst;
+    }
     static uint64_t serials = 0;
     quick->serial = ++serials;
     if (quick->steps.empty())

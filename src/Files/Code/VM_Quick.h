@@ -63,6 +63,11 @@ enum class VMQuickOp : uint8_t {
     // column local made an int (testId; `branch` 1). The value stored is acc.
     LoadElementAt,
     StoreElementAt,
+    // LoopConst with its comparison known (given last, to the running only).
+    LoopConstLt,
+    LoopConstLe,
+    LoopConstGe,
+    LoopConstGt,
     Count,
 };
 
