@@ -98,6 +98,13 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var i, s; s = 0; for (i = 0; i <= 20; i += 2) s += i; for (i = 30; i > 1; i *= 0.5) s += i;"
         " for (i = 9; i >= 0.5; i -= 1.5) s += i; for (i = 0; i != 10; i += 1) s += 1; return s;",
         "var i, s; s = 0; for (i = 0; i < 1; i += 0.1) s += 1; for (i = 1; i == 1; i += 1) s += 1; return s;",
+        // A run followed by a b to another: a loop's step back to its test, an if's way past its
+        // else, 4096 of them and more.
+        "var i, n, s; n = 9000; s = 0; for (i = 0; i < n; i += 1) s += i; return s;",
+        "var i, n, s; n = 30; s = 0; for (i = 0; i < n; i += 1) { if (i < 10) s += i; else s -= 1; } return "
+        "s;",
+        "var i, n, s; n = 5000; s = 0; i = 0; while (i < n) { if (i > 2500) s += 2; else s += 1; i += 1; }"
+        " return s;",
         // Indices made of locals: fractions, negatives, a product past 32 bits, not reals.
         "var a, i, j, s; i = 1.7; j = 2.9; a[i, j] = 3; s = a[i, j] + a[1, 2]; return s;",
         "var a, i, j; i = -1; j = 2; a[i, j] = 1; return 0;",

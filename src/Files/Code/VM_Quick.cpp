@@ -363,7 +363,7 @@ private:
 namespace {
 
 // Each run's last step learns the runs it leads into, and runs so linked form units.
-void LinkRuns(VMQuickCode &quick, uint32_t size) {
+void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     std::vector<uint32_t> firsts; // each run's first step
     for (uint32_t at = 0; at < size / 4; ++at)
         if (quick.runAt[at] != 0)
@@ -391,7 +391,17 @@ void LinkRuns(VMQuickCode &quick, uint32_t size) {
         const uint32_t endRun = runAtPc(last.end), targetRun = branches ? runAtPc(last.target) : 0;
         last.endRun = endRun != 0 ? &quick.steps[endRun - 1] : nullptr;
         last.targetRun = targetRun != 0 ? &quick.steps[targetRun - 1] : nullptr;
-        for (const uint32_t next : {endRun, targetRun}) {
+        uint32_t jumpRun = 0;
+        if (endRun == 0 && size - last.end >= 4) {
+            const VMInstruction b{VM_ReadWord(code + last.end)};
+            const int64_t to = b.BranchTarget(last.end);
+            if (b.Opcode() == VMOp_B && to >= 0 && to < int64_t(size) && to % 4 == 0 &&
+                (jumpRun = quick.runAt[size_t(to / 4)]) != 0) {
+                last.jumpRun = &quick.steps[jumpRun - 1];
+                last.jumpTo = uint32_t(to);
+            }
+        }
+        for (const uint32_t next : {endRun, targetRun, jumpRun}) {
             if (next == 0)
                 continue;
             root[find(first)] = find(next - 1);
@@ -503,7 +513,7 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
             step.testSlot = step.branch != 0 ? placeOf(step.testId) : step.storeSlot;
         }
     }
-    LinkRuns(*quick, size);
+    LinkRuns(*quick, data, size);
     for (VMQuickStep &step : quick->steps) {
         if (step.op != VMQuickOp::LoopConst)
             continue;

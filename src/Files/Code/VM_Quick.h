@@ -90,9 +90,12 @@ struct VMQuickStep {
     // they are entered straight from this one.
     const VMQuickStep *endRun;
     const VMQuickStep *targetRun;
+    // When end holds a b to a run (an if's way past its else, a loop's step back to its test):
+    // that run, and the b's destination (jumpTo).
+    const VMQuickStep *jumpRun;
     // A run's first step: its unit (VMQuickCode::units, index + 1), or 0.
     uint32_t unit;
-    uint32_t unused;
+    uint32_t jumpTo;
     double value;     // the constant
     double testValue; // LoopConst's comparison's constant
 };
