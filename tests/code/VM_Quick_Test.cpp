@@ -105,6 +105,9 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "s;",
         "var i, n, s; n = 5000; s = 0; i = 0; while (i < n) { if (i > 2500) s += 2; else s += 1; i += 1; }"
         " return s;",
+        "var i, n, s; n = 20; s = 0; for (i = 0; i <= n; i += 2) s += i; for (i = n; i > 1; i *= 0.5) s += i;"
+        " for (i = n; i >= 0.5; i -= 1.5) s += i; for (i = 0; i != n; i += 1) s += 1; return s;",
+        "var i, n, s; n = \"9\"; s = 0; for (i = 0; i < n; i += 1) s += i; return s;",
         // Indices made of locals: fractions, negatives, a product past 32 bits, not reals.
         "var a, i, j, s; i = 1.7; j = 2.9; a[i, j] = 3; s = a[i, j] + a[1, 2]; return s;",
         "var a, i, j; i = -1; j = 2; a[i, j] = 1; return 0;",

@@ -1237,43 +1237,13 @@ uint8_t *Loop(VMState &s) {
             cases[op] = kCases[kInlineKinds[op]];
         return cases;
     }();
-    static const void *const kQuickCheckedSteps[] = {
-        // in the order of VMQuickOp
-        &&quickCheckedLoad,           &&quickCheckedLoadElement,  &&quickCheckedConstant,
-        &&quickCheckedToInt,          &&quickCheckedAddStack,     &&quickCheckedAddConst,
-        &&quickCheckedAddLocal,       &&quickCheckedSubStack,     &&quickCheckedSubConst,
-        &&quickCheckedSubLocal,       &&quickCheckedMulStack,     &&quickCheckedMulConst,
-        &&quickCheckedMulLocal,       &&quickCheckedDivStack,     &&quickCheckedDivConst,
-        &&quickCheckedDivLocal,       &&quickCheckedModStack,     &&quickCheckedModConst,
-        &&quickCheckedModLocal,       &&quickCheckedCompareStack, &&quickCheckedCompareConst,
-        &&quickCheckedCompareLocal,   &&quickCheckedIntAddStack,  &&quickCheckedIntAddConst,
-        &&quickCheckedIntSubStack,    &&quickCheckedIntSubConst,  &&quickCheckedIntMulStack,
-        &&quickCheckedIntMulConst,    &&quickCheckedStore,        &&quickCheckedStoreElement,
-        &&quickCheckedBranch,         &&quickCheckedTestConst,    &&quickCheckedUpdateConst,
-        &&quickCheckedAddInto,        &&quickCheckedSubInto,      &&quickCheckedMulInto,
-        &&quickCheckedLoopConst,      &&quickCheckedAddPair,      &&quickCheckedSubPair,
-        &&quickCheckedMulPair,        &&quickCheckedDivPair,      &&quickCheckedModPair,
-        &&quickCheckedComparePair,    &&quickCheckedLoadInt,      &&quickCheckedLoadElementAt,
-        &&quickCheckedStoreElementAt, &&quickCheckedLoopConstLt,  &&quickCheckedLoopConstLe,
-        &&quickCheckedLoopConstGe,    &&quickCheckedLoopConstGt,
-    };
+#define VM_QUICK_ENTRY(name) &&quickChecked##name,
+    static const void *const kQuickCheckedSteps[] = {VM_QUICK_OPS(VM_QUICK_ENTRY)};
+#undef VM_QUICK_ENTRY
     static_assert(std::size(kQuickCheckedSteps) == size_t(VMQuickOp::Count));
-    static const void *const kQuickUnitSteps[] = {
-        // in the order of VMQuickOp
-        &&quickUnitLoad,          &&quickUnitLoadElement,    &&quickUnitConstant,    &&quickUnitToInt,
-        &&quickUnitAddStack,      &&quickUnitAddConst,       &&quickUnitAddLocal,    &&quickUnitSubStack,
-        &&quickUnitSubConst,      &&quickUnitSubLocal,       &&quickUnitMulStack,    &&quickUnitMulConst,
-        &&quickUnitMulLocal,      &&quickUnitDivStack,       &&quickUnitDivConst,    &&quickUnitDivLocal,
-        &&quickUnitModStack,      &&quickUnitModConst,       &&quickUnitModLocal,    &&quickUnitCompareStack,
-        &&quickUnitCompareConst,  &&quickUnitCompareLocal,   &&quickUnitIntAddStack, &&quickUnitIntAddConst,
-        &&quickUnitIntSubStack,   &&quickUnitIntSubConst,    &&quickUnitIntMulStack, &&quickUnitIntMulConst,
-        &&quickUnitStore,         &&quickUnitStoreElement,   &&quickUnitBranch,      &&quickUnitTestConst,
-        &&quickUnitUpdateConst,   &&quickUnitAddInto,        &&quickUnitSubInto,     &&quickUnitMulInto,
-        &&quickUnitLoopConst,     &&quickUnitAddPair,        &&quickUnitSubPair,     &&quickUnitMulPair,
-        &&quickUnitDivPair,       &&quickUnitModPair,        &&quickUnitComparePair, &&quickUnitLoadInt,
-        &&quickUnitLoadElementAt, &&quickUnitStoreElementAt, &&quickUnitLoopConstLt, &&quickUnitLoopConstLe,
-        &&quickUnitLoopConstGe,   &&quickUnitLoopConstGt,
-    };
+#define VM_QUICK_ENTRY(name) &&quickUnit##name,
+    static const void *const kQuickUnitSteps[] = {VM_QUICK_OPS(VM_QUICK_ENTRY)};
+#undef VM_QUICK_ENTRY
     static_assert(std::size(kQuickUnitSteps) == size_t(VMQuickOp::Count));
 
     uint8_t *sp = s.sp;

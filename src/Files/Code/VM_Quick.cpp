@@ -97,6 +97,15 @@ private:
                 return;
             }
         }
+        if (count == 2 && steps[first].op == VMQuickOp::ComparePair && steps.back().op == VMQuickOp::Branch) {
+            VMQuickStep &test = steps[first];
+            test.op = VMQuickOp::TestPair;
+            test.branch = steps.back().opcode;
+            test.target = steps.back().target;
+            test.end = steps.back().end;
+            steps.pop_back();
+            return;
+        }
         if (count != 3 || steps[first].op != VMQuickOp::Load)
             return;
         const VMQuickStep &load = steps[first], &op = steps[first + 1], &last = steps[first + 2];
@@ -387,7 +396,8 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     for (uint32_t first : firsts) {
         VMQuickStep &last = quick.steps[lastOf(first)];
         const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
-                              last.op == VMQuickOp::LoopConst;
+                              last.op == VMQuickOp::LoopConst || last.op == VMQuickOp::TestPair ||
+                              last.op == VMQuickOp::LoopLocal;
         const uint32_t endRun = runAtPc(last.end), targetRun = branches ? runAtPc(last.target) : 0;
         last.endRun = endRun != 0 ? &quick.steps[endRun - 1] : nullptr;
         last.targetRun = targetRun != 0 ? &quick.steps[targetRun - 1] : nullptr;
@@ -424,14 +434,12 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
                 continue;
             if (!VM_QuickNamesArray(step.op))
                 take(step.slot);
-            if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
-                (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
+            if (VM_QuickNamesStore(step.op))
                 take(step.storeSlot);
-            if (step.op == VMQuickOp::LoopConst || step.op == VMQuickOp::LoadElementAt ||
-                step.op == VMQuickOp::StoreElementAt) {
-                take(step.storeSlot);
+            if (VM_QuickNamesTest(step.op))
                 take(step.testSlot);
-            }
+            if (step.op == VMQuickOp::LoopLocal)
+                take(step.boundSlot);
         }
     }
     std::vector<uint32_t> unitOf(quick.steps.size(), 0);
@@ -480,9 +488,14 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
             quick->runAt[size_t(target / 4)] == 0)
             continue;
         const VMQuickStep &test = quick->steps[quick->runAt[size_t(target / 4)] - 1];
-        if (test.op != VMQuickOp::TestConst)
+        if (test.op == VMQuickOp::TestConst) {
+            update.op = VMQuickOp::LoopConst;
+        } else if (test.op == VMQuickOp::TestPair) {
+            update.op = VMQuickOp::LoopLocal;
+            update.boundId = test.storeId;
+        } else {
             continue;
-        update.op = VMQuickOp::LoopConst;
+        }
         update.testId = test.id;
         update.testOpcode = test.opcode;
         update.testValue = test.value;
@@ -503,25 +516,31 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
         if (!VM_QuickNamesLocal(step.op))
             continue;
         step.slot = placeOf(step.id);
-        if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
-            (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
+        if (VM_QuickNamesStore(step.op))
             step.storeSlot = placeOf(step.storeId);
-        if (step.op == VMQuickOp::LoopConst)
-            step.testSlot = placeOf(step.testId);
-        if (step.op == VMQuickOp::LoadElementAt || step.op == VMQuickOp::StoreElementAt) {
-            step.storeSlot = placeOf(step.storeId);
-            step.testSlot = step.branch != 0 ? placeOf(step.testId) : step.storeSlot;
+        if (VM_QuickNamesTest(step.op)) {
+            const bool oneIndex =
+                (step.op == VMQuickOp::LoadElementAt || step.op == VMQuickOp::StoreElementAt) &&
+                step.branch == 0;
+            step.testSlot = oneIndex ? step.storeSlot : placeOf(step.testId);
         }
+        if (step.op == VMQuickOp::LoopLocal)
+            step.boundSlot = placeOf(step.boundId);
     }
     LinkRuns(*quick, data, size);
     for (VMQuickStep &step : quick->steps) {
-        if (step.op != VMQuickOp::LoopConst)
+        if (step.op != VMQuickOp::LoopConst && step.op != VMQuickOp::LoopLocal)
             continue;
-        step.op = step.testOpcode == VMOp_Slt   ? VMQuickOp::LoopConstLt
-                  : step.testOpcode == VMOp_Sle ? VMQuickOp::LoopConstLe
-                  : step.testOpcode == VMOp_Sge ? VMQuickOp::LoopConstGe
-                  : step.testOpcode == VMOp_Sgt ? VMQuickOp::LoopConstGt
-                                                : VMQuickOp::LoopConst;
+        // The four forms of each follow it in the order Lt, Le, Ge, Gt.
+        const VMQuickOp first =
+            step.op == VMQuickOp::LoopConst ? VMQuickOp::LoopConstLt : VMQuickOp::LoopLocalLt;
+        const int form = step.testOpcode == VMOp_Slt   ? 0
+                         : step.testOpcode == VMOp_Sle ? 1
+                         : step.testOpcode == VMOp_Sge ? 2
+                         : step.testOpcode == VMOp_Sgt ? 3
+                                                       : -1;
+        if (form >= 0)
+            step.op = VMQuickOp(uint8_t(first) + form);
     }
     static uint64_t serials = 0;
     quick->serial = ++serials;

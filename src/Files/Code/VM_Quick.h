@@ -63,13 +63,43 @@ enum class VMQuickOp : uint8_t {
     // column local made an int (testId; `branch` 1). The value stored is acc.
     LoadElementAt,
     StoreElementAt,
-    // LoopConst with its comparison known (given last, to the running only).
+    TestPair,  // ComparePair, then bf or bt (`i < n`)
+    LoopLocal, // LoopConst with the test's right operand a local (boundId): UpdateConst, b, TestPair
+    // LoopConst and LoopLocal with the comparison known (given last, to the running only).
     LoopConstLt,
     LoopConstLe,
     LoopConstGe,
     LoopConstGt,
+    LoopLocalLt,
+    LoopLocalLe,
+    LoopLocalGe,
+    LoopLocalGt,
     Count,
 };
+
+// Every step in the order of VMQuickOp, for tables indexed by it.
+#define VM_QUICK_OPS(X)                                                                                      \
+    X(Load)                                                                                                  \
+    X(LoadElement) X(Constant) X(ToInt) X(AddStack) X(AddConst) X(AddLocal) X(SubStack) X(SubConst)          \
+        X(SubLocal) X(MulStack) X(MulConst) X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack)      \
+            X(ModConst) X(ModLocal) X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack)           \
+                X(IntAddConst) X(IntSubStack) X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store)          \
+                    X(StoreElement) X(Branch) X(TestConst) X(UpdateConst) X(AddInto) X(SubInto) X(MulInto)   \
+                        X(LoopConst) X(AddPair) X(SubPair) X(MulPair) X(DivPair) X(ModPair) X(ComparePair)   \
+                            X(LoadInt) X(LoadElementAt) X(StoreElementAt) X(TestPair) X(LoopLocal)           \
+                                X(LoopConstLt) X(LoopConstLe) X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt)   \
+                                    X(LoopLocalLe) X(LoopLocalGe) X(LoopLocalGt)
+
+constexpr bool VM_QuickOpsInOrder() {
+#define VM_QUICK_OP(name) VMQuickOp::name,
+    constexpr VMQuickOp ops[] = {VM_QUICK_OPS(VM_QUICK_OP)};
+#undef VM_QUICK_OP
+    for (size_t i = 0; i < std::size(ops); ++i)
+        if (size_t(ops[i]) != i)
+            return false;
+    return std::size(ops) == size_t(VMQuickOp::Count);
+}
+static_assert(VM_QuickOpsInOrder());
 
 struct VMQuickStep {
     VMQuickOp op;
@@ -84,6 +114,8 @@ struct VMQuickStep {
     uint32_t storeSlot;
     int32_t testId;
     uint32_t testSlot;
+    int32_t boundId; // LoopLocal's
+    uint32_t boundSlot;
     uint32_t end;    // a run's last step: the pc after it (a branch's way on when not taken)
     uint32_t target; // a branch's destination
     // A run's last step: the first steps of the runs that start at end and at target, or null;
@@ -152,10 +184,24 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     case VMQuickOp::MulInto:
     case VMQuickOp::LoadElementAt:
     case VMQuickOp::StoreElementAt:
+    case VMQuickOp::TestPair:
+    case VMQuickOp::LoopLocal:
         return true;
     default:
         return false;
     }
+}
+
+// The locals a step names besides `id`: storeId (a store's, or a right operand's), testId and
+// boundId.
+constexpr bool VM_QuickNamesStore(VMQuickOp op) {
+    return op == VMQuickOp::UpdateConst || op == VMQuickOp::LoopConst || op == VMQuickOp::LoopLocal ||
+           op == VMQuickOp::TestPair || op == VMQuickOp::LoadElementAt || op == VMQuickOp::StoreElementAt ||
+           (op >= VMQuickOp::AddPair && op <= VMQuickOp::ComparePair);
+}
+constexpr bool VM_QuickNamesTest(VMQuickOp op) {
+    return op == VMQuickOp::LoopConst || op == VMQuickOp::LoopLocal || op == VMQuickOp::LoadElementAt ||
+           op == VMQuickOp::StoreElementAt;
 }
 
 // Whether the step's local (`id`) holds an array, where every other step's locals hold reals.
