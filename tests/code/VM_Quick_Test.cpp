@@ -28,8 +28,10 @@ protected:
     Outcome RunWith(const char *program, bool quick) {
         VM_QuickRuns = quick;
         auto code = Compile(program);
-        if (code == nullptr)
+        if (code == nullptr) {
+            ADD_FAILURE() << "does not compile";
             return {};
+        }
         Code_ErrorFlag = 0; // a run whose error stops it drops its result only when the flag was clear
         const uint32_t branches = VM_BranchCount;
         const size_t errors = Errors().size();
@@ -62,6 +64,15 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var a, b; a = 5; b = 0; a = a / b; return a;",
         "var a, b; a = 5; b = 0; a = a mod b; return a;",
         "var a, b; a = 5; b = 0.00000000001; a += 1 / b; return a;",
+        // Constant divisors: whole, negative, fractional, near 0; dividends negative, fractional,
+        // past 2^53.
+        "var i, s; s = 0; for (i = -7; i < 30; i += 1) s = s * 0.5 + i mod 7 + i mod -3 + i mod 2.5 + i / 4;"
+        " return s;",
+        "var a, b; a = -14; b = a mod 7; return string(b) + \" \" + string(1 / b);",
+        "var a, b; a = 7.75; b = a mod 2 + a mod 0.5; return b;",
+        "var a, b; a = 20000000000000000; b = a mod 7 + (a + 1) mod 3; return b;",
+        "var a; a = 5; a = a / 0.00000000001; return a;",
+        "var a; a = 5; a = a mod 0.00000000001; return a;",
         // Locals that are not reals, or not set.
         "var a, b; b = a + 1; return b;",
         "var a, b; a = 1; b += a; return b;",

@@ -276,7 +276,7 @@ private:
         step.op = base;
         step.opcode = opcode;
         const VMQuickStep &last = m_out.steps.back();
-        if (last.op == VMQuickOp::Constant) {
+        if (last.op == VMQuickOp::Constant && ConstantFits(opcode, last.value)) {
             step.op = VMQuickOp(uint8_t(base) + 1);
             step.value = last.value;
             m_out.steps.pop_back();
@@ -327,6 +327,17 @@ private:
             return false;
         }
         steps.push_back(at);
+        return true;
+    }
+
+    // Whether the operator's Const form takes the constant (VM_QuickSteps.inc checks no divisor
+    // of a Const form).
+    static bool ConstantFits(uint8_t opcode, double value) {
+        if (opcode == VMOp_Div)
+            return std::fabs(value) >= VM_DivideEpsilon;
+        if (opcode == VMOp_Mod)
+            return std::fabs(value) >= VM_DivideEpsilon && std::fabs(value) < VM_ExactWhole &&
+                   double(Real_TruncInt64(value)) == value;
         return true;
     }
 

@@ -80,15 +80,16 @@ enum class VMQuickOp : uint8_t {
 // Every step in the order of VMQuickOp, for tables indexed by it.
 #define VM_QUICK_OPS(X)                                                                                      \
     X(Load)                                                                                                  \
-    X(LoadElement) X(Constant) X(ToInt) X(AddStack) X(AddConst) X(AddLocal) X(SubStack) X(SubConst)          \
-        X(SubLocal) X(MulStack) X(MulConst) X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack)      \
-            X(ModConst) X(ModLocal) X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack)           \
-                X(IntAddConst) X(IntSubStack) X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store)          \
-                    X(StoreElement) X(Branch) X(TestConst) X(UpdateConst) X(AddInto) X(SubInto) X(MulInto)   \
-                        X(LoopConst) X(AddPair) X(SubPair) X(MulPair) X(DivPair) X(ModPair) X(ComparePair)   \
-                            X(LoadInt) X(LoadElementAt) X(StoreElementAt) X(TestPair) X(LoopLocal)           \
-                                X(LoopConstLt) X(LoopConstLe) X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt)   \
-                                    X(LoopLocalLe) X(LoopLocalGe) X(LoopLocalGt)
+    X(LoadElement)                                                                                           \
+    X(Constant) X(ToInt) X(AddStack) X(AddConst) X(AddLocal) X(SubStack) X(SubConst) X(SubLocal) X(MulStack) \
+        X(MulConst) X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack) X(ModConst) X(ModLocal)      \
+            X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack) X(IntAddConst) X(IntSubStack)     \
+                X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store) X(StoreElement) X(Branch) X(TestConst) \
+                    X(UpdateConst) X(AddInto) X(SubInto) X(MulInto) X(LoopConst) X(AddPair) X(SubPair)       \
+                        X(MulPair) X(DivPair) X(ModPair) X(ComparePair) X(LoadInt) X(LoadElementAt)          \
+                            X(StoreElementAt) X(TestPair) X(LoopLocal) X(LoopConstLt) X(LoopConstLe)         \
+                                X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt) X(LoopLocalLe) X(LoopLocalGe)   \
+                                    X(LoopLocalGt)
 
 constexpr bool VM_QuickOpsInOrder() {
 #define VM_QUICK_OP(name) VMQuickOp::name,
