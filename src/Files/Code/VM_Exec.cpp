@@ -1462,8 +1462,10 @@ push:
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
             step = quickSteps + quickAt[pc >> 2] - 1;
             quickTop = quickStack;
-            if (step->unit != 0 && VM_QuickUnitReady(*quickCode, step->unit, places, locals))
+            if (step->unit != 0 && VM_QuickUnitReady(*quickCode, step->unit, places, locals)) {
+                IndexFailure.flag = 0;
                 goto *kQuickUnitSteps[size_t(step->op)];
+            }
             goto *kQuickCheckedSteps[size_t(step->op)];
         }
     pushVariable:
