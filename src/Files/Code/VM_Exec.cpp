@@ -1262,13 +1262,11 @@ uint8_t *Loop(VMState &s) {
     VariableNode *const *locals = bucketsOf(s.locals);
     // The code's straight runs over real locals (VM_Quick.h): a run's first step by word position.
     // The places of the locals they name are the call's (VMLocals; every locals list is one).
-    const VMQuickCode *quickCode = nullptr;
     const uint32_t *quickAt = nullptr;
     const VMQuickStep *quickSteps = nullptr;
     ScriptValue **places = nullptr;
-    const auto takeQuick = [&quickCode, &quickAt, &quickSteps, &places](const VMState &state) {
+    const auto takeQuick = [&quickAt, &quickSteps, &places](const VMState &state) {
         const VMQuickCode *quick = VM_QuickCodeOf(state.running->code);
-        quickCode = quick;
         quickAt = nullptr;
         if (quick == nullptr || state.locals == nullptr)
             return;
@@ -1462,7 +1460,7 @@ push:
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
             step = quickSteps + quickAt[pc >> 2] - 1;
             quickTop = quickStack;
-            if (step->unit != 0 && VM_QuickUnitReady(*quickCode, step->unit, places, locals)) {
+            if (step->unit != nullptr && VM_QuickUnitReady(*step->unit, places, locals)) {
                 IndexFailure.flag = 0;
                 goto *kQuickUnitSteps[size_t(step->op)];
             }

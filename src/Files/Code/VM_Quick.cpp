@@ -453,18 +453,20 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
                 take(step.boundSlot);
         }
     }
-    std::vector<uint32_t> unitOf(quick.steps.size(), 0);
+    std::vector<uint32_t> unitOf(quick.steps.size(), 0); // index + 1
     for (uint32_t first : firsts) {
         const uint32_t top = find(first);
-        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots)
+        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
             continue;
-        if (unitOf[top] == 0) {
-            quick.units.push_back({uint32_t(quick.unitSlots.size()), uint32_t(slotsOf[top].size())});
-            quick.unitSlots.insert(quick.unitSlots.end(), slotsOf[top].begin(), slotsOf[top].end());
-            unitOf[top] = uint32_t(quick.units.size());
-        }
-        quick.steps[first].unit = unitOf[top];
+        VMQuickUnit unit;
+        for (uint32_t slot : slotsOf[top])
+            unit.locals.push_back({slot, quick.slotIds[slot]});
+        quick.units.push_back(std::move(unit));
+        unitOf[top] = uint32_t(quick.units.size());
     }
+    for (uint32_t first : firsts)
+        if (linked[first] && unitOf[find(first)] != 0)
+            quick.steps[first].unit = &quick.units[unitOf[find(first)] - 1];
 }
 
 } // namespace

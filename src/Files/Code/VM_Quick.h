@@ -78,18 +78,19 @@ enum class VMQuickOp : uint8_t {
 };
 
 // Every step in the order of VMQuickOp, for tables indexed by it.
-#define VM_QUICK_OPS(X)                                                                                      \
-    X(Load)                                                                                                  \
-    X(LoadElement)                                                                                           \
-    X(Constant) X(ToInt) X(AddStack) X(AddConst) X(AddLocal) X(SubStack) X(SubConst) X(SubLocal) X(MulStack) \
-        X(MulConst) X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack) X(ModConst) X(ModLocal)      \
-            X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack) X(IntAddConst) X(IntSubStack)     \
-                X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store) X(StoreElement) X(Branch) X(TestConst) \
-                    X(UpdateConst) X(AddInto) X(SubInto) X(MulInto) X(LoopConst) X(AddPair) X(SubPair)       \
-                        X(MulPair) X(DivPair) X(ModPair) X(ComparePair) X(LoadInt) X(LoadElementAt)          \
-                            X(StoreElementAt) X(TestPair) X(LoopLocal) X(LoopConstLt) X(LoopConstLe)         \
-                                X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt) X(LoopLocalLe) X(LoopLocalGe)   \
-                                    X(LoopLocalGt)
+// clang-format off
+#define VM_QUICK_OPS(X) \
+    X(Load) X(LoadElement) X(Constant) X(ToInt) X(AddStack) X(AddConst) \
+    X(AddLocal) X(SubStack) X(SubConst) X(SubLocal) X(MulStack) X(MulConst) \
+    X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack) X(ModConst) \
+    X(ModLocal) X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack) X(IntAddConst) \
+    X(IntSubStack) X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store) X(StoreElement) \
+    X(Branch) X(TestConst) X(UpdateConst) X(AddInto) X(SubInto) X(MulInto) \
+    X(LoopConst) X(AddPair) X(SubPair) X(MulPair) X(DivPair) X(ModPair) \
+    X(ComparePair) X(LoadInt) X(LoadElementAt) X(StoreElementAt) X(TestPair) X(LoopLocal) \
+    X(LoopConstLt) X(LoopConstLe) X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt) X(LoopLocalLe) \
+    X(LoopLocalGe) X(LoopLocalGt)
+// clang-format on
 
 constexpr bool VM_QuickOpsInOrder() {
 #define VM_QUICK_OP(name) VMQuickOp::name,
@@ -101,6 +102,21 @@ constexpr bool VM_QuickOpsInOrder() {
     return std::size(ops) == size_t(VMQuickOp::Count);
 }
 static_assert(VM_QuickOpsInOrder());
+
+// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
+// the unit takes as a real holds one, the unit's steps read and write them without checks: only
+// steps run until the unit is left, and they store nothing but reals into those locals.
+struct VMQuickUnit {
+    struct Local {
+        uint32_t slot; // among VMQuickCode::slotIds
+        int32_t id;
+    };
+    std::vector<Local> locals;
+};
+
+// Decided here: a unit takes at most this many locals; each entry checks all of them, which
+// costs more than the checks it saves beyond a few.
+constexpr uint32_t kVMQuickUnitSlots = 8;
 
 struct VMQuickStep {
     VMQuickOp op;
@@ -126,24 +142,11 @@ struct VMQuickStep {
     // When end holds a b to a run (an if's way past its else, a loop's step back to its test):
     // that run, and the b's destination (jumpTo).
     const VMQuickStep *jumpRun;
-    // A run's first step: its unit (VMQuickCode::units, index + 1), or 0.
-    uint32_t unit;
     uint32_t jumpTo;
-    double value;     // the constant
-    double testValue; // LoopConst's comparison's constant
+    const VMQuickUnit *unit; // a run's first step: its unit, or null
+    double value;            // the constant
+    double testValue;        // LoopConst's comparison's constant
 };
-
-// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
-// the unit takes as a real holds one, the unit's steps read and write them without checks: only
-// steps run until the unit is left, and they store nothing but reals into those locals.
-struct VMQuickUnit {
-    uint32_t firstSlot; // its locals' places, in VMQuickCode::unitSlots
-    uint32_t slotCount;
-};
-
-// Decided here: a unit takes at most this many locals; each entry checks all of them, which
-// costs more than the checks it saves beyond a few.
-constexpr uint32_t kVMQuickUnitSlots = 8;
 
 // Entries a run may hold at once; they are held as doubles (an int exactly).
 constexpr uint32_t kVMQuickDepth = 8;
@@ -153,8 +156,7 @@ struct VMQuickCode {
     std::vector<VMQuickStep> steps;
     std::vector<int32_t> slotIds; // the locals the steps name, each once
     std::vector<VMQuickUnit> units;
-    std::vector<uint32_t> unitSlots; // places among slotIds
-    uint64_t serial;                 // unique to this decoding: what a call's found places belong to
+    uint64_t serial; // unique to this decoding: what a call's found places belong to
 };
 
 // Whether the step names a local.
@@ -256,14 +258,11 @@ template <uint8_t Opcode> [[gnu::always_inline]] inline double VM_QuickInt(doubl
 }
 
 // Whether every local the unit takes holds a real (each found once per call, into places).
-inline bool VM_QuickUnitReady(const VMQuickCode &quick, uint32_t unit, ScriptValue **places,
-                              VariableNode *const *locals) {
-    const VMQuickUnit &u = quick.units[unit - 1];
-    for (const uint32_t *slot = quick.unitSlots.data() + u.firstSlot, *end = slot + u.slotCount; slot != end;
-         ++slot) {
-        ScriptValue *&place = places[*slot];
+inline bool VM_QuickUnitReady(const VMQuickUnit &unit, ScriptValue **places, VariableNode *const *locals) {
+    for (const VMQuickUnit::Local &local : unit.locals) {
+        ScriptValue *&place = places[local.slot];
         if (place == nullptr)
-            place = CVariableList::Lookup(locals, quick.slotIds[*slot]);
+            place = CVariableList::Lookup(locals, local.id);
         if (place == nullptr || place->kind != kKindReal)
             return false;
     }
