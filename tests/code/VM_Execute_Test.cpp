@@ -659,6 +659,39 @@ TEST_F(VM_Execute_Test, AStopAskedForByThePumpWinsOverTheBranch) {
     EXPECT_EQ(errors, std::vector<std::string>{"stopped at the pump"});
 }
 
+// The same loop over locals, which runs as decoded steps: the 4096th branch is still the pump's,
+// whether it is the loop's test or its b back to it.
+TEST_F(VM_Execute_Test, DecodedLoopsPumpOnTheSameBranch) {
+    const int i = Id("i"), n = Id("n");
+    for (const uint32_t start : {0u, 1u}) {
+        SCOPED_TRACE(start);
+        services.pumps = 0;
+        services.stopAtPump = true;
+        VM_BranchCount = start;
+        Asm code; // n = 5000; i = 0; while (i < n) i += 1;
+        code.PushReal(5000).PopV(VMTarget_Local, n).PushReal(0).PopV(VMTarget_Local, i);
+        const uint32_t loop = code.Here();
+        uint32_t done = 0;
+        code.PushV(VMTarget_Local, i)
+            .PushV(VMTarget_Local, n)
+            .Op(VMOp_Slt, VMType_Variable, VMType_Variable)
+            .BranchForward(VMOp_Bf, done);
+        code.PushV(VMTarget_Local, i)
+            .PushE(1)
+            .Op(VMOp_Add, VMType_Int, VMType_Variable)
+            .PopV(VMTarget_Local, i);
+        code.BranchBack(VMOp_B, loop);
+        code.Bind(done);
+        code.PushV(VMTarget_Local, i);
+        ScriptValue result = Run(code);
+        EXPECT_EQ(services.pumps, 1);
+        EXPECT_EQ(VM_BranchCount, 4096u);
+        EXPECT_EQ(result.real, 0); // the stop
+        EXPECT_EQ(errors, std::vector<std::string>{"stopped at the pump"});
+        errors.clear();
+    }
+}
+
 // The texts and values a stopped run leaves on its value stack, at every script level, are
 // released: each case stops with one error and must give back every block it took.
 TEST_F(VM_Execute_Test, AStoppedRunReleasesItsValueStack) {

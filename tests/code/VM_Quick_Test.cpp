@@ -28,8 +28,10 @@ protected:
     Outcome RunWith(const char *program, bool quick) {
         VM_QuickRuns = quick;
         auto code = Compile(program);
-        if (code == nullptr)
+        if (code == nullptr) {
+            ADD_FAILURE() << "does not compile";
             return {};
+        }
         Code_ErrorFlag = 0; // a run whose error stops it drops its result only when the flag was clear
         const uint32_t branches = VM_BranchCount;
         const size_t errors = Errors().size();
@@ -62,6 +64,15 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var a, b; a = 5; b = 0; a = a / b; return a;",
         "var a, b; a = 5; b = 0; a = a mod b; return a;",
         "var a, b; a = 5; b = 0.00000000001; a += 1 / b; return a;",
+        // Constant divisors: whole, negative, fractional, near 0; dividends negative, fractional,
+        // past 2^53.
+        "var i, s; s = 0; for (i = -7; i < 30; i += 1) s = s * 0.5 + i mod 7 + i mod -3 + i mod 2.5 + i / 4;"
+        " return s;",
+        "var a, b; a = -14; b = a mod 7; return string(b) + \" \" + string(1 / b);",
+        "var a, b; a = 7.75; b = a mod 2 + a mod 0.5; return b;",
+        "var a, b; a = 20000000000000000; b = a mod 7 + (a + 1) mod 3; return b;",
+        "var a; a = 5; a = a / 0.00000000001; return a;",
+        "var a; a = 5; a = a mod 0.00000000001; return a;",
         // Locals that are not reals, or not set.
         "var a, b; b = a + 1; return b;",
         "var a, b; a = 1; b += a; return b;",
@@ -81,6 +92,40 @@ TEST_F(VM_Quick_Test, RunsGiveWhatTheInstructionsGive) {
         "var a, i; i = 70000; a[i, 1] = 5; return 0;",
         "var a, i, s; a[2, 3] = 4; i = 2; s = a[i, 3] + a[i, 2]; return s;",
         "var a, i, s; i = 0; s = a[i]; return s;",
+        // Loops run as units: a divisor, an index or an element that fails partway, a local that
+        // turns into a string or is set only inside, more locals than a unit takes.
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) s += 10 / (i - 5); return s;",
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) s += i mod (i - 4); return s;",
+        "var a, i; for (i = 3; i >= -2; i -= 1) a[i] = i * 2; return a[0] + a[3];",
+        "var a, i, s; a[6] = \"t\"; s = 0; for (i = 0; i < 10; i += 1) s += a[i]; return s;",
+        "var a, i, s; for (i = 0; i < 5; i += 1) a[i] = i; s = 0; for (i = 0; i < 8; i += 1) s += a[i]; "
+        "return s;",
+        "var i, s; s = 0; for (i = 0; i < 10; i += 1) { s += i; if (i == 5) s = \"x\"; } return s;",
+        "var i, j, t; for (i = 0; i < 6; i += 1) for (j = 0; j < 3; j += 1) t = i * j + t * 0.5; return t;",
+        "var a, b, c, d, e, f, g, h, i, s; a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; s = 0;"
+        " for (i = 0; i < 20; i += 1) s += a * b + c * d + e * f + g * h + i; return s;",
+        "var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3000; j += 1) s += j - i; return s;",
+        // Each comparison of a loop's test.
+        "var i, s; s = 0; for (i = 0; i <= 20; i += 2) s += i; for (i = 30; i > 1; i *= 0.5) s += i;"
+        " for (i = 9; i >= 0.5; i -= 1.5) s += i; for (i = 0; i != 10; i += 1) s += 1; return s;",
+        "var i, s; s = 0; for (i = 0; i < 1; i += 0.1) s += 1; for (i = 1; i == 1; i += 1) s += 1; return s;",
+        // A run followed by a b to another: a loop's step back to its test, an if's way past its
+        // else, 4096 of them and more.
+        "var i, n, s; n = 9000; s = 0; for (i = 0; i < n; i += 1) s += i; return s;",
+        "var i, n, s; n = 30; s = 0; for (i = 0; i < n; i += 1) { if (i < 10) s += i; else s -= 1; } return "
+        "s;",
+        "var i, n, s; n = 5000; s = 0; i = 0; while (i < n) { if (i > 2500) s += 2; else s += 1; i += 1; }"
+        " return s;",
+        "var i, n, s; n = 20; s = 0; for (i = 0; i <= n; i += 2) s += i; for (i = n; i > 1; i *= 0.5) s += i;"
+        " for (i = n; i >= 0.5; i -= 1.5) s += i; for (i = 0; i != n; i += 1) s += 1; return s;",
+        "var i, n, s; n = \"9\"; s = 0; for (i = 0; i < n; i += 1) s += i; return s;",
+        // Indices made of locals: fractions, negatives, a product past 32 bits, not reals.
+        "var a, i, j, s; i = 1.7; j = 2.9; a[i, j] = 3; s = a[i, j] + a[1, 2]; return s;",
+        "var a, i, j; i = -1; j = 2; a[i, j] = 1; return 0;",
+        "var a, i, j, s; a[0, 0] = 1; i = 0; j = -3; s = a[i, j]; return s;",
+        "var a, i, j; i = 70000; j = 1; a[i, j] = 5; return 0;",
+        "var a, i, s; a[0] = 5; i = \"0\"; s = a[i]; return s;",
+        "var a, i, j, s; a[0, 0] = 5; i = 0; j = \"0\"; s = a[i, j]; return s;",
     };
     for (const char *program : programs) {
         SCOPED_TRACE(program);

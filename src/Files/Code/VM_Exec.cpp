@@ -1295,19 +1295,14 @@ uint8_t *Loop(VMState &s) {
             cases[op] = kCases[kInlineKinds[op]];
         return cases;
     }();
-    static const void *const kQuickSteps[] = {
-        // in the order of VMQuickOp
-        &&quickLoad,         &&quickLoadElement,  &&quickConstant,    &&quickToInt,       &&quickAddStack,
-        &&quickAddConst,     &&quickAddLocal,     &&quickSubStack,    &&quickSubConst,    &&quickSubLocal,
-        &&quickMulStack,     &&quickMulConst,     &&quickMulLocal,    &&quickDivStack,    &&quickDivConst,
-        &&quickDivLocal,     &&quickModStack,     &&quickModConst,    &&quickModLocal,    &&quickCompareStack,
-        &&quickCompareConst, &&quickCompareLocal, &&quickIntAddStack, &&quickIntAddConst, &&quickIntSubStack,
-        &&quickIntSubConst,  &&quickIntMulStack,  &&quickIntMulConst, &&quickStore,       &&quickStoreElement,
-        &&quickBranch,       &&quickTestConst,    &&quickUpdateConst, &&quickAddInto,     &&quickSubInto,
-        &&quickMulInto,      &&quickLoopConst,    &&quickAddPair,     &&quickSubPair,     &&quickMulPair,
-        &&quickDivPair,      &&quickModPair,      &&quickComparePair, &&quickLoadInt,
-    };
-    static_assert(std::size(kQuickSteps) == size_t(VMQuickOp::Count));
+#define VM_QUICK_ENTRY(name) &&quickChecked##name,
+    static const void *const kQuickCheckedSteps[] = {VM_QUICK_OPS(VM_QUICK_ENTRY)};
+#undef VM_QUICK_ENTRY
+    static_assert(std::size(kQuickCheckedSteps) == size_t(VMQuickOp::Count));
+#define VM_QUICK_ENTRY(name) &&quickUnit##name,
+    static const void *const kQuickUnitSteps[] = {VM_QUICK_OPS(VM_QUICK_ENTRY)};
+#undef VM_QUICK_ENTRY
+    static_assert(std::size(kQuickUnitSteps) == size_t(VMQuickOp::Count));
 
     uint8_t *sp = s.sp;
     uint32_t pc = s.pc;
@@ -1367,22 +1362,6 @@ uint8_t *Loop(VMState &s) {
         next = code + pc + 4;                                                                                \
         following = codeSize - pc - 4;                                                                       \
         goto *kOpcodeCases[in.Opcode()];                                                                     \
-    } while (false)
-
-// The next word at the end of a run: when it starts another run (a loop's test after its body,
-// the body again after the test), straight into that run, past the push case that would find it;
-// VM_NEXT's checks come first all the same.
-#define VM_NEXT_AFTER_RUN()                                                                                  \
-    do {                                                                                                     \
-        if (codeSize - pc >= 4 && uintptr_t(sp) >= stackReserve && quickAt[pc >> 2] != 0) {                 \
-            in = VMInstruction{VM_ReadWord(code + pc)};                                                      \
-            next = code + pc + 4;                                                                            \
-            following = codeSize - pc - 4;                                                                   \
-            step = quickSteps + quickAt[pc >> 2] - 1;                                                        \
-            quickTop = quickStack;                                                                           \
-            goto *kQuickSteps[size_t(step->op)];                                                             \
-        }                                                                                                    \
-        VM_NEXT();                                                                                           \
     } while (false)
 
 // After an operator that left a variable holding a real on top: a pop.v.v of it into a plain
@@ -1544,13 +1523,11 @@ push:
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
             step = quickSteps + quickAt[pc >> 2] - 1;
             quickTop = quickStack;
-            if (step->op == VMQuickOp::TestConst)
-                goto quickTestConst;
-            if (step->op == VMQuickOp::UpdateConst)
-                goto quickUpdateConst;
-            if (step->op == VMQuickOp::LoopConst)
-                goto quickLoopConst;
-            goto *kQuickSteps[size_t(step->op)];
+            if (step->unit != nullptr && VM_QuickUnitReady(*step->unit, places, locals)) {
+                IndexFailure.flag = 0;
+                goto *kQuickUnitSteps[size_t(step->op)];
+            }
+            goto *kQuickCheckedSteps[size_t(step->op)];
         }
     pushVariable:
         const ScriptValue *local = RealLocal(in, next, locals);
@@ -1733,210 +1710,23 @@ conv : {
     pc += 4;
     VM_NEXT();
 }
-// A run of VM_Quick.h's steps, each ending in its own jump to the next. Whatever the fast
-// paths do not take goes back to the push.v that starts the run (nothing has changed yet).
-#define VM_QUICK_NEXT() goto *kQuickSteps[size_t((++step)->op)]
-// The step's local, found once per call (null while the local is not set).
-#define VM_QUICK_PLACE_OF(slot, id)                                                                          \
-    (places[step->slot] != nullptr ? places[step->slot]                                                      \
-                                   : (places[step->slot] = CVariableList::Lookup(locals, step->id)))
-#define VM_QUICK_PLACE() VM_QUICK_PLACE_OF(slot, id)
-// An operator's right operand: acc itself (the left one below it), the step's constant, or a
-// local holding a real.
-#define VM_QUICK_FROM_STACK() (left = *--quickTop, right = acc)
-#define VM_QUICK_FROM_CONST() (left = acc, right = step->value)
-#define VM_QUICK_FROM_LOCAL()                                                                                \
-    do {                                                                                                     \
-        quickValue = VM_QUICK_PLACE();                                                                       \
-        if (quickValue == nullptr || quickValue->kind != kKindReal)                                          \
-            goto quickFail;                                                                                  \
-        left = acc, right = quickValue->real;                                                                \
-    } while (false)
-// Both operands locals: acc goes below as a push would leave it.
-#define VM_QUICK_FROM_PAIR()                                                                                 \
-    do {                                                                                                     \
-        quickValue = VM_QUICK_PLACE();                                                                       \
-        const ScriptValue *rightValue = VM_QUICK_PLACE_OF(storeSlot, storeId);                               \
-        if (quickValue == nullptr || quickValue->kind != kKindReal || rightValue == nullptr ||               \
-            rightValue->kind != kKindReal)                                                                   \
-            goto quickFail;                                                                                  \
-        *quickTop++ = acc;                                                                                   \
-        left = quickValue->real, right = rightValue->real;                                                   \
-    } while (false)
-#define VM_QUICK_CASES(name, compute)                                                                        \
-    quick##name##Pair : VM_QUICK_FROM_PAIR();                                                                \
-    compute;                                                                                                 \
-    VM_QUICK_NEXT();                                                                                         \
-    quick##name##Stack : VM_QUICK_FROM_STACK();                                                              \
-    compute;                                                                                                 \
-    VM_QUICK_NEXT();                                                                                         \
-    quick##name##Const : VM_QUICK_FROM_CONST();                                                              \
-    compute;                                                                                                 \
-    VM_QUICK_NEXT();                                                                                         \
-    quick##name##Local : VM_QUICK_FROM_LOCAL();                                                              \
-    compute;                                                                                                 \
-    VM_QUICK_NEXT()
-#define VM_QUICK_INT_CASES(name, opcode)                                                                     \
-    quick##name##Stack : VM_QUICK_FROM_STACK();                                                              \
-    acc = VM_QuickInt<opcode>(left, right);                                                                  \
-    VM_QUICK_NEXT();                                                                                         \
-    quick##name##Const : VM_QUICK_FROM_CONST();                                                              \
-    acc = VM_QuickInt<opcode>(left, right);                                                                  \
-    VM_QUICK_NEXT()
-
-quickLoad:
-    quickValue = VM_QUICK_PLACE();
-    if (quickValue == nullptr || quickValue->kind != kKindReal)
-        goto quickFail;
-    *quickTop++ = acc;
-    acc = quickValue->real;
-    VM_QUICK_NEXT();
-quickLoadInt:
-    quickValue = VM_QUICK_PLACE();
-    if (quickValue == nullptr || quickValue->kind != kKindReal)
-        goto quickFail;
-    *quickTop++ = acc;
-    acc = Real_TruncInt32(quickValue->real);
-    VM_QUICK_NEXT();
-quickLoadElement:
-    // The index in acc, the target -7 below it.
-    quickValue = VM_QuickElement(VM_QUICK_PLACE(), static_cast<int32_t>(acc));
-    if (quickValue == nullptr)
-        goto quickFail;
-    --quickTop;
-    acc = quickValue->real;
-    VM_QUICK_NEXT();
-quickConstant:
-    *quickTop++ = acc;
-    acc = step->value;
-    VM_QUICK_NEXT();
-quickToInt:
-    acc = Real_TruncInt32(acc);
-    VM_QUICK_NEXT();
-
-    VM_QUICK_CASES(Add, acc = left + right);
-    VM_QUICK_CASES(Sub, acc = left - right);
-    VM_QUICK_CASES(Mul, acc = left * right);
-    // A divisor near 0 is left to the instructions, which report it.
-    VM_QUICK_CASES(Div, if (std::fabs(right) < VM_DivideEpsilon) goto quickFail; acc = left / right);
-    VM_QUICK_CASES(Mod, if (std::fabs(right) < VM_DivideEpsilon) goto quickFail;
-                   acc = VM_RealRemainder(left, right));
-    VM_QUICK_CASES(Compare, acc = VM_Compare(step->opcode, left - right) ? 1.0 : 0.0);
-    VM_QUICK_INT_CASES(IntAdd, VMOp_Add);
-    VM_QUICK_INT_CASES(IntSub, VMOp_Sub);
-    VM_QUICK_INT_CASES(IntMul, VMOp_Mul);
-
-quickStore : {
-    ScriptValue *local = VM_QUICK_PLACE();
-    if (local == nullptr || local->kind != kKindReal)
-        goto quickFail;
-    IndexFailure.flag = 0;
-    local->real = acc;
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-}
-quickStoreElement : {
-    // The value, the target and the index (acc) as the pop finds them. The array may grow before
-    // the element turns out not to be a real, as the pop's own store grows it.
-    ScriptValue *local = VM_QUICK_PLACE();
-    const auto index = static_cast<int32_t>(acc);
-    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
-        local->array->owner != local)
-        goto quickFail;
-    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
-    if (item == nullptr || item->kind != kKindReal)
-        goto quickFail;
-    IndexFailure.flag = 0;
-    item->string = nullptr;
-    item->real = quickTop[-2];
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-}
-quickBranch:
-    // The branch that pumps messages is the handler's.
-    if ((VM_BranchCount + 1) % kBranchesPerPump == 0)
-        goto quickFail;
-    ++VM_BranchCount;
-    IndexFailure.flag = 0;
-    // Two ways on, each with its own fetch: a pc chosen without a jump (a conditional move)
-    // would hold the next fetch until the comparison is known.
-    if ((acc != 0.0) == (step->opcode == VMOp_Bt)) {
-        pc = step->target;
-        VM_NEXT_AFTER_RUN();
-    }
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-quickTestConst:
-    quickValue = VM_QUICK_PLACE();
-    if (quickValue == nullptr || quickValue->kind != kKindReal ||
-        (VM_BranchCount + 1) % kBranchesPerPump == 0)
-        goto quickFail;
-    ++VM_BranchCount;
-    IndexFailure.flag = 0;
-    if (VM_Compare(step->opcode, quickValue->real - step->value) == (step->branch == VMOp_Bt)) {
-        pc = step->target;
-        VM_NEXT_AFTER_RUN();
-    }
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-quickUpdateConst : {
-    quickValue = VM_QUICK_PLACE();
-    ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
-    if (quickValue == nullptr || quickValue->kind != kKindReal || local == nullptr ||
-        local->kind != kKindReal)
-        goto quickFail;
-    left = quickValue->real, right = step->value;
-    IndexFailure.flag = 0;
-    local->real = VM_QuickArith(step->opcode, left, right);
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-}
-#define VM_QUICK_INTO(name, compute)                                                                         \
-    quick##name##Into : {                                                                                    \
-        ScriptValue *local = VM_QUICK_PLACE();                                                               \
-        if (local == nullptr || local->kind != kKindReal)                                                    \
-            goto quickFail;                                                                                  \
-        left = local->real, right = acc;                                                                     \
-        IndexFailure.flag = 0;                                                                               \
-        local->real = compute;                                                                               \
-        pc = step->end;                                                                                      \
-        VM_NEXT_AFTER_RUN();                                                                                 \
-    }
-    VM_QUICK_INTO(Add, left + right)
-    VM_QUICK_INTO(Sub, left - right)
-    VM_QUICK_INTO(Mul, left * right)
-#undef VM_QUICK_INTO
-quickLoopConst : {
-    // The step, the b (the pump every 4096th branch is the handler's) and the test.
-    quickValue = VM_QUICK_PLACE();
-    ScriptValue *local = VM_QUICK_PLACE_OF(storeSlot, storeId);
-    const ScriptValue *tested = VM_QUICK_PLACE_OF(testSlot, testId);
-    if (quickValue == nullptr || quickValue->kind != kKindReal || local == nullptr ||
-        local->kind != kKindReal || tested == nullptr || tested->kind != kKindReal ||
-        (VM_BranchCount + 1) % kBranchesPerPump == 0 || (VM_BranchCount + 2) % kBranchesPerPump == 0)
-        goto quickFail;
-    left = quickValue->real, right = step->value;
-    IndexFailure.flag = 0;
-    local->real = VM_QuickArith(step->opcode, left, right);
-    VM_BranchCount += 2;
-    if (VM_Compare(step->testOpcode, tested->real - step->testValue) == (step->branch == VMOp_Bt)) {
-        pc = step->target;
-        VM_NEXT_AFTER_RUN();
-    }
-    pc = step->end;
-    VM_NEXT_AFTER_RUN();
-}
+// The decoded runs (VM_Quick.h), checked and as a unit.
+#define VM_QUICK_MODE Checked
+#define VM_QUICK_CHECKS 1
+#include "Files/Code/VM_QuickSteps.inc"
+#undef VM_QUICK_MODE
+#undef VM_QUICK_CHECKS
+#define VM_QUICK_MODE Unit
+#define VM_QUICK_CHECKS 0
+#include "Files/Code/VM_QuickSteps.inc"
+#undef VM_QUICK_MODE
+#undef VM_QUICK_CHECKS
 quickFail:
+    // Back to the run's first instruction, the push.v at pc.
+    in = VMInstruction{VM_ReadWord(code + pc)};
+    next = code + pc + 4;
+    following = codeSize - pc - 4;
     goto pushVariable;
-#undef VM_QUICK_NEXT
-#undef VM_QUICK_PLACE
-#undef VM_QUICK_PLACE_OF
-#undef VM_QUICK_FROM_STACK
-#undef VM_QUICK_FROM_CONST
-#undef VM_QUICK_FROM_LOCAL
-#undef VM_QUICK_FROM_PAIR
-#undef VM_QUICK_CASES
-#undef VM_QUICK_INT_CASES
 
 call : {
     // A script call with bytecode, as DoCall enters it; builtins, extensions and every call
@@ -1992,7 +1782,6 @@ ret : {
     VM_NEXT();
 }
 #undef VM_NEXT
-#undef VM_NEXT_AFTER_RUN
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
 #undef VM_THEN_CONSTANT_OPERATOR

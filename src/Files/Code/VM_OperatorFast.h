@@ -36,14 +36,28 @@
     }
 }
 
+// Below this every whole number is exactly a double (2^53).
+constexpr double VM_ExactWhole = 9007199254740992.0;
+
 // fmod is exact; for whole numbers that a double holds exactly, the integer remainder is the
 // same value (a zero keeps the sign of the dividend) without the C library's long division.
 inline double VM_RealRemainder(double a, double b) {
-    constexpr double kExactWhole = 9007199254740992.0; // 2^53
-    if (std::fabs(a) < kExactWhole && std::fabs(b) < kExactWhole) {
+    if (std::fabs(a) < VM_ExactWhole && std::fabs(b) < VM_ExactWhole) {
         const int64_t wholeA = Real_TruncInt64(a), wholeB = Real_TruncInt64(b);
         if (static_cast<double>(wholeA) == a && static_cast<double>(wholeB) == b && wholeB != 0) {
             const int64_t r = wholeA % wholeB;
+            return r != 0 ? static_cast<double>(r) : std::copysign(0.0, a);
+        }
+    }
+    return std::fmod(a, b);
+}
+
+// VM_RealRemainder by a divisor known to be a whole number below 2^53 other than 0.
+[[gnu::always_inline]] inline double VM_RealRemainderByWhole(double a, double b) {
+    if (std::fabs(a) < VM_ExactWhole) {
+        const int64_t wholeA = Real_TruncInt64(a);
+        if (static_cast<double>(wholeA) == a) {
+            const int64_t r = wholeA % static_cast<int64_t>(b);
             return r != 0 ? static_cast<double>(r) : std::copysign(0.0, a);
         }
     }

@@ -97,6 +97,15 @@ private:
                 return;
             }
         }
+        if (count == 2 && steps[first].op == VMQuickOp::ComparePair && steps.back().op == VMQuickOp::Branch) {
+            VMQuickStep &test = steps[first];
+            test.op = VMQuickOp::TestPair;
+            test.branch = steps.back().opcode;
+            test.target = steps.back().target;
+            test.end = steps.back().end;
+            steps.pop_back();
+            return;
+        }
         if (count != 3 || steps[first].op != VMQuickOp::Load)
             return;
         const VMQuickStep &load = steps[first], &op = steps[first + 1], &last = steps[first + 2];
@@ -197,7 +206,8 @@ private:
             }
             if (IsFromStack(vw) && m_depth >= 2 && Top().type == VMType_Int && Below().type == VMType_Int &&
                 Below().constant && Below().value == VMTarget_Local) {
-                Add(VMQuickOp::LoadElement, 0, vw.Id());
+                if (!AddElementAt(VMQuickOp::LoadElementAt, vw.Id()))
+                    Add(VMQuickOp::LoadElement, 0, vw.Id());
                 --m_depth;
                 Top() = {VMType_Variable, false, 0};
                 return 0;
@@ -223,7 +233,8 @@ private:
         if (IsFromStack(vw) && m_depth == 3 && type == VMType_Variable && Top().type == VMType_Int &&
             Below().type == VMType_Int && Below().constant && Below().value == VMTarget_Local &&
             m_stack[0].type == VMType_Variable) {
-            Add(VMQuickOp::StoreElement, 0, vw.Id());
+            if (!AddElementAt(VMQuickOp::StoreElementAt, vw.Id()))
+                Add(VMQuickOp::StoreElement, 0, vw.Id());
             return 1;
         }
         return -1;
@@ -265,7 +276,7 @@ private:
         step.op = base;
         step.opcode = opcode;
         const VMQuickStep &last = m_out.steps.back();
-        if (last.op == VMQuickOp::Constant) {
+        if (last.op == VMQuickOp::Constant && ConstantFits(opcode, last.value)) {
             step.op = VMQuickOp(uint8_t(base) + 1);
             step.value = last.value;
             m_out.steps.pop_back();
@@ -286,6 +297,48 @@ private:
         --m_depth;
         Top() = {VM_BinaryResultType(opcode, right, left), false, 0};
         return 0;
+    }
+
+    // The steps since the target's push that make an index of locals (conv.v.i of a local, or
+    // that times a constant plus another's), replaced by `op` naming them.
+    bool AddElementAt(VMQuickOp op, int32_t arrayId) {
+        std::vector<VMQuickStep> &steps = m_out.steps;
+        const size_t count = steps.size() - m_firstStep;
+        const auto isTarget = [](const VMQuickStep &step) {
+            return step.op == VMQuickOp::Constant && step.value == double(VMTarget_Local);
+        };
+        VMQuickStep at{};
+        at.op = op;
+        at.id = arrayId;
+        if (count >= 2 && isTarget(steps[steps.size() - 2]) && steps.back().op == VMQuickOp::LoadInt) {
+            at.storeId = steps.back().id;
+            steps.resize(steps.size() - 2);
+        } else if (count >= 5 && isTarget(steps[steps.size() - 5]) &&
+                   steps[steps.size() - 4].op == VMQuickOp::LoadInt &&
+                   steps[steps.size() - 3].op == VMQuickOp::IntMulConst &&
+                   steps[steps.size() - 2].op == VMQuickOp::LoadInt &&
+                   steps.back().op == VMQuickOp::IntAddStack) {
+            at.storeId = steps[steps.size() - 4].id;
+            at.value = steps[steps.size() - 3].value;
+            at.testId = steps[steps.size() - 2].id;
+            at.branch = 1;
+            steps.resize(steps.size() - 5);
+        } else {
+            return false;
+        }
+        steps.push_back(at);
+        return true;
+    }
+
+    // Whether the operator's Const form takes the constant (VM_QuickSteps.inc checks no divisor
+    // of a Const form).
+    static bool ConstantFits(uint8_t opcode, double value) {
+        if (opcode == VMOp_Div)
+            return std::fabs(value) >= VM_DivideEpsilon;
+        if (opcode == VMOp_Mod)
+            return std::fabs(value) >= VM_DivideEpsilon && std::fabs(value) < VM_ExactWhole &&
+                   double(Real_TruncInt64(value)) == value;
+        return true;
     }
 
     static VMQuickOp PairOf(VMQuickOp base) {
@@ -327,6 +380,97 @@ private:
 
 } // namespace
 
+namespace {
+
+// Each run's last step learns the runs it leads into, and runs so linked form units.
+void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
+    std::vector<uint32_t> firsts; // each run's first step
+    for (uint32_t at = 0; at < size / 4; ++at)
+        if (quick.runAt[at] != 0)
+            firsts.push_back(quick.runAt[at] - 1);
+    const auto lastOf = [&quick](uint32_t first) {
+        while (quick.steps[first].end == 0)
+            ++first;
+        return first;
+    };
+    const auto runAtPc = [&quick, size](uint32_t pc) { return pc < size ? quick.runAt[pc / 4] : 0; };
+    // Runs of one unit share a root (by first step; steps are fewer than 2^32).
+    std::vector<uint32_t> root(quick.steps.size());
+    for (uint32_t first : firsts)
+        root[first] = first;
+    const auto find = [&root](uint32_t run) {
+        while (root[run] != run)
+            run = root[run] = root[root[run]];
+        return run;
+    };
+    std::vector<bool> linked(quick.steps.size(), false);
+    for (uint32_t first : firsts) {
+        VMQuickStep &last = quick.steps[lastOf(first)];
+        const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
+                              last.op == VMQuickOp::LoopConst || last.op == VMQuickOp::TestPair ||
+                              last.op == VMQuickOp::LoopLocal;
+        const uint32_t endRun = runAtPc(last.end), targetRun = branches ? runAtPc(last.target) : 0;
+        last.endRun = endRun != 0 ? &quick.steps[endRun - 1] : nullptr;
+        last.targetRun = targetRun != 0 ? &quick.steps[targetRun - 1] : nullptr;
+        uint32_t jumpRun = 0;
+        if (endRun == 0 && size - last.end >= 4) {
+            const VMInstruction b{VM_ReadWord(code + last.end)};
+            const int64_t to = b.BranchTarget(last.end);
+            if (b.Opcode() == VMOp_B && to >= 0 && to < int64_t(size) && to % 4 == 0 &&
+                (jumpRun = quick.runAt[size_t(to / 4)]) != 0) {
+                last.jumpRun = &quick.steps[jumpRun - 1];
+                last.jumpTo = uint32_t(to);
+            }
+        }
+        for (const uint32_t next : {endRun, targetRun, jumpRun}) {
+            if (next == 0)
+                continue;
+            root[find(first)] = find(next - 1);
+            linked[first] = linked[next - 1] = true;
+        }
+    }
+    // A unit's locals taken as reals, each once.
+    std::vector<std::vector<uint32_t>> slotsOf(quick.steps.size());
+    for (uint32_t first : firsts) {
+        if (!linked[first])
+            continue;
+        std::vector<uint32_t> &slots = slotsOf[find(first)];
+        const auto take = [&slots](uint32_t slot) {
+            if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+                slots.push_back(slot);
+        };
+        for (uint32_t at = first, last = lastOf(first); at <= last; ++at) {
+            const VMQuickStep &step = quick.steps[at];
+            if (!VM_QuickNamesLocal(step.op))
+                continue;
+            if (!VM_QuickNamesArray(step.op))
+                take(step.slot);
+            if (VM_QuickNamesStore(step.op))
+                take(step.storeSlot);
+            if (VM_QuickNamesTest(step.op))
+                take(step.testSlot);
+            if (step.op == VMQuickOp::LoopLocal)
+                take(step.boundSlot);
+        }
+    }
+    std::vector<uint32_t> unitOf(quick.steps.size(), 0); // index + 1
+    for (uint32_t first : firsts) {
+        const uint32_t top = find(first);
+        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
+            continue;
+        VMQuickUnit unit;
+        for (uint32_t slot : slotsOf[top])
+            unit.locals.push_back({slot, quick.slotIds[slot]});
+        quick.units.push_back(std::move(unit));
+        unitOf[top] = uint32_t(quick.units.size());
+    }
+    for (uint32_t first : firsts)
+        if (linked[first] && unitOf[find(first)] != 0)
+            quick.steps[first].unit = &quick.units[unitOf[find(first)] - 1];
+}
+
+} // namespace
+
 const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
     auto quick = std::make_unique<VMQuickCode>();
     const uint8_t *data = code->Data();
@@ -357,9 +501,14 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
             quick->runAt[size_t(target / 4)] == 0)
             continue;
         const VMQuickStep &test = quick->steps[quick->runAt[size_t(target / 4)] - 1];
-        if (test.op != VMQuickOp::TestConst)
+        if (test.op == VMQuickOp::TestConst) {
+            update.op = VMQuickOp::LoopConst;
+        } else if (test.op == VMQuickOp::TestPair) {
+            update.op = VMQuickOp::LoopLocal;
+            update.boundId = test.storeId;
+        } else {
             continue;
-        update.op = VMQuickOp::LoopConst;
+        }
         update.testId = test.id;
         update.testOpcode = test.opcode;
         update.testValue = test.value;
@@ -380,11 +529,31 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
         if (!VM_QuickNamesLocal(step.op))
             continue;
         step.slot = placeOf(step.id);
-        if (step.op == VMQuickOp::UpdateConst || step.op == VMQuickOp::LoopConst ||
-            (step.op >= VMQuickOp::AddPair && step.op <= VMQuickOp::ComparePair))
+        if (VM_QuickNamesStore(step.op))
             step.storeSlot = placeOf(step.storeId);
-        if (step.op == VMQuickOp::LoopConst)
-            step.testSlot = placeOf(step.testId);
+        if (VM_QuickNamesTest(step.op)) {
+            const bool oneIndex =
+                (step.op == VMQuickOp::LoadElementAt || step.op == VMQuickOp::StoreElementAt) &&
+                step.branch == 0;
+            step.testSlot = oneIndex ? step.storeSlot : placeOf(step.testId);
+        }
+        if (step.op == VMQuickOp::LoopLocal)
+            step.boundSlot = placeOf(step.boundId);
+    }
+    LinkRuns(*quick, data, size);
+    for (VMQuickStep &step : quick->steps) {
+        if (step.op != VMQuickOp::LoopConst && step.op != VMQuickOp::LoopLocal)
+            continue;
+        // The four forms of each follow it in the order Lt, Le, Ge, Gt.
+        const VMQuickOp first =
+            step.op == VMQuickOp::LoopConst ? VMQuickOp::LoopConstLt : VMQuickOp::LoopLocalLt;
+        const int form = step.testOpcode == VMOp_Slt   ? 0
+                         : step.testOpcode == VMOp_Sle ? 1
+                         : step.testOpcode == VMOp_Sge ? 2
+                         : step.testOpcode == VMOp_Sgt ? 3
+                                                       : -1;
+        if (form >= 0)
+            step.op = VMQuickOp(uint8_t(first) + form);
     }
     static uint64_t serials = 0;
     quick->serial = ++serials;

@@ -58,8 +58,65 @@ enum class VMQuickOp : uint8_t {
     ModPair,
     ComparePair,
     LoadInt, // Load, then conv.v.i
+    // LoadElement and StoreElement with the index made of locals in the step: the target, then
+    // the row local made an int (storeId), for two indices times the constant and plus the
+    // column local made an int (testId; `branch` 1). The value stored is acc.
+    LoadElementAt,
+    StoreElementAt,
+    TestPair,  // ComparePair, then bf or bt (`i < n`)
+    LoopLocal, // LoopConst with the test's right operand a local (boundId): UpdateConst, b, TestPair
+    // LoopConst and LoopLocal with the comparison known (given last, to the running only).
+    LoopConstLt,
+    LoopConstLe,
+    LoopConstGe,
+    LoopConstGt,
+    LoopLocalLt,
+    LoopLocalLe,
+    LoopLocalGe,
+    LoopLocalGt,
     Count,
 };
+
+// Every step in the order of VMQuickOp, for tables indexed by it.
+// clang-format off
+#define VM_QUICK_OPS(X) \
+    X(Load) X(LoadElement) X(Constant) X(ToInt) X(AddStack) X(AddConst) \
+    X(AddLocal) X(SubStack) X(SubConst) X(SubLocal) X(MulStack) X(MulConst) \
+    X(MulLocal) X(DivStack) X(DivConst) X(DivLocal) X(ModStack) X(ModConst) \
+    X(ModLocal) X(CompareStack) X(CompareConst) X(CompareLocal) X(IntAddStack) X(IntAddConst) \
+    X(IntSubStack) X(IntSubConst) X(IntMulStack) X(IntMulConst) X(Store) X(StoreElement) \
+    X(Branch) X(TestConst) X(UpdateConst) X(AddInto) X(SubInto) X(MulInto) \
+    X(LoopConst) X(AddPair) X(SubPair) X(MulPair) X(DivPair) X(ModPair) \
+    X(ComparePair) X(LoadInt) X(LoadElementAt) X(StoreElementAt) X(TestPair) X(LoopLocal) \
+    X(LoopConstLt) X(LoopConstLe) X(LoopConstGe) X(LoopConstGt) X(LoopLocalLt) X(LoopLocalLe) \
+    X(LoopLocalGe) X(LoopLocalGt)
+// clang-format on
+
+constexpr bool VM_QuickOpsInOrder() {
+#define VM_QUICK_OP(name) VMQuickOp::name,
+    constexpr VMQuickOp ops[] = {VM_QUICK_OPS(VM_QUICK_OP)};
+#undef VM_QUICK_OP
+    for (size_t i = 0; i < std::size(ops); ++i)
+        if (size_t(ops[i]) != i)
+            return false;
+    return std::size(ops) == size_t(VMQuickOp::Count);
+}
+static_assert(VM_QuickOpsInOrder());
+
+// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
+// the unit takes as a real holds one, the unit's steps read and write them without checks: only
+// steps run until the unit is left, and they store nothing but reals into those locals.
+struct VMQuickUnit {
+    struct Local {
+        uint32_t slot; // among VMQuickCode::slotIds
+        int32_t id;
+    };
+    std::vector<Local> locals;
+};
+
+// Decided here: a unit takes at most this many locals; each entry checks all of them, which
+// costs more than the checks it saves beyond a few.
+constexpr uint32_t kVMQuickUnitSlots = 8;
 
 struct VMQuickStep {
     VMQuickOp op;
@@ -74,10 +131,21 @@ struct VMQuickStep {
     uint32_t storeSlot;
     int32_t testId;
     uint32_t testSlot;
-    uint32_t end;     // a run's last step: the pc after it (a branch's way on when not taken)
-    uint32_t target;  // a branch's destination
-    double value;     // the constant
-    double testValue; // LoopConst's comparison's constant
+    int32_t boundId; // LoopLocal's
+    uint32_t boundSlot;
+    uint32_t end;    // a run's last step: the pc after it (a branch's way on when not taken)
+    uint32_t target; // a branch's destination
+    // A run's last step: the first steps of the runs that start at end and at target, or null;
+    // they are entered straight from this one.
+    const VMQuickStep *endRun;
+    const VMQuickStep *targetRun;
+    // When end holds a b to a run (an if's way past its else, a loop's step back to its test):
+    // that run, and the b's destination (jumpTo).
+    const VMQuickStep *jumpRun;
+    uint32_t jumpTo;
+    const VMQuickUnit *unit; // a run's first step: its unit, or null
+    double value;            // the constant
+    double testValue;        // LoopConst's comparison's constant
 };
 
 // Entries a run may hold at once; they are held as doubles (an int exactly).
@@ -87,7 +155,8 @@ struct VMQuickCode {
     std::vector<uint32_t> runAt; // per word position: the index of a run's first step + 1, or 0
     std::vector<VMQuickStep> steps;
     std::vector<int32_t> slotIds; // the locals the steps name, each once
-    uint64_t serial;              // unique to this decoding: what a call's found places belong to
+    std::vector<VMQuickUnit> units;
+    uint64_t serial; // unique to this decoding: what a call's found places belong to
 };
 
 // Whether the step names a local.
@@ -116,10 +185,32 @@ constexpr bool VM_QuickNamesLocal(VMQuickOp op) {
     case VMQuickOp::AddInto:
     case VMQuickOp::SubInto:
     case VMQuickOp::MulInto:
+    case VMQuickOp::LoadElementAt:
+    case VMQuickOp::StoreElementAt:
+    case VMQuickOp::TestPair:
+    case VMQuickOp::LoopLocal:
         return true;
     default:
         return false;
     }
+}
+
+// The locals a step names besides `id`: storeId (a store's, or a right operand's), testId and
+// boundId.
+constexpr bool VM_QuickNamesStore(VMQuickOp op) {
+    return op == VMQuickOp::UpdateConst || op == VMQuickOp::LoopConst || op == VMQuickOp::LoopLocal ||
+           op == VMQuickOp::TestPair || op == VMQuickOp::LoadElementAt || op == VMQuickOp::StoreElementAt ||
+           (op >= VMQuickOp::AddPair && op <= VMQuickOp::ComparePair);
+}
+constexpr bool VM_QuickNamesTest(VMQuickOp op) {
+    return op == VMQuickOp::LoopConst || op == VMQuickOp::LoopLocal || op == VMQuickOp::LoadElementAt ||
+           op == VMQuickOp::StoreElementAt;
+}
+
+// Whether the step's local (`id`) holds an array, where every other step's locals hold reals.
+constexpr bool VM_QuickNamesArray(VMQuickOp op) {
+    return op == VMQuickOp::LoadElement || op == VMQuickOp::StoreElement || op == VMQuickOp::LoadElementAt ||
+           op == VMQuickOp::StoreElementAt;
 }
 
 // Decodes the code (once for each generation of it) and gives back the runs it holds, or null
@@ -164,4 +255,23 @@ template <uint8_t Opcode> [[gnu::always_inline]] inline double VM_QuickInt(doubl
     const auto r = static_cast<uint32_t>(static_cast<int32_t>(right));
     const uint32_t n = Opcode == VMOp_Add ? l + r : Opcode == VMOp_Sub ? l - r : l * r;
     return static_cast<int32_t>(n);
+}
+
+// Whether every local the unit takes holds a real (each found once per call, into places).
+inline bool VM_QuickUnitReady(const VMQuickUnit &unit, ScriptValue **places, VariableNode *const *locals) {
+    for (const VMQuickUnit::Local &local : unit.locals) {
+        ScriptValue *&place = places[local.slot];
+        if (place == nullptr)
+            place = CVariableList::Lookup(locals, local.id);
+        if (place == nullptr || place->kind != kKindReal)
+            return false;
+    }
+    return true;
+}
+
+// LoadElementAt's and StoreElementAt's packed index from its locals' reals, as conv.v.i, mul.i.i
+// and add.i.i make it.
+[[gnu::always_inline]] inline int32_t VM_QuickIndex(const VMQuickStep &step, double row, double column) {
+    const double index = VM_QuickInt<VMOp_Mul>(Real_TruncInt32(row), step.value);
+    return static_cast<int32_t>(VM_QuickInt<VMOp_Add>(index, Real_TruncInt32(column)));
 }
