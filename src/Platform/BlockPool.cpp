@@ -11,11 +11,11 @@
 
 namespace {
 
+#ifndef BLOCKPOOL_PLAIN
 constexpr size_t kFirstSlab = size_t(16) << 10;
 constexpr size_t kLargestSlab = size_t(2) << 20; // one huge page
 constexpr size_t kSlabHeader = 16;
 
-#ifndef BLOCKPOOL_PLAIN
 // A largest slab is aligned to its size and asked to be one huge page: faulting in hundreds of
 // small pages costs more than making the records that fill them.
 // A smaller slab is filled before the next is made, so its pages are all asked for at once:
