@@ -1494,6 +1494,15 @@ reload:
     VM_NEXT();
 
 push:
+    // push.v of argumentN for the running instance (self or unqualified; other and global pass
+    // this test and fail the next) goes straight to its slot: no run starts at one and it is not
+    // a local. The operand's low bits: self -1, unqualified -6, global -5, other -2.
+    static_assert(uint16_t(VMTarget_Self) == 0xFFFF && (uint16_t(VMTarget_Unqualified) | 5) == 0xFFFF);
+    if ((in.word | 5) == (uint32_t(VMOp_Push) << 24 | uint32_t(VMType_Variable) << 16 | 0xFFFF)) {
+        assert(following >= 4);
+        if ((quickValue = RealBuiltinValue(in, next)) != nullptr)
+            goto pushReal;
+    }
     switch (in.Type1()) {
     case VMType_Double:
     case VMType_Int64:
@@ -1530,12 +1539,13 @@ push:
             goto *kQuickCheckedSteps[size_t(step->op)];
         }
     pushVariable:
-        const ScriptValue *local = RealLocal(in, next, locals);
-        if (local == nullptr)
-            local = RealBuiltinValue(in, next); // argumentN: read as a local is
-        if (local != nullptr) {
+        quickValue = RealLocal(in, next, locals);
+        if (quickValue == nullptr)
+            quickValue = RealBuiltinValue(in, next); // argumentN: read as a local is
+        if (quickValue != nullptr) {
+        pushReal:
             IndexFailure.flag = 0;
-            sp = PushReal(sp, local->real);
+            sp = PushReal(sp, quickValue->real);
             pc += 4 + 4;
             // push.v local; push.e constant, or push.v of another real local; an operator on the
             // two: a loop's step and test, and most expressions. They run here back to back, each
