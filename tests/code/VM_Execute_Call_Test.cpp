@@ -125,6 +125,35 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
     EXPECT_TRUE(errors.empty());
 }
 
+// argumentN read where it lies, tested against a constant, its bf run with the test: the branch
+// is counted, and the 4096th still pumps messages, whichever way it goes.
+TEST_F(VM_Execute_Call, AnArgumentTestedAgainstAConstantCountsItsBranch) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    for (const int32_t target : {VMTarget_Self, VMTarget_Unqualified})
+        for (const uint32_t start : {0u, 4094u, 4095u})
+            for (const double value : {1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << target << " " << start << " " << value);
+                Asm code; // if (argument0 < 2) return 1; return 2;
+                uint32_t over = 0;
+                code.PushV(target, argument0)
+                    .PushE(2)
+                    .Op(VMOp_Slt, VMType_Int, VMType_Variable)
+                    .BranchForward(VMOp_Bf, over);
+                code.PushReal(1).Ret();
+                code.Bind(over);
+                code.PushReal(2).Ret();
+                services.pumps = 0;
+                VM_BranchCount = start;
+                ArgumentSlots[0] = ScriptValue_MakeReal(value);
+                EXPECT_EQ(RunReal(code), value < 2 ? 1.0 : 2.0);
+                EXPECT_EQ(VM_BranchCount, start + 1);
+                EXPECT_EQ(services.pumps, start == 4095 ? 1 : 0);
+            }
+    ArgumentSlots[0] = ScriptValue{};
+    EXPECT_TRUE(errors.empty());
+}
+
 // `x = f()`: a return whose caller pops the result into a local at once stores it there itself
 // when both are reals; every result and every local, as the pop alone stores them (a break 0
 // between the call and the pop keeps them apart).

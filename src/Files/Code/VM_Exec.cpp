@@ -1557,15 +1557,44 @@ push:
                     const VMInstruction op{VM_ReadWord(code + pc + 4)};
                     if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&
                         FusedOperator(op.Opcode())) {
-                        sp -= VM_StackSlot;
-                        VM_StackWrite(sp, uint64_t(0));
-                        VM_StackWrite(sp, second.Operand());
-                        pc += 4;
-                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                        // A test against a constant and its bf or bt (`if (argument0 < 2)`): the
+                        // outcome goes straight to the branch, neither entry written; the branch
+                        // that pumps messages is left to the branch case.
+                        if (op.Opcode() >= VMOp_Slt) {
+                            if (codeSize - pc >= 12) {
+                                const VMInstruction test{VM_ReadWord(code + pc + 8)};
+                                if ((test.Opcode() == VMOp_Bf || test.Opcode() == VMOp_Bt) &&
+                                    (VM_BranchCount + 1) % kBranchesPerPump != 0) {
+                                    const double value = reinterpret_cast<const ScriptValue *>(sp)->real;
+                                    const bool holds =
+                                        VM_Compare(op.Opcode(), value - double(second.Operand()));
+                                    ++VM_BranchCount;
+                                    sp += VM_VariableEntrySize;
+                                    pc += 8;
+                                    assert(test.BranchTarget(pc) >= 0 &&
+                                           test.BranchTarget(pc) <= int64_t(codeSize));
+                                    pc = holds == (test.Opcode() == VMOp_Bt) ? uint32_t(test.BranchTarget(pc))
+                                                                              : pc + 4;
+                                    VM_NEXT();
+                                }
+                            }
+                            sp -= VM_StackSlot;
+                            VM_StackWrite(sp, uint64_t(0));
+                            VM_StackWrite(sp, second.Operand());
                             pc += 4;
-                            if (op.Opcode() >= VMOp_Slt)
+                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                                pc += 4;
                                 VM_THEN_BRANCH();
-                            VM_THEN_POP_LOCAL();
+                            }
+                        } else {
+                            sp -= VM_StackSlot;
+                            VM_StackWrite(sp, uint64_t(0));
+                            VM_StackWrite(sp, second.Operand());
+                            pc += 4;
+                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                                pc += 4;
+                                VM_THEN_POP_LOCAL();
+                            }
                         }
                     }
                 } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
