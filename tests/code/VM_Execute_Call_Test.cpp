@@ -199,6 +199,55 @@ TEST_F(VM_Execute_Call, AResultPoppedIntoALocalIsStoredAsThePopStoresIt) {
         }
 }
 
+// `return argument0 + 1` and `return a + b`: the ret that follows the operator runs at once;
+// with more than the value on the frame (a switch's value, a text among them) or at the run's
+// own level, the ret is the handler's. Each as the instructions apart (a break 0 between them).
+TEST_F(VM_Execute_Call, AReturnRightAfterItsOperatorReturnsAsItself) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const uint32_t text = VM_AddString("left");
+    enum Below { kNothing, kReal, kText };
+    const auto run = [&](bool withConstant, Below below, bool called, bool apart) {
+        Asm body;
+        if (below == kReal)
+            body.PushReal(9);
+        else if (below == kText)
+            body.PushS(text).Conv(VMType_String, VMType_Variable);
+        body.PushV(VMTarget_Self, argument0);
+        if (withConstant)
+            body.PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable);
+        else
+            body.PushV(VMTarget_Self, argument0).Op(VMOp_Add, VMType_Variable, VMType_Variable);
+        if (apart)
+            body.Op(VMOp_Break, VMType_ShortConst);
+        body.Ret();
+        errors.clear();
+        ArgumentSlots[0] = ScriptValue_MakeReal(2.5);
+        double result;
+        if (called) {
+            const int scr = AddScript(body, "r");
+            Asm code; // return r(2.5) * 2
+            code.PushD(2.5).Conv(VMType_Double, VMType_Variable).Call(1, scr).PushE(2).Op(VMOp_Mul, VMType_Int, VMType_Variable).Ret();
+            result = RunReal(code);
+            services.scripts.clear();
+            VM_ForgetScripts();
+        } else {
+            result = RunReal(body);
+        }
+        ArgumentSlots[0] = ScriptValue{};
+        return std::make_pair(result, errors);
+    };
+    for (const bool withConstant : {true, false})
+        for (const Below below : {kNothing, kReal, kText})
+            for (const bool called : {true, false}) {
+                SCOPED_TRACE(testing::Message() << withConstant << " " << below << " " << called);
+                const auto together = run(withConstant, below, called, false);
+                EXPECT_EQ(together, run(withConstant, below, called, true));
+                EXPECT_EQ(together.first, (withConstant ? 3.5 : 5.0) * (called ? 2 : 1));
+                EXPECT_TRUE(together.second.empty());
+            }
+}
+
 bool WriteArgument3(CInstance *, int, const ScriptValue &value) {
     ScriptValue_Copy(&ArgumentSlots[3], &value);
     return true;

@@ -1425,6 +1425,18 @@ uint8_t *Loop(VMState &s) {
             pc += 4;                                                                                         \
     } while (false)
 
+// After an operator that left the value a script returns: a ret.v goes straight to the ret case.
+#define VM_THEN_RET()                                                                                        \
+    do {                                                                                                     \
+        constexpr uint32_t kRetV = VMInstruction::Make(VMOp_Ret, VMType_Variable).word;                      \
+        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV) {                                         \
+            in = VMInstruction{kRetV};                                                                       \
+            next = code + pc + 4;                                                                            \
+            following = codeSize - pc - 4;                                                                   \
+            goto ret;                                                                                        \
+        }                                                                                                    \
+    } while (false)
+
 // After a comparison: a bf or bt goes straight to the branch case.
 #define VM_THEN_BRANCH()                                                                                     \
     do {                                                                                                     \
@@ -1594,6 +1606,7 @@ push:
                             if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
                                 pc += 4;
                                 VM_THEN_POP_LOCAL();
+                                VM_THEN_RET();
                             }
                         }
                     }
@@ -1676,8 +1689,10 @@ add:
     if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
-    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable) {
         VM_THEN_POP_LOCAL();
+        VM_THEN_RET();
+    }
     VM_NEXT();
 sub:
     if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
@@ -1823,6 +1838,7 @@ ret : {
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
+#undef VM_THEN_RET
 #undef VM_THEN_CONSTANT_OPERATOR
 }
 
