@@ -1585,8 +1585,13 @@ push:
                                     pc += 8;
                                     assert(test.BranchTarget(pc) >= 0 &&
                                            test.BranchTarget(pc) <= int64_t(codeSize));
-                                    pc = holds == (test.Opcode() == VMOp_Bt) ? uint32_t(test.BranchTarget(pc))
-                                                                              : pc + 4;
+                                    // A jump, not a selected pc: the next fetch must not wait for
+                                    // the comparison.
+                                    if (holds == (test.Opcode() == VMOp_Bt)) {
+                                        pc = uint32_t(test.BranchTarget(pc));
+                                        VM_NEXT();
+                                    }
+                                    pc += 4;
                                     VM_NEXT();
                                 }
                             }
