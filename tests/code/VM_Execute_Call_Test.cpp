@@ -4,6 +4,7 @@
 #include "Files/Code/VM_State.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -311,6 +312,59 @@ TEST_F(VM_Execute_Call, RunawayRecursionIsReportedAndUnwound) {
     EXPECT_EQ(result.real, -1.0);
     EXPECT_EQ(ArgumentSlots[0].real, 3.0) << "every frame gave its caller's slots back";
     EXPECT_EQ(VM_ArgumentCount, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// ping(n) returns pong(n - 1), pong(n) ping(n - 1), without end; in the second round ping first
+// calls leaf(n), which returns n + 1. The overflow names the script whose instruction found the stack
+// full, as the instructions apart find it (a break 0 before each call and ret that follows an
+// operator). Entries pushed first move the limit to each instruction of the cycle in turn.
+TEST_F(VM_Execute_Call, AnOverflowNamesTheScriptWhoseInstructionFoundItFull) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const int pingId = VM_ScriptIdBase, pongId = VM_ScriptIdBase + 1, leafId = VM_ScriptIdBase + 2;
+    const auto run = [&](bool withLeaf, int pad, bool apart) {
+        const auto gap = [apart](Asm &body) -> Asm & {
+            return apart ? body.Op(VMOp_Break, VMType_ShortConst) : body;
+        };
+        Asm ping, pong, leaf;
+        if (withLeaf)
+            ping.PushV(VMTarget_Self, argument0).Call(1, leafId).Popz(VMType_Variable);
+        for (Asm *body : {&ping, &pong}) {
+            body->PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
+            gap(*body).Call(1, body == &ping ? pongId : pingId).Ret();
+        }
+        leaf.PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable);
+        gap(leaf).Ret();
+        AddScript(ping, "ping");
+        AddScript(pong, "pong");
+        AddScript(leaf, "leaf");
+        Asm code;
+        for (int k = 0; k < pad; ++k)
+            code.PushReal(int16_t(k));
+        // From -1 down: no argument is the real 0, which a break's unknown bound would not keep.
+        code.PushReal(-1).Call(1, pingId);
+        const size_t before = Dialog_ScriptedBackend().History().size();
+        VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, nullptr, nullptr, nullptr);
+        const auto &shown = Dialog_ScriptedBackend().History();
+        std::string text = shown.size() == before + 1 ? shown.back().text : "shown " + std::to_string(shown.size());
+        services.scripts.clear();
+        VM_ForgetScripts();
+        return text;
+    };
+    for (const bool withLeaf : {false, true}) {
+        std::set<std::string> named;
+        for (int pad = 0; pad < 16; ++pad) {
+            const std::string together = run(withLeaf, pad, false);
+            EXPECT_EQ(together, run(withLeaf, pad, true)) << withLeaf << " " << pad;
+            named.insert(together);
+        }
+        // Where the limit falls: with leaf, in leaf or in ping, never in pong's push and call.
+        const std::set<std::string> expected =
+            withLeaf ? std::set<std::string>{"Stack overflow...\nleaf", "Stack overflow...\nping"}
+                     : std::set<std::string>{"Stack overflow...\nping", "Stack overflow...\npong"};
+        EXPECT_EQ(named, expected);
+    }
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1425,11 +1425,12 @@ uint8_t *Loop(VMState &s) {
             pc += 4;                                                                                         \
     } while (false)
 
-// After an operator that left the value a script returns: a ret.v goes straight to the ret case.
+// After an operator that left the value a script returns: a ret.v goes straight to the ret case
+// (when the stack holds its reserve: otherwise the ret's own fetch makes room first).
 #define VM_THEN_RET()                                                                                        \
     do {                                                                                                     \
         constexpr uint32_t kRetV = VMInstruction::Make(VMOp_Ret, VMType_Variable).word;                      \
-        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV) {                                         \
+        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV && uintptr_t(sp) >= stackReserve) {       \
             in = VMInstruction{kRetV};                                                                       \
             next = code + pc + 4;                                                                            \
             following = codeSize - pc - 4;                                                                   \
@@ -1612,6 +1613,15 @@ push:
                                 pc += 4;
                                 VM_THEN_POP_LOCAL();
                                 VM_THEN_RET();
+                                // `f(argument0 - 1)`: the call case at once, when the stack holds
+                                // the reserve a frame needs (otherwise the call's fetch makes it).
+                                if (codeSize - pc >= 8 && code[pc + 3] == VMOp_Call &&
+                                    uintptr_t(sp) >= stackReserve) {
+                                    in = VMInstruction{VM_ReadWord(code + pc)};
+                                    next = code + pc + 4;
+                                    following = codeSize - pc - 4;
+                                    goto call;
+                                }
                             }
                         }
                     }
