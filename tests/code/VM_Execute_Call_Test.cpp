@@ -228,7 +228,12 @@ TEST_F(VM_Execute_Call, AReturnRightAfterItsOperatorReturnsAsItself) {
         if (called) {
             const int scr = AddScript(body, "r");
             Asm code; // return r(2.5) * 2
-            code.PushD(2.5).Conv(VMType_Double, VMType_Variable).Call(1, scr).PushE(2).Op(VMOp_Mul, VMType_Int, VMType_Variable).Ret();
+            code.PushD(2.5)
+                .Conv(VMType_Double, VMType_Variable)
+                .Call(1, scr)
+                .PushE(2)
+                .Op(VMOp_Mul, VMType_Int, VMType_Variable)
+                .Ret();
             result = RunReal(code);
             services.scripts.clear();
             VM_ForgetScripts();
@@ -347,7 +352,8 @@ TEST_F(VM_Execute_Call, AnOverflowNamesTheScriptWhoseInstructionFoundItFull) {
         const size_t before = Dialog_ScriptedBackend().History().size();
         VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, nullptr, nullptr, nullptr);
         const auto &shown = Dialog_ScriptedBackend().History();
-        std::string text = shown.size() == before + 1 ? shown.back().text : "shown " + std::to_string(shown.size());
+        std::string text =
+            shown.size() == before + 1 ? shown.back().text : "shown " + std::to_string(shown.size());
         services.scripts.clear();
         VM_ForgetScripts();
         return text;

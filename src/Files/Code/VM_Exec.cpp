@@ -1430,7 +1430,7 @@ uint8_t *Loop(VMState &s) {
 #define VM_THEN_RET()                                                                                        \
     do {                                                                                                     \
         constexpr uint32_t kRetV = VMInstruction::Make(VMOp_Ret, VMType_Variable).word;                      \
-        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV && uintptr_t(sp) >= stackReserve) {       \
+        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV && uintptr_t(sp) >= stackReserve) {        \
             in = VMInstruction{kRetV};                                                                       \
             next = code + pc + 4;                                                                            \
             following = codeSize - pc - 4;                                                                   \
