@@ -4,6 +4,7 @@
 #include "Files/Code/VM_State.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -125,6 +126,35 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
     EXPECT_TRUE(errors.empty());
 }
 
+// argumentN read where it lies, tested against a constant, its bf run with the test: the branch
+// is counted, and the 4096th still pumps messages, whichever way it goes.
+TEST_F(VM_Execute_Call, AnArgumentTestedAgainstAConstantCountsItsBranch) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    for (const int32_t target : {VMTarget_Self, VMTarget_Unqualified})
+        for (const uint32_t start : {0u, 4094u, 4095u})
+            for (const double value : {1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << target << " " << start << " " << value);
+                Asm code; // if (argument0 < 2) return 1; return 2;
+                uint32_t over = 0;
+                code.PushV(target, argument0)
+                    .PushE(2)
+                    .Op(VMOp_Slt, VMType_Int, VMType_Variable)
+                    .BranchForward(VMOp_Bf, over);
+                code.PushReal(1).Ret();
+                code.Bind(over);
+                code.PushReal(2).Ret();
+                services.pumps = 0;
+                VM_BranchCount = start;
+                ArgumentSlots[0] = ScriptValue_MakeReal(value);
+                EXPECT_EQ(RunReal(code), value < 2 ? 1.0 : 2.0);
+                EXPECT_EQ(VM_BranchCount, start + 1);
+                EXPECT_EQ(services.pumps, start == 4095 ? 1 : 0);
+            }
+    ArgumentSlots[0] = ScriptValue{};
+    EXPECT_TRUE(errors.empty());
+}
+
 // `x = f()`: a return whose caller pops the result into a local at once stores it there itself
 // when both are reals; every result and every local, as the pop alone stores them (a break 0
 // between the call and the pop keeps them apart).
@@ -168,6 +198,60 @@ TEST_F(VM_Execute_Call, AResultPoppedIntoALocalIsStoredAsThePopStoresIt) {
                 << result << " " << held;
             EXPECT_TRUE(together.second.empty());
         }
+}
+
+// `return argument0 + 1` and `return a + b`: the ret that follows the operator runs at once;
+// with more than the value on the frame (a switch's value, a text among them) or at the run's
+// own level, the ret is the handler's. Each as the instructions apart (a break 0 between them).
+TEST_F(VM_Execute_Call, AReturnRightAfterItsOperatorReturnsAsItself) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const uint32_t text = VM_AddString("left");
+    enum Below { kNothing, kReal, kText };
+    const auto run = [&](bool withConstant, Below below, bool called, bool apart) {
+        Asm body;
+        if (below == kReal)
+            body.PushReal(9);
+        else if (below == kText)
+            body.PushS(text).Conv(VMType_String, VMType_Variable);
+        body.PushV(VMTarget_Self, argument0);
+        if (withConstant)
+            body.PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable);
+        else
+            body.PushV(VMTarget_Self, argument0).Op(VMOp_Add, VMType_Variable, VMType_Variable);
+        if (apart)
+            body.Op(VMOp_Break, VMType_ShortConst);
+        body.Ret();
+        errors.clear();
+        ArgumentSlots[0] = ScriptValue_MakeReal(2.5);
+        double result;
+        if (called) {
+            const int scr = AddScript(body, "r");
+            Asm code; // return r(2.5) * 2
+            code.PushD(2.5)
+                .Conv(VMType_Double, VMType_Variable)
+                .Call(1, scr)
+                .PushE(2)
+                .Op(VMOp_Mul, VMType_Int, VMType_Variable)
+                .Ret();
+            result = RunReal(code);
+            services.scripts.clear();
+            VM_ForgetScripts();
+        } else {
+            result = RunReal(body);
+        }
+        ArgumentSlots[0] = ScriptValue{};
+        return std::make_pair(result, errors);
+    };
+    for (const bool withConstant : {true, false})
+        for (const Below below : {kNothing, kReal, kText})
+            for (const bool called : {true, false}) {
+                SCOPED_TRACE(testing::Message() << withConstant << " " << below << " " << called);
+                const auto together = run(withConstant, below, called, false);
+                EXPECT_EQ(together, run(withConstant, below, called, true));
+                EXPECT_EQ(together.first, (withConstant ? 3.5 : 5.0) * (called ? 2 : 1));
+                EXPECT_TRUE(together.second.empty());
+            }
 }
 
 bool WriteArgument3(CInstance *, int, const ScriptValue &value) {
@@ -233,6 +317,60 @@ TEST_F(VM_Execute_Call, RunawayRecursionIsReportedAndUnwound) {
     EXPECT_EQ(result.real, -1.0);
     EXPECT_EQ(ArgumentSlots[0].real, 3.0) << "every frame gave its caller's slots back";
     EXPECT_EQ(VM_ArgumentCount, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// ping(n) returns pong(n - 1), pong(n) ping(n - 1), without end; in the second round ping first
+// calls leaf(n), which returns n + 1. The overflow names the script whose instruction found the stack
+// full, as the instructions apart find it (a break 0 before each call and ret that follows an
+// operator). Entries pushed first move the limit to each instruction of the cycle in turn.
+TEST_F(VM_Execute_Call, AnOverflowNamesTheScriptWhoseInstructionFoundItFull) {
+    Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr, &ArgumentSlots[0]);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const int pingId = VM_ScriptIdBase, pongId = VM_ScriptIdBase + 1, leafId = VM_ScriptIdBase + 2;
+    const auto run = [&](bool withLeaf, int pad, bool apart) {
+        const auto gap = [apart](Asm &body) -> Asm & {
+            return apart ? body.Op(VMOp_Break, VMType_ShortConst) : body;
+        };
+        Asm ping, pong, leaf;
+        if (withLeaf)
+            ping.PushV(VMTarget_Self, argument0).Call(1, leafId).Popz(VMType_Variable);
+        for (Asm *body : {&ping, &pong}) {
+            body->PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
+            gap(*body).Call(1, body == &ping ? pongId : pingId).Ret();
+        }
+        leaf.PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Add, VMType_Int, VMType_Variable);
+        gap(leaf).Ret();
+        AddScript(ping, "ping");
+        AddScript(pong, "pong");
+        AddScript(leaf, "leaf");
+        Asm code;
+        for (int k = 0; k < pad; ++k)
+            code.PushReal(int16_t(k));
+        // From -1 down: no argument is the real 0, which a break's unknown bound would not keep.
+        code.PushReal(-1).Call(1, pingId);
+        const size_t before = Dialog_ScriptedBackend().History().size();
+        VM_Execute("main", AsInstance(self), AsInstance(other), &code.buffer, nullptr, nullptr, nullptr);
+        const auto &shown = Dialog_ScriptedBackend().History();
+        std::string text =
+            shown.size() == before + 1 ? shown.back().text : "shown " + std::to_string(shown.size());
+        services.scripts.clear();
+        VM_ForgetScripts();
+        return text;
+    };
+    for (const bool withLeaf : {false, true}) {
+        std::set<std::string> named;
+        for (int pad = 0; pad < 16; ++pad) {
+            const std::string together = run(withLeaf, pad, false);
+            EXPECT_EQ(together, run(withLeaf, pad, true)) << withLeaf << " " << pad;
+            named.insert(together);
+        }
+        // Where the limit falls: with leaf, in leaf or in ping, never in pong's push and call.
+        const std::set<std::string> expected =
+            withLeaf ? std::set<std::string>{"Stack overflow...\nleaf", "Stack overflow...\nping"}
+                     : std::set<std::string>{"Stack overflow...\nping", "Stack overflow...\npong"};
+        EXPECT_EQ(named, expected);
+    }
     EXPECT_TRUE(errors.empty());
 }
 

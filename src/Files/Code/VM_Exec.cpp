@@ -1425,6 +1425,19 @@ uint8_t *Loop(VMState &s) {
             pc += 4;                                                                                         \
     } while (false)
 
+// After an operator that left the value a script returns: a ret.v goes straight to the ret case
+// (when the stack holds its reserve: otherwise the ret's own fetch makes room first).
+#define VM_THEN_RET()                                                                                        \
+    do {                                                                                                     \
+        constexpr uint32_t kRetV = VMInstruction::Make(VMOp_Ret, VMType_Variable).word;                      \
+        if (codeSize - pc >= 4 && VM_ReadWord(code + pc) == kRetV && uintptr_t(sp) >= stackReserve) {        \
+            in = VMInstruction{kRetV};                                                                       \
+            next = code + pc + 4;                                                                            \
+            following = codeSize - pc - 4;                                                                   \
+            goto ret;                                                                                        \
+        }                                                                                                    \
+    } while (false)
+
 // After a comparison: a bf or bt goes straight to the branch case.
 #define VM_THEN_BRANCH()                                                                                     \
     do {                                                                                                     \
@@ -1494,6 +1507,15 @@ reload:
     VM_NEXT();
 
 push:
+    // push.v of argumentN for the running instance (self or unqualified; other and global pass
+    // this test and fail the next) goes straight to its slot: no run starts at one and it is not
+    // a local. The operand's low bits: self -1, unqualified -6, global -5, other -2.
+    static_assert(uint16_t(VMTarget_Self) == 0xFFFF && (uint16_t(VMTarget_Unqualified) | 5) == 0xFFFF);
+    if ((in.word | 5) == (uint32_t(VMOp_Push) << 24 | uint32_t(VMType_Variable) << 16 | 0xFFFF)) {
+        assert(following >= 4);
+        if ((quickValue = RealBuiltinValue(in, next)) != nullptr)
+            goto pushReal;
+    }
     switch (in.Type1()) {
     case VMType_Double:
     case VMType_Int64:
@@ -1530,12 +1552,13 @@ push:
             goto *kQuickCheckedSteps[size_t(step->op)];
         }
     pushVariable:
-        const ScriptValue *local = RealLocal(in, next, locals);
-        if (local == nullptr)
-            local = RealBuiltinValue(in, next); // argumentN: read as a local is
-        if (local != nullptr) {
+        quickValue = RealLocal(in, next, locals);
+        if (quickValue == nullptr)
+            quickValue = RealBuiltinValue(in, next); // argumentN: read as a local is
+        if (quickValue != nullptr) {
+        pushReal:
             IndexFailure.flag = 0;
-            sp = PushReal(sp, local->real);
+            sp = PushReal(sp, quickValue->real);
             pc += 4 + 4;
             // push.v local; push.e constant, or push.v of another real local; an operator on the
             // two: a loop's step and test, and most expressions. They run here back to back, each
@@ -1547,15 +1570,59 @@ push:
                     const VMInstruction op{VM_ReadWord(code + pc + 4)};
                     if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&
                         FusedOperator(op.Opcode())) {
-                        sp -= VM_StackSlot;
-                        VM_StackWrite(sp, uint64_t(0));
-                        VM_StackWrite(sp, second.Operand());
-                        pc += 4;
-                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                        // A test against a constant and its bf or bt (`if (argument0 < 2)`): the
+                        // outcome goes straight to the branch, neither entry written; the branch
+                        // that pumps messages is left to the branch case.
+                        if (op.Opcode() >= VMOp_Slt) {
+                            if (codeSize - pc >= 12) {
+                                const VMInstruction test{VM_ReadWord(code + pc + 8)};
+                                if ((test.Opcode() == VMOp_Bf || test.Opcode() == VMOp_Bt) &&
+                                    (VM_BranchCount + 1) % kBranchesPerPump != 0) {
+                                    const double value = reinterpret_cast<const ScriptValue *>(sp)->real;
+                                    const bool holds =
+                                        VM_Compare(op.Opcode(), value - double(second.Operand()));
+                                    ++VM_BranchCount;
+                                    sp += VM_VariableEntrySize;
+                                    pc += 8;
+                                    assert(test.BranchTarget(pc) >= 0 &&
+                                           test.BranchTarget(pc) <= int64_t(codeSize));
+                                    // A jump, not a selected pc: the next fetch must not wait for
+                                    // the comparison.
+                                    if (holds == (test.Opcode() == VMOp_Bt)) {
+                                        pc = uint32_t(test.BranchTarget(pc));
+                                        VM_NEXT();
+                                    }
+                                    pc += 4;
+                                    VM_NEXT();
+                                }
+                            }
+                            sp -= VM_StackSlot;
+                            VM_StackWrite(sp, uint64_t(0));
+                            VM_StackWrite(sp, second.Operand());
                             pc += 4;
-                            if (op.Opcode() >= VMOp_Slt)
+                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                                pc += 4;
                                 VM_THEN_BRANCH();
-                            VM_THEN_POP_LOCAL();
+                            }
+                        } else {
+                            sp -= VM_StackSlot;
+                            VM_StackWrite(sp, uint64_t(0));
+                            VM_StackWrite(sp, second.Operand());
+                            pc += 4;
+                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                                pc += 4;
+                                VM_THEN_POP_LOCAL();
+                                VM_THEN_RET();
+                                // `f(argument0 - 1)`: the call case at once, when the stack holds
+                                // the reserve a frame needs (otherwise the call's fetch makes it).
+                                if (codeSize - pc >= 8 && code[pc + 3] == VMOp_Call &&
+                                    uintptr_t(sp) >= stackReserve) {
+                                    in = VMInstruction{VM_ReadWord(code + pc)};
+                                    next = code + pc + 4;
+                                    following = codeSize - pc - 4;
+                                    goto call;
+                                }
+                            }
                         }
                     }
                 } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
@@ -1637,8 +1704,10 @@ add:
     if (!InlineBinary<VMOp_Add>(in, sp, frameBase))
         goto byHandler;
     pc += 4;
-    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable)
+    if (in.Type1() == VMType_Variable || in.Type2() == VMType_Variable) {
         VM_THEN_POP_LOCAL();
+        VM_THEN_RET();
+    }
     VM_NEXT();
 sub:
     if (!InlineBinary<VMOp_Sub>(in, sp, frameBase))
@@ -1784,6 +1853,7 @@ ret : {
 #undef VM_NEXT
 #undef VM_THEN_POP_LOCAL
 #undef VM_THEN_BRANCH
+#undef VM_THEN_RET
 #undef VM_THEN_CONSTANT_OPERATOR
 }
 
