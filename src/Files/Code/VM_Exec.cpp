@@ -881,7 +881,8 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         const FunctionEntry &entry = FunctionTable.entries[ref.index];
         if (VM_Trace)
             DebugConsole.Output("func call = %s\n", entry.name);
-        VM_ArgumentSlotBound = -1;
+        // The bound survives: a builtin writes the slots only through argumentN's setters, which
+        // drop it, or by running code, whose run drops it when it ends.
         entry.function(result, s->self, s->other, int(argc), args);
         break;
     }

@@ -45,8 +45,9 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
 
 // No argument slot at or past this holds anything but real 0, or -1 when that is not known:
 // a script call and its return then need not scan the 16 slots. The interpreter keeps it as it
-// moves arguments; whatever may write the slots from outside (a builtin or extension call, a
-// built-in variable's setter, the message pump, an error report, a nested run) sets -1.
+// moves arguments; whatever may write the slots from outside (argumentN's setters, an extension
+// call, the message pump, an error report, a nested run) sets -1. A builtin keeps it: builtins
+// write the slots only through those.
 extern int32_t VM_ArgumentSlotBound;
 
 // Script calls keep what the services' FindScript gave for an index; whatever adds, removes or

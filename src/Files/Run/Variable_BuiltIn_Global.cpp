@@ -60,8 +60,10 @@ bool Get_argument(CInstance *, int index, ScriptValue &out) {
     ScriptValue_Copy(&out, &ArgumentSlots[index]);
     return true;
 }
+// A slot written outside the interpreter's own calls voids its bound on the slots in use.
 bool Set_argument(CInstance *, int index, const ScriptValue &v) {
     ScriptValue_Copy(&ArgumentSlots[index >= 0 && index < kArgumentSlotCount ? index : 0], &v);
+    VM_ArgumentSlotBound = -1;
     return true;
 }
 template <int Slot> bool Get_ArgumentSlot(CInstance *, int index, ScriptValue &out) {
@@ -69,6 +71,7 @@ template <int Slot> bool Get_ArgumentSlot(CInstance *, int index, ScriptValue &o
 }
 template <int Slot> bool Set_ArgumentSlot(CInstance *, int index, const ScriptValue &v) {
     ScriptValue_SetElement(&ArgumentSlots[Slot], &v, index);
+    VM_ArgumentSlotBound = -1;
     return true;
 }
 bool Get_argument_count(CInstance *, int, ScriptValue &out) {
