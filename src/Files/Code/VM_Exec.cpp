@@ -1597,32 +1597,25 @@ push:
                                     VM_NEXT();
                                 }
                             }
-                            sp -= VM_StackSlot;
-                            VM_StackWrite(sp, uint64_t(0));
-                            VM_StackWrite(sp, second.Operand());
+                        }
+                        sp -= VM_StackSlot;
+                        VM_StackWrite(sp, uint64_t(0));
+                        VM_StackWrite(sp, second.Operand());
+                        pc += 4;
+                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
                             pc += 4;
-                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
-                                pc += 4;
+                            if (op.Opcode() >= VMOp_Slt)
                                 VM_THEN_BRANCH();
-                            }
-                        } else {
-                            sp -= VM_StackSlot;
-                            VM_StackWrite(sp, uint64_t(0));
-                            VM_StackWrite(sp, second.Operand());
-                            pc += 4;
-                            if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
-                                pc += 4;
-                                VM_THEN_POP_LOCAL();
-                                VM_THEN_RET();
-                                // `f(argument0 - 1)`: the call case at once, when the stack holds
-                                // the reserve a frame needs (otherwise the call's fetch makes it).
-                                if (codeSize - pc >= 8 && code[pc + 3] == VMOp_Call &&
-                                    uintptr_t(sp) >= stackReserve) {
-                                    in = VMInstruction{VM_ReadWord(code + pc)};
-                                    next = code + pc + 4;
-                                    following = codeSize - pc - 4;
-                                    goto call;
-                                }
+                            VM_THEN_POP_LOCAL();
+                            VM_THEN_RET();
+                            // `f(argument0 - 1)`: the call case at once, when the stack holds the
+                            // reserve a frame needs (otherwise the call's fetch makes it).
+                            if (codeSize - pc >= 8 && code[pc + 3] == VMOp_Call &&
+                                uintptr_t(sp) >= stackReserve) {
+                                in = VMInstruction{VM_ReadWord(code + pc)};
+                                next = code + pc + 4;
+                                following = codeSize - pc - 4;
+                                goto call;
                             }
                         }
                     }
