@@ -1226,9 +1226,8 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 }
 
 // The element that a pop.v.v of a real into a local array names, with the index and the target
-// -7 on the stack above the value: when the local owns its array (ScriptValue_SetElement writes
-// in place then) and the element, made to exist as that makes it, holds a real. Null leaves
-// the pop to its handler; the array may have grown, as the handler grows it.
+// -7 on the stack above the value, as VM_QuickElementForWrite takes it; null leaves the pop to
+// its handler.
 [[gnu::always_inline]] inline ScriptValue *RealElementForWrite(const uint8_t *immediate, const uint8_t *sp,
                                                                const uint8_t *frameBase,
                                                                VariableNode *const *locals) {
@@ -1238,13 +1237,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
         VM_StackRead<int32_t>(sp + VM_StackSlot) != VMTarget_Local ||
         reinterpret_cast<const ScriptValue *>(sp + 2 * VM_StackSlot)->kind != kKindReal)
         return nullptr;
-    const int32_t index = VM_StackRead<int32_t>(sp);
-    ScriptValue *local = CVariableList::Lookup(locals, vw.Id());
-    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
-        local->array->owner != local)
-        return nullptr;
-    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
-    return item != nullptr && item->kind == kKindReal ? item : nullptr;
+    return VM_QuickElementForWrite(CVariableList::Lookup(locals, vw.Id()), VM_StackRead<int32_t>(sp));
 }
 
 // The operators that the fused push case runs, and their run on a variable holding a real

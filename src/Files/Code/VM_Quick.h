@@ -244,6 +244,17 @@ constexpr uint32_t kVMBranchesPerPump = 4096;
     return &a.rows[row].items[column];
 }
 
+// The element of a local array that a real is stored into at a packed index, as the pop's store
+// makes it: when the local owns its array (the store writes in place then) and the element,
+// grown to exist, holds a real; null otherwise (the array may have grown, as the pop grows it).
+[[gnu::always_inline]] inline ScriptValue *VM_QuickElementForWrite(ScriptValue *local, int32_t index) {
+    if (index < 0 || local == nullptr || ScriptValue_Kind(*local) != kKindArray || local->array == nullptr ||
+        local->array->owner != local)
+        return nullptr;
+    ScriptValue *item = ScriptArray_GrowTo(local->array, index);
+    return item != nullptr && item->kind == kKindReal ? item : nullptr;
+}
+
 // UpdateConst's and LoopConst's step: add, sub or mul on doubles.
 [[gnu::always_inline]] inline double VM_QuickArith(uint8_t opcode, double left, double right) {
     return opcode == VMOp_Add ? left + right : opcode == VMOp_Sub ? left - right : left * right;
