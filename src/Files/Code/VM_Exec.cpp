@@ -196,13 +196,14 @@ constexpr size_t kLocalsGroup = 64;
 std::vector<std::unique_ptr<VMLocals[]>> g_localsPool;
 
 // The list of the call depth below `current` (the list of the depth in use, VM_CallDepth - 1),
-// cleared, and that depth entered: VM_PushLocals by the pool's link.
+// and that depth entered: VM_PushLocals by the pool's link. Every way out of a depth empties its
+// list, so the lists past the one in use are empty already.
 [[gnu::always_inline]] inline CVariableList *PushLocals(CVariableList *current) {
     VMLocals *next = static_cast<VMLocals *>(current)->deeper;
     if (next == nullptr) [[unlikely]]
         return VM_PushLocals();
     assert(next == &g_localsPool[size_t(VM_CallDepth) / kLocalsGroup][size_t(VM_CallDepth) % kLocalsGroup]);
-    next->Empty();
+    assert(next->Count() == 0);
     ++VM_CallDepth;
     return next;
 }
@@ -1211,6 +1212,22 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return value != nullptr && value->kind == kKindReal ? value : nullptr;
 }
 
+// RealBuiltinValue for a push.v whose operand is self, unqualified, global or other (the push
+// case's first test): the operand's bits 0 and 2 are equal for self (-1) and unqualified (-6)
+// only, and the form's three bits above the id make one unsigned comparison take the plain form
+// with a built-in's id (anything else wraps past the count).
+[[gnu::always_inline]] inline const ScriptValue *RealArgumentValue(VMInstruction in, const uint8_t *immediate) {
+    constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
+    static_assert((VMVariableWord::IdMask & (kPlain | VMVariableWord::InstanceTarget)) == 0 &&
+                  VMVariableWord::IdMask + 1 == VMVariableWord::TargetInOperand);
+    assert((in.word | 5) == (uint32_t(VMOp_Push) << 24 | uint32_t(VMType_Variable) << 16 | 0xFFFF));
+    const uint32_t id = VM_ReadWord(immediate) - kPlain;
+    if (((in.word ^ (in.word >> 2)) & 1) != 0 || id >= uint32_t(BuiltinVariableCount))
+        return nullptr;
+    const ScriptValue *value = BuiltinVariables[id].value;
+    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+}
+
 // The element that a push.v of a local array names, with the index and the target -7 on the
 // stack, when it lies inside the array and holds a real: what ScriptValue_GetElement would copy.
 // An array without an owner is left to it (the read makes the local its owner).
@@ -1507,7 +1524,7 @@ push:
     static_assert(uint16_t(VMTarget_Self) == 0xFFFF && (uint16_t(VMTarget_Unqualified) | 5) == 0xFFFF);
     if ((in.word | 5) == (uint32_t(VMOp_Push) << 24 | uint32_t(VMType_Variable) << 16 | 0xFFFF)) {
         assert(following >= 4);
-        if ((quickValue = RealBuiltinValue(in, next)) != nullptr)
+        if ((quickValue = RealArgumentValue(in, next)) != nullptr)
             goto pushReal;
     }
     switch (in.Type1()) {
