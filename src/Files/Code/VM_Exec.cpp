@@ -1445,7 +1445,7 @@ uint8_t *Loop(VMState &s) {
             in = VMInstruction{kRetV};                                                                       \
             next = code + pc + 4;                                                                            \
             following = codeSize - pc - 4;                                                                   \
-            goto ret;                                                                                        \
+            goto retWhole;                                                                                   \
         }                                                                                                    \
     } while (false)
 
@@ -1620,12 +1620,13 @@ push:
                             VM_THEN_RET();
                             // `f(argument0 - 1)`: the call case at once, when the stack holds the
                             // reserve a frame needs (otherwise the call's fetch makes it).
-                            if (codeSize - pc >= 8 && code[pc + 3] == VMOp_Call &&
+                            if (codeSize - pc >= 8 &&
+                                VM_ReadWord(code + pc) >> 16 == (uint32_t(VMOp_Call) << 8 | VMType_Int) &&
                                 uintptr_t(sp) >= stackReserve) {
                                 in = VMInstruction{VM_ReadWord(code + pc)};
                                 next = code + pc + 4;
                                 following = codeSize - pc - 4;
-                                goto call;
+                                goto callInt;
                             }
                         }
                     }
@@ -1801,13 +1802,14 @@ quickFail:
     following = codeSize - pc - 4;
     goto pushVariable;
 
-call : {
+call:
     // A script call with bytecode, as DoCall enters it; builtins, extensions and every call
     // that would fail or give 0 go to the handler.
-    static_assert((VMOp_Call & VMOp_ImmediateBit) != 0 && VM_TypeSize(VMType_Int) == 4);
-    const uint32_t argc = in.OperandBits();
     if (in.Type1() != VMType_Int)
         goto byHandler;
+callInt : {
+    static_assert((VMOp_Call & VMOp_ImmediateBit) != 0 && VM_TypeSize(VMType_Int) == 4);
+    const uint32_t argc = in.OperandBits();
     assert(following >= 4);
     const VMScriptCode *script = RunningScript(VM_ReadCode<int32_t>(next));
     if (script == nullptr)
@@ -1829,10 +1831,13 @@ call : {
     VM_NEXT();
 }
 
-ret : {
+ret:
     // A return of the only entry in a script's frame, a whole value (what the code generator
     // returns), to its caller, as DoRet runs it.
-    if (in.Type1() != VMType_Variable || s.callDepth <= 0 || uint64_t(frameBase - sp) != VM_VariableEntrySize)
+    if (in.Type1() != VMType_Variable)
+        goto byHandler;
+retWhole : {
+    if (s.callDepth <= 0 || uint64_t(frameBase - sp) != VM_VariableEntrySize)
         goto byHandler;
     s.immediateSize = 0; // the pc is the caller's below
     const ScriptValue value = VM_StackRead<ScriptValue>(sp);
