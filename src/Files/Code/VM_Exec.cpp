@@ -756,8 +756,9 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
 
 // Switches the run to the script's code with a frame that remembers the caller, who goes on at
 // returnPc.
+// `recursion`: the script is the one running (the loop knows it already).
 [[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
-                                                   VMState *s, uint32_t returnPc) {
+                                                   VMState *s, uint32_t returnPc, bool recursion) {
     if (VM_Trace) [[unlikely]]
         DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
     // A known bound may keep a real 0 argument with the others, which does no harm.
@@ -818,7 +819,8 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     VM_ArgumentCount = int32_t(kept);
     VM_ArgumentSlotBound = int32_t(kept);
     s->frameBase = sp;
-    if (script != caller) // a recursion keeps its code
+    assert(recursion == (script == caller));
+    if (!recursion) // a recursion keeps its code
         SetRunningCode(*s, script);
     s->pc = 0;
     s->locals = locals;
@@ -898,7 +900,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
             return sp;
         }
         if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
-            return EnterScript(sp, argc, script, s, s->pc);
+            return EnterScript(sp, argc, script, s, s->pc, script == s->running);
         break; // no bytecode: the call gives real 0
     }
     }
@@ -1819,7 +1821,7 @@ callInt : {
     // would have come from a handler, after which they were taken again.
     const bool recursion = script == s.running;
     s.immediateSize = 4;
-    sp = EnterScript(sp, argc, script, &s, pc + 4 + 4);
+    sp = EnterScript(sp, argc, script, &s, pc + 4 + 4, recursion);
     // The callee starts at 0 on a new frame and a fresh list; the stack has not moved.
     pc = 0, frameBase = sp, locals = s.locals->Buckets();
     if (!recursion) {
