@@ -1571,11 +1571,11 @@ push:
         if (quickValue != nullptr) {
         pushReal:
             IndexFailure.flag = 0;
-            sp = PushReal(sp, quickValue->real);
             pc += 4 + 4;
             // push.v local; push.e constant, or push.v of another real local; an operator on the
             // two: a loop's step and test, and most expressions. They run here back to back, each
             // as its own case would run it (the fused operators cannot fail on these operands).
+            // The pushed value's entry is written only where a later step reads it.
             if (codeSize - pc >= 8) {
                 const VMInstruction second{VM_ReadWord(code + pc)};
                 const uint32_t secondKind = (second.word >> 16) & 0xFF0F;
@@ -1583,41 +1583,11 @@ push:
                     const VMInstruction op{VM_ReadWord(code + pc + 4)};
                     if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Int) &&
                         FusedOperator(op.Opcode())) {
-                        // A test against a constant and its bf or bt (`if (argument0 < 2)`): the
-                        // outcome goes straight to the branch, neither entry written; the branch
-                        // that pumps messages is left to the branch case.
-                        if (op.Opcode() >= VMOp_Slt) {
-                            if (codeSize - pc >= 12) {
-                                const VMInstruction test{VM_ReadWord(code + pc + 8)};
-                                if ((test.Opcode() == VMOp_Bf || test.Opcode() == VMOp_Bt) &&
-                                    (VM_BranchCount + 1) % kBranchesPerPump != 0) {
-                                    const double value = reinterpret_cast<const ScriptValue *>(sp)->real;
-                                    const bool holds =
-                                        VM_Compare(op.Opcode(), value - double(second.Operand()));
-                                    ++VM_BranchCount;
-                                    sp += VM_VariableEntrySize;
-                                    pc += 8;
-                                    assert(test.BranchTarget(pc) >= 0 &&
-                                           test.BranchTarget(pc) <= int64_t(codeSize));
-                                    // A jump, not a selected pc: the next fetch must not wait for
-                                    // the comparison.
-                                    if (holds == (test.Opcode() == VMOp_Bt)) {
-                                        pc = uint32_t(test.BranchTarget(pc));
-                                        VM_NEXT();
-                                    }
-                                    pc += 4;
-                                    VM_NEXT();
-                                }
-                            }
-                        }
-                        sp -= VM_StackSlot;
-                        VM_StackWrite(sp, uint64_t(0));
-                        VM_StackWrite(sp, second.Operand());
-                        pc += 4;
-                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
-                            pc += 4;
-                            if (op.Opcode() >= VMOp_Slt)
-                                VM_THEN_BRANCH();
+                        if (op.Opcode() < VMOp_Slt) {
+                            // add, sub or mul on the constant: the result is the one entry written
+                            // (a real and an int give a real, as the operator's own case makes it).
+                            sp = PushReal(sp, VM_QuickArith(op.Opcode(), quickValue->real, double(second.Operand())));
+                            pc += 8;
                             VM_THEN_POP_LOCAL();
                             VM_THEN_RET();
                             // `f(argument0 - 1)`: the call case at once, when the stack holds the
@@ -1630,7 +1600,40 @@ push:
                                 following = codeSize - pc - 4;
                                 goto callInt;
                             }
+                            VM_NEXT();
                         }
+                        // A test against a constant and its bf or bt (`if (argument0 < 2)`): the
+                        // outcome goes straight to the branch, neither entry written; the branch
+                        // that pumps messages is left to the branch case.
+                        if (codeSize - pc >= 12) {
+                            const VMInstruction test{VM_ReadWord(code + pc + 8)};
+                            if ((test.Opcode() == VMOp_Bf || test.Opcode() == VMOp_Bt) &&
+                                (VM_BranchCount + 1) % kBranchesPerPump != 0) {
+                                const bool holds =
+                                    VM_Compare(op.Opcode(), quickValue->real - double(second.Operand()));
+                                ++VM_BranchCount;
+                                pc += 8;
+                                assert(test.BranchTarget(pc) >= 0 && test.BranchTarget(pc) <= int64_t(codeSize));
+                                // A jump, not a selected pc: the next fetch must not wait for the
+                                // comparison.
+                                if (holds == (test.Opcode() == VMOp_Bt)) {
+                                    pc = uint32_t(test.BranchTarget(pc));
+                                    VM_NEXT();
+                                }
+                                pc += 4;
+                                VM_NEXT();
+                            }
+                        }
+                        sp = PushReal(sp, quickValue->real);
+                        sp -= VM_StackSlot;
+                        VM_StackWrite(sp, uint64_t(0));
+                        VM_StackWrite(sp, second.Operand());
+                        pc += 4;
+                        if (FusedBinary<VMType_Int>(op.Opcode(), sp)) {
+                            pc += 4;
+                            VM_THEN_BRANCH();
+                        }
+                        VM_NEXT();
                     }
                 } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
                            codeSize - pc >= 12) {
@@ -1639,6 +1642,7 @@ push:
                     if (((op.word >> 16) & 0xFF) == (VMType_Variable << 4 | VMType_Variable) &&
                         FusedOperator(op.Opcode()) &&
                         (other = RealLocal(second, code + pc + 4, locals)) != nullptr) {
+                        sp = PushReal(sp, quickValue->real);
                         sp = PushReal(sp, other->real);
                         pc += 8;
                         if (FusedBinary<VMType_Variable>(op.Opcode(), sp)) {
@@ -1649,9 +1653,11 @@ push:
                             VM_THEN_ADD_BELOW();
                             VM_THEN_POP_LOCAL();
                         }
+                        VM_NEXT();
                     }
                 }
             }
+            sp = PushReal(sp, quickValue->real);
             VM_NEXT();
         }
         if (const ScriptValue *element = RealLocalElement(next, sp, frameBase, locals)) {
