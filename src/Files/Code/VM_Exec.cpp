@@ -1848,11 +1848,18 @@ retWhole : {
     if (s.callDepth <= 0 || uint64_t(frameBase - sp) != VM_VariableEntrySize)
         goto byHandler;
     s.immediateSize = 0; // the pc is the caller's below
-    const ScriptValue value = VM_StackRead<ScriptValue>(sp);
     // A return from a recursion goes back to the code it runs (see the call case).
     const bool recursion =
         VM_StackRead<const VMScriptCode *>(frameBase + offsetof(VMFrameHeader, running)) == s.running;
-    sp = PushValue(LeaveFrame(s), value);
+    {
+        // The value stays where it lies, below the frame, until the frame is gone: nothing that
+        // the removal does writes there, and the value goes above the frame's base.
+        const uint8_t *result = sp;
+        sp = LeaveFrame(s) - VM_VariableEntrySize;
+        assert(sp >= result + VM_VariableEntrySize);
+        std::memcpy(sp, result, sizeof(ScriptValue));
+    }
+    const ScriptValue &value = *reinterpret_cast<const ScriptValue *>(sp);
     // The stack has not moved: only the caller's code, frame and locals come back.
     pc = s.pc, frameBase = s.frameBase, locals = s.locals->Buckets();
     if (!recursion) {
