@@ -1856,12 +1856,12 @@ retWhole : {
         // the removal does writes there, and the value goes above the frame's base.
         const uint8_t *result = sp;
         sp = LeaveFrame(s) - VM_VariableEntrySize;
+        // The stack has not moved: only the caller's code, frame and locals come back.
+        pc = s.pc, frameBase = s.frameBase, locals = s.locals->Buckets();
         assert(sp >= result + VM_VariableEntrySize);
         std::memcpy(sp, result, sizeof(ScriptValue));
     }
     const ScriptValue &value = *reinterpret_cast<const ScriptValue *>(sp);
-    // The stack has not moved: only the caller's code, frame and locals come back.
-    pc = s.pc, frameBase = s.frameBase, locals = s.locals->Buckets();
     if (!recursion) {
         code = s.codeData, codeSize = s.codeSize;
         takeQuick(s);
