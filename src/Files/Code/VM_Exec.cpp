@@ -1218,7 +1218,8 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
 // case's first test): the operand's bits 0 and 2 are equal for self (-1) and unqualified (-6)
 // only, and the form's three bits above the id make one unsigned comparison take the plain form
 // with a built-in's id (anything else wraps past the count).
-[[gnu::always_inline]] inline const ScriptValue *RealArgumentValue(VMInstruction in, const uint8_t *immediate) {
+[[gnu::always_inline]] inline const ScriptValue *RealArgumentValue(VMInstruction in,
+                                                                   const uint8_t *immediate) {
     constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
     static_assert((VMVariableWord::IdMask & (kPlain | VMVariableWord::InstanceTarget)) == 0 &&
                   VMVariableWord::IdMask + 1 == VMVariableWord::TargetInOperand);
@@ -1586,7 +1587,8 @@ push:
                         if (op.Opcode() < VMOp_Slt) {
                             // add, sub or mul on the constant: the result is the one entry written
                             // (a real and an int give a real, as the operator's own case makes it).
-                            sp = PushReal(sp, VM_QuickArith(op.Opcode(), quickValue->real, double(second.Operand())));
+                            sp = PushReal(
+                                sp, VM_QuickArith(op.Opcode(), quickValue->real, double(second.Operand())));
                             pc += 8;
                             VM_THEN_POP_LOCAL();
                             VM_THEN_RET();
@@ -1613,7 +1615,8 @@ push:
                                     VM_Compare(op.Opcode(), quickValue->real - double(second.Operand()));
                                 ++VM_BranchCount;
                                 pc += 8;
-                                assert(test.BranchTarget(pc) >= 0 && test.BranchTarget(pc) <= int64_t(codeSize));
+                                assert(test.BranchTarget(pc) >= 0 &&
+                                       test.BranchTarget(pc) <= int64_t(codeSize));
                                 // A jump, not a selected pc: the next fetch must not wait for the
                                 // comparison.
                                 if (holds == (test.Opcode() == VMOp_Bt)) {
