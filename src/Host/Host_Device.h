@@ -42,6 +42,7 @@ constexpr uint32_t Dynamic = 0x200;
 namespace LockFlags {
 constexpr uint32_t NoOverwrite = 0x1000; // append to a buffer the device may still be reading
 constexpr uint32_t Discard = 0x2000;     // old contents are not needed
+constexpr uint32_t ReadOnly = 0x10;      // nothing is written: the unlock has nothing to put back
 } // namespace LockFlags
 
 namespace ClearFlags {

@@ -64,7 +64,7 @@ struct TextureObject {
     uint32_t usage = 0;
     uint32_t priority = 0;
     std::vector<uint8_t> system;
-    bool locked = false;
+    bool locked = false, lockedToRead = false;
     DeviceRect lockRect{};
     std::vector<uint8_t> staging;
     uint32_t levelSurface = 0; // the surface handed out for level 0, while it lives
@@ -103,7 +103,7 @@ struct SurfaceObject {
     uint32_t width = 0, height = 0;
     PixelFormat format = PixelFormat::Unknown;
     uint32_t samples = 0;
-    bool locked = false;
+    bool locked = false, lockedToRead = false;
     DeviceRect lockRect{};
     std::vector<uint8_t> staging;
 };

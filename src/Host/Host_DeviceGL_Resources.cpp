@@ -224,6 +224,7 @@ DeviceResult CGLDevice::LockRect(HostTexture texture, uint32_t level, const Devi
         return DeviceResult::InvalidCall;
     uint32_t bytes = PixelFormat_Bytes(object->format);
     object->locked = true;
+    object->lockedToRead = (flags & LockFlags::ReadOnly) != 0;
     object->lockRect = r;
     if (object->pool == MemoryPool::SystemMem) {
         locked.pitch = static_cast<int32_t>(object->width * bytes);
@@ -258,6 +259,11 @@ DeviceResult CGLDevice::UnlockRect(HostTexture texture, uint32_t level) {
     object->locked = false;
     if (object->pool == MemoryPool::SystemMem)
         return DeviceResult::Ok;
+    if (object->lockedToRead) { // what was read stays as it is
+        object->staging.clear();
+        object->staging.shrink_to_fit();
+        return DeviceResult::Ok;
+    }
     ColourFormatGL gl{};
     ColourFormat(object->format, gl);
     const DeviceRect &r = object->lockRect;
@@ -410,6 +416,7 @@ DeviceResult CGLDevice::LockSurface(HostSurface surface, const DeviceRect *rect,
     if (!(flags & LockFlags::Discard))
         ReadSurfaceRect(*object, r, object->staging.data());
     object->locked = true;
+    object->lockedToRead = (flags & LockFlags::ReadOnly) != 0;
     object->lockRect = r;
     locked.pitch = static_cast<int32_t>(w * bytes);
     locked.bits = object->staging.data();
@@ -423,6 +430,11 @@ DeviceResult CGLDevice::UnlockSurface(HostSurface surface) {
     object->locked = false;
     if (object->kind == SurfaceObject::Kind::TextureLevel)
         return UnlockRect(static_cast<HostTexture>(object->texture), 0);
+    if (object->lockedToRead) {
+        object->staging.clear();
+        object->staging.shrink_to_fit();
+        return DeviceResult::Ok;
+    }
     // Render targets are written by drawing; what a lock changed is put back with a blit from a
     // scratch texture.
     const DeviceRect &r = object->lockRect;

@@ -1102,3 +1102,36 @@ TEST_F(HostDeviceTest, OpaqueDrawsWithoutBlendingLeaveTheSamePixels) {
     m_device->Release(decl);
     m_device->Release(texture);
 }
+
+// A lock taken only to read puts nothing back: bytes written into it are dropped at the unlock,
+// for a render target and for a texture's level alike, and the read saw the drawn pixels.
+TEST_F(HostDeviceTest, ReadOnlyLocksPutNothingBack) {
+    HostSurface target = HostSurface::None, level = HostSurface::None;
+    HostTexture texture = HostTexture::None;
+    ASSERT_EQ(m_device->CreateRenderTarget(8, 8, PixelFormat::A8R8G8B8, 0, true, target), DeviceResult::Ok);
+    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, ResourceUsage::RenderTarget, PixelFormat::A8R8G8B8,
+                                      MemoryPool::Default, texture),
+              DeviceResult::Ok);
+    ASSERT_EQ(m_device->GetSurfaceLevel(texture, 0, level), DeviceResult::Ok);
+    for (HostSurface surface : {target, level}) {
+        m_device->SetRenderTarget(0, surface);
+        m_device->Clear(ClearFlags::Target, 0xFF102030, 1.0f, 0);
+        LockedRect locked;
+        DeviceRect corner{2, 3, 4, 5};
+        ASSERT_EQ(m_device->LockSurface(surface, &corner, LockFlags::ReadOnly, locked), DeviceResult::Ok);
+        uint32_t seen = 0, scribble = 0xFFFFFFFF;
+        std::memcpy(&seen, locked.bits, 4);
+        EXPECT_EQ(seen, 0xFF102030u);
+        std::memcpy(locked.bits, &scribble, 4);
+        ASSERT_EQ(m_device->UnlockSurface(surface), DeviceResult::Ok);
+        HostSurface back;
+        m_device->GetBackBuffer(back);
+        m_device->SetRenderTarget(0, back);
+        m_device->Release(back);
+        for (uint32_t pixel : Read(surface, 8, 8))
+            ASSERT_EQ(pixel, 0xFF102030u);
+    }
+    m_device->Release(level);
+    m_device->Release(texture);
+    m_device->Release(target);
+}
