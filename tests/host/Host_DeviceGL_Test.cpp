@@ -1016,3 +1016,122 @@ TEST(HostDisplay, ReportsTheDisplaysAndTheirModes) {
 }
 
 } // namespace
+
+// A draw whose every colour is opaque is drawn without blending; through a vertex declaration,
+// whose colours the device does not read, the same draw always blends. The two must leave the same
+// pixels over a background that shows through any texel that is not opaque: parts of an opaque
+// island inside a transparent border at odd scales, point and linear, wrap and clamp, quads that
+// reach the border or wrap round, a tint, a translucent colour, and the island after one of its
+// texels is made transparent.
+TEST_F(HostDeviceTest, OpaqueDrawsWithoutBlendingLeaveTheSamePixels) {
+    constexpr uint32_t Size = 16;
+    std::vector<uint32_t> texels(Size * Size);
+    for (uint32_t y = 0; y < Size; y++)
+        for (uint32_t x = 0; x < Size; x++) {
+            bool island = x >= 3 && x < 13 && y >= 3 && y < 13;
+            texels[y * Size + x] =
+                island ? 0xFF000000u | (x * 0x130000u + y * 0x1D00u + ((x ^ y) * 0x17u)) : 0x00FF00FFu;
+        }
+    HostTexture texture = MakeTexture(Size, Size, texels);
+    const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                      {0, 12, DeclType::Color, 0, DeclUsage::Color, 0},
+                                      {0, 16, DeclType::Float2, 0, DeclUsage::TexCoord, 0},
+                                      DeclEnd()};
+    HostVertexDecl decl;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, decl), DeviceResult::Ok);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    m_device->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
+    m_device->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+    struct Case {
+        float u0, v0, u1, v1, x0, y0, x1, y1;
+        TextureFilter filter;
+        TextureAddress address;
+        uint32_t colour;
+    };
+    constexpr float T = 1.0f / Size;
+    constexpr auto Point = TextureFilter::Point, Linear = TextureFilter::Linear;
+    constexpr auto Clamp = TextureAddress::Clamp, Wrap = TextureAddress::Wrap;
+    const Case cases[] = {
+        {5 * T, 4 * T, 11 * T, 12 * T, 3.3f, 2.7f, 40.9f, 31.2f, Point, Clamp, 0xFFFFFFFF},
+        {5 * T, 4 * T, 11 * T, 12 * T, 3.3f, 2.7f, 40.9f, 31.2f, Linear, Clamp, 0xFFFFFFFF},
+        {5 * T, 4 * T, 11 * T, 12 * T, 0.6f, 1.4f, 7.1f, 45.8f, Linear, Wrap, 0xFF80C0FF},
+        {3 * T, 3 * T, 13 * T, 13 * T, 1.2f, 0.8f, 47.3f, 41.1f, Point, Clamp, 0xFFFFFFFF},
+        {3 * T, 3 * T, 13 * T, 13 * T, 1.2f, 0.8f, 47.3f, 41.1f, Linear, Clamp, 0xFFFFFFFF},
+        {4 * T, 4 * T, 12 * T, 12 * T, 2.5f, 3.5f, 9.5f, 10.5f, Linear, Clamp, 0xFFFFFFFF},
+        {-0.5f, -0.5f, 1.5f, 1.5f, 0.3f, 0.3f, 61.7f, 45.2f, Point, Wrap, 0xFFFFFFFF},
+        {5 * T, 4 * T, 11 * T, 12 * T, 3.3f, 2.7f, 40.9f, 31.2f, Point, Clamp, 0x80FFFFFF},
+    };
+    auto frame = [&](const Case &c, bool declared) {
+        m_device->SetSamplerState(0, SamplerState::MagFilter, static_cast<uint32_t>(c.filter));
+        m_device->SetSamplerState(0, SamplerState::MinFilter, static_cast<uint32_t>(c.filter));
+        m_device->SetSamplerState(0, SamplerState::AddressU, static_cast<uint32_t>(c.address));
+        m_device->SetSamplerState(0, SamplerState::AddressV, static_cast<uint32_t>(c.address));
+        m_device->Clear(ClearFlags::Target, 0xFF3060A0, 1.0f, 0);
+        TexturedVertex v[4] = {{c.x0, c.y0, 0, c.colour, c.u0, c.v0},
+                               {c.x1, c.y0, 0, c.colour, c.u1, c.v0},
+                               {c.x1, c.y1, 0, c.colour, c.u1, c.v1},
+                               {c.x0, c.y1, 0, c.colour, c.u0, c.v1}};
+        m_device->SetTexture(0, texture);
+        if (declared)
+            m_device->SetVertexDeclaration(decl);
+        else
+            m_device->SetFVF(TexturedFVF);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, v, sizeof(TexturedVertex)),
+                  DeviceResult::Ok);
+        m_device->SetVertexDeclaration(HostVertexDecl::None);
+        m_device->SetTexture(0, HostTexture::None);
+        return ReadBackBuffer();
+    };
+    auto compare = [&](const Case &c, const char *when) {
+        std::vector<uint32_t> opaque = frame(c, false), blended = frame(c, true);
+        for (size_t i = 0; i < opaque.size(); i++)
+            ASSERT_EQ(opaque[i], blended[i]) << when << ": pixel " << i % Width << "," << i / Width
+                                             << " of the quad " << c.x0 << "," << c.y0;
+    };
+    for (const Case &c : cases)
+        compare(c, "island");
+    // One texel in the island's middle made transparent by a partial write.
+    LockedRect locked;
+    DeviceRect middle{8, 7, 9, 8};
+    ASSERT_EQ(m_device->LockRect(texture, 0, &middle, 0, locked), DeviceResult::Ok);
+    uint32_t clear = 0x0000FF00u;
+    std::memcpy(locked.bits, &clear, 4);
+    ASSERT_EQ(m_device->UnlockRect(texture, 0), DeviceResult::Ok);
+    compare(cases[0], "holed");
+    compare(cases[1], "holed");
+    m_device->Release(decl);
+    m_device->Release(texture);
+}
+
+// A lock taken only to read puts nothing back: bytes written into it are dropped at the unlock,
+// for a render target and for a texture's level alike, and the read saw the drawn pixels.
+TEST_F(HostDeviceTest, ReadOnlyLocksPutNothingBack) {
+    HostSurface target = HostSurface::None, level = HostSurface::None;
+    HostTexture texture = HostTexture::None;
+    ASSERT_EQ(m_device->CreateRenderTarget(8, 8, PixelFormat::A8R8G8B8, 0, true, target), DeviceResult::Ok);
+    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, ResourceUsage::RenderTarget, PixelFormat::A8R8G8B8,
+                                      MemoryPool::Default, texture),
+              DeviceResult::Ok);
+    ASSERT_EQ(m_device->GetSurfaceLevel(texture, 0, level), DeviceResult::Ok);
+    for (HostSurface surface : {target, level}) {
+        m_device->SetRenderTarget(0, surface);
+        m_device->Clear(ClearFlags::Target, 0xFF102030, 1.0f, 0);
+        LockedRect locked;
+        DeviceRect corner{2, 3, 4, 5};
+        ASSERT_EQ(m_device->LockSurface(surface, &corner, LockFlags::ReadOnly, locked), DeviceResult::Ok);
+        uint32_t seen = 0, scribble = 0xFFFFFFFF;
+        std::memcpy(&seen, locked.bits, 4);
+        EXPECT_EQ(seen, 0xFF102030u);
+        std::memcpy(locked.bits, &scribble, 4);
+        ASSERT_EQ(m_device->UnlockSurface(surface), DeviceResult::Ok);
+        HostSurface back;
+        m_device->GetBackBuffer(back);
+        m_device->SetRenderTarget(0, back);
+        m_device->Release(back);
+        for (uint32_t pixel : Read(surface, 8, 8))
+            ASSERT_EQ(pixel, 0xFF102030u);
+    }
+    m_device->Release(level);
+    m_device->Release(texture);
+    m_device->Release(target);
+}

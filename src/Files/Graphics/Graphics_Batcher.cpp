@@ -7,9 +7,14 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 VertexFormatHooks Graphics_VertexFormatHooks;
 
@@ -47,19 +52,65 @@ void FatalBufferError() {
     Graphics_Platform().exitProcess(-1);
 }
 
-// Whether every vertex of a batch still in locked memory is opaque white (most sprites are):
-// the device may then leave the colour out of every pixel. One pass over memory just written.
-bool AllWhite(const uint8_t *data, uint32_t count, uint32_t format, uint32_t size) {
+// What a batch still in locked memory tells the device, from one pass over memory just written:
+// whether every vertex is opaque white (most sprites are: the device may then leave the colour
+// out of every pixel), or at least opaque, and where its texture coordinates lie (the device may
+// then leave out blending that cannot change a pixel).
+struct VertexScan {
+    bool white = false, opaque = false;
+    float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
+};
+
+VertexScan ScanVertices(const uint8_t *data, uint32_t count, uint32_t format, uint32_t size) {
+    VertexScan scan;
     if ((format & VertexFormat_IdBit) || !(format & VertexFVF::Diffuse) || !(format & VertexFVF::Xyz))
-        return false;
+        return scan;
     uint32_t offset = (format & VertexFVF::Normal) ? 24 : 12;
-    for (const uint8_t *at = data + offset, *end = at + size_t{count} * size; at < end; at += size) {
+    bool textured = (format & VertexFVF::Tex1) != 0;
+    uint32_t all = 0xFFFFFFFFu;
+    const uint8_t *at = data + offset, *end = at + size_t{count} * size;
+#if defined(__SSE2__)
+    // The coordinates as the low half of a register: a minimum, a maximum and a not-a-number test
+    // a vertex.
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY), unordered = _mm_setzero_ps();
+    for (; at < end; at += size) {
         uint32_t colour;
         std::memcpy(&colour, at, 4);
-        if (colour != 0xFFFFFFFFu)
-            return false;
+        if (colour < 0xFF000000u)
+            return scan; // translucent somewhere
+        all &= colour;
+        if (textured) {
+            __m128 uv = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(at + 4)));
+            low = _mm_min_ps(low, uv), high = _mm_max_ps(high, uv);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(uv, uv));
+        }
     }
-    return true;
+    float lows[4], highs[4];
+    _mm_storeu_ps(lows, low), _mm_storeu_ps(highs, high);
+    scan.u0 = lows[0], scan.v0 = lows[1], scan.u1 = highs[0], scan.v1 = highs[1];
+    bool notNumbers = (_mm_movemask_ps(unordered) & 3) != 0;
+#else
+    bool notNumbers = false;
+    for (; at < end; at += size) {
+        uint32_t colour;
+        std::memcpy(&colour, at, 4);
+        if (colour < 0xFF000000u)
+            return scan; // translucent somewhere
+        all &= colour;
+        if (textured) {
+            float uv[2];
+            std::memcpy(uv, at + 4, 8);
+            scan.u0 = std::min(scan.u0, uv[0]), scan.v0 = std::min(scan.v0, uv[1]);
+            scan.u1 = std::max(scan.u1, uv[0]), scan.v1 = std::max(scan.v1, uv[1]);
+            notNumbers |= std::isnan(uv[0]) || std::isnan(uv[1]);
+        }
+    }
+#endif
+    if (notNumbers) // a coordinate that is not a number may sample anywhere
+        scan.u0 = scan.v0 = -INFINITY, scan.u1 = scan.v1 = INFINITY;
+    scan.opaque = true;
+    scan.white = all == 0xFFFFFFFFu;
+    return scan;
 }
 
 void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
@@ -89,8 +140,13 @@ void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
     if (count < 1 || static_cast<int32_t>(primitives) < 1)
         return;
     IHostDevice &d = *g_GraphicsDevice;
-    if (record->data && AllWhite(record->data, count, record->format, record->vertexSize))
-        d.HintWhiteVertices();
+    if (record->data) {
+        VertexScan scan = ScanVertices(record->data, count, record->format, record->vertexSize);
+        if (scan.white)
+            d.HintWhiteVertices();
+        if (scan.opaque)
+            d.HintOpaqueVertices(scan.u0, scan.v0, scan.u1, scan.v1);
+    }
     VertexBuffer_Unlock(record);
     if (record->format & VertexFormat_IdBit) {
         d.SetFVF(0);

@@ -196,7 +196,7 @@ bool Graphics_ReadTargetPixels(int x, int y, int width, int height, uint32_t *ou
         return false;
     DeviceRect rect{x, y, x + width, y + height};
     LockedRect locked{};
-    bool ok = d.LockSurface(target, &rect, 0, locked) == DeviceResult::Ok && locked.bits;
+    bool ok = d.LockSurface(target, &rect, LockFlags::ReadOnly, locked) == DeviceResult::Ok && locked.bits;
     if (ok) {
         for (int row = 0; row < height; row++)
             std::memcpy(out + static_cast<size_t>(row) * width,

@@ -58,7 +58,8 @@ uint32_t *Texture_ReadPixels(NativeTexture *texture, int x, int y, int width, in
     const DeviceRect rect{x, y, x + copyWidth, y + copyHeight};
     LockedRect locked{};
     if (texture->flags & NativeTexture_ManagedPool) {
-        if (d->LockRect(texture->texture, 0, &rect, 0, locked) != DeviceResult::Ok || !locked.bits) {
+        if (d->LockRect(texture->texture, 0, &rect, LockFlags::ReadOnly, locked) != DeviceResult::Ok ||
+            !locked.bits) {
             MemoryManager::Free(pixels);
             return nullptr;
         }
@@ -75,7 +76,7 @@ uint32_t *Texture_ReadPixels(NativeTexture *texture, int x, int y, int width, in
         d->CreateRenderTarget(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                               PixelFormat::A8R8G8B8, 0, true, target) == DeviceResult::Ok &&
         d->StretchRect(source.surface, &rect, target, &into, TextureFilter::Linear) == DeviceResult::Ok &&
-        d->LockSurface(target, &into, 0, locked) == DeviceResult::Ok && locked.bits;
+        d->LockSurface(target, &into, LockFlags::ReadOnly, locked) == DeviceResult::Ok && locked.bits;
     if (ok) {
         CopyRows(pixels, width, locked, copyWidth, copyHeight);
         d->UnlockSurface(target);
