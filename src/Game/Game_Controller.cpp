@@ -6,10 +6,13 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Sprite/Sprite_Builtins.h"
+#include "Platform/RealConvert.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace game;
@@ -18,6 +21,10 @@ namespace {
 
 constexpr double kScreenWidth = 2048, kScreenHeight = 1024; // screen, overlay and display
 constexpr double kHudWidth = 1024, kHudHeight = 512;
+// The HUD's rows that can hold anything: the money and health texts end above row 170 and the
+// go-on arrow (240 high, from at most row 42) above row 282. The rest stays clear, and blending a
+// clear pixel leaves `screen` as it was.
+constexpr int kHudRowsUsed = 288;
 constexpr uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kBlack = 0;
 
 // shaderGB's palette: four colours (red, green, blue) each with the luminance it is used up to.
@@ -35,6 +42,37 @@ void DrawShadowed(CInstance *self, CInstance *other, double x, double y, const S
          int(kBlack), 1);
     Call(fn_draw_text_color, self, other, x, y, text, int(kWhite), int(kWhite), int(kSilver), int(kSilver),
          0.9);
+}
+
+// Rows of `screen` and `display` that a frame can reach: the room's height and the row under it,
+// which the smoothing reads at the window's bottom edge, and one spare. Every room of the game is
+// as high as its view, so the rows are the same in every room. `display` is blended over itself
+// each frame, so a row drawn once must be drawn every frame; the rows below are never seen, and
+// the overlay and the palette pass skip them.
+int ShownRows(CInstance *self) {
+    return int(std::clamp(GetReal(self, var_room_height) + 2, 0.0, kScreenHeight));
+}
+
+// draw_surface(surface, x, 0) over the surface's top `rows` rows only, in bands whose heights are
+// powers of two: the rasterizer's set-up divides by each triangle's area, and only such bands give
+// every pixel exactly the texture coordinate of the whole surface's quad. A surface that is gone
+// goes to the builtin as before, which reports it.
+void DrawSurfaceRows(CInstance *self, CInstance *other, Slot surface, double x, int rows) {
+    const ScriptValue &id = SlotOf(self, surface);
+    if (!IsReal(id) || !Surface_Exists(Real_RoundInt32(id.real))) {
+        Call(fn_draw_surface, self, other, id, x, 0);
+        return;
+    }
+    const int32_t drawn = Real_RoundInt32(id.real);
+    const float width = float(Surface_GetWidth(drawn));
+    for (int top = 0; top < rows;) {
+        int height = 1;
+        while (height * 2 <= rows - top)
+            height *= 2;
+        Surface_DrawPart(drawn, 0, float(top), width, float(height), float(x), float(top), 1, 1, kWhite,
+                         Draw_GetAlpha());
+        top += height;
+    }
 }
 
 } // namespace
@@ -168,7 +206,7 @@ void vtl_Object_oController_Draw_0(CInstance *self, CInstance *other) {
             break; // a backdrop without width would never fill the screen
         counter += step;
     }
-    Call(fn_draw_surface, self, other, SlotOf(self, slot_overlay), 0, 0);
+    DrawSurfaceRows(self, other, slot_overlay, 0, ShownRows(self));
 
     ScriptValue &sinner = SlotOf(self, slot_sinner);
     AddNumber(sinner, 0.03);
@@ -216,7 +254,7 @@ void vtl_Object_oController_Draw_64(CInstance *self, CInstance *other) {
 
     Call(fn_surface_set_target, self, other, SlotOf(self, slot_screen));
     if (!(Math_Abs(GetReal(self, var_room) - rTitle) < g_MathEpsilon))
-        Call(fn_draw_surface, self, other, SlotOf(self, slot_hud), GetReal(self, var_view_xview, 0), 0);
+        DrawSurfaceRows(self, other, slot_hud, GetReal(self, var_view_xview, 0), kHudRowsUsed);
 
     const double transition = SlotOf(self, slot_transition).real;
     if (RealGt(transition, 0.01)) {
@@ -230,7 +268,7 @@ void vtl_Object_oController_Draw_64(CInstance *self, CInstance *other) {
     Call(fn_surface_set_target, self, other, SlotOf(self, slot_display));
     Call(fn_shader_set, self, other, shaderGB);
     Call(fn_shader_set_uniform_f_array, self, other, SlotOf(self, slot_hndShades), SlotOf(self, slot_shades));
-    Call(fn_draw_surface, self, other, SlotOf(self, slot_screen), 0, 0);
+    DrawSurfaceRows(self, other, slot_screen, 0, ShownRows(self));
     Call(fn_shader_reset, self, other);
     Call(fn_surface_reset_target, self, other);
 

@@ -85,10 +85,12 @@ TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
 // from the engine's fixed seed, so each run plays the same.
 TEST_F(Games_VkqWorldTest, APlaythroughFromTheTitleThroughTheTutorialAndALevel) {
     const fs::path recording = fs::path(TEST_SOURCE_DIR) / "vkq" / "playthrough.rec";
-    CVkqRun::Play(GAME_ASSET_FILE, 1060, recording, {345, 541, 822, 1060});
+    CVkqRun::Play(GAME_ASSET_FILE, 1060, recording, {115, 345, 541, 601, 822, 1060});
     const std::pair<int, const char *> expected[] = {
+        {115, "play_scrolling.png"},      // the view halfway along the tutorial, easing right
         {345, "play_enemy_falls_in.png"}, // level 1, seen from its far end: the enemy drops in
         {541, "play_shot.png"},           // a shot: the flash, and the wound's blood
+        {601, "play_blood.png"},          // the fight in the middle of the room, blood on the wall
         {822, "play_kill.png"},           // the corpse, "$16" rising, the arrow; old splats on the wall
         {1060, "play_next_level.png"},    // the next level, $16 on the HUD, the stains kept
     };
