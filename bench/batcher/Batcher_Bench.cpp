@@ -2,9 +2,7 @@
 // the primitive batcher, headless at 960 × 640, against the same frames handed to the device in
 // one prepared buffer (the device-layer baseline) and, when `love` is installed, the same scene
 // in LÖVE (love/main.lua). Every frame is drawn into the screen texture, one pixel of it is read
-// back (so a frame counts only once the GPU has drawn it) and the frame is presented. The page is
-// opaque, so the batcher's sprites are drawn without blending, which gives the blended pixels; the
-// device baseline (its buffer is not read for the device) and LÖVE blend every sprite.
+// back (so a frame counts only once the GPU has drawn it) and the frame is presented.
 // Usage: bench_batcher [seconds per case, default 1] [sizes, default 4,32]
 //                      [counts, default 1000,10000,50000,100000] [skip-love]
 #include "../LovePeer.h"
