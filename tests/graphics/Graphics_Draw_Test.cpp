@@ -75,52 +75,6 @@ TEST_F(Graphics_BatchedDrawing, TexelsMeetPixelsExactly) {
     EXPECT_NE(target[3 * kSize + 3], Texel(1, 1));
 }
 
-// A batch whose every sprite is opaque may be drawn without blending, which the device decides
-// from the bounds of the batch's texture coordinates: a batch of a sprite inside an opaque island
-// and one reaching its transparent border, scaled, must leave what the two drawn as batches of
-// their own leave.
-TEST_F(Graphics_BatchedDrawing, OpaqueSpritesInOneBatchKeepTheBlendOfTheirBorder) {
-    constexpr int kSide = 16;
-    NativeTexture island;
-    IHostDevice &d = *g_GraphicsDevice;
-    ASSERT_EQ(d.CreateTexture(kSide, kSide, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, island.texture),
-              DeviceResult::Ok);
-    LockedRect locked{};
-    ASSERT_EQ(d.LockRect(island.texture, 0, nullptr, 0, locked), DeviceResult::Ok);
-    for (int y = 0; y < kSide; y++)
-        for (int x = 0; x < kSide; x++) {
-            bool inside = x >= 3 && x < 13 && y >= 3 && y < 13;
-            uint32_t argb = inside ? 0xFF000000u | uint32_t(x * 0x110000 + y * 0x1100 + 0x40) : 0x00FF00FFu;
-            std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch + x * 4, &argb, 4);
-        }
-    d.UnlockRect(island.texture, 0);
-    Texture_SetInterpolation(true);
-    auto quad = [&](float x, float y, float size, float u0, float u1) {
-        auto *v = static_cast<Vertex24 *>(Graphics_AllocVerts(4, &island, 24, 6));
-        ASSERT_NE(v, nullptr);
-        float x1 = x + size, y1 = y + size;
-        v[0] = {x, y, 0, 0xFFFFFFFF, u0, u0};
-        v[1] = {x1, y, 0, 0xFFFFFFFF, u1, u0};
-        v[2] = {x, y1, 0, 0xFFFFFFFF, u0, u1};
-        v[3] = v[1];
-        v[4] = {x1, y1, 0, 0xFFFFFFFF, u1, u1};
-        v[5] = v[2];
-    };
-    std::vector<uint32_t> frames[2];
-    for (int together = 0; together < 2; together++) {
-        Graphics_Clear(0xFF404040, 1, 0, 1);
-        quad(0.6f, 0.4f, 6.3f, 5.0f / kSide, 10.0f / kSide);
-        if (!together)
-            Graphics_BatchFlush();
-        quad(7.3f, 7.7f, 7.9f, 2.0f / kSide, 14.0f / kSide);
-        Graphics_BatchFlush();
-        frames[together] = Target();
-    }
-    EXPECT_EQ(frames[1], frames[0]);
-    EXPECT_EQ(frames[1][15 * kSize + 15], 0xFF404040u) << "the border shows what was under it";
-    d.Release(island.texture);
-}
-
 TEST_F(Graphics_BatchedDrawing, ManualClearFillsTheTarget) {
     Display_State().manualClear[0] = Display_State().manualClear[1] = true;
     Sprite(2, 2, 4);

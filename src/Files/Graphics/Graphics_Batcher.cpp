@@ -12,10 +12,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 VertexFormatHooks Graphics_VertexFormatHooks;
 
 namespace {
@@ -68,30 +64,8 @@ VertexScan ScanVertices(const uint8_t *data, uint32_t count, uint32_t format, ui
     uint32_t offset = (format & VertexFVF::Normal) ? 24 : 12;
     bool textured = (format & VertexFVF::Tex1) != 0;
     uint32_t all = 0xFFFFFFFFu;
-    const uint8_t *at = data + offset, *end = at + size_t{count} * size;
-#if defined(__SSE2__)
-    // The coordinates as the low half of a register: a minimum, a maximum and a not-a-number test
-    // a vertex.
-    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY), unordered = _mm_setzero_ps();
-    for (; at < end; at += size) {
-        uint32_t colour;
-        std::memcpy(&colour, at, 4);
-        if (colour < 0xFF000000u)
-            return scan; // translucent somewhere
-        all &= colour;
-        if (textured) {
-            __m128 uv = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(at + 4)));
-            low = _mm_min_ps(low, uv), high = _mm_max_ps(high, uv);
-            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(uv, uv));
-        }
-    }
-    float lows[4], highs[4];
-    _mm_storeu_ps(lows, low), _mm_storeu_ps(highs, high);
-    scan.u0 = lows[0], scan.v0 = lows[1], scan.u1 = highs[0], scan.v1 = highs[1];
-    bool notNumbers = (_mm_movemask_ps(unordered) & 3) != 0;
-#else
-    bool notNumbers = false;
-    for (; at < end; at += size) {
+    bool unordered = false;
+    for (const uint8_t *at = data + offset, *end = at + size_t{count} * size; at < end; at += size) {
         uint32_t colour;
         std::memcpy(&colour, at, 4);
         if (colour < 0xFF000000u)
@@ -102,11 +76,10 @@ VertexScan ScanVertices(const uint8_t *data, uint32_t count, uint32_t format, ui
             std::memcpy(uv, at + 4, 8);
             scan.u0 = std::min(scan.u0, uv[0]), scan.v0 = std::min(scan.v0, uv[1]);
             scan.u1 = std::max(scan.u1, uv[0]), scan.v1 = std::max(scan.v1, uv[1]);
-            notNumbers |= std::isnan(uv[0]) || std::isnan(uv[1]);
+            unordered |= std::isnan(uv[0]) || std::isnan(uv[1]);
         }
     }
-#endif
-    if (notNumbers) // a coordinate that is not a number may sample anywhere
+    if (unordered) // a coordinate that is not a number may sample anywhere
         scan.u0 = scan.v0 = -INFINITY, scan.u1 = scan.v1 = INFINITY;
     scan.opaque = true;
     scan.white = all == 0xFFFFFFFFu;
