@@ -399,10 +399,6 @@ public:
     // From a caller that has read the vertices of its next DrawPrimitive: each one is opaque
     // white. A device may skip work with it; the pixels are the same either way.
     virtual void HintWhiteVertices() {}
-    // The same, for colours whose alpha is 255 and texture coordinates within [u0, u1] × [v0, v1].
-    virtual void HintOpaqueVertices(float u0, float v0, float u1, float v1) {
-        (void)u0, (void)v0, (void)u1, (void)v1;
-    }
     // Whether DrawPrimitiveUP with these arguments and the current states would write every pixel
     // of the whole current target from its own inputs alone, so that nothing the target held
     // before shows afterwards. False is always a safe answer.

@@ -202,7 +202,6 @@ DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t firstVertex, uin
     if (!m_targets[0])
         return DeviceResult::InvalidCall;
     ApplyState();
-    SetBlending(Rs(RenderState::AlphaBlendEnable) != 0 && !BlendLeavesSource());
     // Mesa's software renderer clips a draw that has one vertex off screen through a path whose
     // cost grows with the square of the draw's size, so long lists (a sprite batch) go in short
     // runs of whole primitives. Script programs get one draw: gl_PrimitiveID counts per draw.
@@ -220,8 +219,7 @@ DeviceResult CGLDevice::DrawArrays(PrimitiveType type, uint32_t firstVertex, uin
 }
 
 DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-    bool white = std::exchange(m_whiteVertices, false); // the hints are for this draw only
-    bool opaque = std::exchange(m_opaqueVertices, false);
+    bool white = std::exchange(m_whiteVertices, false); // the hint is for this draw only
     uint32_t count = PrimitiveType_VertexCount(type, primitiveCount);
     BufferObject *buffer = m_streamBuffer ? m_buffers.Find(m_streamBuffer) : nullptr;
     if (count == 0 || !buffer || buffer->locked || m_streamStride == 0)
@@ -233,9 +231,8 @@ DeviceResult CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, 
     if (!BindLayout(buffer->name, m_streamOffset, m_streamStride))
         return DeviceResult::InvalidCall;
     m_whiteVertices = white;
-    m_opaqueVertices = opaque;
     DeviceResult result = DrawArrays(type, startVertex, primitiveCount);
-    m_whiteVertices = m_opaqueVertices = false;
+    m_whiteVertices = false;
     return result;
 }
 
@@ -407,10 +404,8 @@ DeviceResult CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCo
     // The platform forgets the stream source after a draw from user memory.
     SetStreamSource(0, HostVertexBuffer::None, 0, 0);
     m_whiteVertices = WhiteVertices(vertices, count, stride);
-    m_opaqueVertices =
-        Rs(RenderState::AlphaBlendEnable) != 0 && OpaqueVertices(vertices, count, stride, m_uvBounds);
     DeviceResult result = DrawArrays(type, static_cast<uint32_t>(position / stride), primitiveCount);
-    m_whiteVertices = m_opaqueVertices = false;
+    m_whiteVertices = false;
     return result;
 }
 
@@ -430,87 +425,6 @@ bool CGLDevice::WhiteVertices(const void *vertices, uint32_t count, uint32_t str
             return false;
     }
     return true;
-}
-
-// Whether every vertex of a flexible-format draw has colour alpha 255; gives the bounds of its
-// texture coordinates when it has them.
-bool CGLDevice::OpaqueVertices(const void *vertices, uint32_t count, uint32_t stride,
-                               std::array<float, 4> &bounds) const {
-    if (m_useDecl || !(m_fvf & VertexFVF::Diffuse))
-        return false;
-    uint32_t offset = (m_fvf & VertexFVF::Xyz) ? 12 : (m_fvf & VertexFVF::XyzRhw) ? 16 : 0;
-    offset += (m_fvf & VertexFVF::Normal) ? 12 : 0;
-    bool textured = (m_fvf & VertexFVF::Tex1) != 0;
-    if (offset + (textured ? 12 : 4) > stride) // the layout wants more than a vertex holds
-        return false;
-    const uint8_t *at = static_cast<const uint8_t *>(vertices) + offset;
-    float uv[2] = {0, 0};
-    bounds = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (uint32_t i = 0; i < count; i++, at += stride) {
-        if (at[3] != 255)
-            return false;
-        if (textured) {
-            std::memcpy(uv, at + 4, 8);
-            if (std::isnan(uv[0]) || std::isnan(uv[1])) { // may sample anywhere
-                bounds = {-INFINITY, -INFINITY, INFINITY, INFINITY};
-                textured = false;
-                continue;
-            }
-            bounds = {std::min(bounds[0], uv[0]), std::min(bounds[1], uv[1]), std::max(bounds[2], uv[0]),
-                      std::max(bounds[3], uv[1])};
-        }
-    }
-    return true;
-}
-
-// Whether blending could change no pixel of the draw under way: the colour it writes is opaque
-// everywhere, and the blend takes the source as it is when the source alpha is 1 (source alpha
-// or one, over inverse source alpha or zero, added). The fixed program's alpha is then the vertex
-// alpha times stage 0's texel alpha; the texels the draw can sample (those its coordinate bounds
-// reach and one further each way, for filtering and rounding; all of them without bounds) are
-// looked up in the texture's opaque bits.
-bool CGLDevice::BlendLeavesSource() {
-    if (m_program != 0 || (m_vertexColour && !m_opaqueVertices) || Rs(RenderState::Lighting) != 0 ||
-        Rs(RenderState::BlendOp) != static_cast<uint32_t>(BlendOp::Add))
-        return false;
-    auto is = [&](RenderState state, auto value) { return Rs(state) == static_cast<uint32_t>(value); };
-    bool over =
-        is(RenderState::SrcBlend, BlendFactor::BothSrcAlpha) ||
-        ((is(RenderState::SrcBlend, BlendFactor::SrcAlpha) || is(RenderState::SrcBlend, BlendFactor::One)) &&
-         (is(RenderState::DestBlend, BlendFactor::InvSrcAlpha) ||
-          is(RenderState::DestBlend, BlendFactor::Zero)));
-    const auto &stage = m_stageStates[0];
-    auto diffuse = [](uint32_t arg) {
-        return arg == static_cast<uint32_t>(TextureArg::Diffuse) ||
-               arg == static_cast<uint32_t>(TextureArg::Current);
-    };
-    bool alphaModulates = stage[4] == static_cast<uint32_t>(TextureOp::Modulate) &&
-                          stage[5] == static_cast<uint32_t>(TextureArg::Texture) && diffuse(stage[6]);
-    if (!over || !alphaModulates)
-        return false;
-    TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;
-    if (!texture || !texture->name)
-        return true; // the vertex alpha alone
-    if (texture->opaque.empty())
-        return false;
-    auto range = [](float low, float high, uint32_t size, uint32_t &first, uint32_t &last) {
-        double a = std::floor(double(low) * size) - 1, b = std::floor(double(high) * size) + 1;
-        if (a >= 0 && a <= b && b <= double(size) - 1) {
-            first = static_cast<uint32_t>(a), last = static_cast<uint32_t>(b);
-        } else { // past an edge, where wrapping or clamping reaches further, or no bounds
-            first = 0, last = size - 1;
-        }
-    };
-    uint32_t x0 = 0, x1 = texture->width - 1, y0 = 0, y1 = texture->height - 1;
-    if (m_opaqueVertices && !m_useDecl && (m_fvf & VertexFVF::Tex1)) {
-        range(m_uvBounds[0], m_uvBounds[2], texture->width, x0, x1);
-        range(m_uvBounds[1], m_uvBounds[3], texture->height, y0, y1);
-    }
-    if (x0 != 0 || y0 != 0 || x1 != texture->width - 1 || y1 != texture->height - 1)
-        return TexelsOpaque(*texture, x0, y0, x1, y1);
-    if (texture->wholeOpaque < 0) // a large texture takes a while: asked once until it changes
-        texture->wholeOpaque = TexelsOpaque(*texture, x0, y0, x1, y1);
-    return texture->wholeOpaque != 0;
 }
 
 } // namespace HostGL

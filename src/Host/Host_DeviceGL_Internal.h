@@ -72,18 +72,7 @@ struct TextureObject {
     // managed pool's system copy, kept as the platform keeps one. Targets are never known.
     bool untouched = true;
     std::vector<uint8_t> mirror;
-    // Which texels are opaque (alpha 255), one bit each in rows of whole 64-bit words, kept for
-    // A8R8G8B8 textures whose every write came from memory; empty when none is known (all of an
-    // untouched texture is transparent). A draw that samples only opaque texels needs no blending.
-    std::vector<uint64_t> opaque;
-    int8_t wholeOpaque = -1; // every texel opaque: 1 or 0 once asked, -1 before
 };
-
-// Records which texels of a rectangle of A8R8G8B8 pixels (rows `pitch` bytes apart) are opaque.
-void MarkOpaque(TextureObject &texture, const void *pixels, size_t pitch, uint32_t left, uint32_t top,
-                uint32_t width, uint32_t height);
-// Whether every texel of columns x0..x1 and rows y0..y1 (inclusive, inside the texture) is opaque.
-bool TexelsOpaque(const TextureObject &texture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
 
 struct SurfaceObject {
     enum class Kind { TextureLevel, Colour, DepthStencil };
@@ -333,10 +322,6 @@ public:
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                  uint32_t stride) override;
     void HintWhiteVertices() override { m_whiteVertices = true; }
-    void HintOpaqueVertices(float u0, float v0, float u1, float v1) override {
-        m_opaqueVertices = true;
-        m_uvBounds = {u0, v0, u1, v1};
-    }
     bool DrawOverwritesTarget(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                               uint32_t stride) override;
 
@@ -384,14 +369,6 @@ private:
     void ForgetLayouts(uint32_t layoutKey, GLuint buffer);
     DeviceResult DrawArrays(PrimitiveType type, uint32_t firstVertex, uint32_t primitiveCount);
     bool WhiteVertices(const void *vertices, uint32_t count, uint32_t stride) const;
-    bool OpaqueVertices(const void *vertices, uint32_t count, uint32_t stride,
-                        std::array<float, 4> &bounds) const;
-    bool BlendLeavesSource();
-    void SetBlending(bool on) {
-        if (on != m_glBlend)
-            on ? m_gl.Enable(GL_BLEND) : m_gl.Disable(GL_BLEND);
-        m_glBlend = on;
-    }
     bool CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride);
     bool StatesOverwrite(const SurfaceObject &target) const;
     struct QuadCorner {
@@ -410,19 +387,7 @@ private:
             texture->untouched = false;
             texture->mirror.clear();
             texture->mirror.shrink_to_fit();
-            texture->opaque.clear();
-            texture->opaque.shrink_to_fit();
-            texture->wholeOpaque = -1;
         }
-    }
-    // Whether a level of the texture is a current target, which any draw may change.
-    bool IsTarget(uint32_t texture) {
-        for (uint32_t id : m_targets) {
-            const SurfaceObject *surface = id ? m_surfaces.Find(id) : nullptr;
-            if (surface && surface->kind == SurfaceObject::Kind::TextureLevel && surface->texture == texture)
-                return true;
-        }
-        return false;
     }
     bool ContentsKnown(const TextureObject &texture) const {
         return !(texture.usage & ResourceUsage::RenderTarget) &&
@@ -485,11 +450,6 @@ private:
     uint32_t m_dirtyTextures = 0xFFFF;
     bool m_vertexColour = false, m_pretransformed = false;
     bool m_whiteVertices = false; // for the draw under way: every vertex colour is opaque white
-    // For the draw under way: every vertex colour has alpha 255, texture coordinates within
-    // m_uvBounds (u0, v0, u1, v1).
-    bool m_opaqueVertices = false;
-    std::array<float, 4> m_uvBounds{};
-    bool m_glBlend = false; // GL's blending switch
     // Reused by the constant setters, which then allocate only when a larger set first arrives.
     std::vector<float> m_constantRegisters, m_constantFloats;
     std::vector<GLint> m_constantInts;

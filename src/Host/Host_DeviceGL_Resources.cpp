@@ -6,72 +6,7 @@
 #include <cmath>
 #include <iterator>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace HostGL {
-
-namespace {
-
-// Bit i set when pixel i of `count` (at most 64) A8R8G8B8 pixels has alpha 255.
-uint64_t OpaqueBits(const uint8_t *pixels, uint32_t count) {
-    uint64_t bits = 0;
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= count; i += 4) {
-        __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + size_t{i} * 4));
-        __m128i full = _mm_cmpeq_epi32(_mm_and_si128(four, alpha), alpha);
-        bits |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(full)))) << i;
-    }
-#endif
-    for (; i < count; i++)
-        bits |= uint64_t(pixels[size_t{i} * 4 + 3] == 255) << i;
-    return bits;
-}
-
-// Bits first..first + count - 1 of a word (count 1 to 64).
-uint64_t BitSpan(uint32_t first, uint32_t count) {
-    return (count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1)) << first;
-}
-
-} // namespace
-
-void MarkOpaque(TextureObject &texture, const void *pixels, size_t pitch, uint32_t left, uint32_t top,
-                uint32_t width, uint32_t height) {
-    size_t words = (size_t{texture.width} + 63) / 64;
-    if (texture.opaque.empty())
-        texture.opaque.assign(words * texture.height, 0);
-    texture.wholeOpaque = -1;
-    for (uint32_t y = 0; y < height; y++) {
-        const uint8_t *row = static_cast<const uint8_t *>(pixels) + y * pitch;
-        uint64_t *bits = &texture.opaque[(top + y) * words];
-        for (uint32_t x = left; x < left + width;) {
-            uint32_t first = x & 63, count = std::min(64 - first, left + width - x);
-            uint64_t span = BitSpan(first, count);
-            bits[x / 64] = (bits[x / 64] & ~span) | (OpaqueBits(row + size_t{x - left} * 4, count) << first);
-            x += count;
-        }
-    }
-}
-
-bool TexelsOpaque(const TextureObject &texture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    size_t words = (size_t{texture.width} + 63) / 64;
-    if (texture.opaque.size() != words * texture.height || x1 >= texture.width || y1 >= texture.height)
-        return false;
-    for (uint32_t y = y0; y <= y1; y++) {
-        const uint64_t *bits = &texture.opaque[y * words];
-        for (uint32_t x = x0; x <= x1;) {
-            uint32_t first = x & 63, count = std::min(64 - first, x1 + 1 - x);
-            uint64_t span = BitSpan(first, count);
-            if ((bits[x / 64] & span) != span)
-                return false;
-            x += count;
-        }
-    }
-    return true;
-}
 
 bool ColourFormat(PixelFormat format, ColourFormatGL &out) {
     switch (format) {
@@ -272,11 +207,6 @@ DeviceResult CGLDevice::UnlockRect(HostTexture texture, uint32_t level) {
     m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, gl.format,
                        gl.type, object->staging.data());
     m_dirtyTextures |= 1;
-    if (object->format == PixelFormat::A8R8G8B8 && (object->untouched || !object->opaque.empty()) &&
-        !IsTarget(static_cast<uint32_t>(texture)))
-        MarkOpaque(*object, object->staging.data(), size_t(r.right - r.left) * 4,
-                   static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
-                   static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top));
     if (object->pool == MemoryPool::Managed && !(object->usage & ResourceUsage::RenderTarget) &&
         (object->untouched || !object->mirror.empty())) {
         uint32_t bytes = PixelFormat_Bytes(object->format), w = static_cast<uint32_t>(r.right - r.left);
@@ -311,8 +241,6 @@ DeviceResult CGLDevice::UpdateTexture(HostTexture source, HostTexture destinatio
                        static_cast<GLsizei>(to->height), gl.format, gl.type, from->system.data());
     m_dirtyTextures |= 1;
     to->untouched = false;
-    if (to->format == PixelFormat::A8R8G8B8 && !IsTarget(static_cast<uint32_t>(destination)))
-        MarkOpaque(*to, from->system.data(), size_t{to->width} * 4, 0, 0, to->width, to->height);
     if (to->pool == MemoryPool::Managed && !(to->usage & ResourceUsage::RenderTarget))
         to->mirror = from->system;
     return DeviceResult::Ok;
@@ -337,8 +265,6 @@ DeviceResult CGLDevice::WriteTexture(HostTexture texture, const void *pixels, ui
     m_gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     m_dirtyTextures |= 1;
     object->untouched = false;
-    if (object->format == PixelFormat::A8R8G8B8 && !IsTarget(static_cast<uint32_t>(texture)))
-        MarkOpaque(*object, pixels, pitch, 0, 0, width, height);
     return DeviceResult::Ok;
 }
 

@@ -130,7 +130,10 @@ void CGLDevice::ApplyState() {
         m_gl.DepthRange(m_viewport.minZ, m_viewport.maxZ);
     }
     if (m_dirty & Dirty::Blend) {
-        SetBlending(Rs(RenderState::AlphaBlendEnable) != 0); // a draw may still turn it off
+        if (Rs(RenderState::AlphaBlendEnable))
+            m_gl.Enable(GL_BLEND);
+        else
+            m_gl.Disable(GL_BLEND);
         uint32_t src = Rs(RenderState::SrcBlend), dst = Rs(RenderState::DestBlend);
         if (src == static_cast<uint32_t>(BlendFactor::BothSrcAlpha))
             dst = static_cast<uint32_t>(BlendFactor::InvSrcAlpha);

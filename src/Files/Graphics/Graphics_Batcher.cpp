@@ -7,7 +7,6 @@
 #include "Files/Graphics/Graphics_RenderState.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -48,42 +47,19 @@ void FatalBufferError() {
     Graphics_Platform().exitProcess(-1);
 }
 
-// What a batch still in locked memory tells the device, from one pass over memory just written:
-// whether every vertex is opaque white (most sprites are: the device may then leave the colour
-// out of every pixel), or at least opaque, and where its texture coordinates lie (the device may
-// then leave out blending that cannot change a pixel).
-struct VertexScan {
-    bool white = false, opaque = false;
-    float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
-};
-
-VertexScan ScanVertices(const uint8_t *data, uint32_t count, uint32_t format, uint32_t size) {
-    VertexScan scan;
+// Whether every vertex of a batch still in locked memory is opaque white (most sprites are):
+// the device may then leave the colour out of every pixel. One pass over memory just written.
+bool AllWhite(const uint8_t *data, uint32_t count, uint32_t format, uint32_t size) {
     if ((format & VertexFormat_IdBit) || !(format & VertexFVF::Diffuse) || !(format & VertexFVF::Xyz))
-        return scan;
+        return false;
     uint32_t offset = (format & VertexFVF::Normal) ? 24 : 12;
-    bool textured = (format & VertexFVF::Tex1) != 0;
-    uint32_t all = 0xFFFFFFFFu;
-    bool unordered = false;
     for (const uint8_t *at = data + offset, *end = at + size_t{count} * size; at < end; at += size) {
         uint32_t colour;
         std::memcpy(&colour, at, 4);
-        if (colour < 0xFF000000u)
-            return scan; // translucent somewhere
-        all &= colour;
-        if (textured) {
-            float uv[2];
-            std::memcpy(uv, at + 4, 8);
-            scan.u0 = std::min(scan.u0, uv[0]), scan.v0 = std::min(scan.v0, uv[1]);
-            scan.u1 = std::max(scan.u1, uv[0]), scan.v1 = std::max(scan.v1, uv[1]);
-            unordered |= std::isnan(uv[0]) || std::isnan(uv[1]);
-        }
+        if (colour != 0xFFFFFFFFu)
+            return false;
     }
-    if (unordered) // a coordinate that is not a number may sample anywhere
-        scan.u0 = scan.v0 = -INFINITY, scan.u1 = scan.v1 = INFINITY;
-    scan.opaque = true;
-    scan.white = all == 0xFFFFFFFFu;
-    return scan;
+    return true;
 }
 
 void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
@@ -113,13 +89,8 @@ void DrawRecord(uint32_t type, uint32_t count, VertexBufferRecord *record) {
     if (count < 1 || static_cast<int32_t>(primitives) < 1)
         return;
     IHostDevice &d = *g_GraphicsDevice;
-    if (record->data) {
-        VertexScan scan = ScanVertices(record->data, count, record->format, record->vertexSize);
-        if (scan.white)
-            d.HintWhiteVertices();
-        if (scan.opaque)
-            d.HintOpaqueVertices(scan.u0, scan.v0, scan.u1, scan.v1);
-    }
+    if (record->data && AllWhite(record->data, count, record->format, record->vertexSize))
+        d.HintWhiteVertices();
     VertexBuffer_Unlock(record);
     if (record->format & VertexFormat_IdBit) {
         d.SetFVF(0);
