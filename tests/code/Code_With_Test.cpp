@@ -113,8 +113,8 @@ TEST_F(CodeWithTest, LeavingEarlyFreesTheListAndRestoresSelf) {
         "with (all) { global.k += 1; if (global.k == 2) exit; }",
         "with (all) { global.k += 1; if (global.k == 2) return 3; }",
         "with (all) { with (all) { global.k += 1; if (global.k == 2) break; } break; } mark = 1;",
-        "repeat (2) with (all) { switch (global.k) { case 9: continue; default: global.k += 1; } "
-        "if (global.k == 2) break; }",
+        ("repeat (2) with (all) { switch (global.k) { case 9: continue; default: global.k += 1; } "
+         "if (global.k == 2) break; }"),
         "with (all) { global.k += 1; var a; a[0] = 1; if (global.k == 2) b = a[5]; }",
     };
     for (const bool useVM : {true, false}) {

@@ -254,7 +254,9 @@ Client g_client;
 Friends g_friends;
 Utils g_utils;
 User g_user;
+#ifndef FAKE_STEAM_PARTIAL // the partial library lacks the screenshots interface
 Screenshots g_screenshots;
+#endif
 RemoteStorage g_storage;
 UserStats g_stats;
 
