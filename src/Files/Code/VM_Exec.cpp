@@ -1357,10 +1357,9 @@ uint8_t *Loop(VMState &s) {
         quickSteps = quickCode->steps.data();
     };
     takeQuick(s);
-    // A run's state: its top entry in `acc`, the entries below in `quickStack`.
+    // A run's state: its top entry in `acc`, the entries below in `quickStack` (VMQuickStep::depth).
     const VMQuickStep *step = nullptr;
     double quickStack[kVMQuickDepth];
-    double *quickTop = quickStack; // the next free place
     double acc = 0, left = 0, right = 0;
     const ScriptValue *quickValue = nullptr;
     VMInstruction in{};
@@ -1558,7 +1557,6 @@ push:
         assert(following >= 4);
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
             step = quickSteps + quickAt[pc >> 2] - 1;
-            quickTop = quickStack;
             if (step->unit != nullptr && VM_QuickUnitReady(*step->unit, places, locals)) {
                 IndexFailure.flag = 0;
                 goto *kQuickUnitSteps[size_t(step->op)];

@@ -2,6 +2,7 @@
 #include "Files/Code/VM_Quick.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 
@@ -64,6 +65,7 @@ public:
                 m_out.steps.back().end = pc;
                 m_lowest = lowestBefore; // before the operator that leaves the run's value alone
                 Shorten(firstStep);
+                SetDepths(firstStep);
                 return true;
             }
             lowestBefore = m_lowest;
@@ -75,6 +77,45 @@ public:
     }
 
 private:
+    // Each step's VMQuickStep::depth, as the steps move acc below them and take it back.
+    void SetDepths(size_t first) {
+        uint8_t depth = 0;
+        for (size_t i = first; i < m_out.steps.size(); ++i) {
+            VMQuickStep &step = m_out.steps[i];
+            step.depth = depth;
+            switch (step.op) {
+            case VMQuickOp::Load:
+            case VMQuickOp::LoadInt:
+            case VMQuickOp::LoadElementAt:
+            case VMQuickOp::Constant:
+            case VMQuickOp::AddPair:
+            case VMQuickOp::SubPair:
+            case VMQuickOp::MulPair:
+            case VMQuickOp::DivPair:
+            case VMQuickOp::ModPair:
+            case VMQuickOp::ComparePair:
+                ++depth;
+                break;
+            case VMQuickOp::LoadElement:
+            case VMQuickOp::AddStack:
+            case VMQuickOp::SubStack:
+            case VMQuickOp::MulStack:
+            case VMQuickOp::DivStack:
+            case VMQuickOp::ModStack:
+            case VMQuickOp::CompareStack:
+            case VMQuickOp::IntAddStack:
+            case VMQuickOp::IntSubStack:
+            case VMQuickOp::IntMulStack:
+                assert(depth > 0);
+                --depth;
+                break;
+            default:
+                break;
+            }
+            assert(depth <= kVMQuickDepth);
+        }
+    }
+
     // `x op= expression`: push.v x first, x op the expression, pop.v into x. The run reads x
     // where the operator needs it (nothing in a run writes before its end), so that the
     // expression starts in acc. Three steps of a loop's shapes become one.

@@ -143,6 +143,9 @@ struct VMQuickStep {
     // that run, and the b's destination (jumpTo).
     const VMQuickStep *jumpRun;
     uint32_t jumpTo;
+    // The doubles the run holds below acc as the step starts: where a push puts acc. Known when
+    // decoded, so the steps keep no stack pointer of their own.
+    uint8_t depth;
     const VMQuickUnit *unit; // a run's first step: its unit, or null
     double value;            // the constant
     double testValue;        // LoopConst's comparison's constant
