@@ -388,7 +388,7 @@ TEST_F(VM_Execute_Call, AnOverflowNamesTheScriptWhoseInstructionFoundItFull) {
         };
         Asm ping, pong, leaf;
         if (withLeaf)
-            ping.PushV(VMTarget_Self, argument0).Call(1, leafId).Popz(VMType_Variable);
+            gap(ping.PushV(VMTarget_Self, argument0)).Call(1, leafId).Popz(VMType_Variable);
         for (Asm *body : {&ping, &pong}) {
             body->PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
             gap(*body).Call(1, body == &ping ? pongId : pingId).Ret();

@@ -1573,6 +1573,16 @@ push:
                         }
                         VM_NEXT();
                     }
+                } else if ((second.word >> 16) == (uint32_t(VMOp_Call) << 8 | VMType_Int)) {
+                    // `f(x)`: the call case at once, as after a constant's operator above.
+                    sp = PushReal(sp, quickValue->real);
+                    if (uintptr_t(sp) >= stackReserve) {
+                        in = second;
+                        next = code + pc + 4;
+                        following = codeSize - pc - 4;
+                        goto callInt;
+                    }
+                    VM_NEXT();
                 } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
                            codeSize - pc >= 12) {
                     const VMInstruction op{VM_ReadWord(code + pc + 8)};
