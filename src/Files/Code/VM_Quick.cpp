@@ -423,7 +423,8 @@ private:
 
 namespace {
 
-// Each run's last step learns the runs it leads into, and runs so linked form units.
+// Each run's last step learns the runs it leads into, and runs so linked form units; a run that
+// leads into none is a unit of its own.
 void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     std::vector<uint32_t> firsts; // each run's first step
     for (uint32_t at = 0; at < size / 4; ++at)
@@ -444,7 +445,6 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
             run = root[run] = root[root[run]];
         return run;
     };
-    std::vector<bool> linked(quick.steps.size(), false);
     for (uint32_t first : firsts) {
         VMQuickStep &last = quick.steps[lastOf(first)];
         const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
@@ -467,14 +467,11 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
             if (next == 0)
                 continue;
             root[find(first)] = find(next - 1);
-            linked[first] = linked[next - 1] = true;
         }
     }
     // A unit's locals taken as reals, each once.
     std::vector<std::vector<uint32_t>> slotsOf(quick.steps.size());
     for (uint32_t first : firsts) {
-        if (!linked[first])
-            continue;
         std::vector<uint32_t> &slots = slotsOf[find(first)];
         const auto take = [&slots](uint32_t slot) {
             if (std::find(slots.begin(), slots.end(), slot) == slots.end())
@@ -497,7 +494,7 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     std::vector<uint32_t> unitOf(quick.steps.size(), 0); // index + 1
     for (uint32_t first : firsts) {
         const uint32_t top = find(first);
-        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
+        if (slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
             continue;
         VMQuickUnit unit;
         for (uint32_t slot : slotsOf[top])
@@ -506,7 +503,7 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
         unitOf[top] = uint32_t(quick.units.size());
     }
     for (uint32_t first : firsts)
-        if (linked[first] && unitOf[find(first)] != 0)
+        if (unitOf[find(first)] != 0)
             quick.steps[first].unit = &quick.units[unitOf[find(first)] - 1];
 }
 

@@ -103,9 +103,10 @@ constexpr bool VM_QuickOpsInOrder() {
 }
 static_assert(VM_QuickOpsInOrder());
 
-// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
-// the unit takes as a real holds one, the unit's steps read and write them without checks: only
-// steps run until the unit is left, and they store nothing but reals into those locals.
+// Runs that lead into each other (a loop's test, body and step) form a unit; a run that leads
+// into no other is a unit alone. Once every local the unit takes as a real holds one, the unit's
+// steps read and write them without checks: only steps run until the unit is left, and they
+// store nothing but reals into those locals.
 struct VMQuickUnit {
     struct Local {
         uint32_t slot; // among VMQuickCode::slotIds
