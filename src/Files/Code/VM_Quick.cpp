@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -590,8 +591,16 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
                          : step.testOpcode == VMOp_Sge ? 2
                          : step.testOpcode == VMOp_Sgt ? 3
                                                        : -1;
-        if (form >= 0)
-            step.op = VMQuickOp(uint8_t(first) + form);
+        // Those forms add: a sub adds the negated constant, as IEEE arithmetic defines it. A mul,
+        // and a sub of a NaN (whose sign the negation would turn), stay with the general step.
+        const bool adds = step.opcode == VMOp_Add || (step.opcode == VMOp_Sub && !std::isnan(step.value));
+        if (form < 0 || !adds)
+            continue;
+        if (step.opcode == VMOp_Sub) {
+            step.opcode = VMOp_Add;
+            step.value = -step.value;
+        }
+        step.op = VMQuickOp(uint8_t(first) + form);
     }
     static uint64_t serials = 0;
     quick->serial = ++serials;
