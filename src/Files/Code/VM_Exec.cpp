@@ -1493,6 +1493,7 @@ push:
     case VMType_Variable: {
         assert(following >= 4);
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
+        runAt:
             step = quickSteps + quickAt[pc >> 2] - 1;
             if (step->unit != nullptr && VM_QuickUnitReady(*step->unit, places, locals)) {
                 IndexFailure.flag = 0;
@@ -1817,6 +1818,11 @@ retWhole : {
         // result mostly goes on into an expression).
         if (value.kind == kKindReal && codeSize - pc >= 8 && code[pc + 3] == VMOp_Pop)
             VM_THEN_POP_LOCAL();
+        // A decoded run next (after `x = f(...)`, a loop's step) is entered at once, as the next
+        // word's fetch and the push case would enter it.
+        if (quickAt != nullptr && codeSize - pc >= 4 && uintptr_t(sp) >= stackReserve &&
+            quickAt[pc >> 2] != 0)
+            goto runAt;
     } else if (quickAt != nullptr) {
         takePlaces(s.locals);
     }
