@@ -17,10 +17,11 @@ struct VMState;
 // entry, so deep recursion costs linear time.
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: a run whose value stack would pass 4 MB (some 70000 nested script calls of one
-// argument) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
-// 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
-constexpr uint32_t kVMStackLimit = 4u << 20;
+// Decided here: a run whose value stack would pass 6 MB (some 87000 nested script calls of one
+// argument, a frame's 48-byte header and the argument each; some 130000 of none) is abandoned
+// with the "Stack overflow..." report, and so is a run nested deeper than 256 runs (builtins that
+// run code, each on the machine stack) instead of exhausting that stack.
+constexpr uint32_t kVMStackLimit = 6u << 20;
 constexpr int kVMMaxNestedRuns = 256;
 
 extern int32_t VM_ArgumentCount; // argument_count of the running script call
