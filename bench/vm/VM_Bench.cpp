@@ -136,7 +136,7 @@ const std::vector<Program> kPrograms = {
 
 // The argument variables that the runner's built-in variables give scripts.
 template <int Slot> bool GetArgumentSlot(CInstance *, int, ScriptValue &out) {
-    ScriptValue_Copy(&out, &ArgumentSlots[Slot]);
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(Slot));
     return true;
 }
 template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Slots...>) {

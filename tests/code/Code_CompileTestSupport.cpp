@@ -98,7 +98,7 @@ void ShowDebugMessage(ScriptValue &, CInstance *, CInstance *, int, ScriptValue 
 
 // The argument variables of scripts, as the runner's built-in variables give them.
 template <int Slot> bool GetArgumentSlot(CInstance *, int, ScriptValue &out) {
-    ScriptValue_Copy(&out, &ArgumentSlots[Slot]);
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(Slot));
     return true;
 }
 template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Slots...>) {
@@ -109,7 +109,7 @@ template <int... Slots> void RegisterArgumentSlots(std::integer_sequence<int, Sl
 bool GetArgument(CInstance *, int index, ScriptValue &out) {
     if (index < 0 || index >= VM_ArgumentCount)
         return false;
-    ScriptValue_Copy(&out, &ArgumentSlots[index]);
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(index));
     return true;
 }
 bool GetArgumentCount(CInstance *, int, ScriptValue &out) {

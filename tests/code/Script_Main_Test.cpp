@@ -198,6 +198,34 @@ TEST_F(Script_PerformTest, EachCallOfARecursionHasItsOwnLocals) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// `x = f(x)` in a loop: a real result goes into the caller's local and the decoded run after it
+// (the loop's step, `t += s`) is entered straight from the return; the same with the runs off,
+// and a text result, which takes the instructions.
+TEST_F(Script_PerformTest, ARunAfterAStoredResultGoesOnFromTheReturn) {
+    for (bool quick : {true, false}) {
+        VM_QuickRuns = quick;
+        ASSERT_TRUE(Load(
+            {Source("add1", "return argument0 + 1;"), Source("twice", "return argument0 + argument0;")}));
+        ASSERT_TRUE(Script_Prepare());
+        for (const auto &[text, expected] : {
+                 std::pair{"var i, s; s = 0; for (i = 0; i < 50; i += 1) s = add1(s); return s;", "50"},
+                 std::pair{"var i, s, t; s = 1; t = 0; for (i = 0; i < 20; i += 1) { s = add1(s); t += s; } "
+                           "return t * 100 + i;",
+                           "23020"},
+                 std::pair{"var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s = twice(s + \"a\"); return s;",
+                           "\"aaaaaaaaaaaaaa\""},
+             }) {
+            std::unique_ptr<CCode> call = Compile(text);
+            ASSERT_TRUE(call);
+            ScriptValue result = Run(*call);
+            EXPECT_EQ(ValueText(result), expected) << text << " " << quick;
+            ScriptValue_Free(&result);
+        }
+    }
+    VM_QuickRuns = true;
+    EXPECT_TRUE(Errors().empty());
+}
+
 // argumentN holding a real is read by the loop itself, alone and as the first operand of a
 // fused operator; texts go through the getter. Both give the same results.
 TEST_F(Script_PerformTest, ArgumentReadsOfEveryKindGiveTheirValues) {

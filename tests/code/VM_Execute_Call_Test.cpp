@@ -19,10 +19,10 @@ struct Snapshot {
 std::vector<Snapshot> g_snapshots;
 
 void SnapshotArguments(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {
-    const ScriptValue &first = ArgumentSlots[0];
+    const ScriptValue &first = VM_ArgumentSlot(0);
     g_snapshots.push_back({VM_ArgumentCount,
                            ScriptValue_Kind(first) == kKindString ? first.string : std::to_string(first.real),
-                           ArgumentSlots[1].real});
+                           VM_ArgumentSlot(1).real});
 }
 
 void Subtract(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptValue *args) {
@@ -30,7 +30,7 @@ void Subtract(ScriptValue &result, CInstance *, CInstance *, int argc, ScriptVal
 }
 
 bool ReadArgument0(CInstance *, int, ScriptValue &out) {
-    ScriptValue_Copy(&out, &ArgumentSlots[0]);
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(0));
     return true;
 }
 
@@ -123,6 +123,61 @@ TEST_F(VM_Execute_Call, RecursesFiveThousandDeep) {
     ArgumentSlots[0] = ScriptValue_MakeReal(-3);
     EXPECT_EQ(RunReal(code), 5000.0);
     EXPECT_EQ(ArgumentSlots[0].real, -3.0);
+    EXPECT_TRUE(errors.empty());
+}
+
+template <int Slot> bool ReadArgumentSlot(CInstance *, int, ScriptValue &out) {
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(Slot));
+    return true;
+}
+bool ReadArgumentCount(CInstance *, int, ScriptValue &out) {
+    out = ScriptValue_MakeReal(VM_ArgumentCount);
+    return true;
+}
+
+// A call's arguments are read where its caller pushed them: each level of a recursion deep
+// enough to move the stack into a larger block reads its own after the call below it returns,
+// by the loop's read and by the getter; a call of more than 16 (malformed code) gets the first 16.
+TEST_F(VM_Execute_Call, ArgumentsAreReadWhereTheCallerPushedThem) {
+    Variable_RegisterBuiltin("argument0", ReadArgumentSlot<0>, nullptr, &ArgumentSlots[0]);
+    Variable_RegisterBuiltin("argument15", ReadArgumentSlot<15>, nullptr, &ArgumentSlots[15]);
+    Variable_RegisterBuiltin("first", ReadArgumentSlot<0>, nullptr); // through the getter
+    Variable_RegisterBuiltin("argument_count", ReadArgumentCount, nullptr);
+    const int argument0 = Variable_FindBuiltin("argument0");
+    const int argument15 = Variable_FindBuiltin("argument15");
+    const int first = Variable_FindBuiltin("first");
+    const int count = Variable_FindBuiltin("argument_count");
+
+    // sum(n): if (n > 0) return sum(n - 1) + argument0 + first; return 0;
+    Asm sum;
+    uint32_t base = 0;
+    sum.PushV(VMTarget_Self, argument0)
+        .PushE(0)
+        .Op(VMOp_Sgt, VMType_Int, VMType_Variable)
+        .BranchForward(VMOp_Bf, base);
+    sum.PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
+    sum.Call(1, VM_ScriptIdBase)
+        .PushV(VMTarget_Self, argument0)
+        .Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    sum.PushV(VMTarget_Self, first).Op(VMOp_Add, VMType_Variable, VMType_Variable).Ret();
+    sum.Bind(base);
+    sum.PushReal(0).Ret();
+    const int sumId = AddScript(sum, "sum");
+    Asm deep;
+    deep.PushReal(3000).Call(1, sumId);
+    EXPECT_EQ(RunReal(deep), 3000.0 * 3001);
+
+    Asm ends; // ends(...): return argument0 + argument15 + argument_count
+    ends.PushV(VMTarget_Self, argument0).PushV(VMTarget_Self, argument15);
+    ends.Op(VMOp_Add, VMType_Variable, VMType_Variable).PushV(VMTarget_Self, count);
+    ends.Op(VMOp_Add, VMType_Variable, VMType_Variable).Ret();
+    const int endsId = AddScript(ends, "ends");
+    Asm many; // 1000 + ends(1, 2, ..., 18)
+    many.PushReal(1000);
+    for (int16_t value = 18; value >= 1; --value)
+        many.PushReal(value);
+    many.Call(18, endsId).Op(VMOp_Add, VMType_Variable, VMType_Variable);
+    EXPECT_EQ(RunReal(many), 1000.0 + 1 + 16 + 16);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -255,13 +310,12 @@ TEST_F(VM_Execute_Call, AReturnRightAfterItsOperatorReturnsAsItself) {
 }
 
 bool WriteArgument3(CInstance *, int, const ScriptValue &value) {
-    ScriptValue_Copy(&ArgumentSlots[3], &value);
+    ScriptValue_Copy(VM_ArgumentSlotForWrite(3), &value);
     return true;
 }
 
-// Calls and returns skip the scan of the slots while nothing but the interpreter wrote them; a
-// setter that writes one past the arguments must still have it released and the caller's
-// slots, set from outside the run, come back.
+// A setter that writes a slot past a call's arguments moves them into a block of every slot: the
+// return must release it, and the caller's slots, set from outside the run, come back.
 TEST_F(VM_Execute_Call, SlotsWrittenPastTheArgumentsAreGivenBack) {
     Variable_RegisterBuiltin("argument0", ReadArgument0, nullptr);
     Variable_RegisterBuiltin("argument3", ReadArgument0, WriteArgument3);
@@ -334,7 +388,7 @@ TEST_F(VM_Execute_Call, AnOverflowNamesTheScriptWhoseInstructionFoundItFull) {
         };
         Asm ping, pong, leaf;
         if (withLeaf)
-            ping.PushV(VMTarget_Self, argument0).Call(1, leafId).Popz(VMType_Variable);
+            gap(ping.PushV(VMTarget_Self, argument0)).Call(1, leafId).Popz(VMType_Variable);
         for (Asm *body : {&ping, &pong}) {
             body->PushV(VMTarget_Self, argument0).PushE(1).Op(VMOp_Sub, VMType_Int, VMType_Variable);
             gap(*body).Call(1, body == &ping ? pongId : pingId).Ret();

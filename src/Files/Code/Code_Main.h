@@ -58,7 +58,8 @@ struct IndexFailureRecord {
 extern IndexFailureRecord IndexFailure;
 
 constexpr int kArgumentSlotCount = 16;
-extern ScriptValue ArgumentSlots[kArgumentSlotCount]; // argument0 .. argument15
+// argument0 .. argument15 outside script calls, whose own lie on the value stack (VM_Arguments).
+extern ScriptValue ArgumentSlots[kArgumentSlotCount];
 
 ScriptArray *ScriptArray_Create(ScriptValue *owner);                     // refcount 1, no rows
 ScriptArray *ScriptArray_Clone(ScriptArray *source, ScriptValue *owner); // source loses one reference

@@ -177,7 +177,6 @@ void VM_SetDebugWait(VMDebugWait wait) {
 
 uint8_t *VM_DoDebugBreak(uint8_t *sp, VMState *s) {
     ++VM_BreakCounter;
-    VM_ArgumentSlotBound = -1; // the debugger may evaluate code that sets them
     s->pc -= 4;
     const bool armed = g_armed;
     VM_DisarmBreakpoints();

@@ -20,7 +20,6 @@ void *g_listenerContext = nullptr;
 void Report(VMState *state, const char *format, va_list args) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
-    VM_ArgumentSlotBound = -1; // the listener or the report may run anything
     if (g_listener != nullptr)
         g_listener(message, g_listenerContext);
     if (VM_CaptureErrors) {

@@ -38,7 +38,8 @@ int32_t VM_ArgumentCount = 0;
 int32_t VM_CallDepth = 0;
 uint32_t VM_BranchCount = 0;
 bool VM_Trace = false;
-int32_t VM_ArgumentSlotBound = -1;
+ScriptValue *VM_Arguments = ArgumentSlots;
+int32_t VM_ArgumentsHeld = kArgumentSlotCount;
 
 namespace {
 
@@ -53,100 +54,25 @@ constexpr uint32_t kBranchesPerPump = kVMBranchesPerPump;
 constexpr size_t kMaxSpareBlocks = 16;
 
 // A script call's record on the value stack, at the frame base: what the caller gets back. The
-// caller's argument slots follow the header, only as many as hold anything but real 0 (the
-// slots past them are all zero bits), so a call with one argument moves one slot each way.
+// call's arguments lie right above it, where the caller pushed them (VM_Arguments).
 // The caller's code is one pointer to the record it runs from (a script's lives as long as the
 // script, the run's own in VM_Execute), which keeps the header, and so each call depth, small.
 // Self and other are not kept: a call leaves them as they are, only a with changes them, and
 // the withs a return leaves give back what they found (VM_WithLeaveLevel).
 struct VMFrameHeader {
     uint32_t returnPc;
-    int32_t argumentCount;   // the caller's VM_ArgumentCount
     uint32_t callerDistance; // bytes from this frame up to the caller's: the stack moves whole
-    uint32_t savedSlots;     // argument slots kept after the header
+    int32_t argumentCount;   // the caller's VM_ArgumentCount
+    int32_t argumentsHeld;   // the caller's VM_ArgumentsHeld
+    uint32_t count;          // this call's arguments, above the header
     const VMScriptCode *running;
     CVariableList *locals;
+    ScriptValue *arguments; // the caller's VM_Arguments
 };
-static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 32);
-constexpr uint32_t kMaxFrameSize = sizeof(VMFrameHeader) + sizeof(ArgumentSlots);
+static_assert(sizeof(VMFrameHeader) % VM_StackSlot == 0 && sizeof(VMFrameHeader) == 48);
 
-// Moves whole values between argument slots, the stack and frames; counts are small, so one
-// fixed-size copy per value beats a variable-length memcpy (a rep movs).
-// One value, what most calls move, skips the loop's set-up.
-[[gnu::always_inline]] inline void CopyValues(void *to, const void *from, uint32_t count) {
-    if (count == 1) {
-        std::memcpy(to, from, sizeof(ScriptValue));
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue),
-                    static_cast<const uint8_t *>(from) + i * sizeof(ScriptValue), sizeof(ScriptValue));
-}
-
-// Trades values between two places, one at a time (they may be next to each other), the way
-// CopyValues moves them.
-[[gnu::always_inline]] inline void SwapValues(void *a, void *b, uint32_t count) {
-    // Word by word: a whole value held in between would be spilled to the machine stack.
-    const auto swap = [](uint8_t *x, uint8_t *y) {
-        static_assert(sizeof(ScriptValue) == 3 * sizeof(uint64_t));
-        for (size_t i = 0; i < sizeof(ScriptValue); i += sizeof(uint64_t)) {
-            uint64_t wx, wy;
-            std::memcpy(&wx, x + i, sizeof wx);
-            std::memcpy(&wy, y + i, sizeof wy);
-            std::memcpy(x + i, &wy, sizeof wy);
-            std::memcpy(y + i, &wx, sizeof wx);
-        }
-    };
-    if (count == 1) {
-        swap(static_cast<uint8_t *>(a), static_cast<uint8_t *>(b));
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        swap(static_cast<uint8_t *>(a) + i * sizeof(ScriptValue),
-             static_cast<uint8_t *>(b) + i * sizeof(ScriptValue));
-}
-
-// Sets values to real 0 (all bits zero), as few as CopyValues moves.
-[[gnu::always_inline]] inline void ZeroValues(void *to, uint32_t count) {
-    if (count == 1) {
-        std::memset(to, 0, sizeof(ScriptValue));
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        std::memset(static_cast<uint8_t *>(to) + i * sizeof(ScriptValue), 0, sizeof(ScriptValue));
-}
-
-// Slots up to the last one that is not all zero bits (the real 0), tested a group of four slots
-// at a time from the top, 16 bytes at a time (GCC's and Clang's vector type): a call mostly
-// passes one or two arguments, so the upper groups are empty. A slot whose padding is not zero
-// counts as used, which only keeps a real 0 that need not be kept.
-uint32_t UsedArgumentSlots() {
-    static_assert(sizeof(ScriptValue) == 24 && kArgumentSlotCount % 4 == 0);
-    using Pair = uint64_t __attribute__((vector_size(16)));
-    constexpr uint32_t kPairsPerGroup = 4 * sizeof(ScriptValue) / sizeof(Pair);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(ArgumentSlots);
-    const auto groupUsed = [bytes](uint32_t group) {
-        Pair bits{};
-        for (uint32_t j = 0; j < kPairsPerGroup; ++j) {
-            Pair p;
-            std::memcpy(&p, bytes + (group * kPairsPerGroup + j) * sizeof(Pair), sizeof p);
-            bits |= p;
-        }
-        return (bits[0] | bits[1]) != 0;
-    };
-    uint32_t group = kArgumentSlotCount / 4;
-    while (group > 0 && !groupUsed(group - 1))
-        --group;
-    uint32_t used = group * 4;
-    while (used > 0) {
-        uint64_t words[3];
-        std::memcpy(words, bytes + (used - 1) * sizeof(ScriptValue), sizeof words);
-        if ((words[0] | words[1] | words[2]) != 0)
-            break;
-        --used;
-    }
-    return used;
-}
+// Read for an argument slot past the values held.
+const ScriptValue kNoArgument{};
 
 // Releases what a value holds; a real holds nothing, and reals are what most values are.
 inline void Release(ScriptValue &value) {
@@ -286,7 +212,6 @@ Run *RunOf(const VMState *state) {
 }
 
 void ShowOverflow(const char *name) {
-    VM_ArgumentSlotBound = -1; // the message box may run anything
     // The message box has no caption of its own, so the caption leads the text.
     std::string text = "Stack overflow...\n";
     text += name != nullptr ? name : "";
@@ -331,11 +256,26 @@ uint8_t *Reserve(VMState &s, uint8_t *sp, uint64_t bytes) {
     if (block == nullptr)
         block = std::make_unique_for_overwrite<uint8_t[]>(size);
     std::memcpy(block.get() + size - used, sp, used);
+    // Arguments are found by address: those in the old block (the running call's, and the
+    // callers' that the frames keep) move with it.
+    const uint8_t *oldBase = s.stackBase, *oldEnd = s.stackBase + s.stackSize;
+    const ptrdiff_t moved = (block.get() + size) - oldEnd;
+    const auto follow = [oldBase, oldEnd, moved](ScriptValue *&arguments) {
+        const auto *at = reinterpret_cast<const uint8_t *>(arguments);
+        if (at >= oldBase && at < oldEnd)
+            arguments = reinterpret_cast<ScriptValue *>(reinterpret_cast<uint8_t *>(arguments) + moved);
+    };
+    follow(VM_Arguments);
     GiveBackBlock(std::move(run->block), s.stackSize);
     run->block = std::move(block);
     s.stackBase = run->block.get();
     s.stackSize = uint32_t(size);
     s.frameBase = Top(s) - frameFromTop;
+    for (uint8_t *base = s.frameBase; base != Top(s);) {
+        auto *frame = reinterpret_cast<VMFrameHeader *>(base);
+        follow(frame->arguments);
+        base += frame->callerDistance;
+    }
     return s.stackBase + size - used;
 }
 
@@ -674,8 +614,6 @@ uint8_t *DoPush(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         return sp;
     }
     IndexFailure.flag = 0;
-    if (a.id < kFirstStoredVariableId)
-        VM_ArgumentSlotBound = -1; // a built-in's setter (argumentN's among them)
     const bool ok = WriteVariable(s, a, &value);
     Release(value); // whatever the store did not take
     if (IndexFailure.flag != 0)
@@ -754,70 +692,48 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     return sp + uint64_t(argc) * VM_VariableEntrySize;
 }
 
+// The compiler never passes more than 16 arguments; malformed code that does has the rest
+// released, and the first 16 move up over them. Returns the moved stack pointer.
+[[gnu::noinline]] uint8_t *DropExtraArguments(uint8_t *sp, uint32_t argc) {
+    constexpr uint64_t kKept = uint64_t(kArgumentSlotCount) * VM_VariableEntrySize;
+    DropArguments(sp + kKept, argc - kArgumentSlotCount);
+    uint8_t *moved = sp + uint64_t(argc - kArgumentSlotCount) * VM_VariableEntrySize;
+    std::memmove(moved, sp, kKept);
+    return moved;
+}
+
 // Switches the run to the script's code with a frame that remembers the caller, who goes on at
-// returnPc.
+// returnPc. The arguments stay where they lie, the frame's header below them.
 // `recursion`: the script is the one running (the loop knows it already).
 [[gnu::always_inline]] inline uint8_t *EnterScript(uint8_t *sp, uint32_t argc, const VMScriptCode *script,
                                                    VMState *s, uint32_t returnPc, bool recursion) {
     if (VM_Trace) [[unlikely]]
         DebugConsole.Output("script call = %s\n", script->name != nullptr ? script->name : "");
-    // A known bound may keep a real 0 argument with the others, which does no harm.
-    const uint32_t saved = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
+    assert(argc <= kArgumentSlotCount);
     // All that the frame keeps and the callee needs is read before the stack is written.
     uint8_t *callerFrame = s->frameBase;
     const VMScriptCode *caller = s->running;
     CVariableList *callerLocals = s->locals;
     const int32_t callerCount = VM_ArgumentCount;
+    const int32_t callerHeld = VM_ArgumentsHeld;
+    ScriptValue *callerArguments = VM_Arguments;
     CVariableList *locals = PushLocals(callerLocals);
-    constexpr uint32_t kHeader = sizeof(VMFrameHeader);
-
-    // Written field by field where it lies: frames are aligned as the stack's entries are.
-    const auto writeHeader = [&](uint8_t *at) {
-        auto *frame = reinterpret_cast<VMFrameHeader *>(at);
-        frame->returnPc = returnPc;
-        frame->argumentCount = callerCount;
-        frame->callerDistance = uint32_t(callerFrame - at);
-        frame->savedSlots = saved;
-        frame->running = caller;
-        frame->locals = callerLocals;
-    };
-
-    // The arguments move into the slots; the compiler never passes more than 16, and malformed
-    // code that does has the rest released. The loop's reserve, checked before the call, holds
-    // a frame.
-    static_assert(kMaxFrameSize < kVMStackReserve);
-    const uint32_t kept = std::min<uint32_t>(argc, kArgumentSlotCount);
-    if (saved == argc) {
-        // The caller's slots go where the arguments lie, which is where the frame keeps them:
-        // each argument trades places with its slot (a recursion, or calls of one arity). The
-        // header goes below them first, while what it holds is at hand.
-        sp -= kHeader;
-        writeHeader(sp);
-        SwapValues(sp + kHeader, ArgumentSlots, saved);
-    } else if (saved == 0) {
-        // The caller keeps no slots (all are real 0): the arguments go straight into them, and
-        // the frame is the header alone, over where they lay.
-        CopyValues(ArgumentSlots, sp, kept);
-        DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
-        sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= kHeader;
-        writeHeader(sp);
-    } else {
-        // They are set aside first: the frame covers them.
-        alignas(ScriptValue) uint8_t arguments[sizeof ArgumentSlots];
-        CopyValues(arguments, sp, kept);
-        DropArguments(sp + uint64_t(kept) * VM_VariableEntrySize, argc - kept);
-        sp += uint64_t(argc) * VM_VariableEntrySize;
-        sp -= kHeader + size_t(saved) * sizeof(ScriptValue);
-        CopyValues(sp + kHeader, ArgumentSlots, saved);
-        CopyValues(ArgumentSlots, arguments, kept);
-        // All bits zero is the real 0; the slots past `saved` are zero already.
-        if (saved > kept)
-            ZeroValues(ArgumentSlots + kept, saved - kept);
-        writeHeader(sp);
-    }
-    VM_ArgumentCount = int32_t(kept);
-    VM_ArgumentSlotBound = int32_t(kept);
+    // The loop's reserve, checked before the call, holds a header.
+    static_assert(sizeof(VMFrameHeader) < kVMStackReserve);
+    uint8_t *const arguments = sp;
+    sp -= sizeof(VMFrameHeader);
+    auto *frame = reinterpret_cast<VMFrameHeader *>(sp);
+    frame->returnPc = returnPc;
+    frame->callerDistance = uint32_t(callerFrame - sp);
+    frame->argumentCount = callerCount;
+    frame->argumentsHeld = callerHeld;
+    frame->count = argc;
+    frame->running = caller;
+    frame->locals = callerLocals;
+    frame->arguments = callerArguments;
+    VM_Arguments = reinterpret_cast<ScriptValue *>(arguments);
+    VM_ArgumentCount = int32_t(argc);
+    VM_ArgumentsHeld = int32_t(argc);
     s->frameBase = sp;
     assert(recursion == (script == caller));
     if (!recursion) // a recursion keeps its code
@@ -826,6 +742,21 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     s->locals = locals;
     ++s->callDepth;
     return sp;
+}
+
+// Frees the block that a call's arguments moved into when a slot past them was written.
+[[gnu::noinline]] void FreeArgumentBlock(ScriptValue *block) {
+    for (int i = 0; i < kArgumentSlotCount; ++i)
+        Release(block[i]);
+    delete[] block;
+}
+
+// Releases a call's arguments, and the block they moved into if a slot past them was written.
+[[gnu::noinline]] void ReleaseArguments(ScriptValue *arguments, uint32_t count) {
+    if (VM_Arguments != arguments)
+        FreeArgumentBlock(VM_Arguments); // what lay here moved into it
+    for (uint32_t i = 0; i < count; ++i)
+        Release(arguments[i]);
 }
 
 // Removes the innermost frame and gives the caller back its state; returns the stack position
@@ -837,28 +768,22 @@ uint8_t *DoPop(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState 
     --VM_CallDepth;
     uint8_t *base = s.frameBase;
     const auto *frame = reinterpret_cast<const VMFrameHeader *>(base);
-    const uint32_t saved = frame->savedSlots;
-    s.locals = frame->locals;
+    auto *arguments = reinterpret_cast<ScriptValue *>(base + sizeof(VMFrameHeader));
+    const uint32_t count = frame->count;
+    if (VM_Arguments != arguments || count > 1) [[unlikely]]
+        ReleaseArguments(arguments, count);
+    else if (count == 1)
+        Release(arguments[0]);
+    VM_Arguments = frame->arguments;
     VM_ArgumentCount = frame->argumentCount;
-    // The callee's slots go; the caller's come back, and the rest are real 0 again.
-    const uint32_t used = VM_ArgumentSlotBound >= 0 ? uint32_t(VM_ArgumentSlotBound) : UsedArgumentSlots();
-    if (used == 1) {
-        Release(ArgumentSlots[0]);
-    } else {
-        for (uint32_t i = 0; i < used; ++i)
-            Release(ArgumentSlots[i]);
-    }
-    CopyValues(ArgumentSlots, base + sizeof(VMFrameHeader), saved);
-    if (used > saved)
-        ZeroValues(ArgumentSlots + saved, used - saved);
-    // Whatever the caller's slots were, they are exactly its saved ones again.
-    VM_ArgumentSlotBound = int32_t(saved);
+    VM_ArgumentsHeld = frame->argumentsHeld;
+    s.locals = frame->locals;
     if (frame->running != s.running)
         SetRunningCode(s, frame->running);
     s.pc = frame->returnPc;
     s.frameBase = base + frame->callerDistance;
     --s.callDepth;
-    return base + sizeof(VMFrameHeader) + size_t(saved) * sizeof(ScriptValue);
+    return reinterpret_cast<uint8_t *>(arguments + count);
 }
 
 uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState *s) {
@@ -866,7 +791,7 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         VM_ErrorWithFrame(s, "DoCall :: Execution Engine type error");
         return sp;
     }
-    const uint32_t argc = in.OperandBits();
+    uint32_t argc = in.OperandBits();
     if (!Holds(s, sp, uint64_t(argc) * VM_VariableEntrySize))
         return sp;
     auto *args = reinterpret_cast<ScriptValue *>(sp); // the first argument on top
@@ -884,13 +809,10 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
         const FunctionEntry &entry = FunctionTable.entries[ref.index];
         if (VM_Trace)
             DebugConsole.Output("func call = %s\n", entry.name);
-        // The bound survives: a builtin writes the slots only through argumentN's setters, which
-        // drop it, or by running code, whose run drops it when it ends.
         entry.function(result, s->self, s->other, int(argc), args);
         break;
     }
     case VMFunctionKind::Extension:
-        VM_ArgumentSlotBound = -1;
         g_services->CallExtension(ref.index, s->self, s->other, int(argc), args, result);
         break;
     case VMFunctionKind::Script: {
@@ -899,9 +821,13 @@ uint8_t *DoCall(VMInstruction in, uint8_t *sp, const uint8_t *immediate, VMState
             VM_ErrorWithFrame(s, "call to non-existent script\n");
             return sp;
         }
-        if (script->code != nullptr && script->code->Data() != nullptr && script->code->Size() != 0)
-            return EnterScript(sp, argc, script, s, s->pc, script == s->running);
-        break; // no bytecode: the call gives real 0
+        if (script->code == nullptr || script->code->Data() == nullptr || script->code->Size() == 0)
+            break; // no bytecode: the call gives real 0
+        if (argc > kArgumentSlotCount) {
+            sp = DropExtraArguments(sp, argc);
+            argc = kArgumentSlotCount;
+        }
+        return EnterScript(sp, argc, script, s, s->pc, script == s->running);
     }
     }
     return PushValue(DropArguments(sp, argc), result);
@@ -958,7 +884,6 @@ void Jump(VMInstruction in, uint32_t position, VMState *s) {
 
 uint8_t *DoBranch(VMInstruction in, uint8_t *sp, VMState *s) {
     if (++VM_BranchCount % kBranchesPerPump == 0) {
-        VM_ArgumentSlotBound = -1;
         g_services->ProcessMessages();
         // A stop the pump asked for (a captured error) wins over the jump.
         if (s->stopKind != VMStopKind::None)
@@ -1029,10 +954,8 @@ uint8_t *DoPopz(VMInstruction in, uint8_t *sp, VMState *s) {
 uint8_t *DoBreak(VMInstruction in, uint8_t *sp, VMState *s) {
     if (in.OperandBits() == VM_BreakDebugger)
         return VM_DoDebugBreak(sp, s);
-    if (in.OperandBits() != VM_BreakArrayIndexCheck) {
-        VM_ArgumentSlotBound = -1;
+    if (in.OperandBits() != VM_BreakArrayIndexCheck)
         return sp;
-    }
     if (!Holds(s, sp, VM_StackSlot))
         return sp;
     if (const char *message = VM_CheckArrayIndex(VM_StackRead<int32_t>(sp)))
@@ -1199,6 +1122,20 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return local != nullptr && local->kind == kKindReal ? local : nullptr;
 }
 
+// ArgumentValue past the call's arguments: a slot reads real 0, any other value is itself.
+[[gnu::noinline]] const ScriptValue *UnheldValue(const ScriptValue *slot) {
+    const uintptr_t offset = uintptr_t(slot) - uintptr_t(ArgumentSlots);
+    return offset < sizeof ArgumentSlots ? &kNoArgument : slot;
+}
+// The value a built-in's entry names, or null: argumentN names its slot in ArgumentSlots, which
+// stands for the running call's argument N.
+[[gnu::always_inline]] inline const ScriptValue *ArgumentValue(const ScriptValue *slot) {
+    const uintptr_t offset = uintptr_t(slot) - uintptr_t(ArgumentSlots);
+    if (offset < uintptr_t(uint32_t(VM_ArgumentsHeld)) * sizeof(ScriptValue)) [[likely]]
+        return reinterpret_cast<const ScriptValue *>(reinterpret_cast<const char *>(VM_Arguments) + offset);
+    return UnheldValue(slot);
+}
+
 // The value a plain push.v of a built-in for the running instance reads (argumentN), when the
 // built-in is registered with the value its getter copies and that holds a real.
 [[gnu::always_inline]] inline const ScriptValue *RealBuiltinValue(VMInstruction in,
@@ -1210,7 +1147,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
         (in.Operand() != VMTarget_Self && in.Operand() != VMTarget_Unqualified) ||
         vw.Id() >= BuiltinVariableCount)
         return nullptr;
-    const ScriptValue *value = BuiltinVariables[vw.Id()].value;
+    const ScriptValue *value = ArgumentValue(BuiltinVariables[vw.Id()].value);
     return value != nullptr && value->kind == kKindReal ? value : nullptr;
 }
 
@@ -1227,7 +1164,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     const uint32_t id = VM_ReadWord(immediate) - kPlain;
     if (((in.word ^ (in.word >> 2)) & 1) != 0 || id >= uint32_t(BuiltinVariableCount))
         return nullptr;
-    const ScriptValue *value = BuiltinVariables[id].value;
+    const ScriptValue *value = ArgumentValue(BuiltinVariables[id].value);
     return value != nullptr && value->kind == kKindReal ? value : nullptr;
 }
 
@@ -1357,10 +1294,9 @@ uint8_t *Loop(VMState &s) {
         quickSteps = quickCode->steps.data();
     };
     takeQuick(s);
-    // A run's state: its top entry in `acc`, the entries below in `quickStack`.
+    // A run's state: its top entry in `acc`, the entries below in `quickStack` (VMQuickStep::depth).
     const VMQuickStep *step = nullptr;
     double quickStack[kVMQuickDepth];
-    double *quickTop = quickStack; // the next free place
     double acc = 0, left = 0, right = 0;
     const ScriptValue *quickValue = nullptr;
     VMInstruction in{};
@@ -1557,8 +1493,8 @@ push:
     case VMType_Variable: {
         assert(following >= 4);
         if (quickAt != nullptr && quickAt[pc >> 2] != 0) {
+        runAt:
             step = quickSteps + quickAt[pc >> 2] - 1;
-            quickTop = quickStack;
             if (step->unit != nullptr && VM_QuickUnitReady(*step->unit, places, locals)) {
                 IndexFailure.flag = 0;
                 goto *kQuickUnitSteps[size_t(step->op)];
@@ -1638,6 +1574,16 @@ push:
                         }
                         VM_NEXT();
                     }
+                } else if ((second.word >> 16) == (uint32_t(VMOp_Call) << 8 | VMType_Int)) {
+                    // `f(x)`: the call case at once, as after a constant's operator above.
+                    sp = PushReal(sp, quickValue->real);
+                    if (uintptr_t(sp) >= stackReserve) {
+                        in = second;
+                        next = code + pc + 4;
+                        following = codeSize - pc - 4;
+                        goto callInt;
+                    }
+                    VM_NEXT();
                 } else if (secondKind == (uint32_t(VMOp_Push) << 8 | VMType_Variable) &&
                            codeSize - pc >= 12) {
                     const VMInstruction op{VM_ReadWord(code + pc + 8)};
@@ -1823,7 +1769,7 @@ callInt : {
     const uint32_t argc = in.OperandBits();
     assert(following >= 4);
     const VMScriptCode *script = RunningScript(VM_ReadCode<int32_t>(next));
-    if (script == nullptr)
+    if (script == nullptr || argc > kArgumentSlotCount)
         goto byHandler;
     assert(uint64_t(frameBase - sp) >= uint64_t(argc) * VM_VariableEntrySize);
     // A recursion goes on in the code it runs, with the runs decoded from it: a change of either
@@ -1872,6 +1818,11 @@ retWhole : {
         // result mostly goes on into an expression).
         if (value.kind == kKindReal && codeSize - pc >= 8 && code[pc + 3] == VMOp_Pop)
             VM_THEN_POP_LOCAL();
+        // A decoded run next (after `x = f(...)`, a loop's step) is entered at once, as the next
+        // word's fetch and the push case would enter it.
+        if (quickAt != nullptr && codeSize - pc >= 4 && uintptr_t(sp) >= stackReserve &&
+            quickAt[pc >> 2] != 0)
+            goto runAt;
     } else if (quickAt != nullptr) {
         takePlaces(s.locals);
     }
@@ -1911,7 +1862,6 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     state.frameBase = state.sp = Top(state);
 
     const int32_t argumentCount = VM_ArgumentCount;
-    VM_ArgumentSlotBound = -1; // the caller may have set them, and again when the run ends
     const uint8_t errorFlag = Code_ErrorFlag;
     VMState *outer = VM_CurrentState;
     VM_CurrentState = &state;
@@ -1937,7 +1887,6 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     if (VM_WithOpenCount != 0)
         VM_WithEndRun(&state);
     VM_ArgumentCount = argumentCount;
-    VM_ArgumentSlotBound = -1;
     // After a stopped run the top entry is whatever the failed instruction left: not a result.
     // A run that ended while an error stopped a run inside it has its result dropped.
     const bool stopped = run.overflowed || (VM_CaptureErrors && Code_ErrorFlag != 0 && errorFlag == 0);
@@ -1957,6 +1906,31 @@ void VM_Execute(const char *name, CInstance *self, CInstance *other, VMBuffer *c
     GiveBackBlock(std::move(run.block), state.stackSize);
 }
 
+ScriptValue *VM_HeldArgument(int index) {
+    assert(index >= 0 && index < kArgumentSlotCount);
+    return index < VM_ArgumentsHeld ? &VM_Arguments[index] : nullptr;
+}
+
+const ScriptValue &VM_ArgumentSlot(int index) {
+    const ScriptValue *held = VM_HeldArgument(index);
+    return held != nullptr ? *held : kNoArgument;
+}
+
+ScriptValue *VM_ArgumentSlotForWrite(int index) {
+    assert(index >= 0 && index < kArgumentSlotCount);
+    if (index >= VM_ArgumentsHeld) {
+        // Only a call's own arguments hold fewer than 16: they move, and their entries on the
+        // stack are left holding real 0 (all bits zero) for the return to release.
+        auto *block = new ScriptValue[kArgumentSlotCount]{};
+        const size_t bytes = size_t(VM_ArgumentsHeld) * sizeof(ScriptValue);
+        std::memcpy(static_cast<void *>(block), VM_Arguments, bytes);
+        std::memset(static_cast<void *>(VM_Arguments), 0, bytes);
+        VM_Arguments = block;
+        VM_ArgumentsHeld = kArgumentSlotCount;
+    }
+    return &VM_Arguments[index];
+}
+
 ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other, ScriptValue *result,
                                    int argc, ScriptValue **args) {
     if (index < 0 || index >= FunctionTable.count || FunctionTable.entries[index].function == nullptr) {
@@ -1964,7 +1938,6 @@ ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other,
         return result;
     }
     argc = std::max(argc, 0);
-    VM_ArgumentSlotBound = -1;
     // Calls from native code are frequent: the common counts need no heap.
     ScriptValue local[kArgumentSlotCount];
     std::vector<ScriptValue> many(argc > kArgumentSlotCount ? size_t(argc) : 0);

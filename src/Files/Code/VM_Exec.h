@@ -17,10 +17,11 @@ struct VMState;
 // entry, so deep recursion costs linear time.
 constexpr uint32_t kVMStackStart = 16384;
 constexpr uint32_t kVMStackReserve = 1024;
-// Decided here: a run whose value stack would pass 4 MB (some 70000 nested script calls of one
-// argument) is abandoned with the "Stack overflow..." report, and so is a run nested deeper than
-// 256 runs (builtins that run code, each on the machine stack) instead of exhausting that stack.
-constexpr uint32_t kVMStackLimit = 4u << 20;
+// Decided here: a run whose value stack would pass 6 MB (some 87000 nested script calls of one
+// argument, a frame's 48-byte header and the argument each; some 130000 of none) is abandoned
+// with the "Stack overflow..." report, and so is a run nested deeper than 256 runs (builtins that
+// run code, each on the machine stack) instead of exhausting that stack.
+constexpr uint32_t kVMStackLimit = 6u << 20;
 constexpr int kVMMaxNestedRuns = 256;
 
 extern int32_t VM_ArgumentCount; // argument_count of the running script call
@@ -43,12 +44,20 @@ uint8_t *VM_ExecuteInstruction(VMInstruction in, uint8_t *sp, const uint8_t *nex
 ScriptValue *VM_CallBuiltinByIndex(int index, CInstance *self, CInstance *other, ScriptValue *result,
                                    int argc, ScriptValue **args);
 
-// No argument slot at or past this holds anything but real 0, or -1 when that is not known:
-// a script call and its return then need not scan the 16 slots. The interpreter keeps it as it
-// moves arguments; whatever may write the slots from outside (argumentN's setters, an extension
-// call, the message pump, an error report, a nested run) sets -1. A builtin keeps it: builtins
-// write the slots only through those.
-extern int32_t VM_ArgumentSlotBound;
+// The running script call's arguments, argument0 first, where its caller pushed them on the value
+// stack; outside script calls (and for code that a builtin runs with arguments) ArgumentSlots.
+// VM_ArgumentsHeld values lie there, at least argument_count: the slots past them read as real 0
+// until one is written, which moves the call's arguments into a block of all 16 slots that the
+// call's return frees.
+extern ScriptValue *VM_Arguments;
+extern int32_t VM_ArgumentsHeld;
+// Argument slot `index` (0 to 15) of the running call: where its value lies, or null past the
+// values held (a real 0)...
+ScriptValue *VM_HeldArgument(int index);
+// ...its value (a real 0 past them)...
+const ScriptValue &VM_ArgumentSlot(int index);
+// ...and the slot to write, every slot held.
+ScriptValue *VM_ArgumentSlotForWrite(int index);
 
 // Script calls keep what the services' FindScript gave for an index; whatever adds, removes or
 // recompiles scripts calls this (so does VM_SetServices), and the next calls ask again.

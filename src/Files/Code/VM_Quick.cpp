@@ -2,6 +2,8 @@
 #include "Files/Code/VM_Quick.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -64,6 +66,7 @@ public:
                 m_out.steps.back().end = pc;
                 m_lowest = lowestBefore; // before the operator that leaves the run's value alone
                 Shorten(firstStep);
+                SetDepths(firstStep);
                 return true;
             }
             lowestBefore = m_lowest;
@@ -75,6 +78,45 @@ public:
     }
 
 private:
+    // Each step's VMQuickStep::depth, as the steps move acc below them and take it back.
+    void SetDepths(size_t first) {
+        uint8_t depth = 0;
+        for (size_t i = first; i < m_out.steps.size(); ++i) {
+            VMQuickStep &step = m_out.steps[i];
+            step.depth = depth;
+            switch (step.op) {
+            case VMQuickOp::Load:
+            case VMQuickOp::LoadInt:
+            case VMQuickOp::LoadElementAt:
+            case VMQuickOp::Constant:
+            case VMQuickOp::AddPair:
+            case VMQuickOp::SubPair:
+            case VMQuickOp::MulPair:
+            case VMQuickOp::DivPair:
+            case VMQuickOp::ModPair:
+            case VMQuickOp::ComparePair:
+                ++depth;
+                break;
+            case VMQuickOp::LoadElement:
+            case VMQuickOp::AddStack:
+            case VMQuickOp::SubStack:
+            case VMQuickOp::MulStack:
+            case VMQuickOp::DivStack:
+            case VMQuickOp::ModStack:
+            case VMQuickOp::CompareStack:
+            case VMQuickOp::IntAddStack:
+            case VMQuickOp::IntSubStack:
+            case VMQuickOp::IntMulStack:
+                assert(depth > 0);
+                --depth;
+                break;
+            default:
+                break;
+            }
+            assert(depth <= kVMQuickDepth);
+        }
+    }
+
     // `x op= expression`: push.v x first, x op the expression, pop.v into x. The run reads x
     // where the operator needs it (nothing in a run writes before its end), so that the
     // expression starts in acc. Three steps of a loop's shapes become one.
@@ -382,7 +424,8 @@ private:
 
 namespace {
 
-// Each run's last step learns the runs it leads into, and runs so linked form units.
+// Each run's last step learns the runs it leads into, and runs so linked form units; a run that
+// leads into none is a unit of its own.
 void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     std::vector<uint32_t> firsts; // each run's first step
     for (uint32_t at = 0; at < size / 4; ++at)
@@ -403,7 +446,6 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
             run = root[run] = root[root[run]];
         return run;
     };
-    std::vector<bool> linked(quick.steps.size(), false);
     for (uint32_t first : firsts) {
         VMQuickStep &last = quick.steps[lastOf(first)];
         const bool branches = last.op == VMQuickOp::Branch || last.op == VMQuickOp::TestConst ||
@@ -426,14 +468,11 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
             if (next == 0)
                 continue;
             root[find(first)] = find(next - 1);
-            linked[first] = linked[next - 1] = true;
         }
     }
     // A unit's locals taken as reals, each once.
     std::vector<std::vector<uint32_t>> slotsOf(quick.steps.size());
     for (uint32_t first : firsts) {
-        if (!linked[first])
-            continue;
         std::vector<uint32_t> &slots = slotsOf[find(first)];
         const auto take = [&slots](uint32_t slot) {
             if (std::find(slots.begin(), slots.end(), slot) == slots.end())
@@ -456,7 +495,7 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
     std::vector<uint32_t> unitOf(quick.steps.size(), 0); // index + 1
     for (uint32_t first : firsts) {
         const uint32_t top = find(first);
-        if (!linked[first] || slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
+        if (slotsOf[top].size() > kVMQuickUnitSlots || unitOf[top] != 0)
             continue;
         VMQuickUnit unit;
         for (uint32_t slot : slotsOf[top])
@@ -465,7 +504,7 @@ void LinkRuns(VMQuickCode &quick, const uint8_t *code, uint32_t size) {
         unitOf[top] = uint32_t(quick.units.size());
     }
     for (uint32_t first : firsts)
-        if (linked[first] && unitOf[find(first)] != 0)
+        if (unitOf[find(first)] != 0)
             quick.steps[first].unit = &quick.units[unitOf[find(first)] - 1];
 }
 
@@ -552,8 +591,16 @@ const VMQuickCode *VM_QuickDecode(const VMBuffer *code) {
                          : step.testOpcode == VMOp_Sge ? 2
                          : step.testOpcode == VMOp_Sgt ? 3
                                                        : -1;
-        if (form >= 0)
-            step.op = VMQuickOp(uint8_t(first) + form);
+        // Those forms add: a sub adds the negated constant, as IEEE arithmetic defines it. A mul,
+        // and a sub of a NaN (whose sign the negation would turn), stay with the general step.
+        const bool adds = step.opcode == VMOp_Add || (step.opcode == VMOp_Sub && !std::isnan(step.value));
+        if (form < 0 || !adds)
+            continue;
+        if (step.opcode == VMOp_Sub) {
+            step.opcode = VMOp_Add;
+            step.value = -step.value;
+        }
+        step.op = VMQuickOp(uint8_t(first) + form);
     }
     static uint64_t serials = 0;
     quick->serial = ++serials;

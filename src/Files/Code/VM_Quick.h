@@ -103,9 +103,10 @@ constexpr bool VM_QuickOpsInOrder() {
 }
 static_assert(VM_QuickOpsInOrder());
 
-// Runs that lead into each other (a loop's test, body and step) form a unit. Once every local
-// the unit takes as a real holds one, the unit's steps read and write them without checks: only
-// steps run until the unit is left, and they store nothing but reals into those locals.
+// Runs that lead into each other (a loop's test, body and step) form a unit; a run that leads
+// into no other is a unit alone. Once every local the unit takes as a real holds one, the unit's
+// steps read and write them without checks: only steps run until the unit is left, and they
+// store nothing but reals into those locals.
 struct VMQuickUnit {
     struct Local {
         uint32_t slot; // among VMQuickCode::slotIds
@@ -143,6 +144,9 @@ struct VMQuickStep {
     // that run, and the b's destination (jumpTo).
     const VMQuickStep *jumpRun;
     uint32_t jumpTo;
+    // The doubles the run holds below acc as the step starts: where a push puts acc. Known when
+    // decoded, so the steps keep no stack pointer of their own.
+    uint8_t depth;
     const VMQuickUnit *unit; // a run's first step: its unit, or null
     double value;            // the constant
     double testValue;        // LoopConst's comparison's constant

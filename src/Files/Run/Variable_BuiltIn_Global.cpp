@@ -57,21 +57,21 @@ bool Get_argument(CInstance *, int index, ScriptValue &out) {
         Error_Runtime("illegal access of argument, argument is not provided to script", true);
         return Real(out, 0); // the report ends the game; a neutral value
     }
-    ScriptValue_Copy(&out, &ArgumentSlots[index]);
+    ScriptValue_Copy(&out, &VM_ArgumentSlot(index));
     return true;
 }
-// A slot written outside the interpreter's own calls voids its bound on the slots in use.
 bool Set_argument(CInstance *, int index, const ScriptValue &v) {
-    ScriptValue_Copy(&ArgumentSlots[index >= 0 && index < kArgumentSlotCount ? index : 0], &v);
-    VM_ArgumentSlotBound = -1;
+    ScriptValue_Copy(VM_ArgumentSlotForWrite(index >= 0 && index < kArgumentSlotCount ? index : 0), &v);
     return true;
 }
 template <int Slot> bool Get_ArgumentSlot(CInstance *, int index, ScriptValue &out) {
-    return ScriptValue_GetElement(&out, &ArgumentSlots[Slot], index);
+    if (ScriptValue *held = VM_HeldArgument(Slot))
+        return ScriptValue_GetElement(&out, held, index);
+    ScriptValue zero{}; // a slot past the call's arguments
+    return ScriptValue_GetElement(&out, &zero, index);
 }
 template <int Slot> bool Set_ArgumentSlot(CInstance *, int index, const ScriptValue &v) {
-    ScriptValue_SetElement(&ArgumentSlots[Slot], &v, index);
-    VM_ArgumentSlotBound = -1;
+    ScriptValue_SetElement(VM_ArgumentSlotForWrite(Slot), &v, index);
     return true;
 }
 bool Get_argument_count(CInstance *, int, ScriptValue &out) {

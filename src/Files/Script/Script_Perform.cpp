@@ -17,12 +17,15 @@ namespace {
 
 constexpr size_t kErrorTextSize = 1024;
 
-// The caller's argument slots and argument_count, put back however the script ends.
+// The caller's argument slots, where its arguments lie and argument_count, put back however the
+// script ends; meanwhile the code run reads its arguments from the slots.
 class SavedArguments {
 public:
-    SavedArguments() : m_count(VM_ArgumentCount) {
+    SavedArguments() : m_count(VM_ArgumentCount), m_arguments(VM_Arguments), m_held(VM_ArgumentsHeld) {
         for (int i = 0; i < kArgumentSlotCount; ++i)
             ScriptValue_Copy(&m_slots[i], &ArgumentSlots[i]);
+        VM_Arguments = ArgumentSlots;
+        VM_ArgumentsHeld = kArgumentSlotCount;
     }
     ~SavedArguments() {
         for (int i = 0; i < kArgumentSlotCount; ++i) {
@@ -30,6 +33,8 @@ public:
             ArgumentSlots[i] = m_slots[i]; // the saved copy moves back
         }
         VM_ArgumentCount = m_count;
+        VM_Arguments = m_arguments;
+        VM_ArgumentsHeld = m_held;
     }
     SavedArguments(const SavedArguments &) = delete;
     SavedArguments &operator=(const SavedArguments &) = delete;
@@ -37,6 +42,8 @@ public:
 private:
     ScriptValue m_slots[kArgumentSlotCount]{};
     int32_t m_count;
+    ScriptValue *m_arguments;
+    int32_t m_held;
 };
 
 // Once the text is full, outer scripts add no line: cut at the end, a deep recursion would lose
