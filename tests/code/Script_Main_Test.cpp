@@ -52,6 +52,16 @@ protected:
     }
     static ScriptFields Source(const char *name, const char *text) { return {name, 0, text}; }
 
+    // Compiles `text` (as an expression when asked), runs it and compares its result's text.
+    void ExpectResult(const char *text, const char *expected, bool expression = false) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<CCode> call = Compile(text, expression);
+        ASSERT_TRUE(call);
+        ScriptValue result = Run(*call);
+        EXPECT_EQ(ValueText(result), expected);
+        ScriptValue_Free(&result);
+    }
+
 private:
     std::vector<uint8_t> m_bytes; // the loaded file lives as long as the test
 };
@@ -161,13 +171,8 @@ TEST_F(Script_PerformTest, DeepRecursionRunsAgainInTheKeptStack) {
     ASSERT_TRUE(Script_Prepare());
     const std::pair<const char *, const char *> cases[] = {
         {"sum(6000)", "18003000"}, {"sum(9000) - sum(3000)", "36003000"}, {"sum(6000)", "18003000"}};
-    for (const auto &[text, expected] : cases) {
-        std::unique_ptr<CCode> call = Compile(text, true);
-        ASSERT_TRUE(call);
-        ScriptValue result = Run(*call);
-        EXPECT_EQ(ValueText(result), expected) << text;
-        ScriptValue_Free(&result);
-    }
+    for (const auto &[text, expected] : cases)
+        ExpectResult(text, expected, true);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -178,6 +183,7 @@ TEST_F(Script_PerformTest, DeepRecursionRunsAgainInTheKeptStack) {
 TEST_F(Script_PerformTest, EachCallOfARecursionHasItsOwnLocals) {
     for (bool quick : {true, false}) {
         VM_QuickRuns = quick; // a code decodes at its first run: the scripts are loaded again
+        SCOPED_TRACE(quick ? "runs on" : "runs off");
         ASSERT_TRUE(
             Load({Source("tri", "var i, t, r; t = 0; for (i = 1; i <= argument0; i += 1) t += i; "
                                 "if (argument0 > 1) { r = tri(argument0 - 1); t = t * 1000 + r; } "
@@ -187,11 +193,7 @@ TEST_F(Script_PerformTest, EachCallOfARecursionHasItsOwnLocals) {
         ASSERT_TRUE(Script_Prepare());
         for (const auto &[text, expected] :
              {std::pair{"var x; x = tri(4); return x;", "3712345"}, std::pair{"return probe(1);", "16"}}) {
-            std::unique_ptr<CCode> call = Compile(text);
-            ASSERT_TRUE(call);
-            ScriptValue result = Run(*call);
-            EXPECT_EQ(ValueText(result), expected) << text << " " << quick;
-            ScriptValue_Free(&result);
+            ExpectResult(text, expected);
         }
     }
     VM_QuickRuns = true;
@@ -204,6 +206,7 @@ TEST_F(Script_PerformTest, EachCallOfARecursionHasItsOwnLocals) {
 TEST_F(Script_PerformTest, ARunAfterAStoredResultGoesOnFromTheReturn) {
     for (bool quick : {true, false}) {
         VM_QuickRuns = quick;
+        SCOPED_TRACE(quick ? "runs on" : "runs off");
         ASSERT_TRUE(Load(
             {Source("add1", "return argument0 + 1;"), Source("twice", "return argument0 + argument0;")}));
         ASSERT_TRUE(Script_Prepare());
@@ -215,11 +218,7 @@ TEST_F(Script_PerformTest, ARunAfterAStoredResultGoesOnFromTheReturn) {
                  std::pair{"var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s = twice(s + \"a\"); return s;",
                            "\"aaaaaaaaaaaaaa\""},
              }) {
-            std::unique_ptr<CCode> call = Compile(text);
-            ASSERT_TRUE(call);
-            ScriptValue result = Run(*call);
-            EXPECT_EQ(ValueText(result), expected) << text << " " << quick;
-            ScriptValue_Free(&result);
+            ExpectResult(text, expected);
         }
     }
     VM_QuickRuns = true;
@@ -243,11 +242,7 @@ TEST_F(Script_PerformTest, ArgumentReadsOfEveryKindGiveTheirValues) {
         {"cat(\"x\", \"y\")", "\"xyx\""}, {"cat(2, 3)", "7"},
     };
     for (const Case &c : cases) {
-        std::unique_ptr<CCode> call = Compile(c.call, true);
-        ASSERT_TRUE(call) << c.call;
-        ScriptValue result = Run(*call);
-        EXPECT_EQ(ValueText(result), c.expected) << c.call;
-        ScriptValue_Free(&result);
+        ExpectResult(c.call, c.expected, true);
         EXPECT_TRUE(Errors().empty()) << c.call;
     }
 }
