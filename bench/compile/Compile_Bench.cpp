@@ -1,5 +1,7 @@
 // The script compiler on generated scripts of 1,000, 10,000 and 100,000 lines: the time per line
-// must stay flat as scripts grow (at most 1.5 times from the smallest to the largest).
+// must stay flat as scripts grow (at most 1.5 times from the smallest to the largest). Each length
+// is compiled again and again until the compiles add up to 50 ms, so that no figure is decided by
+// noise; the figures are of one compile.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
@@ -35,6 +37,26 @@ std::string Script(int lines) {
     return text;
 }
 
+constexpr double kLeastTotal = 0.05; // seconds of compiles added up for one figure
+
+// Seconds of one compile of `text`, or -1 after printing why it failed.
+double SecondsPerCompile(const std::string &text, int lines) {
+    int runs = 0;
+    double total = 0;
+    do {
+        CCode code(text.c_str(), false);
+        auto start = std::chrono::steady_clock::now();
+        const bool ok = code.Compile("bench");
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) {
+            std::printf("%-10d failed: %s\n", lines, Code_ErrorText != nullptr ? Code_ErrorText : "");
+            return -1;
+        }
+        ++runs;
+    } while (total < kLeastTotal);
+    return total / runs;
+}
+
 } // namespace
 
 // An argument gives one script length to compile instead of the three, for profiling.
@@ -51,16 +73,9 @@ int main(int argc, char **argv) {
     if (argc > 1)
         sizes = {std::atoi(argv[1])};
     for (int lines : sizes) {
-        const std::string text = Script(lines);
-        CCode code(text.c_str(), false);
-        auto start = std::chrono::steady_clock::now();
-        const bool ok = code.Compile("bench");
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) {
-            std::printf("%-10d failed: %s\n", lines, Code_ErrorText != nullptr ? Code_ErrorText : "");
+        const double seconds = SecondsPerCompile(Script(lines), lines);
+        if (seconds < 0)
             return 1;
-        }
         const double perLine = seconds / lines * 1e6;
         std::printf("%-10d %12.4f %16.3f\n", lines, seconds, perLine);
         if (first == 0)
