@@ -1136,8 +1136,15 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     return UnheldValue(slot);
 }
 
-// The value a plain push.v of a built-in for the running instance reads (argumentN), when the
-// built-in is registered with the value its getter copies and that holds a real.
+// Built-in `id`'s value when it is registered with the value its getter copies (argumentN) and
+// that holds a real, or null.
+[[gnu::always_inline]] inline const ScriptValue *RealBuiltin(uint32_t id) {
+    const ScriptValue *value = ArgumentValue(BuiltinVariables[id].value);
+    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+}
+
+// The value a plain push.v of a built-in for the running instance reads (argumentN), as
+// RealBuiltin gives it.
 [[gnu::always_inline]] inline const ScriptValue *RealBuiltinValue(VMInstruction in,
                                                                   const uint8_t *immediate) {
     constexpr uint32_t kPlain = VMVariableWord::TargetInOperand | VMVariableWord::NoIndex;
@@ -1147,8 +1154,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
         (in.Operand() != VMTarget_Self && in.Operand() != VMTarget_Unqualified) ||
         vw.Id() >= BuiltinVariableCount)
         return nullptr;
-    const ScriptValue *value = ArgumentValue(BuiltinVariables[vw.Id()].value);
-    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+    return RealBuiltin(vw.Id());
 }
 
 // RealBuiltinValue for a push.v whose operand is self, unqualified, global or other (the push
@@ -1164,8 +1170,7 @@ static_assert(((VMOp_Add | VMOp_Sub | VMOp_Mul | VMOp_Div | VMOp_Mod | VMOp_Slt 
     const uint32_t id = VM_ReadWord(immediate) - kPlain;
     if (((in.word ^ (in.word >> 2)) & 1) != 0 || id >= uint32_t(BuiltinVariableCount))
         return nullptr;
-    const ScriptValue *value = ArgumentValue(BuiltinVariables[id].value);
-    return value != nullptr && value->kind == kKindReal ? value : nullptr;
+    return RealBuiltin(id);
 }
 
 // The element that a push.v of a local array names, with the index and the target -7 on the
