@@ -19,7 +19,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace assetfile;
@@ -522,6 +524,47 @@ TEST_F(Runner_MainTest, RunsWithoutSteamWhenItsLibraryIsAbsent) {
     EXPECT_EQ(run.log.find("Steam_Shutdown"), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::path(RUNNER_BINARY).parent_path() / "steam_appid.txt"));
     EXPECT_TRUE(fs::exists(m_folder / "Game" / "playerachievementcache.dat"));
+}
+
+// Start-up reads a long achievement queue file and writes it back once (here it has more posts
+// than the queue keeps); shutdown writes it again. Writes are counted from outside: each closes
+// the file once (opens are watched too, or back-to-back closes merge into one event).
+TEST_F(Runner_MainTest, StartUpWritesALongAchievementQueueOnce) {
+    std::string posts, kept;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        std::string entry;
+        for (uint32_t word : {i % 5 + 1, i}) {
+            for (int b = 0; b < 4; ++b)
+                entry += char(word >> (8 * b));
+            if (entry.size() == 4)
+                entry += "post" + std::to_string(i) + '\0';
+        }
+        posts += entry;
+        if (i < 2049) // the queue keeps no more
+            kept += entry;
+    }
+    const fs::path save = m_folder / "Game", file = save / "playerachievementcache.dat";
+    fs::create_directories(save);
+    std::ofstream(file, std::ios::binary) << posts;
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(inotify_add_watch(watch, save.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
+
+    RunResult run = Run("-game '" + WriteGame(TraceGame()).string() + "' -frames 1");
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_EQ(ReadFile(file), kept);
+    int writes = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if ((event->mask & IN_Q_OVERFLOW) != 0)
+                writes += 1 << 20; // too many to count
+            else if ((event->mask & IN_CLOSE_WRITE) != 0 && event->len > 0 && file.filename() == event->name)
+                ++writes;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    EXPECT_EQ(writes, 2) << "one at start-up, one at shutdown";
 }
 
 #if defined(FAKE_STEAM_LIBRARY)

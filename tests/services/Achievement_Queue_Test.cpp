@@ -3,6 +3,8 @@
 #include "ServicesFixture.h"
 
 #include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,49 @@ public:
     }
     std::vector<Sent> scores, posts, sent;
 };
+
+// Counts from outside the writes of one file in a folder: each write closes the file once. Opens
+// are watched too, or the system merges the closes of back-to-back writes into one event.
+class WriteCounter {
+public:
+    WriteCounter(const std::string &folder, std::string name)
+        : m_name(std::move(name)), m_fd(inotify_init1(IN_NONBLOCK)) {
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0) << folder;
+    }
+    ~WriteCounter() { close(m_fd); }
+    WriteCounter(const WriteCounter &) = delete;
+    WriteCounter &operator=(const WriteCounter &) = delete;
+    int Count() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_Q_OVERFLOW) != 0)
+                    m_count += 1 << 20; // too many to count
+                else if ((event->mask & IN_CLOSE_WRITE) != 0 && event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd;
+    int m_count = 0;
+};
+
+std::string Entry(uint32_t kind, const std::string &name, uint32_t value) {
+    std::string bytes;
+    for (uint32_t word : {kind, value}) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char(word >> (8 * i));
+        if (word == kind)
+            bytes += name + '\0';
+    }
+    return bytes;
+}
 
 class AchievementQueue : public ServicesTest {
 protected:
@@ -94,6 +139,35 @@ TEST_F(AchievementQueue, LoadKeepsFileOrderAndDropsAnEntryCutShort) {
     // A queue that already holds entries loads nothing.
     AchievementCache_Load();
     EXPECT_EQ(AchievementCache_Count(), 1);
+}
+
+// Start-up reads the file, then writes it at most once: only when the queue lost something of
+// it (posts past the limit, an entry cut short), so the file is what the queue holds.
+TEST_F(AchievementQueue, LoadWritesTheFileOnceAndOnlyWhenItChanges) {
+    std::string full;
+    for (int i = 0; i < kAchievementQueueLimit + 1; ++i)
+        full += Entry(1 + i % 5, "post" + std::to_string(i), uint32_t(i));
+    const std::string two = Entry(2, "a", 0x3f800000) + Entry(4, "best", 0xfffffffe);
+    const struct {
+        std::string bytes, afterLoad;
+        int writes;
+        std::string afterShutdown;
+    } cases[] = {
+        {two, two, 0, two},
+        {two + std::string("\x01\0\0\0cut", 7), two, 1, two},
+        {full + Entry(1, "over", 1) + Entry(2, "over", 2), full, 1, full},
+        {std::string("\x01\0", 2), std::string("\x01\0", 2), 0, ""}, // nothing read, nothing written
+    };
+    for (const auto &c : cases) {
+        AchievementCache_Clear();
+        Put(save + "/playerachievementcache.dat", c.bytes);
+        WriteCounter writes(save, "playerachievementcache.dat");
+        AchievementCache_Load();
+        EXPECT_EQ(writes.Count(), c.writes) << c.bytes.size();
+        EXPECT_EQ(File(), c.afterLoad) << c.bytes.size();
+        BivoFunctions_Shutdown();
+        EXPECT_EQ(File(), c.afterShutdown) << c.bytes.size();
+    }
 }
 
 TEST_F(AchievementQueue, AMissingFileLeavesTheQueueEmpty) {

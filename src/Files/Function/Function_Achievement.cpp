@@ -51,15 +51,10 @@ std::string FilePath(const char *user) {
     return folder.empty() ? folder : folder + user + kAchievementFileSuffix;
 }
 
-void AddLoaded(uint32_t kind, const char *name, uint32_t value, void *) {
-    AchievementCache_Add(kind, name, &value);
-}
-
-} // namespace
-
-void AchievementCache_Add(uint32_t kind, const char *name, const void *value) {
+// Queues one post at the tail without saving; false when the queue is full.
+bool Enqueue(uint32_t kind, const char *name, const void *value) {
     if (g_queue.count > kAchievementQueueLimit)
-        return;
+        return false;
     const size_t length = std::strlen(name);
     auto *entry = static_cast<AchievementPost *>(
         MemoryManager::Alloc(sizeof(AchievementPost) + length + 1, __FILE__, __LINE__, true));
@@ -67,7 +62,19 @@ void AchievementCache_Add(uint32_t kind, const char *name, const void *value) {
     entry->kind = kind;
     std::memcpy(&entry->value, value, sizeof entry->value);
     AchievementCache_Append(entry);
-    AchievementCache_Save();
+    return true;
+}
+
+void AddLoaded(uint32_t kind, const char *name, uint32_t value, void *added) {
+    if (Enqueue(kind, name, &value))
+        ++*static_cast<int *>(added);
+}
+
+} // namespace
+
+void AchievementCache_Add(uint32_t kind, const char *name, const void *value) {
+    if (Enqueue(kind, name, value))
+        AchievementCache_Save();
 }
 
 void AchievementCache_Unlink(AchievementPost *entry) {
@@ -151,8 +158,15 @@ void AchievementCache_Load() {
     uint8_t *data = path.empty() ? nullptr : LoadSave_LoadFile(path.c_str(), &size);
     if (data == nullptr)
         return;
-    AchievementCache_Parse(data, size_t(size), AddLoaded, nullptr);
+    // The file is written once, after the whole read, and only when it loses something (posts
+    // past the limit, an entry cut short): saving after every post cost the square of the posts.
+    // What was read is the file's start, so a queue as long as the file is the file.
+    int added = 0;
+    AchievementCache_Parse(data, size_t(size), AddLoaded, &added);
     MemoryManager::Free(data);
+    if (added > 0 && AchievementCache_Encode().size() != size_t(size))
+        AchievementCache_Save();
+    g_queue.dirty = 0;
 }
 
 void AchievementCache_Process() {
