@@ -60,6 +60,29 @@ std::string ReceiveExactly(int fd, size_t n) {
     return got;
 }
 
+// The game's Networking event as it logs it: connects, departures and each data event's bytes
+// as numbers (or as text, with `text` set). It ends the game at a departure or at its
+// `lastData`-th data event; a game that hears nothing ends after eight seconds.
+std::string Logger(bool text, int lastData) {
+    return R"(
+var kind, b, n, i, t;
+kind = ds_map_find_value(async_load, "type");
+if (kind == 1) show_debug_message("connect");
+if (kind == 2) { show_debug_message("disconnect"); game_end(); }
+if (kind == 3) {
+    b = ds_map_find_value(async_load, "buffer");
+    n = ds_map_find_value(async_load, "size");
+    t = "data";
+    for (i = 0; i < n; i += 1) t += )" +
+           std::string(text ? R"(chr(buffer_read(b, 1)))" : R"(" " + string(buffer_read(b, 1)))") + R"(;
+    show_debug_message(t);
+    heard += 1;
+    if (heard == )" +
+           std::to_string(lastData) + R"() game_end();
+}
+)";
+}
+
 class Games_NetworkPeerTest : public CGameRun {
 protected:
     // One object with the create code, a step that ends the game after eight seconds, and the
@@ -104,6 +127,39 @@ protected:
     std::string Output() { return ReadFile(m_folder / "output.txt"); }
     fs::path Game() const { return m_folder / "game.win"; }
 };
+
+// A UDP socket hears every datagram after an empty one, each as an event of its own.
+TEST_F(Games_NetworkPeerTest, UdpSocketHearsEveryDatagramAfterAnEmptyOne) {
+    ASSERT_TRUE(Build(R"(
+sock = network_create_socket(1);
+var b;
+b = buffer_create(2, 0, 1);
+buffer_write(b, 1, 104);
+buffer_write(b, 1, 105);
+network_send_udp(sock, "127.0.0.1", real(environment_get_variable("NET_PORT")), b, 2);
+buffer_delete(b);
+)",
+                      Logger(true, 3)));
+    const int fd = Host_SocketCreate(true);
+    ASSERT_EQ(Host_SocketBind(fd, {kLoopback, 0}), 0);
+    const int port = Host_SocketLocalPort(fd);
+    Peer peer([fd](Peer &self) {
+        if (!Host_SocketWaitReadable(fd, 10000))
+            return self.Fail("the game sent nothing");
+        char hello[64];
+        HostAddress game;
+        if (Host_SocketReceiveFrom(fd, hello, sizeof hello, &game) != 14)
+            self.Fail("the game's datagram is not one packet of 2 bytes");
+        for (const char *datagram : {"pong", "", "more", "end"})
+            if (Host_SocketSendTo(fd, datagram, std::strlen(datagram), game) != long(std::strlen(datagram)))
+                self.Fail(std::string("could not send ") + datagram);
+    });
+    EXPECT_EQ(Play(port), 0) << ReadFile(m_folder / "stderr.txt");
+    peer.Join();
+    Host_SocketShutdownAndClose(fd);
+    EXPECT_EQ(peer.problems, "");
+    EXPECT_EQ(Output(), "datapong\ndatamore\ndataend\n");
+}
 
 // What the game checks a step after a script replaced an event's map (and, for a data event,
 // its buffer) with its own: both must still be there.

@@ -30,6 +30,9 @@ struct NetworkSocketSlot {
 };
 std::array<NetworkSocketSlot, kNetworkSlots> g_slots;
 NetworkEventSink g_sink = nullptr;
+// Decided: a poll hands on at most this many datagrams of one socket, so that a flood cannot
+// hold the frame; the rest wait for the next step.
+constexpr int kMaxDatagramsPerPoll = 4096;
 
 bool ValidSlot(int id) {
     return id >= 0 && id < kNetworkSlots && g_slots[size_t(id)].inUse;
@@ -412,9 +415,14 @@ void Network_Process() {
         } else if (slot.socket && slot.socket->server == nullptr && slot.socket->IsOpen() &&
                    slot.socket->receiveBufferSize > 0 && slot.socket->dispatching == 0) {
             std::shared_ptr<bvSocket> socket = slot.socket;
-            const int count = socket->ReadAvailable();
-            if (count > 0)
+            // A UDP socket reads one datagram at a time, each cut on its own.
+            const int reads = socket->type == kSocketUDP ? kMaxDatagramsPerPoll : 1;
+            for (int i = 0; i < reads && socket->IsOpen(); ++i) {
+                const int count = socket->ReadAvailable();
+                if (count <= 0)
+                    break;
                 socket->ProcessReceived(count, nullptr);
+            }
         }
     }
 }

@@ -121,6 +121,7 @@ int bvSocket::Init() {
     if (type != kSocketTCP && type != kSocketUDP)
         return -1;
     handle = Host_SocketCreate(type == kSocketUDP);
+    m_datagrams = type == kSocketUDP;
     if (handle == -1) {
         DebugConsole.Output("Error: Can't create socket\n");
         return -1;
@@ -140,6 +141,7 @@ int bvSocket::Init() {
 int bvSocket::CreateHandle() {
     CloseHandle(handle);
     handle = Host_SocketCreate(type == kSocketUDP);
+    m_datagrams = type == kSocketUDP;
     return handle;
 }
 
@@ -278,6 +280,7 @@ int bvSocket::Connect(const char *host, int port) {
         Close();
     m_received = 0;
     m_fresh = 0;
+    m_datagrams = false;
     handle = Host_SocketCreate(false);
     if (handle == -1) {
         bvSocket_ReportError();
@@ -321,6 +324,8 @@ int bvSocket::ReadAvailable() {
         return 0;
     if (m_receive.size() < size_t(receiveBufferSize))
         m_receive.resize(size_t(receiveBufferSize));
+    if (m_datagrams)
+        return ReadDatagram();
     int total = m_fresh;
     m_fresh = 0;
     while (BytesPending() > 0) {
@@ -339,6 +344,27 @@ int bvSocket::ReadAvailable() {
         total += int(r);
     }
     return total;
+}
+
+int bvSocket::ReadDatagram() {
+    // Decided: at most this many empty datagrams are passed over in one call, so that a flood of
+    // them cannot hold the frame.
+    constexpr int kMaxEmpty = 4096;
+    // The count of waiting bytes is 0 both for nothing and for an empty datagram, so the read
+    // itself tells them apart: an empty datagram is taken off the queue and hands nothing on.
+    for (int empty = 0; empty < kMaxEmpty; ++empty) {
+        const int pending = BytesPending();
+        if (size_t(pending) > m_receive.size())
+            m_receive.resize(size_t(pending));
+        const long r = Read(m_receive.data(), m_receive.size());
+        if (r < 0)
+            return 0;
+        if (r > 0) {
+            m_received = int32_t(r);
+            return int(r);
+        }
+    }
+    return 0;
 }
 
 int bvSocket::AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize) {
