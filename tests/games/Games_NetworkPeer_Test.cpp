@@ -22,6 +22,13 @@ using namespace games;
 
 constexpr uint32_t kLoopback = 0x0100007F;
 
+std::string Words(std::initializer_list<uint32_t> words, const std::string &tail = "") {
+    std::string out;
+    for (uint32_t w : words)
+        out.append(reinterpret_cast<const char *>(&w), 4);
+    return out + tail;
+}
+
 // What a peer does while the game runs; it ends once its part is played, its problems kept.
 class Peer {
 public:
@@ -58,6 +65,19 @@ std::string ReceiveExactly(int fd, size_t n) {
             got.append(chunk, size_t(r));
     }
     return got;
+}
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A port nobody listens on now: the system's choice for a socket bound to port 0.
+int FreePort() {
+    const int fd = Host_SocketCreate(false);
+    Host_SocketBind(fd, {kLoopback, 0});
+    const int port = Host_SocketLocalPort(fd);
+    Host_SocketShutdownAndClose(fd);
+    return port;
 }
 
 // The game's Networking event as it logs it: connects, departures and each data event's bytes
@@ -159,6 +179,90 @@ buffer_delete(b);
     Host_SocketShutdownAndClose(fd);
     EXPECT_EQ(peer.problems, "");
     EXPECT_EQ(Output(), "datapong\ndatamore\ndataend\n");
+}
+
+// On a packet connection, bytes held for the rest of a header that then does not come are
+// handed on alone as raw data, the packet after them as a packet; bytes still held when the
+// peer closes are handed on before the departure. Both sides of a connection: the game's server
+// and the game's own socket connected with the handshake.
+TEST_F(Games_NetworkPeerTest, HeldBytesAreHandedOnAloneAndBeforeTheDeparture) {
+    const std::string packet = Words({0xDEADC0DE, 12, 2}, "hi");
+    // After the handshake: two bytes that may start a header, then a packet, then three bytes
+    // that may start one, and the peer closes.
+    auto play = [packet](Peer &self, int fd) {
+        if (!SendAll(fd, "\xDE\xC0"))
+            return self.Fail("send");
+        Pause(500);
+        if (!SendAll(fd, packet))
+            return self.Fail("send");
+        Pause(500);
+        if (!SendAll(fd, "\xDE\xC0\xAD"))
+            return self.Fail("send");
+        Pause(200);
+    };
+    const std::string heard = "data 222 192\ndata 104 105\ndata 222 192 173\n";
+
+    {
+        SCOPED_TRACE("the game's server");
+        const int port = FreePort();
+        ASSERT_TRUE(
+            Build("server = network_create_server(0, real(environment_get_variable(\"NET_PORT\")), 4);\n",
+                  Logger(false, 99)));
+        Peer peer([port, play](Peer &self) {
+            int fd = -1;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                if (fd >= 0)
+                    Host_SocketShutdownAndClose(fd);
+                Pause(20);
+                fd = Host_SocketCreate(false);
+            } while (Host_SocketConnect(fd, {kLoopback, uint16_t(port)}) != 0 &&
+                     std::chrono::steady_clock::now() < end);
+            if (ReceiveExactly(fd, 18) != std::string("VT:Tarvik-Connect", 18))
+                self.Fail("no greeting");
+            else if (!SendAll(fd, Words({0xCAFEBABE, 0xDEADB00B, 16, 0})) ||
+                     ReceiveExactly(fd, 12) != Words({0xDEAFBEAD, 0xF00DBEEB, 12}))
+                self.Fail("no confirmation");
+            else
+                play(self, fd);
+            Host_SocketShutdownAndClose(fd);
+        });
+        EXPECT_EQ(Play(port), 0) << ReadFile(m_folder / "stderr.txt");
+        peer.Join();
+        EXPECT_EQ(peer.problems, "");
+        EXPECT_EQ(Output(), "connect\n" + heard + "disconnect\n");
+    }
+    {
+        SCOPED_TRACE("the game's socket");
+        fs::remove(m_folder / "output.txt");
+        const int listener = Host_SocketCreate(false);
+        ASSERT_EQ(Host_SocketBind(listener, {kLoopback, 0}), 0);
+        ASSERT_EQ(Host_SocketListen(listener, 1), 0);
+        const int port = Host_SocketLocalPort(listener);
+        ASSERT_TRUE(Build(R"(
+sock = network_create_socket(0);
+show_debug_message("connected " + string(network_connect(sock, "127.0.0.1", real(environment_get_variable("NET_PORT")))));
+)",
+                          Logger(false, 3)));
+        Peer peer([listener, play](Peer &self) {
+            if (!Host_SocketWaitReadable(listener, 10000))
+                return self.Fail("the game did not connect");
+            HostAddress game;
+            const int fd = Host_SocketAccept(listener, &game);
+            if (!SendAll(fd, std::string("VT:Tarvik-Connect", 18)) ||
+                ReceiveExactly(fd, 16) != Words({0xCAFEBABE, 0xDEADB00B, 16, 0}) ||
+                !SendAll(fd, Words({0xDEAFBEAD, 0xF00DBEEB, 12})))
+                self.Fail("no handshake");
+            else
+                play(self, fd);
+            Host_SocketShutdownAndClose(fd);
+        });
+        EXPECT_EQ(Play(port), 0) << ReadFile(m_folder / "stderr.txt");
+        peer.Join();
+        Host_SocketShutdownAndClose(listener);
+        EXPECT_EQ(peer.problems, "");
+        EXPECT_EQ(Output(), "connected 0\n" + heard);
+    }
 }
 
 // What the game checks a step after a script replaced an event's map (and, for a data event,

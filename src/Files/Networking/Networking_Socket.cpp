@@ -280,6 +280,8 @@ int bvSocket::Connect(const char *host, int port) {
         Close();
     m_received = 0;
     m_fresh = 0;
+    m_waiting = 0;
+    m_peerGone = false;
     m_datagrams = false;
     handle = Host_SocketCreate(false);
     if (handle == -1) {
@@ -342,6 +344,18 @@ int bvSocket::ReadAvailable() {
             break;
         m_received += int32_t(r);
         total += int(r);
+    }
+    // A peer that closed leaves nothing pending, so it is looked for only while bytes wait for
+    // the rest of a piece: that rest will never come, and the bytes go on as they are.
+    if (total == 0 && m_waiting > 0 && !m_peerGone && size_t(m_received) < m_receive.size()) {
+        const long r = Read(m_receive.data() + m_received, m_receive.size() - size_t(m_received));
+        if (r > 0) {
+            m_received += int32_t(r);
+            total = int(r);
+        } else if (r == 0) {
+            m_peerGone = true;
+            total = m_received;
+        }
     }
     return total;
 }
@@ -444,7 +458,9 @@ void bvSocket::ProcessReceived(int count, const uint8_t *data) {
         data = area.data();
     }
     PacketCutOptions options;
-    options.reassemble = packetMode && type == kSocketTCP && !area.empty();
+    options.reassemble = packetMode && type == kSocketTCP && !area.empty() && !m_peerGone;
+    options.held = area.empty() ? 0 : size_t(m_waiting);
+    m_waiting = 0;
     size_t at = 0;
     ++dispatching;
     for (;;) {
@@ -456,6 +472,7 @@ void bvSocket::ProcessReceived(int count, const uint8_t *data) {
                 const size_t left = size - at;
                 std::memmove(area.data(), area.data() + at, left);
                 m_received = int32_t(left);
+                m_waiting = int32_t(left);
             }
             break;
         }
