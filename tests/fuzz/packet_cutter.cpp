@@ -19,12 +19,12 @@ struct Cut {
 
 // Cuts each batch after what the last one left; false when a raw run or a broken stream made
 // the result depend on where the batches split.
-bool CutAll(const std::vector<std::string> &batches, const PacketCutOptions &options,
-            std::vector<Cut> &cuts) {
+bool CutAll(const std::vector<std::string> &batches, PacketCutOptions options, std::vector<Cut> &cuts) {
     std::string pending;
     bool exact = true;
     for (const std::string &batch : batches) {
         const std::string bytes = pending + batch;
+        options.held = pending.size();
         pending.clear();
         const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
         size_t at = 0;
@@ -37,6 +37,9 @@ bool CutAll(const std::vector<std::string> &batches, const PacketCutOptions &opt
                     size_t(piece.data) + piece.size > at + piece.span)
                     std::abort();
                 if (piece.kind == PieceKind::Packet && piece.size + kPacketHeaderSize != piece.span)
+                    std::abort();
+                // Raw data never runs past what arrived together: held bytes go on by themselves.
+                if (piece.kind == PieceKind::Raw && at < options.held && at + piece.span != options.held)
                     std::abort();
                 exact = exact && piece.kind != PieceKind::Raw;
                 cuts.push_back({piece.kind, bytes.substr(piece.data, piece.size)});

@@ -93,6 +93,8 @@ TEST_F(Network_Server, DropsPeersThatBreakTheFraming) {
     garbage.Send("GET / HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(garbage.Closed());
 
+    // A header no packet may have breaks the stream: nothing of it reaches scripts. Bytes held
+    // for the rest of a packet when the peer closes reach them as they are, before the departure.
     struct Case {
         const char *what;
         std::string bytes;
@@ -112,7 +114,13 @@ TEST_F(Network_Server, DropsPeersThatBreakTheFraming) {
         else
             EXPECT_TRUE(peer.Closed()) << c.what;
         ASSERT_TRUE(PollUntil([&] { return !log.OfType(2).empty(); })) << c.what;
-        EXPECT_TRUE(log.OfType(3).empty()) << c.what << ": no bytes of a broken packet reach scripts";
+        std::vector<std::string> heard;
+        for (const Event &e : log.events)
+            heard.push_back(e.Type() == 3 ? "data " + e.data : "type " + std::to_string(e.Type()));
+        if (c.closeAfter)
+            EXPECT_EQ(heard, (std::vector<std::string>{"type 1", "data " + c.bytes, "type 2"})) << c.what;
+        else
+            EXPECT_EQ(heard, (std::vector<std::string>{"type 1", "type 2"})) << c.what;
     }
     EXPECT_EQ(log.OfType(1).size(), 1u) << "the garbage peer never connected";
 

@@ -15,6 +15,7 @@ constexpr int32_t kFirstTableSize = 32;
 
 std::unordered_map<uint32_t, IBuffer *> g_addressHandles;
 uint32_t g_lastAddressHandle = 0;
+uint64_t g_lastSerial = 0;
 
 } // namespace
 
@@ -27,6 +28,8 @@ int32_t Buffer_FindFreeSlot() {
     int32_t grown = first == 0 ? kFirstTableSize : first * 2;
     BufferTable.slots = static_cast<IBuffer **>(
         MEM_REALLOC(BufferTable.slots, static_cast<size_t>(grown) * sizeof(IBuffer *)));
+    BufferTable.serials = static_cast<uint64_t *>(
+        MEM_REALLOC(BufferTable.serials, static_cast<size_t>(grown) * sizeof(uint64_t)));
     BufferTable.size = grown;
     return first;
 }
@@ -34,6 +37,7 @@ int32_t Buffer_FindFreeSlot() {
 int32_t Buffer_Add(std::unique_ptr<IBuffer> buffer) {
     int32_t index = Buffer_FindFreeSlot();
     BufferTable.slots[index] = buffer.release();
+    BufferTable.serials[index] = ++g_lastSerial;
     return index;
 }
 
@@ -53,6 +57,10 @@ IBuffer *Buffer_Get(int32_t index) {
     if (index < 0 || index >= BufferTable.size)
         return nullptr;
     return BufferTable.slots[index];
+}
+
+uint64_t Buffer_Serial(int32_t index) {
+    return Buffer_Get(index) != nullptr ? BufferTable.serials[index] : 0;
 }
 
 void Buffer_Delete(int32_t index) {

@@ -361,14 +361,13 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char *url, int32_t bufferSize, HttpComp
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     MemoryManager::Free(buffer);
-    if (headerMap >= 0)
-        DS_Destroy(DS_Kind::Map, headerMap);
+    DS_Map_DestroyOwned({headerMap, headerMapSerial});
 }
 
 void HTTP_REQ_CONTEXT::ParseHeaders(HTTP_REQ_CONTEXT *request, const char *text) {
-    if (request->headerMap >= 0)
-        DS_Destroy(DS_Kind::Map, request->headerMap);
+    DS_Map_DestroyOwned({request->headerMap, request->headerMapSerial});
     request->headerMap = DS_Map_CreateAsync(0, nullptr);
+    request->headerMapSerial = DS_GetMapTable().Serial(request->headerMap);
     while (*text != '\0') {
         size_t length = std::strcspn(text, "\r\n");
         std::string line(text, length);
@@ -448,11 +447,14 @@ int Http_CompleteRequests(HttpDispatch dispatch, void *context) {
         int32_t map = -1;
         if (request->completion != nullptr) {
             int event = request->completion(request, request->user, &map);
+            const DS_OwnedMap owned = DS_Map_Own(map);
             if (event >= 60 && dispatch != nullptr)
                 dispatch(event, map, context);
-            request->Delivered(map);
-            if (map >= 0)
-                DS_Destroy(DS_Kind::Map, map);
+            // A script may have destroyed the map and made one of its own in its place.
+            const bool kept = DS_Map_GetOwned(owned) != nullptr;
+            request->Delivered(kept ? map : -1);
+            if (kept)
+                DS_Map_DestroyOwned(owned);
         }
         if (request->cleanup != nullptr)
             request->cleanup(request);

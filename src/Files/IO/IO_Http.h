@@ -40,7 +40,8 @@ struct HTTP_REQ_CONTEXT {
 
     // Main thread: a new ds_map of the "Name: value" lines of text, kept in headerMap.
     static void ParseHeaders(HTTP_REQ_CONTEXT *request, const char *text);
-    // Main thread: the event has been performed and its map is about to be destroyed.
+    // Main thread: the event has been performed and its map is about to be destroyed (-1: a
+    // script destroyed it already).
     virtual void Delivered(int32_t /*map*/) {}
 
     HTTP_REQ_CONTEXT *next = nullptr;                // toward older records
@@ -51,9 +52,10 @@ struct HTTP_REQ_CONTEXT {
     uintptr_t user;                                  // handed to the completion
     std::string url;
     int32_t id;
-    int32_t httpStatus = 200; // then the server's code; 0 when no answer came
-    int32_t headerMap = -1;   // the ds_map of response headers, -1 for none
-    uint8_t *buffer;          // MemoryManager block: the body going out, then the body coming back
+    int32_t httpStatus = 200;     // then the server's code; 0 when no answer came
+    int32_t headerMap = -1;       // the ds_map of response headers, -1 for none
+    uint64_t headerMapSerial = 0; // its serial: a map a script made in its place is not the record's
+    uint8_t *buffer;              // MemoryManager block: the body going out, then the body coming back
     int32_t bufferSize;
     int32_t received = 0; // response body length; a NUL follows it
 };

@@ -30,6 +30,9 @@ struct NetworkSocketSlot {
 };
 std::array<NetworkSocketSlot, kNetworkSlots> g_slots;
 NetworkEventSink g_sink = nullptr;
+// Decided: a poll hands on at most this many datagrams of one socket, so that a flood cannot
+// hold the frame; the rest wait for the next step.
+constexpr int kMaxDatagramsPerPoll = 4096;
 
 bool ValidSlot(int id) {
     return id >= 0 && id < kNetworkSlots && g_slots[size_t(id)].inUse;
@@ -97,13 +100,15 @@ void Dispatch(EventKind kind, std::initializer_list<EventEntry> entries) {
             map->Add(Borrowed(e.key), e.text != nullptr ? Borrowed(e.text) : ScriptValue_MakeReal(e.real));
     }
     CDS_Table<CDS_Map> &maps = DS_GetMapTable();
-    const int32_t index = maps.Add(map);
+    const DS_OwnedMap owned = DS_Map_Own(maps.Add(map));
+    const int32_t index = owned.index;
     if (g_sink != nullptr)
         g_sink(index);
     else
         DispatchToInstances(index);
-    if (maps.Get(index) != map)
-        return; // a script destroyed it
+    // A script destroyed it: what is there now (even at its address) is the script's.
+    if (DS_Map_GetOwned(owned) == nullptr)
+        return;
     bool untouched = map->Size() == int32_t(entries.size());
     for (const EventEntry &e : entries) {
         const DS_MapEntry *found = untouched ? map->Find(Borrowed(e.key)) : nullptr;
@@ -410,9 +415,14 @@ void Network_Process() {
         } else if (slot.socket && slot.socket->server == nullptr && slot.socket->IsOpen() &&
                    slot.socket->receiveBufferSize > 0 && slot.socket->dispatching == 0) {
             std::shared_ptr<bvSocket> socket = slot.socket;
-            const int count = socket->ReadAvailable();
-            if (count > 0)
+            // A UDP socket reads one datagram at a time, each cut on its own.
+            const int reads = socket->type == kSocketUDP ? kMaxDatagramsPerPoll : 1;
+            for (int i = 0; i < reads && socket->IsOpen(); ++i) {
+                const int count = socket->ReadAvailable();
+                if (count <= 0)
+                    break;
                 socket->ProcessReceived(count, nullptr);
+            }
         }
     }
 }
@@ -459,12 +469,13 @@ void Network_DeliverData(int id, const uint8_t *data, uint32_t size) {
     const int32_t buffer = Buffer_Create(int32_t(size), 0, 1);
     if (buffer < 0)
         return;
-    IBuffer *made = Buffer_Get(buffer);
+    const uint64_t made = Buffer_Serial(buffer);
     if (size != 0)
-        std::memcpy(made->Data(), data, size);
+        std::memcpy(Buffer_Get(buffer)->Data(), data, size);
     Network_PostDataEvent(id, buffer, int32_t(size));
-    // A script may have deleted it already, and its slot may hold a buffer of the script's now.
-    if (Buffer_Get(buffer) == made)
+    // A script may have deleted it already, and its slot (and memory) may hold a buffer of the
+    // script's now.
+    if (Buffer_Serial(buffer) == made)
         Buffer_Delete(buffer);
 }
 

@@ -1,6 +1,8 @@
 // Cutting received bytes into packets, debugger commands and raw runs.
 #include "Files/Networking/Networking_Packet.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t kPacketHeaderStart[8] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0};
@@ -20,7 +22,8 @@ CutResult Packet_Cut(const uint8_t *data, size_t count, size_t at, const PacketC
     const size_t rest = count - at;
     const CutResult incomplete = options.reassemble ? CutResult::NeedMore : CutResult::End;
     auto raw = [&] {
-        *piece = {PieceKind::Raw, uint32_t(at), uint32_t(rest), uint32_t(rest)};
+        const size_t span = at < options.held ? std::min(options.held, count) - at : rest;
+        *piece = {PieceKind::Raw, uint32_t(at), uint32_t(span), uint32_t(span)};
         return CutResult::Piece;
     };
 

@@ -59,6 +59,10 @@ struct PacketCutOptions {
     // fit is handed on as raw bytes.
     bool reassemble = false;
     bool debuggerClient = false; // debugger commands are recognised
+    // Bytes at the front of the batch that an earlier read left waiting for the rest of a piece.
+    // Raw data runs to the end of what arrived together, so a raw run that starts among them
+    // ends where they end and what follows is cut on its own.
+    size_t held = 0;
 };
 
 // The next piece of data[at, count).

@@ -239,12 +239,19 @@ void bvServer::ReadClient(const std::shared_ptr<bvSocket> &client) {
     // (from inside an event) took the bytes first.
     const bool gone = count == kept && (r == 0 || (r < 0 && !Host_SocketWouldBlock()));
     if (gone) {
+        // Bytes that waited for the rest of a piece reach the script before its departure does.
+        if (kept != 0 && client->state == kSocketStateConnected && client->isDebuggerClient == 0) {
+            ++client->dispatching;
+            Network_DeliverData(client->slotId, buffer.data(), uint32_t(kept));
+            --client->dispatching;
+        }
         ReturnReceiveBuffer(std::move(buffer));
-        Disconnect(client);
+        if (client->IsOpen() && !m_shut) // unless its event let it or the server go
+            Disconnect(client);
         return;
     }
     if (count > kept)
-        HandleClientData(client.get(), buffer.data(), int(count));
+        HandleClientData(client.get(), buffer.data(), int(count), kept);
     else
         client->pending.assign(buffer.begin(), buffer.begin() + long(count));
     ReturnReceiveBuffer(std::move(buffer));
@@ -273,7 +280,7 @@ void bvServer::ProcessUDP() {
     ReturnReceiveBuffer(std::move(buffer));
 }
 
-void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
+void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count, size_t held) {
     if (client->replyBuffer && client->replyBuffer->Position() != 0)
         client->replyBuffer->Seek(kSeekStart, 0);
     const size_t size = size_t(std::max(count, 0));
@@ -306,6 +313,7 @@ void bvServer::HandleClientData(bvSocket *client, uint8_t *data, int count) {
     PacketCutOptions options;
     options.reassemble = serverType == kSocketTCP;
     options.debuggerClient = client->isDebuggerClient != 0;
+    options.held = held;
     ++client->dispatching;
     size_t at = 0;
     Piece piece;

@@ -44,8 +44,9 @@ public:
     // One poll, waiting at most 100 microseconds: accepts, reads, refuses and drops clients,
     // and runs the events that result. Safe to call again from inside those events.
     void Process();
-    // A batch a client sent (the handshake, or packets, commands and raw data).
-    void HandleClientData(bvSocket *client, uint8_t *data, int count);
+    // A batch a client sent (the handshake, or packets, commands and raw data); its first `held`
+    // bytes are what an earlier batch left waiting for the rest of a piece.
+    void HandleClientData(bvSocket *client, uint8_t *data, int count, size_t held = 0);
     int AddSocket(const std::shared_ptr<bvSocket> &socket);
     void RemoveSocket(bvSocket *socket);
     // A client that goes (closed or destroyed by a script): out of the polled set and the count.

@@ -121,6 +121,7 @@ int bvSocket::Init() {
     if (type != kSocketTCP && type != kSocketUDP)
         return -1;
     handle = Host_SocketCreate(type == kSocketUDP);
+    m_datagrams = type == kSocketUDP;
     if (handle == -1) {
         DebugConsole.Output("Error: Can't create socket\n");
         return -1;
@@ -140,6 +141,7 @@ int bvSocket::Init() {
 int bvSocket::CreateHandle() {
     CloseHandle(handle);
     handle = Host_SocketCreate(type == kSocketUDP);
+    m_datagrams = type == kSocketUDP;
     return handle;
 }
 
@@ -278,6 +280,9 @@ int bvSocket::Connect(const char *host, int port) {
         Close();
     m_received = 0;
     m_fresh = 0;
+    m_waiting = 0;
+    m_peerGone = false;
+    m_datagrams = false;
     handle = Host_SocketCreate(false);
     if (handle == -1) {
         bvSocket_ReportError();
@@ -321,6 +326,8 @@ int bvSocket::ReadAvailable() {
         return 0;
     if (m_receive.size() < size_t(receiveBufferSize))
         m_receive.resize(size_t(receiveBufferSize));
+    if (m_datagrams)
+        return ReadDatagram();
     int total = m_fresh;
     m_fresh = 0;
     while (BytesPending() > 0) {
@@ -338,7 +345,40 @@ int bvSocket::ReadAvailable() {
         m_received += int32_t(r);
         total += int(r);
     }
+    // A peer that closed leaves nothing pending, so it is looked for only while bytes wait for
+    // the rest of a piece: that rest will never come, and the bytes go on as they are.
+    if (total == 0 && m_waiting > 0 && !m_peerGone && size_t(m_received) < m_receive.size()) {
+        const long r = Read(m_receive.data() + m_received, m_receive.size() - size_t(m_received));
+        if (r > 0) {
+            m_received += int32_t(r);
+            total = int(r);
+        } else if (r == 0) {
+            m_peerGone = true;
+            total = m_received;
+        }
+    }
     return total;
+}
+
+int bvSocket::ReadDatagram() {
+    // Decided: at most this many empty datagrams are passed over in one call, so that a flood of
+    // them cannot hold the frame.
+    constexpr int kMaxEmpty = 4096;
+    // The count of waiting bytes is 0 both for nothing and for an empty datagram, so the read
+    // itself tells them apart: an empty datagram is taken off the queue and hands nothing on.
+    for (int empty = 0; empty < kMaxEmpty; ++empty) {
+        const int pending = BytesPending();
+        if (size_t(pending) > m_receive.size())
+            m_receive.resize(size_t(pending));
+        const long r = Read(m_receive.data(), m_receive.size());
+        if (r < 0)
+            return 0;
+        if (r > 0) {
+            m_received = int32_t(r);
+            return int(r);
+        }
+    }
+    return 0;
 }
 
 int bvSocket::AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize) {
@@ -418,7 +458,9 @@ void bvSocket::ProcessReceived(int count, const uint8_t *data) {
         data = area.data();
     }
     PacketCutOptions options;
-    options.reassemble = packetMode && type == kSocketTCP && !area.empty();
+    options.reassemble = packetMode && type == kSocketTCP && !area.empty() && !m_peerGone;
+    options.held = area.empty() ? 0 : size_t(m_waiting);
+    m_waiting = 0;
     size_t at = 0;
     ++dispatching;
     for (;;) {
@@ -430,6 +472,7 @@ void bvSocket::ProcessReceived(int count, const uint8_t *data) {
                 const size_t left = size - at;
                 std::memmove(area.data(), area.data() + at, left);
                 m_received = int32_t(left);
+                m_waiting = int32_t(left);
             }
             break;
         }

@@ -114,10 +114,14 @@ private:
     std::vector<uint8_t> m_receive;
     int32_t m_received = 0;      // bytes in the area: the pending piece, then what ReadAvailable added
     int32_t m_fresh = 0;         // bytes the handshake left that no poll has handed on yet
+    int32_t m_waiting = 0;       // bytes at the front of the area that wait for the rest of a piece
+    bool m_peerGone = false;     // a read found the stream closed
+    bool m_datagrams = false;    // the handle is a UDP one (network_connect gives a TCP handle)
     std::vector<uint8_t> m_held; // gathered sends
 
     long Send(const void *head, size_t headSize, const void *body, size_t bodySize);
     int AwaitBytes(size_t wanted, const uint8_t *prefix, size_t prefixSize); // handshake waits
+    int ReadDatagram(); // the next datagram that is not empty into the area; its size, or 0
 };
 
 // Copies the dotted form of a network-order IPv4 address ("%d.%d.%d.%d").

@@ -10,6 +10,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Pending.h"
+#include "Files/Support/DS_Map.h"
 #include "Files/Support/Support_Data_Structures.h"
 
 #include <algorithm>
@@ -133,11 +134,11 @@ void Event_DispatchMouse(int number, bool (*test)(CInstance *, void *), void *co
 }
 
 void Event_DeliverAsync(int number, int32_t map) {
+    const DS_OwnedMap owned = DS_Map_Own(map);
     Async_Load = map;
     if (number >= 60)
         Event_DispatchAsync(number);
-    if (map >= 0)
-        DS_Destroy(DS_Kind::Map, map);
+    DS_Map_DestroyOwned(owned); // not a map a script made in its place
     Async_Load = -1;
 }
 

@@ -129,3 +129,13 @@ inline int DS_Map_CreateAsync(std::initializer_list<DS_AsyncEntry> entries) {
 }
 bool DS_Map_AddReal(int map, const char *key, double real);        // false when present or no such map
 bool DS_Map_AddString(int map, const char *key, const char *text); // null text: the empty string
+
+// A map the runner made for an event and frees after it, known by its index and serial: a
+// script may destroy it during the event and make another that takes its index (and memory).
+struct DS_OwnedMap {
+    int32_t index = -1;
+    uint64_t serial = 0; // 0: no map
+};
+DS_OwnedMap DS_Map_Own(int32_t index);            // the map there now
+CDS_Map *DS_Map_GetOwned(const DS_OwnedMap &map); // null once it is gone
+void DS_Map_DestroyOwned(const DS_OwnedMap &map); // unless it is gone; never one made in its place

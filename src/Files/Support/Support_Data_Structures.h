@@ -68,12 +68,18 @@ public:
     T *Get(int32_t index) const { return index >= 0 && index < m_count ? m_items[index] : nullptr; }
     T *Take(int32_t index); // the slot emptied; the caller owns the result (null when none)
     void FreeAll();         // every structure deleted, the block freed
+    // Who holds the structure at an index: each Add gives a serial the table never gives again
+    // (0: no structure there). A structure that a script makes after destroying another may take
+    // its index and even its memory, never its serial.
+    uint64_t Serial(int32_t index) const { return Get(index) != nullptr ? m_serials[index] : 0; }
 
     int32_t Count() const { return m_count; }
     T *const *Items() const { return m_items; }
 
 private:
     T **m_items = nullptr;
+    uint64_t *m_serials = nullptr; // beside m_items, as long
+    uint64_t m_lastSerial = 0;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     int32_t m_searchFrom = 0; // every slot below it is taken, so the search for a free one starts here
@@ -92,10 +98,13 @@ template <typename T> int32_t CDS_Table<T>::Add(T *item) {
         if (m_count == m_capacity) {
             m_capacity += kGrowth;
             m_items = static_cast<T **>(MEM_REALLOC(m_items, static_cast<size_t>(m_capacity) * sizeof(T *)));
+            m_serials = static_cast<uint64_t *>(
+                MEM_REALLOC(m_serials, static_cast<size_t>(m_capacity) * sizeof(uint64_t)));
         }
         ++m_count;
     }
     m_items[index] = item;
+    m_serials[index] = ++m_lastSerial;
     m_searchFrom = index + 1;
     return index;
 }
@@ -114,7 +123,9 @@ template <typename T> void CDS_Table<T>::FreeAll() {
     for (int32_t i = 0; i < m_count; ++i)
         delete Take(i);
     MemoryManager::Free(m_items);
+    MemoryManager::Free(m_serials);
     m_items = nullptr;
+    m_serials = nullptr;
     m_count = 0;
     m_capacity = 0;
     m_searchFrom = 0;

@@ -32,3 +32,17 @@ bool DS_Map_AddString(int map, const char *key, const char *text) {
     CDS_Map *target = DS_GetMapTable().Get(map);
     return target != nullptr && target->Add(Borrowed(key), Borrowed(text));
 }
+
+DS_OwnedMap DS_Map_Own(int32_t index) {
+    return {index, DS_GetMapTable().Serial(index)};
+}
+
+CDS_Map *DS_Map_GetOwned(const DS_OwnedMap &map) {
+    CDS_Table<CDS_Map> &maps = DS_GetMapTable();
+    return map.serial != 0 && maps.Serial(map.index) == map.serial ? maps.Get(map.index) : nullptr;
+}
+
+void DS_Map_DestroyOwned(const DS_OwnedMap &map) {
+    if (DS_Map_GetOwned(map) != nullptr)
+        DS_Destroy(DS_Kind::Map, map.index);
+}

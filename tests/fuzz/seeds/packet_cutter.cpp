@@ -44,6 +44,7 @@ void WriteSeeds(SeedFolder &corpus) {
         Words({kPacketMagic, kPacketHeaderSize, 0x80000000u}, "abc"),
         Words({kPacketMagic}, "\x0c"),
         Words({kDebugMagic, kDebugCommandSize, 7, 8}),
+        std::string("\xDE\xC0", 2) + packets, // the start of a header that is not one
     };
     for (const std::string &stream : streams)
         for (uint8_t options : {0, 1, 3})
