@@ -2,23 +2,33 @@
 // read the game data, stop at a breakpoint on a line, read the state, step, watch, resume.
 #include "DebugClient.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_ExecServices.h"
 #include "Files/Code/VM_Format.h"
 #include "Files/Code/VM_State.h"
+#include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Native/Run_Program.h"
+#include "assetfile/Code.h"
+#include "assetfile/Header.h"
+#include "assetfile/Object.h"
+#include "assetfile/Room.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -137,6 +147,11 @@ public:
         }
         return out;
     }
+    void Close() { // the client leaves
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
     bool Quiet() { // nothing more arrives in a short while
         pollfd p{m_fd, POLLIN, 0};
         return poll(&p, 1, 200) == 0;
@@ -235,6 +250,13 @@ LineMap MapLines(const std::string &source) {
     return map;
 }
 
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class DebugRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -251,8 +273,9 @@ protected:
         fs::remove_all(m_folder, error);
     }
 
-    // Starts the runner on the fixture game with its debugger server on `port`.
-    void Start(int port) {
+    // Starts the runner on a game (the fixture's by default) with its debugger server on `port`.
+    void Start(int port, const std::string &game = DEBUGGEE_GAME, int frames = 3000,
+               const std::vector<std::string> &more = {}) {
         const std::string home = "HOME=" + m_folder.string();
         const std::string data = "XDG_DATA_HOME=" + m_folder.string();
         const std::string portSetting = "RUNNER_DEBUGGER_PORT=" + std::to_string(port);
@@ -262,9 +285,12 @@ protected:
         for (std::string &e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> arguments = {
-            RUNNER_BINARY, "-game", DEBUGGEE_GAME,  "-headless",
-            "-frames",     "3000",  "-debugoutput", (m_folder / "log.txt").string()};
+        std::vector<std::string> arguments = {RUNNER_BINARY,  "-game",
+                                              game,           "-headless",
+                                              "-frames",      std::to_string(frames),
+                                              "-output",      (m_folder / "output.txt").string(),
+                                              "-debugoutput", (m_folder / "log.txt").string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
         std::vector<char *> argv;
         for (std::string &a : arguments)
             argv.push_back(a.data());
@@ -272,9 +298,37 @@ protected:
         ASSERT_EQ(posix_spawn(&m_pid, RUNNER_BINARY, nullptr, nullptr, argv.data(), envp.data()), 0);
     }
 
+    // Whether the runner ends by itself within `seconds`; its exit status then.
+    bool Ends(int seconds, int &status) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     fs::path m_folder;
     pid_t m_pid = -1;
 };
+
+// Connects as the debugger: the greeting, the handshake and its confirmation.
+void Attach(Connection &c, int port) {
+    ASSERT_TRUE(c.Open(port));
+    const std::vector<uint8_t> greeting = c.Bytes(18);
+    EXPECT_EQ(std::string(greeting.begin(), greeting.end()), std::string("VT:Tarvik-Connect", 18));
+    std::vector<uint8_t> handshake;
+    for (uint32_t word : {0xCAFEBABEu, 0xDEADB00Bu, 16u, 0u})
+        PutU32(handshake, word);
+    c.Send(handshake);
+    EXPECT_EQ(c.U32(), 0xDEAFBEADu);
+    EXPECT_EQ(c.U32(), 0xF00DBEEBu);
+    EXPECT_EQ(c.U32(), 12u);
+    ASSERT_FALSE(c.failed);
+}
 
 TEST_F(DebugRunnerTest, DebuggerStopsStepsWatchesAndResumes) {
     std::ifstream stepFile(std::string(DEBUGGEE_SOURCE) + "/objects/counter_step.vtl");
@@ -286,16 +340,7 @@ TEST_F(DebugRunnerTest, DebuggerStopsStepsWatchesAndResumes) {
     const int port = FreePort();
     Start(port);
     Connection c;
-    ASSERT_TRUE(c.Open(port));
-    const std::vector<uint8_t> greeting = c.Bytes(18);
-    EXPECT_EQ(std::string(greeting.begin(), greeting.end()), std::string("VT:Tarvik-Connect", 18));
-    std::vector<uint8_t> handshake;
-    for (uint32_t word : {0xCAFEBABEu, 0xDEADB00Bu, 16u, 0u})
-        PutU32(handshake, word);
-    c.Send(handshake);
-    EXPECT_EQ(c.U32(), 0xDEAFBEADu);
-    EXPECT_EQ(c.U32(), 0xF00DBEEBu);
-    EXPECT_EQ(c.U32(), 12u);
+    Attach(c, port);
 
     // One debugger at a time: a second client is refused.
     Connection second;
@@ -430,6 +475,69 @@ TEST_F(DebugRunnerTest, DebuggerStopsStepsWatchesAndResumes) {
     EXPECT_EQ(c.U32(), 44u);
     EXPECT_TRUE(c.Quiet());
     EXPECT_FALSE(c.failed);
+}
+
+// A client that pauses, asks for a break at the next instruction and leaves takes both with it:
+// the game plays its frames out and ends by itself.
+TEST_F(DebugRunnerTest, ABreakRequestLeavesWithTheClient) {
+    const int port = FreePort();
+    Start(port, DEBUGGEE_GAME, 150);
+    Connection c;
+    Attach(c, port);
+    c.Send(Join({Command(3), Command(5)}));
+    ASSERT_TRUE(WaitForPause(c)); // both taken
+    c.Close();
+    int status = -1;
+    ASSERT_TRUE(Ends(30, status)) << "the game waits for a debugger that has gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A game file whose step event starts with a break word, played with no debugger connected: the
+// break is passed over and the event runs on.
+TEST_F(DebugRunnerTest, ABreakWordInTheGameFileWithNoClientIsPassedOver) {
+    Variable_Init();
+    Variable_InitBuiltins();
+    Code_InstallCompiler();
+    Function_Shutdown();
+    Console_SetQuiet(true); // the registrars' log lines
+    Function_RegisterAll();
+    Console_SetQuiet(false);
+    CCode after("show_debug_message(\"after the break\");", false);
+    ASSERT_TRUE(after.Compile("step")) << (Code_ErrorText != nullptr ? Code_ErrorText : "");
+    assetfile::CodeFields step{"step", {}};
+    for (int i = 0; i < 4; ++i)
+        step.bytecode.push_back(uint8_t(VM_BreakpointWord >> (8 * i)));
+    step.bytecode.insert(step.bytecode.end(), after.Code()->Data(),
+                         after.Code()->Data() + after.Code()->Size());
+
+    assetfile::CAssetFile file;
+    assetfile::HeaderFields header;
+    header.debuggerDisabled = 0;
+    header.roomOrder = {0};
+    assetfile::WriteHeader(file.Chunk("GEN8"), header);
+    assetfile::WriteOptions(file.Chunk("OPTN"), {});
+    assetfile::ObjectFields object;
+    object.name = "breaker";
+    object.visible = false;
+    object.events[3] = {assetfile::EventFields{0, {assetfile::ActionFields{0, std::nullopt}}}};
+    assetfile::WriteObjects(file.Chunk("OBJT"), header.dataVersion, {object});
+    assetfile::RoomFields room;
+    room.name = "only";
+    assetfile::RoomInstanceFields instance;
+    room.instances = {instance};
+    assetfile::WriteRooms(file.Chunk("ROOM"), header.dataVersion, {room});
+    assetfile::WriteCode(file, {step});
+    const std::vector<uint8_t> bytes = file.Build();
+    const fs::path game = m_folder / "breaker.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+
+    Start(FreePort(), game.string(), 5, {"-unpaced"});
+    int status = -1;
+    ASSERT_TRUE(Ends(30, status)) << "the game waits in the break loop with no debugger";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText((m_folder / "output.txt").string()),
+              "after the break\nafter the break\nafter the break\nafter the break\nafter the break\n");
 }
 
 } // namespace
