@@ -258,9 +258,22 @@ TEST_F(DebugLinkTest, BreakpointCommandsAndTheClientLeaving) {
     EXPECT_EQ(VM_Breakpoints[0].address, handle);
     EXPECT_EQ(Run_Paused, 1);
 
-    Debug_ClientGone(); // while paused: resumed, no breakpoints
+    Exchange(Join({Command(5), Command(3)}));
+    EXPECT_EQ(VM_BreakRequest, 1);
+    Debug_ClientGone(); // while paused: resumed, no breakpoints, no break or step to come
     EXPECT_EQ(Run_Paused, 0);
     EXPECT_EQ(VM_Breakpoints[0].address, kVMNoAddress);
+    EXPECT_EQ(VM_BreakRequest, 0);
+    EXPECT_EQ(VM_StepRequest, 0);
+    EXPECT_FALSE(VM_DebugTrapped());
+
+    // With no client there the break loop is not entered: no one could resume the game.
+    Run_Running = 1;
+    VM_StepRequest = 1;
+    EXPECT_EQ(Debug_WaitWhilePaused(), 0);
+    Run_Running = 0;
+    EXPECT_EQ(Run_Paused, 0);
+    EXPECT_FALSE(VM_DebugTrapped());
     Exchange(Join({Command(8, handle, 1), Command(8, handle, 0)}));
     EXPECT_EQ(VM_Breakpoints[0].address, kVMNoAddress);
 }
@@ -308,6 +321,7 @@ TEST_F(DebugLinkTest, BreakLoopServesTheDebuggerAtABreakpoint) {
         batches.pop_front();
         answers->insert(answers->end(), sink->replies.begin(), sink->replies.end());
     };
+    Debug_LinkHooks.connected = [] { return true; };
     Debug_SetLinkActive(true);
     Run_Running = 1; // the break loop lets a game that is ending go
     Exchange(Command(8, handle + line3, 1));

@@ -15,7 +15,8 @@ namespace {
 constexpr const char *kUsage =
     "usage: assetc PROJECT_DIR -o FILE [-c SYMBOL] [-q]\n"
     "  builds FILE from PROJECT_DIR/manifest.json and the files it names; the files of extension\n"
-    "  packages are written beside FILE\n"
+    "  packages are written beside FILE, and for a game that allows the debugger the line tables\n"
+    "  of its code into FILE's name with its extension replaced by \".bvdebug\"\n"
     "  -c SYMBOL  writes FILE as C++: const unsigned char SYMBOL[] and size_t SYMBOL_size\n"
     "  -q         no progress lines\n"
     "  --help     this text\n"
@@ -102,6 +103,9 @@ int main(int argc, char **argv) {
     assetc::BuildOptions options;
     std::vector<assetc::BundleFile> bundle;
     options.bundle = &bundle;
+    std::vector<uint8_t> companion;
+    if (symbol.empty()) // a game carried inside a program has no file to sit beside
+        options.debugCompanion = &companion;
     if (!quiet)
         options.progress = [](const std::string &line) { std::printf("assetc: %s\n", line.c_str()); };
     std::vector<uint8_t> bytes;
@@ -120,6 +124,12 @@ int main(int argc, char **argv) {
         if (!WriteWhole((beside / file.name).string(), reinterpret_cast<const char *>(file.bytes.data()),
                         file.bytes.size()))
             return 1;
+    // Named as the runner looks for it: the path with the part from its last '.' replaced.
+    const size_t dot = output.rfind('.');
+    if (!companion.empty() && dot != std::string::npos &&
+        !WriteWhole(output.substr(0, dot) + ".bvdebug", reinterpret_cast<const char *>(companion.data()),
+                    companion.size()))
+        return 1;
     if (symbol.empty())
         return WriteWhole(output, reinterpret_cast<const char *>(bytes.data()), bytes.size()) ? 0 : 1;
     std::string source = CppSource(bytes, symbol);

@@ -8,6 +8,7 @@
 #include "assetfile/AssetWriter.h"
 #include "assetfile/Background.h"
 #include "assetfile/Code.h"
+#include "assetfile/Debug.h"
 #include "assetfile/Extension.h"
 #include "assetfile/Font.h"
 #include "assetfile/Header.h"
@@ -309,6 +310,9 @@ private:
     void ReadObjects(const CJson &root);
     void ReadRooms(const CJson &root);
     void CheckCode();
+    // The code the runner compiles from the file's text at load, in the order it numbers it.
+    std::vector<const std::string *> LoadedCode() const;
+    std::vector<uint8_t> DebugCompanion() const;
     void PackPages(int pageSize);
 
     fs::path m_folder;
@@ -1206,6 +1210,46 @@ void CBuilder::CheckCode() {
     Progress("compiled", m_code.size());
 }
 
+std::vector<const std::string *> CBuilder::LoadedCode() const {
+    std::vector<const std::string *> code;
+    for (const std::optional<ScriptFields> &script : m_scripts)
+        if (script && script->source)
+            code.push_back(&*script->source);
+    auto action = [&](const std::vector<ActionFields> &actions) {
+        if (!actions.empty() && actions.front().source)
+            code.push_back(&*actions.front().source);
+    };
+    for (const std::optional<TimeLineFields> &timeline : m_timelines)
+        if (timeline)
+            for (const MomentFields &moment : timeline->moments)
+                action(moment.actions);
+    for (const std::optional<ObjectFields> &object : m_objects)
+        if (object)
+            for (const std::vector<EventFields> &events : object->events)
+                for (const EventFields &event : events)
+                    action(event.actions);
+    // A room's creation code is compiled when it has text; an instance's when it has any.
+    for (const std::optional<RoomFields> &room : m_rooms) {
+        if (!room)
+            continue;
+        if (room->source && !room->source->empty())
+            code.push_back(&*room->source);
+        for (const RoomInstanceFields &instance : room->instances)
+            if (instance.source)
+                code.push_back(&*instance.source);
+    }
+    return code;
+}
+
+std::vector<uint8_t> CBuilder::DebugCompanion() const {
+    std::vector<DebugEntryFields> entries;
+    for (const std::string *text : LoadedCode())
+        entries.push_back({ScriptCheck_LineTable(*text, "companion"), *text});
+    CAssetFile file;
+    WriteDebugCompanion(file, entries);
+    return file.Build();
+}
+
 void CBuilder::PackPages(int pageSize) {
     std::vector<PackRect> rects;
     for (const PageImage &page : m_pageImages)
@@ -1291,6 +1335,8 @@ std::vector<uint8_t> CBuilder::Build() {
                 instance.codeIndex = none;
     }
     CheckCode();
+    if (m_options.debugCompanion != nullptr && m_native.empty() && m_header.debuggerDisabled == 0)
+        *m_options.debugCompanion = DebugCompanion();
     PackPages(pageSize);
 
     for (size_t i = 0; i < m_rooms.size(); ++i)

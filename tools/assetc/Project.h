@@ -39,6 +39,10 @@ struct BundleFile {
 struct BuildOptions {
     std::function<void(const std::string &)> progress; // one line per stage, none when empty
     std::vector<BundleFile> *bundle = nullptr;         // receives the files beside the asset file
+    // Receives the debug companion (".bvdebug" beside the asset file) of a game whose code is
+    // script text and that allows the debugger: the line table and text of each code index the
+    // runner gives that code at load. Left as it is for any other game.
+    std::vector<uint8_t> *debugCompanion = nullptr;
 };
 
 // The asset file's bytes; throws BuildFailed.

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/VM_Buffer.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Run/Variable_BuiltIn.h"
 #include "Files/Runner/Form_Main.h"
@@ -101,6 +102,17 @@ std::optional<ScriptProblem> ScriptCheck_Compile(const std::string &source, cons
         problem.message = *text != '\0' ? text : "does not compile";
     }
     return problem;
+}
+
+std::vector<uint32_t> ScriptCheck_LineTable(const std::string &source, const std::string &name) {
+    CCode code(source.c_str(), false);
+    std::vector<uint32_t> words;
+    if (!code.Compile(name.c_str()) || code.Code() == nullptr || code.Debug() == nullptr)
+        return words;
+    const VMBuffer &table = *code.Debug();
+    for (uint32_t at = 0; table.Size() - at >= 4; at += 4)
+        words.push_back(table.WordAt(at));
+    return words;
 }
 
 } // namespace assetc

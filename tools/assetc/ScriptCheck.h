@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,5 +37,8 @@ struct ScriptProblem {
 void ScriptCheck_Begin(const ResourceNames &names, const BuiltinSetting &setting);
 // The first compile error of a program text, or none.
 std::optional<ScriptProblem> ScriptCheck_Compile(const std::string &source, const std::string &name);
+// The line table of a program text that compiles: its {code position, source position} words, as
+// the runner's compile of the text at load makes them (empty for a text without code).
+std::vector<uint32_t> ScriptCheck_LineTable(const std::string &source, const std::string &name);
 
 } // namespace assetc

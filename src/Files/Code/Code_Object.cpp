@@ -6,6 +6,7 @@
 #include "Files/Code/VM_String.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint8_t Code_NativeCode = 0;
@@ -16,9 +17,10 @@ namespace {
 CodeIndexTables g_tables;
 ICodeCompiler *g_compiler = nullptr;
 
-// The code objects made from a code index; the debugger walks them.
+// The code objects that have a code index; the debugger walks them.
 CCode *g_chainHead = nullptr;
 int g_chainCount = 0;
+int32_t g_loadIndices = 0; // code indices given to code compiled from text at load
 
 bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -32,6 +34,10 @@ void Code_SetIndexTables(const CodeIndexTables &tables) {
 
 const CodeIndexTables &Code_IndexTables() {
     return g_tables;
+}
+
+void Code_BeginLoadIndices() {
+    g_loadIndices = 0;
 }
 
 void Code_SetCompiler(ICodeCompiler *compiler) {
@@ -74,19 +80,23 @@ CCode::CCode(int codeIndex, bool expression)
     }
     m_debugSource = m_source;
     m_compiled = 1;
-    if (codeIndex >= 0) {
-        m_next = g_chainHead;
-        if (g_chainHead != nullptr)
-            g_chainHead->m_previous = this;
-        g_chainHead = this;
-        ++g_chainCount;
-    }
+    if (codeIndex >= 0)
+        JoinChain();
+}
+
+void CCode::JoinChain() {
+    m_chained = true;
+    m_next = g_chainHead;
+    if (g_chainHead != nullptr)
+        g_chainHead->m_previous = this;
+    g_chainHead = this;
+    ++g_chainCount;
 }
 
 // Everything the object made is released here, whether or not it compiled: the tree (also a
 // partial one), the constant, both buffers, the name and the source copy.
 CCode::~CCode() {
-    if (m_standalone == 0 && m_codeIndex >= 0) {
+    if (m_chained) {
         if (m_previous != nullptr)
             m_previous->m_next = m_next;
         else
@@ -169,4 +179,18 @@ bool CCode::Compile(const char *name) {
     }
     compiler->FreeTokens();
     return parsed;
+}
+
+void CCode::TakeLoadIndex() {
+    if (m_standalone == 0 || m_compiled == 0 || m_chained)
+        return;
+    m_codeIndex = std::max(g_tables.entryCount, g_tables.nativeCount) + g_loadIndices++;
+    JoinChain();
+}
+
+bool CCode::CompileIndexed(const char *name) {
+    if (!Compile(name))
+        return false;
+    TakeLoadIndex();
+    return true;
 }

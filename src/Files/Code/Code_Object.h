@@ -44,6 +44,13 @@ struct CodeIndexTables {
 void Code_SetIndexTables(const CodeIndexTables &tables);
 const CodeIndexTables &Code_IndexTables(); // scripts take their native entries from it
 
+// Code compiled from a game file's text takes code indices after the file's own code entries
+// (CCode::TakeLoadIndex). Decided here: scripts by index, timelines by index with their moments in
+// order, objects by index with their events by type and number, then rooms by index, each room's
+// creation code before its instances' in order; the debug companion that assetc writes beside such
+// a file follows the same order. Preparing a game starts the count again.
+void Code_BeginLoadIndices();
+
 class CCode;
 
 // The compiler phases, in the order the compile driver runs them. Each phase clears
@@ -80,6 +87,11 @@ public:
     // Runs the compiler phases; false with the error in Code_ErrorText. The name is kept with
     // its white space turned into "_".
     bool Compile(const char *name);
+    // Code compiled from the game file's text takes the next code index and joins the chain, so
+    // that the debugger finds it as it finds indexed code. Nothing for code that is not compiled,
+    // was made from an index or has its index already.
+    void TakeLoadIndex();
+    bool CompileIndexed(const char *name); // Compile, then TakeLoadIndex
     const char *GetSource() const { return m_source; }
 
     int Kind() const { return m_kind; }
@@ -94,14 +106,16 @@ public:
     const CompiledCodeEntry *NativeEntry() const { return m_native; }
     bool IsStandalone() const { return m_standalone != 0; }
 
-    // The chain of code objects made from a code index, newest first.
+    // The chain of code objects that have a code index, newest first.
     static CCode *ChainHead();
     static int ChainCount();
     CCode *Next() const { return m_next; }
 
 private:
     void SetName(const char *name);
+    void JoinChain();
 
+    bool m_chained = false;
     CCode *m_next = nullptr;
     CCode *m_previous = nullptr; // so that deleting one does not walk the chain
     int32_t m_kind;

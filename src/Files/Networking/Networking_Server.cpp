@@ -114,6 +114,13 @@ void bvServer::ForgetClient(bvSocket *client) {
     RemoveSocket(client);
 }
 
+bool bvServer::HasConnectedClient() const {
+    for (const Entry &entry : m_entries)
+        if (entry.socket && entry.socket != listenSocket && entry.socket->state == kSocketStateConnected)
+            return true;
+    return false;
+}
+
 void bvServer::Shut() {
     m_shut = true;
     for (Entry &entry : m_entries)

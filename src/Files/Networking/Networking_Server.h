@@ -56,6 +56,7 @@ public:
     void Shut();
 
     bvSocket *ListenSocket() const { return listenSocket.get(); }
+    bool HasConnectedClient() const; // a client past its handshake is still there
     bool IsDebuggerServer() const { return m_debugger; }
 
     std::shared_ptr<bvSocket> listenSocket;

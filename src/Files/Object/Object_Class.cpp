@@ -1,5 +1,6 @@
 // CObject: its fields, its event table, the parent chain and its instance lists.
 #include "Files/Object/Object_Class.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/VM_String.h"
 #include "Files/Object/Event_Globals.h"
 #include "Files/Object/Object_Main.h"
@@ -67,6 +68,13 @@ bool CObject::Prepare() {
         }
     }
     return true;
+}
+
+void CObject::TakeLoadIndices() {
+    for (const EventSlots &slots : m_events)
+        for (const auto &[number, event] : slots)
+            if (CCode *code = event->GetCode())
+                code->TakeLoadIndex();
 }
 
 const CEvent *CObject::OwnEvent(int type, int number) const {

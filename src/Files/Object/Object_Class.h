@@ -147,6 +147,7 @@ public:
     void SetName(const char *text); // copied; null or "" leaves no name
     void TakeName(char *text);      // a MemoryManager block, kept as it is
     bool Prepare();                 // compiles every event; false at the first failure
+    void TakeLoadIndices();         // its events' code compiled from text, by type and number
 
     // The object's own loaded event, or null.
     CEvent *GetEvent(int type, int number) const;

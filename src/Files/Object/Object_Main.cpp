@@ -64,6 +64,10 @@ bool Object_Prepare() {
     });
     if (!prepared)
         return false;
+    // Numbered by index, whatever order the table is walked in.
+    for (int i = 0; i < Object_Count; ++i)
+        if (CObject *object = Object_Data(i))
+            object->TakeLoadIndices();
     Object_ResolveParents();
     return true;
 }

@@ -4,10 +4,10 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/VM_Buffer.h"
 #include "Files/Code/VM_Debug.h"
+#include "Files/Code/VM_String.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/RemoteDebug/Debug_Link.h"
-#include "Files/Runner/Form_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
 #include "Files/Variable/Variable_Main.h"
@@ -139,14 +139,16 @@ void Debug_WriteFunctionSection(IBuffer &buffer) {
         VM_DebugWriteString(buffer, name);
     }
 
-    // Bytecode names a string by its index in the table, so the index is its address word and
-    // the table's own word is 0.
-    const uint32_t strings = Form_StringCount();
+    // Bytecode names a string by its index in the interpreter's table, so the index is its
+    // address word and the table's own word is 0. Decided here: the whole table is listed, the
+    // file's strings (at their own indices) and then the literals of code compiled from text,
+    // which the file's table does not hold.
+    const uint32_t strings = VM_StringCount();
     VM_DebugWriteU32(buffer, 0);
     VM_DebugWriteU32(buffer, strings);
     for (uint32_t i = 0; i < strings; ++i) {
         VM_DebugWriteU32(buffer, i);
-        VM_DebugWriteString(buffer, Form_GetString(i));
+        VM_DebugWriteString(buffer, VM_GetString(i));
     }
 }
 

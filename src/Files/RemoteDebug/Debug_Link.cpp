@@ -232,6 +232,10 @@ void RunCommand(IDebugTransport &client, const uint8_t *command, uint32_t length
     }
 }
 
+bool ClientConnected() {
+    return Debug_LinkHooks.connected != nullptr && Debug_LinkHooks.connected();
+}
+
 void ConsoleLine(const tagIConsole *console, const char *text, void *) {
     if (g_capture)
         Debug_CaptureConsoleOutput(text);
@@ -268,7 +272,9 @@ void Debug_HandleCommand(IDebugTransport &client, const uint8_t *command, uint32
 
 void Debug_ClientGone() {
     Debug_ClearBreakpoints();
-    Debug_SetPaused(false);
+    Debug_SetPaused(false); // and the step request
+    VM_BreakRequest = 0;    // a break asked for by the client that went would wait for no one
+    VM_DebugUpdateTrap();
     VM_DebugForgetArrays();
 }
 
@@ -313,6 +319,10 @@ void Debug_ClearBreakpoints() {
 int Debug_WaitWhilePaused() {
     VM_BreakRequest = 0;
     VM_DebugUpdateTrap();
+    if (!ClientConnected()) {
+        Debug_SetPaused(false);
+        return 0;
+    }
     Run_Paused = 1;
     for (;;) {
         if (Debug_LinkHooks.pumpMessages != nullptr)
@@ -323,8 +333,11 @@ int Debug_WaitWhilePaused() {
             return 1;
         if (Run_Paused == 0)
             return 0;
-        if (Run_Running == 0) { // the window closed: let the game end
+        // The window closed (let the game end), or the client went without a word.
+        if (Run_Running == 0 || !ClientConnected()) {
             Debug_SetPaused(false);
+            VM_BreakRequest = 0;
+            VM_DebugUpdateTrap();
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

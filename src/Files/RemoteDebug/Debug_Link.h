@@ -22,11 +22,13 @@ public:
     virtual bool Send(const uint8_t *data, uint32_t count) = 0;
 };
 
-// The link's surroundings: polling the server (commands run inside it) and pumping the window's
-// messages, used by the break loop. Empty entries do nothing.
+// The link's surroundings: polling the server (commands run inside it), pumping the window's
+// messages, used by the break loop, and whether a debugger client is there (past its handshake).
+// Empty entries do nothing; with no `connected`, no client is.
 struct DebugLinkHooks {
     void (*poll)() = nullptr;
     void (*pumpMessages)() = nullptr;
+    bool (*connected)() = nullptr;
 };
 extern DebugLinkHooks Debug_LinkHooks;
 
@@ -39,15 +41,18 @@ extern DebugLinkHooks Debug_LinkHooks;
 uint32_t Debug_HandleCommands(IDebugTransport &client, const uint8_t *data, uint32_t count);
 // One whole command of `length` bytes (its reads never pass them), as a server hands it on.
 void Debug_HandleCommand(IDebugTransport &client, const uint8_t *command, uint32_t length);
-void Debug_ClientGone(); // every breakpoint cleared, the pause lifted, array handles forgotten
+// Every breakpoint cleared, the pause, step and break requests lifted, array handles forgotten.
+void Debug_ClientGone();
 
 void Debug_SetPaused(bool paused);
 void Debug_Step(bool toNextLine);
 void Debug_SetBreakpoint(uint32_t address, bool set);
 void Debug_ClearBreakpoints();
 // The break loop: pumps messages and polls until resumed (0) or a break at the next instruction
-// is asked for (1). Decided here: it also returns 0 when the game is told to quit, and sleeps a
-// millisecond a round so that a paused game leaves the processor alone.
+// is asked for (1). Only a connected client can resume the game, so with none there (or once it
+// goes) it returns 0 at once, the step and break requests dropped. Decided here: it also returns
+// 0 when the game is told to quit, and sleeps a millisecond a round so that a paused game leaves
+// the processor alone.
 int Debug_WaitWhilePaused();
 // The per-frame poll (the runner's debugPoll hook): breakpoints out, the server polled, back in.
 void Debug_Poll();

@@ -46,6 +46,10 @@ void PollServer() {
         g_DebugServer->Process();
 }
 
+bool ClientConnected() {
+    return g_DebugServer && g_DebugServer->HasConnectedClient();
+}
+
 void DebuggerCreateIPSocket() {
     DebugConsole.Output("DebuggerCreateIPSocket\n");
     int id = -1;
@@ -81,7 +85,7 @@ void Debug_StartServer(void (*pumpMessages)()) {
     bvServer_SetDebuggerHooks({OnCommand, OnClientGone});
     g_DebugServer->Init(kSocketTCP, Debug_ServerPort(), 1, true);
     DebuggerCreateIPSocket();
-    Debug_LinkHooks = {PollServer, pumpMessages};
+    Debug_LinkHooks = {PollServer, pumpMessages, ClientConnected};
     Debug_SetLinkActive(true);
 }
 

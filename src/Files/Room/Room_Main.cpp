@@ -48,8 +48,9 @@ char *NewRoomName(size_t number) {
     return VM_StrDup(text);
 }
 
-bool CompileRoomCode(CCode *code, const char *name) {
-    if (code->Compile(name))
+// Code of the game file takes a code index; code set by a script does not.
+bool CompileRoomCode(CCode *code, const char *name, bool fromFile) {
+    if (fromFile ? code->CompileIndexed(name) : code->Compile(name))
         return true;
     char text[1024];
     std::snprintf(text, sizeof text, "COMPILATION ERROR in room script\n%s",
@@ -167,7 +168,7 @@ bool Room_Prepare() {
         char name[512];
         if (record.code != nullptr && !room->codeText.empty() && !record.code->IsCompiled()) {
             std::snprintf(name, sizeof name, "Room.%s", room->name.c_str());
-            result = CompileRoomCode(record.code.get(), name);
+            result = CompileRoomCode(record.code.get(), name, true);
             if (!result)
                 return false;
         }
@@ -176,7 +177,7 @@ bool Room_Prepare() {
             if (instance.code == nullptr || instance.code->IsCompiled())
                 continue;
             std::snprintf(name, sizeof name, "Instance.%s.%d", room->name.c_str(), int(n));
-            result = CompileRoomCode(instance.code.get(), name);
+            result = CompileRoomCode(instance.code.get(), name, true);
             if (!result)
                 break;
         }
@@ -356,7 +357,7 @@ bool Room_SetCode(int index, const char *text) {
     auto code = std::make_shared<CCode>(room->codeText.c_str(), false);
     char name[512];
     std::snprintf(name, sizeof name, "Room.%s", room->name.c_str());
-    const bool compiled = CompileRoomCode(code.get(), name);
+    const bool compiled = CompileRoomCode(code.get(), name, false);
     RoomRecord &record = OwnRecord(*room);
     if (record.code != nullptr)
         Room_RetiredCodes.push_back(std::move(record.code));

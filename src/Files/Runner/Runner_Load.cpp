@@ -2,6 +2,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/IO/IO_LoadSave.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Runner/Form_Main.h"
@@ -164,6 +165,7 @@ bool PrepareGame() {
         bool (*run)();
         const char *failure;
     };
+    Code_BeginLoadIndices();
     const Step steps[] = {
         {"Extension_Prepare() \n", Prepare_Hooks.prepareExtensions, "Failed to prepare extension packages."},
         {"Code_Constant_Prepare() \n", Prepare_Hooks.prepareConstants, "Failed to define the constants."},

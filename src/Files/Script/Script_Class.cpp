@@ -63,5 +63,5 @@ bool CScript::Prepare() {
     char name[256];
     std::snprintf(name, sizeof name, "Script.%s", Name());
     m_code = new CCode(GetText(), false);
-    return m_code->Compile(name);
+    return m_code->CompileIndexed(name);
 }

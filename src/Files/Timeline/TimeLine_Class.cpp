@@ -1,4 +1,5 @@
 // CTimeLine: the moments of one timeline, kept sorted by step.
+#include "Files/Code/Code_Object.h"
 #include "Files/Object/Event_Globals.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
@@ -17,8 +18,12 @@ bool CTimeLine::Prepare() {
     Event_Type = kEventTypeTimeLine;
     for (TimeLineMoment &moment : m_moments) {
         Event_Number = moment.step;
-        if (moment.event != nullptr && !moment.event->Compile())
+        if (moment.event == nullptr)
+            continue;
+        if (!moment.event->Compile())
             return false;
+        if (CCode *code = moment.event->GetCode())
+            code->TakeLoadIndex();
     }
     return true;
 }
