@@ -17,6 +17,7 @@ namespace {
 using namespace games;
 
 const fs::path kBall = fs::path(TEST_SOURCE_DIR) / "workshop" / "images" / "ball.png";
+const fs::path kBlip = fs::path(TEST_SOURCE_DIR) / "tour" / "sounds" / "blip.wav";
 
 class Games_EdgesTest : public CGameRun {
 protected:
@@ -24,6 +25,7 @@ protected:
     // the asset file; the game's save area ("Edges") is made.
     void Build(const std::string &manifest, const std::map<std::string, std::string> &files) {
         fs::path project = m_folder / "project";
+        fs::remove_all(project);
         fs::create_directories(project / "images");
         fs::copy_file(kBall, project / "images" / "ball.png");
         std::ofstream(project / "manifest.json") << manifest;
@@ -63,6 +65,7 @@ protected:
         return Run(Game(), "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames " + std::to_string(frames));
     }
     std::string Output() { return ReadFile(m_folder / "output.txt"); }
+    std::string Errors() { return ReadFile(m_folder / "stderr.txt"); }
     fs::path SaveArea() const { return m_folder / "Edges"; }
     fs::path Game() const { return m_folder / "game" / "game.win"; }
 };
@@ -197,6 +200,27 @@ TEST_F(Games_EdgesTest, ColourRectangleIsAGradientFromTheStart) {
     const uint8_t *middle = &screen.pixels[(size_t(screen.height / 2) * size_t(screen.width) + 2) * 4];
     EXPECT_GT(middle[0], 60) << "red";
     EXPECT_GT(middle[2], 60) << "blue";
+}
+
+// sound_get_name answers the sound's name from whichever audio system holds the sounds.
+TEST_F(Games_EdgesTest, SoundNamesComeFromTheSystemThatHoldsTheSounds) {
+    struct Case {
+        const char *newAudio, *switches;
+    };
+    for (const Case &c : {Case{"true", ""}, Case{"true", "-noaudio"}, Case{"false", ""}}) {
+        SCOPED_TRACE(std::string("newAudio ") + c.newAudio + " " + c.switches);
+        Build(std::string(R"({"name": "Edges", "options": {"newAudio": )") + c.newAudio + R"(},
+  "sounds": [{"name": "snd_first", "file": "blip.wav"}, {"name": "snd_blip", "file": "blip.wav"}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
+              {{"blip.wav", ReadFile(kBlip)},
+               {"create.vtl",
+                "show_debug_message(sound_get_name(snd_first) + \" \" + sound_get_name(snd_blip) + "
+                "\" \" + sound_get_name(2));"}});
+        ASSERT_EQ(Run(Game(), "ALSOFT_DRIVERS=null", std::string("-unpaced -frames 2 ") + c.switches), 0)
+            << Errors();
+        EXPECT_EQ(Output(), "snd_first snd_blip <undefined>\n");
+    }
 }
 
 } // namespace
