@@ -128,6 +128,8 @@ void StartLogFiles() {
 }
 
 std::unique_ptr<CHostWindow> g_window;
+// A quit message waiting for the pump: a fatal error at load posts it before the game starts.
+bool g_quitPosted = false;
 std::unique_ptr<CHostDialogBackend> g_dialogs;
 std::string g_startUpError;
 
@@ -309,6 +311,7 @@ void Run_InitGlobals() {
 }
 
 bool Run_InitSubsystems() {
+    g_quitPosted = false;
     Graphics_SetEmbeddedImages(kBuiltinImages, kBuiltinImagesSize);
     InstallServices();
     File_InitTempDirectory();
@@ -383,7 +386,16 @@ void Function_RegisterAll() {
 void ProcessMessages() {
     if (!HostEvents_Pump(IO_Window_Message))
         Run_Running = 0;
+    if (g_quitPosted) {
+        g_quitPosted = false;
+        Run_Running = 0;
+        return;
+    }
     DebugForm_Pump();
+}
+
+void Run_PostQuit() {
+    g_quitPosted = true;
 }
 
 const std::string &Run_StartUpError() {

@@ -19,6 +19,13 @@ using namespace games;
 const fs::path kBall = fs::path(TEST_SOURCE_DIR) / "workshop" / "images" / "ball.png";
 const fs::path kBlip = fs::path(TEST_SOURCE_DIR) / "tour" / "sounds" / "blip.wav";
 
+size_t Count(const std::string &text, const std::string &word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
 class Games_EdgesTest : public CGameRun {
 protected:
     // Builds the project of the manifest and files into game.win, with the files it puts beside
@@ -221,6 +228,27 @@ TEST_F(Games_EdgesTest, SoundNamesComeFromTheSystemThatHoldsTheSounds) {
             << Errors();
         EXPECT_EQ(Output(), "snd_first snd_blip <undefined>\n");
     }
+}
+
+// A fragment shader that does not compile is a fatal error at load: it is reported once, and the
+// game stops before its first step, although every later draw binds the shader again.
+TEST_F(Games_EdgesTest, FatalShaderErrorIsReportedOnceAndStopsTheGame) {
+    const fs::path tour = fs::path(TEST_SOURCE_DIR) / "tour" / "shaders";
+    Build(R"({"name": "Edges",
+  "shaders": [{"name": "sh_bad", "vertex": "tint.vsh", "fragment": "bad.fsh"}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
+          {{"tint.vsh", ReadFile(tour / "tint.vsh")},
+           {"bad.fsh", "#version 330 core\nout vec4 colour;\nvoid main() { colour = no_such_value; }\n"},
+           {"create.vtl", "show_debug_message(\"create\");"},
+           {"step.vtl", "show_debug_message(\"step\");"},
+           {"draw.vtl", "shader_set(sh_bad); draw_rectangle(0, 0, 10, 10, false); shader_reset();"}});
+    EXPECT_EQ(Play(6), 255) << Errors();
+    const char *report = "FATAL ERROR in Fragment Shader compilation";
+    EXPECT_EQ(Count(Output(), report), 1u) << Output();
+    EXPECT_EQ(Count(Errors(), report), 1u) << Errors();
+    EXPECT_EQ(Output().find("step"), std::string::npos) << Output();
 }
 
 } // namespace

@@ -399,9 +399,9 @@ TEST_F(Runner_MainTest, FatalErrorsStopTheGameWithAStatusThatSaysSo) {
     }
 }
 
-// An aborting error that follows another in the same event is still reported: the last words of a
-// run reach the log and standard error.
-TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
+// The aborting error that stops the game reaches the log and standard error; one that follows it
+// in the same event is not given.
+TEST_F(Runner_MainTest, TheReportThatStopsTheGameIsTheOneGiven) {
     ObjectFields body = Thrower(kCreate, 0,
                                 "f = physics_fixture_create(); physics_fixture_bind(f, id);"
                                 "g = physics_fixture_create(); physics_fixture_set_polygon_shape(g);"
@@ -418,9 +418,12 @@ TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
     fs::path game = WriteGame(Game({body}, {room}));
     RunResult run = Run("-game '" + game.string() + "' -frames 3");
     EXPECT_EQ(run.status, 255) << run.stderrText;
-    const char *says = "Too few vertices in polygon shape fixture for thrower";
+    const char *says = "No fixture shape data present for thrower";
     EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
     EXPECT_NE(run.stderrText.find(says), std::string::npos) << run.stderrText;
+    const char *later = "Too few vertices in polygon shape fixture for thrower";
+    EXPECT_EQ(run.output.find(later), std::string::npos) << run.output;
+    EXPECT_EQ(run.stderrText.find(later), std::string::npos) << run.stderrText;
 }
 
 // The options record's show-cursor word sets the cursor the game starts with, and its window
