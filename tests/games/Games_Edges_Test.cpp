@@ -73,6 +73,14 @@ protected:
     }
     std::string Output() { return ReadFile(m_folder / "output.txt"); }
     std::string Errors() { return ReadFile(m_folder / "stderr.txt"); }
+    assetc::Image ReadImage(const fs::path &path) {
+        std::string bytes = ReadFile(path);
+        assetc::Image image;
+        std::string error;
+        EXPECT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(bytes.begin(), bytes.end()), image, error))
+            << error;
+        return image;
+    }
     fs::path SaveArea() const { return m_folder / "Edges"; }
     fs::path Game() const { return m_folder / "game" / "game.win"; }
 };
@@ -207,6 +215,47 @@ TEST_F(Games_EdgesTest, ColourRectangleIsAGradientFromTheStart) {
     const uint8_t *middle = &screen.pixels[(size_t(screen.height / 2) * size_t(screen.width) + 2) * 4];
     EXPECT_GT(middle[0], 60) << "red";
     EXPECT_GT(middle[2], 60) << "blue";
+}
+
+// A shown virtual key is drawn over the frame as a white rectangle in window space, after the
+// room; a key that is only added is not drawn. The window and room keep the default size.
+TEST_F(Games_EdgesTest, ShownVirtualKeyIsDrawnOverTheFrame) {
+    BuildProbe(R"(
+var shown;
+shown = virtual_key_add(100, 60, 40, 30, ord("A"));
+virtual_key_show(shown);
+virtual_key_add(300, 60, 40, 30, ord("B"));
+)",
+               R"("colour": 0)");
+    ASSERT_EQ(Run(Game(), "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 3 -screenshot 2 shot.png"), 0)
+        << Errors();
+    assetc::Image shot = ReadImage(SaveArea() / "shot.png");
+    ASSERT_EQ(shot.width, 640u);
+    ASSERT_EQ(shot.height, 480u);
+    auto red = [&](int x, int y) { return int(shot.pixels[(size_t(y) * shot.width + size_t(x)) * 4]); };
+    for (auto [x, y] : {std::pair{101, 61}, {120, 75}, {138, 88}})
+        EXPECT_EQ(red(x, y), 255) << "inside the shown key at " << x << ", " << y;
+    for (auto [x, y] : {std::pair{97, 75}, {143, 75}, {120, 57}, {120, 93}, {320, 75}})
+        EXPECT_EQ(red(x, y), 0) << "outside it at " << x << ", " << y;
+}
+
+// An extension's start and end functions run with an instance of their own at (0, 0) as self,
+// gone again afterwards: what they change of it reaches nothing else.
+TEST_F(Games_EdgesTest, ExtensionStartAndEndRunInAnInstanceOfTheirOwn) {
+    Build(R"({"name": "Edges",
+  "extensions": [{"name": "tools", "files": [{"file": "tools.vtl", "init": "tools_init", "final": "tools_final",
+    "functions": [{"name": "tools_init"}, {"name": "tools_final"}]}]}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe", "x": 30, "y": 40}]}]})",
+          {{"tools.vtl", "#define tools_init\n"
+                         "show_debug_message(\"init x \" + string(x) + \" y \" + string(y));\n"
+                         "x += 5;\n"
+                         "show_debug_message(\"moved x \" + string(x));\n"
+                         "#define tools_final\n"
+                         "show_debug_message(\"final x \" + string(x));\n"},
+           {"create.vtl", "show_debug_message(\"create x \" + string(x)); game_end();"}});
+    ASSERT_EQ(Play(3), 0) << Errors();
+    EXPECT_EQ(Output(), "init x 0 y 0\nmoved x 5\ncreate x 30\nfinal x 0\n");
 }
 
 // sound_get_name answers the sound's name from whichever audio system holds the sounds.

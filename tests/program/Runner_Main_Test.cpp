@@ -7,6 +7,8 @@
 #include "assetfile/Script.h"
 #include "assetfile/Timeline.h"
 
+#include "Native/Run_Hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -313,6 +315,17 @@ TEST_F(Runner_MainTest, InstallsEveryHookARunNeeds) {
     ASSERT_NE(run.log.find("Run_Start\n"), std::string::npos) << run.log;
     size_t at = run.log.find("Hook check: ");
     EXPECT_EQ(at, std::string::npos) << run.log.substr(at == std::string::npos ? 0 : at);
+}
+
+// The entries a full run leaves empty are empty on purpose, each with its reason; none waits for
+// a subsystem.
+TEST(Runner_HooksTest, EntriesLeftEmptyAreEmptyOnPurpose) {
+    for (const HookEntry &entry : Run_HookEntries()) {
+        if (entry.waitingFor != nullptr) {
+            EXPECT_EQ(std::string(entry.waitingFor).rfind("empty on purpose: ", 0), 0u)
+                << entry.name << ": " << entry.waitingFor;
+        }
+    }
 }
 
 ObjectFields Thrower(int type, uint32_t number, const std::string &source) {
