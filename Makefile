@@ -21,7 +21,9 @@ endif
 TEST_HOME = $(abspath $(BUILD_DIR))/test-home
 # GCC 12's address sanitizer misreads the dynamic TLS blocks that the kept GL driver leaves, and
 # its leak check then crashes at exit; nothing of ours lives in dynamic TLS, so it is not tracked.
-SANITIZER_ENV = $(if $(findstring address,$(SANITIZE)),ASAN_OPTIONS=intercept_tls_get_addr=0)
+# ThreadSanitizer leaves the uninstrumented OpenAL library's own handover alone (the file says why).
+SANITIZER_ENV = $(if $(findstring address,$(SANITIZE)),ASAN_OPTIONS=intercept_tls_get_addr=0) \
+	$(if $(findstring thread,$(SANITIZE)),TSAN_OPTIONS=suppressions=$(abspath tests/thread-sanitizer.supp))
 HEADLESS_ENV = SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LP_NUM_THREADS=0 $(SANITIZER_ENV) \
 	HOME=$(TEST_HOME) XDG_DATA_HOME=$(TEST_HOME)/share TMPDIR=$(TEST_HOME)/tmp
 

@@ -12,6 +12,7 @@
 #include "Files/Run/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Native/Run_Program.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ public:
     void LeaveFullscreen() override { Graphics_LeaveFullscreen(); }
     // RefreshDebugger stays empty until the debugger window exists.
     void ClearInput() override { IO_Clear(); }
-    // The quit message would end the loop at the next pump: the loop's running flag says the same.
-    void PostQuit() override { Run_Running = 0; }
+    void PostQuit() override { Run_PostQuit(); }
     bool AbortOnEveryError() override { return Options_IsOn(OPTION_ABORT_ON_ERROR); }
     bool CanAskUser() override { return !m_headless; }
 

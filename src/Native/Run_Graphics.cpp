@@ -145,6 +145,7 @@ void Run_InstallGraphics() {
         Graphics_EndFrame(present);
     };
     Run_Hooks.drawRoom = Room_Draw;
+    Run_Hooks.endStepInput = IO_VirtualKey_Draw;
     TexturePrefetch_Install(); // pages decode while the window and the device are made
     Run_Hooks.updateScreenSize = Room_UpdateScreenSize;
     Run_Hooks.resetDevice = Window_ApplyChanges;

@@ -21,18 +21,15 @@
 
 namespace {
 
-// Entries a full run leaves empty: those a subsystem still to come will install (they leave this
-// list when it lands), and those empty on purpose.
+// Entries a full run leaves empty on purpose, each with its reason.
 struct Waiting {
     const char *name;
     const char *reason;
 };
 constexpr Waiting kWaiting[] = {
-    {"Run_Hooks.stopOutsideDebug", "waits for the quit message that a stop outside debug mode posts"},
-    {"Run_Hooks.endStepInput", "waits for the drawing of virtual keys"},
-    {"Extension_Hooks.createInstance", "waits for the instance that extension start-up code runs in"},
-    {"Extension_Hooks.removeInstance", "waits for the instance that extension start-up code runs in"},
-    {"Options_Hooks.installPhysicsAssertHandler", "waits for the physics assertion handler of debug mode"},
+    {"Options_Hooks.installPhysicsAssertHandler",
+     "empty on purpose: Box2D 2.4 offers no assertion callback (a failed check ends the process), so "
+     "every value is checked before it reaches the library"},
     {"Form_Hooks.exitProcess", "empty on purpose: the process ends with std::exit"},
     {"RunnerLoad_Hooks.openFileDialog", "empty on purpose: a run without a game file names -game instead"},
     {"Prepare_Hooks.displayReady", "empty on purpose: nothing waits for the display here"},

@@ -48,6 +48,7 @@
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Networking/Networking_Manager.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Options_Main.h"
@@ -128,6 +129,8 @@ void StartLogFiles() {
 }
 
 std::unique_ptr<CHostWindow> g_window;
+// A quit message waiting for the pump: a fatal error at load posts it before the game starts.
+bool g_quitPosted = false;
 std::unique_ptr<CHostDialogBackend> g_dialogs;
 std::string g_startUpError;
 
@@ -217,6 +220,10 @@ void InstallServices() {
     Script_RegisterChunk();
     Room_RegisterChunk();
     Extension_RegisterChunk();
+    // Extension start and end functions run with a stand-in that no list holds, as room creation
+    // code does.
+    Extension_Hooks.createInstance = [] { return new CInstance(0, 0, 0, 0, false); };
+    Extension_Hooks.removeInstance = [](CInstance *instance) { delete instance; };
     Sound_RegisterChunks();
     Form_Hooks.registerBuiltins = Function_RegisterAll;
     // The game's own compiled code, for the files that name its entries.
@@ -276,6 +283,11 @@ void InstallServices() {
     Run_InstallGraphics();
     Debug_InstallWindow();
     Run_Hooks.debugPoll = Debug_Poll;
+    Run_Hooks.stopOutsideDebug = [] {
+        if (g_DebuggerForm != nullptr)
+            g_DebuggerForm->Show(false);
+        Run_PostQuit();
+    };
 }
 
 // The run's resource lists, empty.
@@ -309,6 +321,7 @@ void Run_InitGlobals() {
 }
 
 bool Run_InitSubsystems() {
+    g_quitPosted = false;
     Graphics_SetEmbeddedImages(kBuiltinImages, kBuiltinImagesSize);
     InstallServices();
     File_InitTempDirectory();
@@ -383,7 +396,16 @@ void Function_RegisterAll() {
 void ProcessMessages() {
     if (!HostEvents_Pump(IO_Window_Message))
         Run_Running = 0;
+    if (g_quitPosted) {
+        g_quitPosted = false;
+        Run_Running = 0;
+        return;
+    }
     DebugForm_Pump();
+}
+
+void Run_PostQuit() {
+    g_quitPosted = true;
 }
 
 const std::string &Run_StartUpError() {

@@ -25,8 +25,12 @@ void Run_Shutdown();
 // each builtin's index.
 void Function_RegisterAll();
 
-// Empties the window system's queue into the input state; a close request clears the running flag.
+// Empties the window system's queue into the input state; a close request, or a quit message
+// posted since the last pump, clears the running flag.
 void ProcessMessages();
+// Posts the quit message: the next ProcessMessages ends the main loop, whatever starts the game
+// again before it.
+void Run_PostQuit();
 
 // The whole program: command line, start-up, the loop, shutdown. The process's exit status: 0,
 // or 1 when no game could be started. A game linked into the program (data non-null) is played

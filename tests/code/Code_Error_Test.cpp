@@ -212,11 +212,11 @@ TEST_F(Error_Message_Test, ChoosingAbortEndsTheGame) {
     EXPECT_EQ(Run_NewRoom, kRoomErrorStop);
     EXPECT_EQ(services.calls.back(), "PostQuit");
 
-    // A report of a report shows no dialog and changes nothing once the game is quitting, but its
-    // text is logged: the last words of a run are never lost.
+    // A report of a report does nothing once the game is quitting: the report that stopped the
+    // game is the one given.
     errorLog.clear();
     Error_Message("later", true);
-    EXPECT_EQ(errorLog, "ERROR!!! :: later\n");
+    EXPECT_EQ(errorLog, "");
     EXPECT_STREQ(LastErrorText, "oops");
     EXPECT_EQ(dialogs.History().size(), 1u);
 }

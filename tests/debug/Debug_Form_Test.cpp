@@ -115,16 +115,18 @@ protected:
         fs::remove_all(m_folder, error);
     }
 
-    // The program's start-up as "runner -debug -game FILE -headless" runs it.
-    void Start() {
-        std::string line = "runner -debug -headless -noaudio -unpaced -game \"" + m_game.string() + "\"";
+    // The program's start-up as "runner -debug -game FILE -headless" runs it (without -debug when
+    // debug mode is off).
+    void Start(bool debug = true) {
+        std::string line = std::string("runner ") + (debug ? "-debug " : "") +
+                           "-headless -noaudio -unpaced -game \"" + m_game.string() + "\"";
         Run_DataFileName.clear();
         Run_ParseCommandLine(line.c_str(), Run_DataFileName);
         HostVideo_UseOffscreen();
         ASSERT_TRUE(Run_InitSubsystems());
         ASSERT_TRUE(Run_StartUp(nullptr)) << Run_StartUpError();
         m_started = true;
-        ASSERT_NE(g_DebuggerForm, nullptr);
+        ASSERT_EQ(g_DebuggerForm != nullptr, debug);
         Run_Frame(); // the first step applies the settings
     }
     void Stop() {
@@ -169,6 +171,17 @@ TEST_F(DebugFormTest, ToolbarPausesStepsRunsAndStopsTheGame) {
     EXPECT_EQ(Steps(walker), before + 2);
 
     CDebugForm::Command(DebugCommand::Stop);
+    EXPECT_EQ(Run_Running, 0);
+}
+
+// Stopped outside debug mode, the game ends and the quit message is posted: a game started again
+// before the message pump has run stops at the pump.
+TEST_F(DebugFormTest, StopOutsideDebugModeEndsTheGameAndPostsTheQuitMessage) {
+    Start(false);
+    Run_Stop(false);
+    EXPECT_EQ(Run_Running, 0);
+    EXPECT_TRUE(Run_StoredRooms.empty()) << "the game ended";
+    Run_Continue(); // starts the game again, and pumps the messages as the main loop begins
     EXPECT_EQ(Run_Running, 0);
 }
 

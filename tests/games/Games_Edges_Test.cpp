@@ -17,6 +17,14 @@ namespace {
 using namespace games;
 
 const fs::path kBall = fs::path(TEST_SOURCE_DIR) / "workshop" / "images" / "ball.png";
+const fs::path kBlip = fs::path(TEST_SOURCE_DIR) / "tour" / "sounds" / "blip.wav";
+
+size_t Count(const std::string &text, const std::string &word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
 
 class Games_EdgesTest : public CGameRun {
 protected:
@@ -24,6 +32,7 @@ protected:
     // the asset file; the game's save area ("Edges") is made.
     void Build(const std::string &manifest, const std::map<std::string, std::string> &files) {
         fs::path project = m_folder / "project";
+        fs::remove_all(project);
         fs::create_directories(project / "images");
         fs::copy_file(kBall, project / "images" / "ball.png");
         std::ofstream(project / "manifest.json") << manifest;
@@ -63,6 +72,15 @@ protected:
         return Run(Game(), "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames " + std::to_string(frames));
     }
     std::string Output() { return ReadFile(m_folder / "output.txt"); }
+    std::string Errors() { return ReadFile(m_folder / "stderr.txt"); }
+    assetc::Image ReadImage(const fs::path &path) {
+        std::string bytes = ReadFile(path);
+        assetc::Image image;
+        std::string error;
+        EXPECT_TRUE(assetc::Image_ReadPng(std::vector<uint8_t>(bytes.begin(), bytes.end()), image, error))
+            << error;
+        return image;
+    }
     fs::path SaveArea() const { return m_folder / "Edges"; }
     fs::path Game() const { return m_folder / "game" / "game.win"; }
 };
@@ -197,6 +215,89 @@ TEST_F(Games_EdgesTest, ColourRectangleIsAGradientFromTheStart) {
     const uint8_t *middle = &screen.pixels[(size_t(screen.height / 2) * size_t(screen.width) + 2) * 4];
     EXPECT_GT(middle[0], 60) << "red";
     EXPECT_GT(middle[2], 60) << "blue";
+}
+
+// A shown virtual key is drawn over the frame as a white rectangle in window space, after the
+// room; a key that is only added is not drawn. The window and room keep the default size.
+TEST_F(Games_EdgesTest, ShownVirtualKeyIsDrawnOverTheFrame) {
+    BuildProbe(R"(
+var shown;
+shown = virtual_key_add(100, 60, 40, 30, ord("A"));
+virtual_key_show(shown);
+virtual_key_add(300, 60, 40, 30, ord("B"));
+)",
+               R"("colour": 0)");
+    ASSERT_EQ(Run(Game(), "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 3 -screenshot 2 shot.png"), 0)
+        << Errors();
+    assetc::Image shot = ReadImage(SaveArea() / "shot.png");
+    ASSERT_EQ(shot.width, 640u);
+    ASSERT_EQ(shot.height, 480u);
+    auto red = [&](int x, int y) { return int(shot.pixels[(size_t(y) * shot.width + size_t(x)) * 4]); };
+    for (auto [x, y] : {std::pair{101, 61}, {120, 75}, {138, 88}})
+        EXPECT_EQ(red(x, y), 255) << "inside the shown key at " << x << ", " << y;
+    for (auto [x, y] : {std::pair{97, 75}, {143, 75}, {120, 57}, {120, 93}, {320, 75}})
+        EXPECT_EQ(red(x, y), 0) << "outside it at " << x << ", " << y;
+}
+
+// An extension's start and end functions run with an instance of their own at (0, 0) as self,
+// gone again afterwards: what they change of it reaches nothing else.
+TEST_F(Games_EdgesTest, ExtensionStartAndEndRunInAnInstanceOfTheirOwn) {
+    Build(R"({"name": "Edges",
+  "extensions": [{"name": "tools", "files": [{"file": "tools.vtl", "init": "tools_init", "final": "tools_final",
+    "functions": [{"name": "tools_init"}, {"name": "tools_final"}]}]}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe", "x": 30, "y": 40}]}]})",
+          {{"tools.vtl", "#define tools_init\n"
+                         "show_debug_message(\"init x \" + string(x) + \" y \" + string(y));\n"
+                         "x += 5;\n"
+                         "show_debug_message(\"moved x \" + string(x));\n"
+                         "#define tools_final\n"
+                         "show_debug_message(\"final x \" + string(x));\n"},
+           {"create.vtl", "show_debug_message(\"create x \" + string(x)); game_end();"}});
+    ASSERT_EQ(Play(3), 0) << Errors();
+    EXPECT_EQ(Output(), "init x 0 y 0\nmoved x 5\ncreate x 30\nfinal x 0\n");
+}
+
+// sound_get_name answers the sound's name from whichever audio system holds the sounds.
+TEST_F(Games_EdgesTest, SoundNamesComeFromTheSystemThatHoldsTheSounds) {
+    struct Case {
+        const char *newAudio, *switches;
+    };
+    for (const Case &c : {Case{"true", ""}, Case{"true", "-noaudio"}, Case{"false", ""}}) {
+        SCOPED_TRACE(std::string("newAudio ") + c.newAudio + " " + c.switches);
+        Build(std::string(R"({"name": "Edges", "options": {"newAudio": )") + c.newAudio + R"(},
+  "sounds": [{"name": "snd_first", "file": "blip.wav"}, {"name": "snd_blip", "file": "blip.wav"}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
+              {{"blip.wav", ReadFile(kBlip)},
+               {"create.vtl",
+                "show_debug_message(sound_get_name(snd_first) + \" \" + sound_get_name(snd_blip) + "
+                "\" \" + sound_get_name(2));"}});
+        ASSERT_EQ(Run(Game(), "ALSOFT_DRIVERS=null", std::string("-unpaced -frames 2 ") + c.switches), 0)
+            << Errors();
+        EXPECT_EQ(Output(), "snd_first snd_blip <undefined>\n");
+    }
+}
+
+// A fragment shader that does not compile is a fatal error at load: it is reported once, and the
+// game stops before its first step, although every later draw binds the shader again.
+TEST_F(Games_EdgesTest, FatalShaderErrorIsReportedOnceAndStopsTheGame) {
+    const fs::path tour = fs::path(TEST_SOURCE_DIR) / "tour" / "shaders";
+    Build(R"({"name": "Edges",
+  "shaders": [{"name": "sh_bad", "vertex": "tint.vsh", "fragment": "bad.fsh"}],
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "instances": [{"object": "obj_probe"}]}]})",
+          {{"tint.vsh", ReadFile(tour / "tint.vsh")},
+           {"bad.fsh", "#version 330 core\nout vec4 colour;\nvoid main() { colour = no_such_value; }\n"},
+           {"create.vtl", "show_debug_message(\"create\");"},
+           {"step.vtl", "show_debug_message(\"step\");"},
+           {"draw.vtl", "shader_set(sh_bad); draw_rectangle(0, 0, 10, 10, false); shader_reset();"}});
+    EXPECT_EQ(Play(6), 255) << Errors();
+    const char *report = "FATAL ERROR in Fragment Shader compilation";
+    EXPECT_EQ(Count(Output(), report), 1u) << Output();
+    EXPECT_EQ(Count(Errors(), report), 1u) << Errors();
+    EXPECT_EQ(Output().find("step"), std::string::npos) << Output();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "assetfile/Script.h"
 #include "assetfile/Timeline.h"
 
+#include "Native/Run_Hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,6 +319,17 @@ TEST_F(Runner_MainTest, InstallsEveryHookARunNeeds) {
     EXPECT_EQ(at, std::string::npos) << run.log.substr(at == std::string::npos ? 0 : at);
 }
 
+// The entries a full run leaves empty are empty on purpose, each with its reason; none waits for
+// a subsystem.
+TEST(Runner_HooksTest, EntriesLeftEmptyAreEmptyOnPurpose) {
+    for (const HookEntry &entry : Run_HookEntries()) {
+        if (entry.waitingFor != nullptr) {
+            EXPECT_EQ(std::string(entry.waitingFor).rfind("empty on purpose: ", 0), 0u)
+                << entry.name << ": " << entry.waitingFor;
+        }
+    }
+}
+
 ObjectFields Thrower(int type, uint32_t number, const std::string &source) {
     ObjectFields thrower;
     thrower.name = "thrower";
@@ -401,9 +414,9 @@ TEST_F(Runner_MainTest, FatalErrorsStopTheGameWithAStatusThatSaysSo) {
     }
 }
 
-// An aborting error that follows another in the same event is still reported: the last words of a
-// run reach the log and standard error.
-TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
+// The aborting error that stops the game reaches the log and standard error; one that follows it
+// in the same event is not given.
+TEST_F(Runner_MainTest, TheReportThatStopsTheGameIsTheOneGiven) {
     ObjectFields body = Thrower(kCreate, 0,
                                 "f = physics_fixture_create(); physics_fixture_bind(f, id);"
                                 "g = physics_fixture_create(); physics_fixture_set_polygon_shape(g);"
@@ -420,9 +433,12 @@ TEST_F(Runner_MainTest, AFatalReportIsNeverLost) {
     fs::path game = WriteGame(Game({body}, {room}));
     RunResult run = Run("-game '" + game.string() + "' -frames 3");
     EXPECT_EQ(run.status, 255) << run.stderrText;
-    const char *says = "Too few vertices in polygon shape fixture for thrower";
+    const char *says = "No fixture shape data present for thrower";
     EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
     EXPECT_NE(run.stderrText.find(says), std::string::npos) << run.stderrText;
+    const char *later = "Too few vertices in polygon shape fixture for thrower";
+    EXPECT_EQ(run.output.find(later), std::string::npos) << run.output;
+    EXPECT_EQ(run.stderrText.find(later), std::string::npos) << run.stderrText;
 }
 
 // The options record's show-cursor word sets the cursor the game starts with, and its window

@@ -206,12 +206,10 @@ void Error_Runtime(const char *message, bool fatal) {
 }
 
 void Error_Message(const char *text, bool abort) {
-    IErrorServices &services = Error_Services();
-    if (GameQuitting != 0) {
-        if (!services.CaptureErrors())
-            LogReport(text);
+    // The game is already stopping on a report: a later one is not given.
+    if (GameQuitting != 0)
         return;
-    }
+    IErrorServices &services = Error_Services();
     if (services.AbortOnEveryError())
         abort = true;
     services.LeaveFullscreen();

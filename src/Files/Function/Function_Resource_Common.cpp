@@ -94,8 +94,10 @@ void F_BackgroundName(ScriptValue &result, CInstance *, CInstance *, int, Script
 void F_BackgroundExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     ExistsOf<BackgroundExists>(result, args);
 }
+// The names come from the list the sound chunk was read into.
 void F_SoundName(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
-    resource::SetName(result, Sound_GetName(Index(args[0])).c_str());
+    const int32_t index = Index(args[0]);
+    resource::SetName(result, (Audio_Wanted() ? Audio_GetName(index) : Sound_GetName(index)).c_str());
 }
 void F_SoundExists(ScriptValue &result, CInstance *, CInstance *, int, ScriptValue *args) {
     const int32_t index = Index(args[0]);

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Option/Options_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -231,6 +232,47 @@ bool Overlay_LeftRelease(int &x, int &y, int &width, int &height) {
     x = int(int64_t(io.mouseX) * width / windowWidth);
     y = int(int64_t(io.mouseY) * height / windowHeight);
     return true;
+}
+
+void IO_VirtualKey_Draw() {
+    int shown = 0;
+    for (int i = 0; i < kIOVirtualKeyCount; i++)
+        if (const VirtualKey *key = IO_VirtualKey_Get(i);
+            key != nullptr && (key->flags & kVirtualKeyShown) != 0)
+            shown++;
+    if (shown == 0)
+        return;
+    Overlay_BeginWindowSpace();
+    int windowWidth, windowHeight;
+    Overlay_WindowSize(windowWidth, windowHeight);
+    int32_t guiWidth, guiHeight;
+    RoomDraw_GetGUISize(guiWidth, guiHeight);
+    if (guiWidth == -1)
+        guiWidth = windowWidth;
+    if (guiHeight == -1)
+        guiHeight = windowHeight;
+    // The keys are plain white: untextured vertices draw the same as white ones with no texture.
+    auto *v = static_cast<BatchVertex16 *>(
+        Graphics_AllocVerts(kBatchTriangleList, nullptr, sizeof(BatchVertex16), uint32_t(6 * shown)));
+    if (v != nullptr && guiWidth != 0 && guiHeight != 0) {
+        const float sx = float(windowWidth) / float(guiWidth), sy = float(windowHeight) / float(guiHeight);
+        constexpr float kKeyZ = 0.5f;
+        for (int i = 0; i < kIOVirtualKeyCount; i++) {
+            const VirtualKey *key = IO_VirtualKey_Get(i);
+            if (key == nullptr || (key->flags & kVirtualKeyShown) == 0)
+                continue;
+            const float left = float(key->left) * sx, top = float(key->top) * sy;
+            const float right = float(key->right) * sx, bottom = float(key->bottom) * sy;
+            v[0] = {left, top, kKeyZ, kWhite};
+            v[1] = {right, top, kKeyZ, kWhite};
+            v[2] = {right, bottom, kKeyZ, kWhite};
+            v[3] = v[2];
+            v[4] = {left, bottom, kKeyZ, kWhite};
+            v[5] = v[0];
+            v += 6;
+        }
+    }
+    Overlay_EndWindowSpace();
 }
 
 void Overlay_FreeFont() {

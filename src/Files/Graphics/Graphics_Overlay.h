@@ -40,5 +40,9 @@ extern bool (*Overlay_LoaderFlag)();
 // The debug font texture is made on first use; the device release frees it.
 void Overlay_FreeFont();
 
+// The shown virtual keys as white rectangles over the frame, in window space: after the step and
+// the room, before the frame is presented.
+void IO_VirtualKey_Draw();
+
 // Sets every entry of Profiler_Hooks.
 void Overlay_Install();

@@ -43,6 +43,8 @@ AudioAsset::~AudioAsset() {
 
 void AudioAsset::Load(const CFormView &file, uint32_t record) {
     file.Require(record, 36, "sound record");
+    if (const char *ownName = file.String(file.U32(record)))
+        soundName = ownName;
     if (const char *fileName = file.String(file.U32(record + 12)))
         name = fileName;
     gain = file.F32(record + 20);
@@ -161,6 +163,11 @@ int Audio_Find(const char *name) {
             return i;
     }
     return -1;
+}
+
+std::string Audio_GetName(int index) {
+    const AudioAsset *asset = Audio_GetAsset(index);
+    return asset != nullptr && asset->soundName ? *asset->soundName : "<undefined>";
 }
 
 int Audio_GetType(int index) {

@@ -47,7 +47,8 @@ public:
     void Prepare();
     bool IsStream() const { return streamed || compressed; }
 
-    std::optional<std::string> name; // the file name, such as "xJump.wav"
+    std::optional<std::string> name;      // the file name, such as "xJump.wav"
+    std::optional<std::string> soundName; // the sound's own name, such as "xJump"
     float gain = 1.0f;
     float pitch = 1.0f;
     const uint8_t *data = nullptr; // the audio entry's bytes, in the asset file; null when none
@@ -165,6 +166,7 @@ AudioAsset *Audio_GetAsset(int index); // null for an invalid index
 float Audio_GetAssetGain(int index);   // 1.0 for an invalid index
 float Audio_GetAssetPitch(int index);
 int Audio_Find(const char *name);
+std::string Audio_GetName(int index); // the sound's own name; "<undefined>" for an invalid index
 int Audio_GetType(int index);
 void Audio_SetSoundGain(int32_t id, float gain, int timeMs);
 void Audio_SetSoundPitch(int32_t id, float pitch);
