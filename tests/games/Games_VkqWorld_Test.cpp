@@ -38,6 +38,20 @@ TEST_F(Games_VkqWorldTest, TheTutorialWithATurnedWallAndAChestOnThePlayer) {
     ExpectSameImage(Shot(100), kVkqExpected / "chest0.png");
 }
 
+// A hundred and fifty blood splats laid over the tutorial's view each stamp their glyph onto the blood
+// overlay on the tutorial's first frame, and the room goes on drawing into the game's screen.
+TEST_F(Games_VkqWorldTest, ManySplatsStainTheOverlay) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        std::string splats;
+        for (int k = 0; k < 150; ++k)
+            splats += R"(, {"object": "oBloodSplat", "x": )" + std::to_string(20 + k * 37 % 900) +
+                      R"(, "y": )" + std::to_string(60 + k * 53 % 420) + "}";
+        Edit(manifest, "l0", kPlayer, kPlayer + splats);
+    });
+    Play(game, 110, {110});
+    ExpectSameImage(Shot(110), kVkqExpected / "splats.png");
+}
+
 // Past the tutorial's end the next room is a level, entered with Level 1. Its player stands on a
 // chest, which pays a level-1 sum shown as a swelling "$" text; the enemy that falls in at the far
 // end walks over, bleeding as it goes, and raises its gun once within reach.
