@@ -166,8 +166,11 @@ TEST_F(Games_VkqPlayerTest, DeathKeepsTheBestScoreAndSpaceGoesToTheTitle) {
         const char *after;
     };
     for (const Case &c : {Case{nullptr, "[high]\r\nscore=0.000000\r\n"},
-                          Case{"[high]\r\nscore=25.000000\r\n", "[high]\r\nscore=25.000000\r\n"}}) {
-        SCOPED_TRACE(c.before != nullptr ? "with a best score" : "without a score file");
+                          Case{"[high]\r\nscore=25.000000\r\n", "[high]\r\nscore=25.000000\r\n"},
+                          // a damaged best score, not a finite number, is taken as 0
+                          Case{"[high]\r\nscore=nan\r\n", "[high]\r\nscore=0.000000\r\n"},
+                          Case{"[high]\r\nscore=inf\r\n", "[high]\r\nscore=0.000000\r\n"}}) {
+        SCOPED_TRACE(c.before != nullptr ? c.before : "without a score file");
         fs::remove_all(m_folder / "Vess");
         fs::create_directories(m_folder / "Vess");
         if (c.before != nullptr)
