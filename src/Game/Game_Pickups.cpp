@@ -60,6 +60,9 @@ void vtl_Object_oBloodSplat_Draw_0(CInstance *self, CInstance *other) {
     Call(fn_draw_text_transformed, self, other, GetReal(self, var_x), GetReal(self, var_y), letter, 2, 2,
          Math_Random(360));
     Draw_SetColour(kWhite);
+    // The overlay's target is reset; surface targets do not nest, so the reset leaves the window's
+    // own target and the controller's screen is made the target again for the rest of the room.
+    Call(fn_surface_reset_target, self, other);
     Call(fn_surface_set_target, self, other, ControllerSurface(surface, slot_screen));
     Instance_DestroyFromCode(self);
 }

@@ -7,6 +7,8 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Sprite/Sprite_Builtins.h"
 
+#include <cmath>
+
 using namespace game;
 
 namespace {
@@ -54,7 +56,10 @@ void vtl_Object_oTitle_Create_0(CInstance *self, CInstance *other) {
     Set(self, var_health, 100);
     Set(self, var_score, 0);
     Ini_Open(kScoreFile);
-    Store(GlobalOf(global_highscore), Ini_ReadReal("high", "score", 0));
+    // A damaged file's best score that is not a finite number would win every max() at death
+    // and never be replaced: it counts as no best score.
+    const double best = Ini_ReadReal("high", "score", 0);
+    Store(GlobalOf(global_highscore), std::isfinite(best) ? best : 0);
     Call(fn_ini_close, self, other);
     PlayMusic(self, other, mTitle);
 }

@@ -111,45 +111,45 @@ inline bool RealGe(double a, double b) {
 }
 
 // Comparisons of two plain values (slots, globals, builtin results): values of different kinds
-// are neither equal nor ordered; strings compare by unsigned bytes, a missing one never matching
-// another string; arrays never compare.
+// are neither equal nor ordered; reals compare as the inline form does, each relation by itself
+// (at a difference of exactly the epsilon, == and < fail while <= holds); strings compare by
+// unsigned bytes, a missing one never matching another string; arrays never compare.
 enum class Order { Less, Equal, Greater, None };
-inline Order Compare(const ScriptValue &a, const ScriptValue &b) {
+inline Order CompareText(const ScriptValue &a, const ScriptValue &b) {
+    if (a.string == b.string)
+        return Order::Equal;
+    if (a.string == nullptr || b.string == nullptr)
+        return Order::None;
+    const int c = std::strcmp(a.string, b.string); // strcmp compares as unsigned char
+    return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal;
+}
+// The relation of two plain values: `real` for two reals, `text` on the order of two strings.
+template <typename RealTest, typename TextTest>
+inline bool Relation(const ScriptValue &a, const ScriptValue &b, RealTest real, TextTest text) {
     const uint32_t kind = ScriptValue_Kind(a);
     if (kind != ScriptValue_Kind(b))
-        return Order::None;
+        return false;
     if (kind == kKindReal)
-        return RealLt(a.real, b.real) ? Order::Less : RealGt(a.real, b.real) ? Order::Greater : Order::Equal;
-    if (kind == kKindString) {
-        if (a.string == b.string)
-            return Order::Equal;
-        if (a.string == nullptr || b.string == nullptr)
-            return Order::None;
-        const int c = std::strcmp(a.string, b.string); // strcmp compares as unsigned char
-        return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal;
-    }
-    return Order::None;
+        return real(a.real, b.real);
+    return kind == kKindString && text(CompareText(a, b));
 }
 inline bool Eq(const ScriptValue &a, const ScriptValue &b) {
-    return Compare(a, b) == Order::Equal;
+    return Relation(a, b, RealEq, [](Order o) { return o == Order::Equal; });
 }
 inline bool Ne(const ScriptValue &a, const ScriptValue &b) {
-    const Order o = Compare(a, b);
-    return o == Order::Less || o == Order::Greater;
+    return Relation(a, b, RealNe, [](Order o) { return o == Order::Less || o == Order::Greater; });
 }
 inline bool Lt(const ScriptValue &a, const ScriptValue &b) {
-    return Compare(a, b) == Order::Less;
+    return Relation(a, b, RealLt, [](Order o) { return o == Order::Less; });
 }
 inline bool Le(const ScriptValue &a, const ScriptValue &b) {
-    const Order o = Compare(a, b);
-    return o == Order::Less || o == Order::Equal;
+    return Relation(a, b, RealLe, [](Order o) { return o == Order::Less || o == Order::Equal; });
 }
 inline bool Gt(const ScriptValue &a, const ScriptValue &b) {
-    return Compare(a, b) == Order::Greater;
+    return Relation(a, b, RealGt, [](Order o) { return o == Order::Greater; });
 }
 inline bool Ge(const ScriptValue &a, const ScriptValue &b) {
-    const Order o = Compare(a, b);
-    return o == Order::Greater || o == Order::Equal;
+    return Relation(a, b, RealGe, [](Order o) { return o == Order::Greater || o == Order::Equal; });
 }
 
 // A value as a condition.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,25 @@ TEST_F(Game_Value, RealsCompareWithinTheMathEpsilon) {
     g_MathEpsilon = 0; // exact, but a value still equals itself
     EXPECT_TRUE(RealEq(2, 2));
     EXPECT_FALSE(RealEq(0.1 + 0.2, 0.3));
+}
+
+// Two plain reals compare as the inline form compares them, also at a difference of exactly the
+// epsilon (equal only below it; ordered only above it, though <= and >= hold) and for NaN.
+TEST_F(Game_Value, PlainRealsCompareAsTheInlineForm) {
+    g_MathEpsilon = 0.5;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double pairs[][2] = {{1.5, 1}, {1, 1.5}, {1.25, 1}, {1, 1}, {2, 1}, {nan, 1}, {1, nan}};
+    for (const auto &[a, b] : pairs) {
+        SCOPED_TRACE(std::to_string(a) + " vs " + std::to_string(b));
+        const ScriptValue x = ScriptValue_MakeReal(a), y = ScriptValue_MakeReal(b);
+        EXPECT_EQ(Eq(x, y), RealEq(a, b));
+        EXPECT_EQ(Ne(x, y), RealNe(a, b));
+        EXPECT_EQ(Lt(x, y), RealLt(a, b));
+        EXPECT_EQ(Le(x, y), RealLe(a, b));
+        EXPECT_EQ(Gt(x, y), RealGt(a, b));
+        EXPECT_EQ(Ge(x, y), RealGe(a, b));
+    }
+    EXPECT_FALSE(Eq(ScriptValue_MakeReal(1.5), ScriptValue_MakeReal(1))); // |a - b| < e, not <=
 }
 
 TEST_F(Game_Value, AConditionIsARealAboveOneHalf) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -111,6 +112,46 @@ show_debug_message("two bodies " + string(physics_joint_distance_create(a, b, 16
                              "crossed limits -1\n", "without a body -1\n", "two bodies 1\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
     EXPECT_NE(output.find("cannot be joined to itself"), std::string::npos) << output;
+}
+
+// A static body made in the Step stage touches a dynamic one in that step's physics stage; its
+// Alarm 0 destroys it in the next step's alarm stage, before that step's physics: one collision
+// event, with `other` alive. A body whose collision event destroys it raises no further events in
+// that step, though a second static body lies over it too.
+TEST_F(Games_EdgesTest, ABodyDestroyedBeforeThePhysicsStageRaisesNoCollision) {
+    Build(R"({"name": "Edges",
+  "sprites": [{"name": "spr_ball", "frames": ["images/ball.png"], "xorigin": 4, "yorigin": 4}],
+  "objects": [
+    {"name": "obj_clock", "events": [{"type": "create", "file": "clock_create.vtl"},
+      {"type": "step", "number": 1, "file": "clock_begin.vtl"}, {"type": "step", "file": "clock_step.vtl"}]},
+    {"name": "obj_flash", "sprite": "spr_ball",
+     "physics": {"shape": "box", "points": [[-8, -8], [8, -8], [8, 8], [-8, 8]], "density": 0},
+     "events": [{"type": "create", "file": "flash_create.vtl"}, {"type": "alarm", "number": 0, "file": "flash_alarm.vtl"}]},
+    {"name": "obj_ball", "sprite": "spr_ball", "physics": {"shape": "circle", "radius": 4},
+     "events": [{"type": "collision", "object": "obj_flash", "file": "ball_hit.vtl"}]},
+    {"name": "obj_fragile", "sprite": "spr_ball", "physics": {"shape": "circle", "radius": 4},
+     "events": [{"type": "collision", "object": "obj_flash", "file": "fragile_hit.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "width": 64, "height": 48, "physics": {"gravityY": 0},
+    "instances": [{"object": "obj_clock"}, {"object": "obj_ball", "x": 16, "y": 24},
+                  {"object": "obj_fragile", "x": 48, "y": 24}]}]})",
+          {{"clock_create.vtl", "global.step = 0;"},
+           {"clock_begin.vtl", "global.step += 1;"},
+           {"clock_step.vtl", "if (global.step == 2) { instance_create(16, 24, obj_flash); "
+                              "instance_create(48, 24, obj_flash); instance_create(48, 24, obj_flash); }"},
+           {"flash_create.vtl", "alarm[0] = 1;"},
+           {"flash_alarm.vtl", "instance_destroy();"},
+           {"ball_hit.vtl",
+            "var s; s = \"ball hit in step \" + string(global.step); "
+            "if (!instance_exists(other.id)) s += \", by a destroyed flash\"; show_debug_message(s);"},
+           {"fragile_hit.vtl",
+            "show_debug_message(\"fragile hit in step \" + string(global.step)); instance_destroy();"}});
+    ASSERT_EQ(Play(5), 0) << ReadFile(m_folder / "stderr.txt");
+    std::string output = Output();
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(output.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"ball hit in step 2", "fragile hit in step 2"})) << output;
 }
 
 // An INI value the text cannot carry as it is (a line end, trailing blanks) is kept: it reads back

@@ -101,6 +101,13 @@ protected:
         manifest.replace(at, from.size(), to);
     }
 
+    // A shot's Create sets its Alarm 0 to 1, which for a shot laid in a room fires before the
+    // room's first physics step. Run as the shot's End Step instead, it sets the alarm after that
+    // step: a laid shot then takes part in the room's first physics step, once, as a fired one does.
+    static void LaidShotsLastAStep(std::string &manifest, const std::string &shot) {
+        Edit(manifest, shot, R"({"type": "create", "native")", R"({"type": "step", "number": 2, "native")");
+    }
+
     // Builds a copy of the game's project with its manifest edited; the game file.
     fs::path BuildEdited(const std::function<void(std::string &)> &edit) {
         const fs::path project = m_folder / "project";

@@ -17,9 +17,12 @@ using namespace games;
 
 class Games_VkqPlayerTest : public CVkqRun {
 protected:
-    // A copy of the game with the given instances added to the tutorial room after the player's.
-    fs::path TutorialWith(const std::string &instances) {
+    // A copy of the game with the given instances added to the tutorial room after the player's,
+    // and the further edit.
+    fs::path TutorialWith(const std::string &instances, const std::function<void(std::string &)> &also = {}) {
         return BuildEdited([&](std::string &manifest) {
+            if (also)
+                also(manifest);
             const std::string player = R"({"object": "oVess", "x": 128, "y": 470})";
             Edit(manifest, "l0", player, player + instances);
         });
@@ -151,23 +154,55 @@ TEST_F(Games_VkqPlayerTest, SabreHitsAnEnemyThenRests) {
     ExpectSameImage(Shot(380), kVkqExpected / "sabre_kill.png");
 }
 
-// Enemy shots laid across the player in a copy of the tutorial: it dies on entering, writing the
-// best score (never lowered) to the score file and dropping the game-over sign; Space goes back to
-// the title.
+// A shot lives for one physics step, so each one hurts once: the player's shot at an enemy beside
+// it (held where it stands by a heavy damping) is heard with one cry of pain on its step, and so
+// is each of the enemy's shots at the player; nobody cries on the step after a shot.
+TEST_F(Games_VkqPlayerTest, EachShotHurtsOnce) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        Edit(manifest, "oEnemy", R"("friction": 0.6)", R"("friction": 0.6, "linearDamping": 100000)");
+        const std::string player = R"({"object": "oVess", "x": 128, "y": 470})";
+        Edit(manifest, "l0", player, player + R"(, {"object": "oEnemy", "x": 230, "y": 487})");
+    });
+    const std::vector<int> clicks = {120, 150, 180};
+    const fs::path recording = WriteRecording(200, [&](int n, Step &step) {
+        step.mouseX = 800, step.mouseY = 300;
+        if (n >= 90)
+            step.buttonsHeld = {kRight};
+        if (std::find(clicks.begin(), clicks.end(), n) != clicks.end()) {
+            step.buttonsHeld.insert(kLeft);
+            step.buttonsPressed = {kLeft};
+        }
+    });
+    // The sabre's touch as the tutorial opens (the gun still down); the enemy's shots, of which
+    // only the first reaches the player, hurting it once; the player's three shots, one cry each.
+    EXPECT_EQ(
+        PlayHearing(game, 200, recording),
+        Sounds({"1 mTitle", "60 mMusic", "61 xSwordSwing", "61 xEnemyPain", "64 xFireShotgun", "64 xVessPain",
+                "120 xFireShotgun", "120 xEnemyPain", "150 xFireShotgun", "150 xEnemyPain",
+                "154 xFireShotgun", "180 xFireShotgun", "180 xEnemyPain", "197 xFireShotgun"}));
+}
+
+// Enemy shots laid across the player in a copy of the tutorial: it dies on entering, once, writing
+// the best score (never lowered) to the score file and dropping one game-over sign; Space goes back
+// to the title.
 TEST_F(Games_VkqPlayerTest, DeathKeepsTheBestScoreAndSpaceGoesToTheTitle) {
-    // Fifty, each lasting at least the step it touches in: more hits than any health survives.
+    // Fifty, each lasting the room's first step: more hits than any health survives.
     std::string shots;
     for (int k = 0; k < 50; ++k)
         shots += R"(, {"object": "oEnemyGunFlash", "x": -72, "y": 500})";
-    const fs::path game = TutorialWith(shots);
+    const fs::path game =
+        TutorialWith(shots, [](std::string &manifest) { LaidShotsLastAStep(manifest, "oEnemyGunFlash"); });
 
     struct Case {
         const char *before; // the score file at start, or null for none
         const char *after;
     };
     for (const Case &c : {Case{nullptr, "[high]\r\nscore=0.000000\r\n"},
-                          Case{"[high]\r\nscore=25.000000\r\n", "[high]\r\nscore=25.000000\r\n"}}) {
-        SCOPED_TRACE(c.before != nullptr ? "with a best score" : "without a score file");
+                          Case{"[high]\r\nscore=25.000000\r\n", "[high]\r\nscore=25.000000\r\n"},
+                          // a damaged best score, not a finite number, is taken as 0
+                          Case{"[high]\r\nscore=nan\r\n", "[high]\r\nscore=0.000000\r\n"},
+                          Case{"[high]\r\nscore=inf\r\n", "[high]\r\nscore=0.000000\r\n"}}) {
+        SCOPED_TRACE(c.before != nullptr ? c.before : "without a score file");
         fs::remove_all(m_folder / "Vess");
         fs::create_directories(m_folder / "Vess");
         if (c.before != nullptr)

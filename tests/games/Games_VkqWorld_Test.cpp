@@ -38,6 +38,20 @@ TEST_F(Games_VkqWorldTest, TheTutorialWithATurnedWallAndAChestOnThePlayer) {
     ExpectSameImage(Shot(100), kVkqExpected / "chest0.png");
 }
 
+// A hundred and fifty blood splats laid over the tutorial's view each stamp their glyph onto the blood
+// overlay on the tutorial's first frame, and the room goes on drawing into the game's screen.
+TEST_F(Games_VkqWorldTest, ManySplatsStainTheOverlay) {
+    const fs::path game = BuildEdited([](std::string &manifest) {
+        std::string splats;
+        for (int k = 0; k < 150; ++k)
+            splats += R"(, {"object": "oBloodSplat", "x": )" + std::to_string(20 + k * 37 % 900) +
+                      R"(, "y": )" + std::to_string(60 + k * 53 % 420) + "}";
+        Edit(manifest, "l0", kPlayer, kPlayer + splats);
+    });
+    Play(game, 110, {110});
+    ExpectSameImage(Shot(110), kVkqExpected / "splats.png");
+}
+
 // Past the tutorial's end the next room is a level, entered with Level 1. Its player stands on a
 // chest, which pays a level-1 sum shown as a swelling "$" text; the enemy that falls in at the far
 // end walks over, bleeding as it goes, and raises its gun once within reach.
@@ -62,6 +76,7 @@ TEST_F(Games_VkqWorldTest, ALevelPaysForItsChestAndItsEnemyComesToFight) {
 // and $22 (twice 11) at level 2, $48 on the HUD.
 TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
     const fs::path game = BuildEdited([](std::string &manifest) {
+        LaidShotsLastAStep(manifest, "oVessGunFlash");
         const std::string past = R"({"object": "oVess", "x": 2000, "y": 470})";
         Edit(manifest, "l0", kPlayer, past);
         std::string shots;
@@ -79,20 +94,21 @@ TEST_F(Games_VkqWorldTest, ASecondEnemyFallsInWhenTheFirstDiesAtLevelTwo) {
 // The game as built, played from the committed recording that vkq/make_playthrough.py writes: Space
 // on the title; the tutorial crossed, over its crate and chest, and left past its end; in the level
 // that follows, its enemy falls in at the far end, comes over, is cut with the sabre and shot with
-// the gun, bleeding onto the walls, and dies into a corpse that pays its bounty; with the kill
+// the gun, bleeding onto the walls, leads the player to the room's left end and dies there into a
+// corpse that pays its bounty; with the kill
 // counted the go-on arrow shows and the level is left past its exit into the next one, whose own
 // enemy falls in. Every random choice (the rooms, the enemy's moves, wounds and bounty) follows
 // from the engine's fixed seed, so each run plays the same.
 TEST_F(Games_VkqWorldTest, APlaythroughFromTheTitleThroughTheTutorialAndALevel) {
     const fs::path recording = fs::path(TEST_SOURCE_DIR) / "vkq" / "playthrough.rec";
-    CVkqRun::Play(GAME_ASSET_FILE, 1060, recording, {115, 345, 541, 601, 822, 1060});
+    CVkqRun::Play(GAME_ASSET_FILE, 1440, recording, {115, 345, 541, 601, 987, 1440});
     const std::pair<int, const char *> expected[] = {
         {115, "play_scrolling.png"},      // the view halfway along the tutorial, easing right
         {345, "play_enemy_falls_in.png"}, // level 1, seen from its far end: the enemy drops in
         {541, "play_shot.png"},           // a shot: the flash, and the wound's blood
-        {601, "play_blood.png"},          // the fight in the middle of the room, blood on the wall
-        {822, "play_kill.png"},           // the corpse, "$16" rising, the arrow; old splats on the wall
-        {1060, "play_next_level.png"},    // the next level, $16 on the HUD, the stains kept
+        {601, "play_blood.png"},          // the fight at close quarters, blood on the wall
+        {987, "play_kill.png"},           // the corpse at the left end, "$12" rising, the arrow; splats
+        {1440, "play_next_level.png"},    // the next level, $12 on the HUD, the stains kept, its enemy
     };
     for (const auto &[n, name] : expected)
         ExpectSameImage(Shot(n), kVkqExpected / name);

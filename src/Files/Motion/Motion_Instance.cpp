@@ -45,12 +45,24 @@ CInstance *Instance_Copy(CInstance *self, bool performCreate) {
     return copy;
 }
 
+namespace {
+
+// A destroyed instance stays in the room until the stage ends, but its body leaves the physics
+// world at once: the rest of the step's physics neither moves it nor raises collisions with it.
+void MarkDestroyed(CInstance *instance) {
+    instance->markedForDeletion = 1;
+    if (instance->physicsBody != nullptr)
+        Instance_Physics().WithdrawBody(instance->physicsBody);
+}
+
+} // namespace
+
 void Instance_Destroy(CInstance *instance) {
     if (instance == nullptr || instance->destroyDone != 0)
         return;
     instance->destroyDone = 1;
     PerformEvent_Instance(instance, instance, kEventDestroy, 0);
-    instance->markedForDeletion = 1;
+    MarkDestroyed(instance);
 }
 
 void Instance_DestroyFromCode(CInstance *instance) {
@@ -104,7 +116,7 @@ void Instance_PositionDestroy(float x, float y) {
             continue;
         c->destroyDone = 1;
         PerformEvent_Instance(c, c, kEventDestroy, 0);
-        c->markedForDeletion = 1;
+        MarkDestroyed(c);
     }
 }
 

@@ -94,6 +94,9 @@ public:
     }
     virtual void DestroyBody(CPhysicsWorld *, CPhysicsObject *) {}
     virtual void DeleteBody(CPhysicsObject *) {} // joints, body and fixtures, when an instance goes
+    // The body of an instance marked for deletion takes no further part in its world's steps and
+    // contacts; it is kept, still readable, until the instance is removed.
+    virtual void WithdrawBody(CPhysicsObject *) {}
 };
 
 void Instance_SetSpriteServices(ISpriteServices *services); // null restores the default

@@ -43,6 +43,11 @@ public:
             delete object;
     }
     void DeleteBody(CPhysicsObject *object) override { delete object; }
+    void WithdrawBody(CPhysicsObject *object) override {
+        b2Body *body = object->Body();
+        if (body != nullptr && body->IsEnabled() && !body->GetWorld()->IsLocked())
+            body->SetEnabled(false); // its contacts go with it
+    }
 };
 
 PhysicsServices g_services;

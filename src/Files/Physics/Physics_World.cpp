@@ -152,7 +152,9 @@ void CPhysicsWorld::DispatchCollisionEvents() {
         b2Body *bodyB = record.fixtureB->GetBody();
         CInstance *a = bodyA != nullptr ? Physics_BodyInstance(bodyA) : nullptr;
         CInstance *b = bodyB != nullptr ? Physics_BodyInstance(bodyB) : nullptr;
-        if (a == nullptr || b == nullptr)
+        // An instance destroyed by an earlier record's event raises no more, as in the collision
+        // stage; both events of a record still run.
+        if (a == nullptr || b == nullptr || a->markedForDeletion != 0 || b->markedForDeletion != 0)
             continue;
         // Read once: the first event may remove either fixture or body.
         m_current.instanceA = a;
