@@ -131,6 +131,10 @@ bool GR_D3D_Init(CHostWindow *window, int width, int height, uint32_t flags) {
 bool Graphics_CreateDevice(CHostWindow *window, int width, int height, uint32_t flags) {
     DisplayState &s = g_display;
     s.window = window;
+    // The game draws at the size it asked for, whatever size the back buffer takes (the desktop's
+    // in full screen); the screen texture is made at it below.
+    s.appWidth = std::max(width, 1);
+    s.appHeight = std::max(height, 1);
     // The compositor's library is always there on this system and its calls do nothing, so the
     // 9Ex path (default pool, lost devices reset at frame start) is the one taken.
     DebugConsole.Output("Enable DwmEnableMMCSS\n");
@@ -228,6 +232,29 @@ bool Graphics_CreateDevice(CHostWindow *window, int width, int height, uint32_t 
     s.pendingWidth = s.pendingHeight = -1;
     DebugConsole.Output("Graphics initialisation end...\n");
     return true;
+}
+
+void Display_SetApplicationSize(int width, int height) {
+    DisplayState &s = g_display;
+    s.appWidth = std::max(width, 1);
+    s.appHeight = std::max(height, 1);
+    if (!g_GraphicsDevice || !s.screen ||
+        (static_cast<int>(s.screen->width) == s.appWidth &&
+         static_cast<int>(s.screen->height) == s.appHeight))
+        return;
+    Graphics_Flush();
+    bool open = s.frameDepth > 0;
+    if (open)
+        Texture_PopAllRenderTargets();
+    if (!CreateScreenTexture(s.appWidth, s.appHeight))
+        return; // as after a failed reset: the next frames draw with no screen texture
+    // Cleared as the reset clears the one it makes; an open frame draws on into it, bound as the
+    // frame's start binds it.
+    Texture_PushRenderTargets();
+    Texture_SetRenderTarget(0, s.screen);
+    Graphics_ClearAll(0, 1.0f, 0);
+    if (!open)
+        Texture_PopRenderTargets();
 }
 
 void Display_EnumerateModes() {

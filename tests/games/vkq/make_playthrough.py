@@ -17,33 +17,33 @@ LEFT, RIGHT = 1, 2
 # held. The view follows the point between the player and the mouse, so a mouse beyond the
 # window's right edge shows the room's far end.
 PLAN = [
-    (3, 3, {SPACE}, (700, 420), False),  # the title: Space
-    (10, 122, {D}, (700, 420), False),  # the tutorial, walked across
-    (123, 123, {D, W}, (700, 420), False),  # over the crate
-    (124, 192, {D}, (700, 420), False),
-    (193, 196, {D, W}, (700, 420), False),  # over the chest, and out past the door
-    (197, 312, {D}, (700, 420), False),
+    (3, 3, {SPACE}, (699, 420), False),  # the title: Space
+    (10, 122, {D}, (699, 420), False),  # the tutorial, walked across
+    (123, 123, {D, W}, (699, 420), False),  # over the crate
+    (124, 192, {D}, (699, 420), False),
+    (193, 196, {D, W}, (699, 420), False),  # over the chest, and out past the door
+    (197, 312, {D}, (699, 420), False),
     # Level 1: looking far right (the mouse beyond the window) to see the enemy fall in
-    (313, 360, {D}, (3000, 300), False),
-    (361, 420, {D}, (700, 420), False),
-    (421, 521, set(), (800, 435), False),  # waiting, the sabre held out
-    (522, 523, {A}, (800, 435), False),  # backing off after a cut, the gun raised and fired
-    (524, 537, {A}, (800, 435), True),
-    (538, 556, set(), (800, 435), True),
-    (557, 575, set(), (800, 435), False),
-    (576, 620, set(), (50, 435), False),  # it jumped over: turning round to cut
-    (621, 699, {D}, (700, 420), False),  # after it, cutting on the way
-    (700, 789, set(), (800, 435), False),
-    (790, 830, set(), (100, 435), False),  # over again: turning round to cut
-    (831, 835, {D}, (700, 420), False),  # dead: on to the exit, over the furniture
-    (836, 838, {D, W}, (700, 420), False),
-    (839, 856, {D}, (700, 420), False),
-    (857, 890, {D}, (3000, 300), False),
-    (891, 891, {D}, (700, 420), False),
-    (892, 922, {D, W}, (700, 420), False),
-    (923, 1040, {D}, (700, 420), False),
+    (313, 360, {D}, (2999, 300), False),
+    (361, 420, {D}, (699, 420), False),
+    (421, 521, set(), (799, 435), False),  # waiting, the sabre held out
+    (522, 523, {A}, (799, 435), False),  # backing off after a cut, the gun raised and fired
+    (524, 537, {A}, (799, 435), True),
+    (538, 556, set(), (799, 435), True),
+    (557, 575, set(), (799, 435), False),
+    (576, 620, set(), (49, 435), False),  # it jumped over: turning round to cut
+    (621, 699, {D}, (699, 420), False),  # after it, cutting on the way
+    (700, 789, set(), (799, 435), False),
+    (790, 830, set(), (99, 435), False),  # over again: turning round to cut
+    (831, 835, {D}, (699, 420), False),  # dead: on to the exit, over the furniture
+    (836, 838, {D, W}, (699, 420), False),
+    (839, 856, {D}, (699, 420), False),
+    (857, 890, {D}, (2999, 300), False),
+    (891, 891, {D}, (699, 420), False),
+    (892, 922, {D, W}, (699, 420), False),
+    (923, 1040, {D}, (699, 420), False),
     # Level 2: looking far right again, where its enemy falls in
-    (1041, 1060, {D}, (3000, 300), False),
+    (1041, 1060, {D}, (2999, 300), False),
 ]
 # Steps on which the left button is clicked.
 CLICKS = [540]
