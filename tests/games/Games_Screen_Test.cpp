@@ -148,7 +148,8 @@ TEST_P(Games_ScreenViews, TheFrameIsWhereThePortsReach) {
     EXPECT_TRUE(shot.Black(k.portX + 28, k.portY + 28));
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, Games_ScreenViews, ::testing::Values(ViewCase{0, 0, 100, 80}),
+INSTANTIATE_TEST_SUITE_P(Games, Games_ScreenViews,
+                         ::testing::Values(ViewCase{0, 0, 100, 80}, ViewCase{20, 10, 120, 90}),
                          [](const ::testing::TestParamInfo<ViewCase> &info) {
                              return "Port" + std::to_string(info.param.portX) + "x" +
                                     std::to_string(info.param.portY);
