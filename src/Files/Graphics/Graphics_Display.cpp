@@ -696,8 +696,10 @@ void Display_DrawScreenTexture() {
 
     float bw = static_cast<float>(s.backWidth), bh = static_cast<float>(s.backHeight);
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bw * 0.5f, -bh * 0.5f, 16000.0f, 1};
-    // The orthographic projection of width bw and height -bh over depth 1 to 32000, nudged by a
-    // texel of the screen texture.
+    // The orthographic projection of width bw and height -bh over depth 1 to 32000, nudged by half
+    // a pixel of the back buffer onto the device's pixel centres. A nudge of half a texel of the
+    // screen texture would move a frame stretched twice or more by a whole pixel, and leave the
+    // back buffer's last row or column in the window colour.
     float projection[16] = {2.0f / bw,
                             0,
                             0,
@@ -714,8 +716,8 @@ void Display_DrawScreenTexture() {
                             0,
                             1.0f / (1.0f - 32000.0f),
                             1};
-    projection[12] -= 1.0f / static_cast<float>(appWidth);
-    projection[13] += 1.0f / static_cast<float>(appHeight);
+    projection[12] -= 1.0f / bw;
+    projection[13] += 1.0f / bh;
     d->SetTransform(TransformKind::View, view);
     d->SetTransform(TransformKind::Projection, projection);
     Graphics_SetRenderState(12, 0);
