@@ -49,9 +49,14 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // A screen shot against the committed one, each channel within one step.
+    // A screen shot against the committed one, each channel within one step; with
+    // GRAPHICS_UPDATE_IMAGES set, the shot replaces the committed one (look at it before committing).
     static void ExpectSameImage(const fs::path &got, const fs::path &want) {
         SCOPED_TRACE(got.filename().string());
+        if (std::getenv("GRAPHICS_UPDATE_IMAGES")) {
+            fs::copy_file(got, want, fs::copy_options::overwrite_existing);
+            return;
+        }
         std::string gotBytes = ReadFile(got), wantBytes = ReadFile(want);
         assetc::Image gotImage, wantImage;
         std::string error;

@@ -2,6 +2,7 @@
 // cycle, on the recording device.
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Host/Host_DeviceRecorder.h"
 #include "ImageFixtures.h"
 
@@ -321,6 +322,30 @@ TEST_F(Graphics_Display, PendingSizeBecomesTheApplicationSize) {
     EXPECT_EQ(Display_State().appWidth, 320);
     EXPECT_EQ(Display_State().screen->width, 320u);
     EXPECT_EQ(Display_State().pendingWidth, -1);
+}
+
+// The frame is of the game's size, whatever the back buffer's: a 320 x 200 game full screen draws
+// into a screen texture of 320 x 200, and a room's drawing size given while a frame is open makes
+// it again at that size, the frame drawing on into it.
+TEST_F(Graphics_Display, TheScreenTextureIsOfTheGamesSize) {
+    CRecordingDevice &d = Init(GraphicsInitFlags::Fullscreen, 320, 200);
+    const DisplayState &s = Display_State();
+    EXPECT_EQ(s.backWidth, 1920);
+    EXPECT_EQ(s.appWidth, 320);
+    EXPECT_EQ(s.appHeight, 200);
+    EXPECT_EQ(s.screen->width, 320u);
+    EXPECT_EQ(s.screen->height, 200u);
+    ASSERT_TRUE(Graphics_StartFrame());
+    Window_SetScreenSize(210, 110);
+    EXPECT_EQ(Window_GetWidth(), 210);
+    EXPECT_EQ(Window_GetHeight(), 110);
+    EXPECT_EQ(s.screen->width, 210u);
+    EXPECT_EQ(s.screen->height, 110u);
+    EXPECT_EQ(d.RenderTargetAt(0), s.screen->colour);
+    EXPECT_EQ(Texture_RenderTargetDepth(), 1u);
+    EXPECT_TRUE(Graphics_EndFrame(false));
+    EXPECT_EQ(Texture_RenderTargetDepth(), 0u);
+    Window_Reset();
 }
 
 TEST_F(Graphics_Display, EndingAFrameTwiceClosesItOnce) {

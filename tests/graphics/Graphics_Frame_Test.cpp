@@ -96,6 +96,8 @@ struct Case {
 
 class Display_DrawScreenTexture : public ::testing::TestWithParam<Case> {};
 
+// The frame lands exactly on its rectangle: bars of the same size on both sides, none of the
+// frame in them, and a stretched frame over every pixel of the window.
 TEST_P(Display_DrawScreenTexture, LetterboxesInTheWindowColour) {
     const Case &k = GetParam();
     FullscreenGame game;
@@ -115,10 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, Display_DrawScreenTexture,
                              return std::string(info.param.image);
                          });
 
-// A frame whose quad covered every pixel of the window (stretched by 1.6875 x 1.5; by 2, the
-// texel nudge leaves the last column out) leaves the next frame's colour clear to its quad; when
-// that quad no longer covers them all (the aspect kept from then on), the bars still show the
-// window colour and nothing of the frame before.
+// A frame whose quad covered every pixel of the window (stretched by 1.6875 x 1.5) leaves the
+// next frame's colour clear to its quad; when that quad no longer covers them all (the aspect
+// kept from then on), the bars still show the window colour and nothing of the frame before.
 TEST(Display_DrawScreenTextureAfterCover, ClearsWhatTheNextQuadLeaves) {
     FullscreenGame game;
     if (!game.Open(108, 72, 0))

@@ -131,6 +131,10 @@ bool GR_D3D_Init(CHostWindow *window, int width, int height, uint32_t flags) {
 bool Graphics_CreateDevice(CHostWindow *window, int width, int height, uint32_t flags) {
     DisplayState &s = g_display;
     s.window = window;
+    // The game draws at the size it asked for, whatever size the back buffer takes (the desktop's
+    // in full screen); the screen texture is made at it below.
+    s.appWidth = std::max(width, 1);
+    s.appHeight = std::max(height, 1);
     // The compositor's library is always there on this system and its calls do nothing, so the
     // 9Ex path (default pool, lost devices reset at frame start) is the one taken.
     DebugConsole.Output("Enable DwmEnableMMCSS\n");
@@ -228,6 +232,29 @@ bool Graphics_CreateDevice(CHostWindow *window, int width, int height, uint32_t 
     s.pendingWidth = s.pendingHeight = -1;
     DebugConsole.Output("Graphics initialisation end...\n");
     return true;
+}
+
+void Display_SetApplicationSize(int width, int height) {
+    DisplayState &s = g_display;
+    s.appWidth = std::max(width, 1);
+    s.appHeight = std::max(height, 1);
+    if (!g_GraphicsDevice || !s.screen ||
+        (static_cast<int>(s.screen->width) == s.appWidth &&
+         static_cast<int>(s.screen->height) == s.appHeight))
+        return;
+    Graphics_Flush();
+    bool open = s.frameDepth > 0;
+    if (open)
+        Texture_PopAllRenderTargets();
+    if (!CreateScreenTexture(s.appWidth, s.appHeight))
+        return; // as after a failed reset: the next frames draw with no screen texture
+    // Cleared as the reset clears the one it makes; an open frame draws on into it, bound as the
+    // frame's start binds it.
+    Texture_PushRenderTargets();
+    Texture_SetRenderTarget(0, s.screen);
+    Graphics_ClearAll(0, 1.0f, 0);
+    if (!open)
+        Texture_PopRenderTargets();
 }
 
 void Display_EnumerateModes() {
@@ -669,8 +696,10 @@ void Display_DrawScreenTexture() {
 
     float bw = static_cast<float>(s.backWidth), bh = static_cast<float>(s.backHeight);
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bw * 0.5f, -bh * 0.5f, 16000.0f, 1};
-    // The orthographic projection of width bw and height -bh over depth 1 to 32000, nudged by a
-    // texel of the screen texture.
+    // The orthographic projection of width bw and height -bh over depth 1 to 32000, nudged by half
+    // a pixel of the back buffer onto the device's pixel centres. A nudge of half a texel of the
+    // screen texture would move a frame stretched twice or more by a whole pixel, and leave the
+    // back buffer's last row or column in the window colour.
     float projection[16] = {2.0f / bw,
                             0,
                             0,
@@ -687,8 +716,8 @@ void Display_DrawScreenTexture() {
                             0,
                             1.0f / (1.0f - 32000.0f),
                             1};
-    projection[12] -= 1.0f / static_cast<float>(appWidth);
-    projection[13] += 1.0f / static_cast<float>(appHeight);
+    projection[12] -= 1.0f / bw;
+    projection[13] += 1.0f / bh;
     d->SetTransform(TransformKind::View, view);
     d->SetTransform(TransformKind::Projection, projection);
     Graphics_SetRenderState(12, 0);

@@ -99,6 +99,8 @@ void Display_EnumerateModes();
 // Left to us: when the first adapter lists no 16- or 32-bit mode, the default adapter (null).
 const DisplayModeRecord *Display_FindMode(int width, int height);
 bool Display_Reset();
+// The game's drawing size becomes the application size; the screen texture is made again at it.
+void Display_SetApplicationSize(int width, int height);
 bool Graphics_ResetDevice();
 bool Graphics_LeaveFullscreen();
 bool Display_ShowWindow();

@@ -219,7 +219,10 @@ void Room_UpdateViews() {
         v.xview = LimitSpeed(x, previousX, v.hspeed);
         v.yview = LimitSpeed(y, previousY, v.vspeed);
     }
-    int32_t left = 999999, top = 999999, right = -999999, bottom = -999999;
+    // The ports' reach from the frame's corner, as the room's drawing size is taken: a frame of
+    // that size draws each port where it lies, and one of another size scales them all to fit.
+    int32_t right = 8, bottom = 8;
+    bool shown = false;
     for (int i = 0; i < kRoomViewCount; i++) {
         View_Clear(i);
         const RoomView &v = room.views[i];
@@ -227,17 +230,16 @@ void Room_UpdateViews() {
             continue;
         View_Set(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), float(v.xview),
                  float(v.yview), float(v.wview), float(v.hview), v.angle, v.surface);
-        left = std::min(left, v.xport);
-        top = std::min(top, v.yport);
         right = std::max(right, v.xport + v.wport);
         bottom = std::max(bottom, v.yport + v.hport);
+        shown = true;
     }
-    // Left to us: with no enabled view (or an empty union) the scales stay as they were.
+    // Left to us: with no enabled view the scales stay as they were.
+    if (!shown)
+        return;
     WindowState &w = Window_State();
-    if (right > left)
-        w.portScaleX = float(Window_GetWidth()) / float(right - left);
-    if (bottom > top)
-        w.portScaleY = float(Window_GetHeight()) / float(bottom - top);
+    w.portScaleX = float(Window_GetWidth()) / float(right);
+    w.portScaleY = float(Window_GetHeight()) / float(bottom);
 }
 
 void Room_Draw() {

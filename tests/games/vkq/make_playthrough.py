@@ -17,73 +17,73 @@ LEFT, RIGHT = 1, 2
 # held. The view follows the point between the player and the mouse, so a mouse beyond the
 # window's right edge shows the room's far end.
 PLAN = [
-    (3, 3, {SPACE}, (700, 420), False),  # the title: Space
-    (10, 122, {D}, (700, 420), False),  # the tutorial, walked across
-    (123, 123, {D, W}, (700, 420), False),  # over the crate
-    (124, 192, {D}, (700, 420), False),
-    (193, 196, {D, W}, (700, 420), False),  # over the chest, and out past the door
-    (197, 312, {D}, (700, 420), False),
+    (3, 3, {SPACE}, (699, 420), False),  # the title: Space
+    (10, 122, {D}, (699, 420), False),  # the tutorial, walked across
+    (123, 123, {D, W}, (699, 420), False),  # over the crate
+    (124, 192, {D}, (699, 420), False),
+    (193, 196, {D, W}, (699, 420), False),  # over the chest, and out past the door
+    (197, 312, {D}, (699, 420), False),
     # Level 1: looking far right (the mouse beyond the window) to see the enemy fall in
-    (313, 360, {D}, (3000, 300), False),
-    (361, 420, {D}, (700, 420), False),
-    (421, 521, set(), (800, 435), False),  # waiting, the sabre held out
-    (522, 523, {A}, (800, 435), False),  # backing off after a cut, the gun raised and fired
-    (524, 537, {A}, (800, 435), True),
-    (538, 556, set(), (800, 435), True),
+    (313, 360, {D}, (2999, 300), False),
+    (361, 420, {D}, (699, 420), False),
+    (421, 521, set(), (799, 435), False),  # waiting, the sabre held out
+    (522, 523, {A}, (799, 435), False),  # backing off after a cut, the gun raised and fired
+    (524, 537, {A}, (799, 435), True),
+    (538, 556, set(), (799, 435), True),
     # The fight, found by playing ten steps at a time: the mouse on the enemy where it last was, so
     # that the sabre reaches for it; the player backs off when it comes too close and goes after it
     # when it draws off, raising the gun (the right button) while it stands off at a gun's range. It
     # leaps about the room's left end and is cut down there (step 984); the mouse stays on the corpse.
-    (557, 566, set(), (244, 363), False),
-    (567, 576, {A}, (644, 399), False),
-    (577, 586, {A}, (372, 461), False),
-    (587, 596, {A}, (556, 479), False),
-    (597, 606, {A}, (455, 479), False),
-    (607, 616, {A}, (484, 479), False),
-    (617, 626, {A}, (418, 479), False),
-    (627, 636, {A}, (348, 479), False),
-    (637, 646, {A}, (278, 385), False),
-    (647, 656, {A}, (211, 285), False),
-    (657, 666, {A}, (140, 214), False),
-    (667, 676, {A}, (71, 172), False),
-    (677, 686, {D}, (3, 158), False),
-    (687, 696, {D}, (11, 173), False),
-    (697, 706, {A}, (20, 216), False),
-    (707, 716, {A}, (30, 285), False),
-    (717, 726, {D}, (41, 381), False),
-    (727, 736, set(), (42, 464), False),
-    (737, 746, {A}, (42, 479), False),
-    (747, 756, set(), (88, 479), False),
-    (757, 766, {A}, (171, 479), False),
-    (767, 776, {D}, (230, 363), True),
-    (777, 786, {D}, (272, 269), False),
-    (787, 796, set(), (303, 204), False),
-    (797, 806, {A}, (322, 167), False),
-    (807, 816, {A}, (330, 159), False),
-    (817, 826, {D}, (325, 178), False),
-    (827, 836, {A}, (309, 224), False),
-    (837, 846, {A}, (275, 298), False),
-    (847, 856, {A}, (232, 397), False),
-    (857, 866, set(), (200, 479), False),
-    (867, 876, set(), (197, 479), False),
-    (877, 886, {D}, (190, 479), True),
-    (887, 896, set(), (173, 479), False),
-    (897, 906, set(), (138, 460), False),
-    (907, 916, set(), (106, 342), False),
-    (917, 926, {A}, (75, 253), False),
-    (927, 936, {A}, (45, 194), False),
-    (937, 946, {A}, (15, 163), False),
-    (947, 956, set(), (5, 163), False),
-    (957, 966, set(), (9, 192), False),
-    (967, 976, set(), (15, 247), False),
-    (977, 1001, set(), (11, 330), False),
+    (557, 566, set(), (243, 363), False),
+    (567, 576, {A}, (643, 399), False),
+    (577, 586, {A}, (371, 461), False),
+    (587, 596, {A}, (555, 479), False),
+    (597, 606, {A}, (454, 479), False),
+    (607, 616, {A}, (483, 479), False),
+    (617, 626, {A}, (417, 479), False),
+    (627, 636, {A}, (347, 479), False),
+    (637, 646, {A}, (277, 385), False),
+    (647, 656, {A}, (210, 285), False),
+    (657, 666, {A}, (139, 214), False),
+    (667, 676, {A}, (70, 172), False),
+    (677, 686, {D}, (2, 158), False),
+    (687, 696, {D}, (10, 173), False),
+    (697, 706, {A}, (19, 216), False),
+    (707, 716, {A}, (29, 285), False),
+    (717, 726, {D}, (40, 381), False),
+    (727, 736, set(), (41, 464), False),
+    (737, 746, {A}, (41, 479), False),
+    (747, 756, set(), (87, 479), False),
+    (757, 766, {A}, (170, 479), False),
+    (767, 776, {D}, (229, 363), True),
+    (777, 786, {D}, (271, 269), False),
+    (787, 796, set(), (302, 204), False),
+    (797, 806, {A}, (321, 167), False),
+    (807, 816, {A}, (329, 159), False),
+    (817, 826, {D}, (324, 178), False),
+    (827, 836, {A}, (308, 224), False),
+    (837, 846, {A}, (274, 298), False),
+    (847, 856, {A}, (231, 397), False),
+    (857, 866, set(), (199, 479), False),
+    (867, 876, set(), (196, 479), False),
+    (877, 886, {D}, (189, 479), True),
+    (887, 896, set(), (172, 479), False),
+    (897, 906, set(), (137, 460), False),
+    (907, 916, set(), (105, 342), False),
+    (917, 926, {A}, (74, 253), False),
+    (927, 936, {A}, (44, 194), False),
+    (937, 946, {A}, (14, 163), False),
+    (947, 956, set(), (4, 163), False),
+    (957, 966, set(), (8, 192), False),
+    (967, 976, set(), (14, 247), False),
+    (977, 1001, set(), (10, 330), False),
     # Dead: on to the exit, over the tables and the furniture by the door
-    (1002, 1007, {D, W}, (700, 420), False),
-    (1008, 1241, {D}, (700, 420), False),
-    (1242, 1271, {D, W}, (700, 420), False),
-    (1272, 1399, {D}, (700, 420), False),
+    (1002, 1007, {D, W}, (699, 420), False),
+    (1008, 1241, {D}, (699, 420), False),
+    (1242, 1271, {D, W}, (699, 420), False),
+    (1272, 1399, {D}, (699, 420), False),
     # Level 2: looking far right, where its enemy falls in
-    (1400, 1440, {D}, (3000, 300), False),
+    (1400, 1440, {D}, (2999, 300), False),
 ]
 # Steps on which the left button is clicked.
 CLICKS = [540, 769, 879]
