@@ -1,12 +1,9 @@
 // The game's link tables against the builtins and variables the runner registers.
 #include "Files/Code/Code_Function.h"
-#include "Files/Run/Variable_BuiltIn.h"
-#include "Files/Runner/Runner_Compiled.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
-#include "Files/Variable/Variable_Main.h"
 #include "Game/Game_Links.h"
 #include "Game/Game_Table.h"
-#include "Native/Run_Program.h"
+#include "game/Game_Linked.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +15,8 @@ namespace {
 // Every builtin the game calls exists, and the game's own names become user variables while the
 // engine's keep their built-in indices.
 TEST(Game_Links, EveryNameResolvesAgainstTheRunnersTables) {
-    Function_Shutdown();
-    Function_RegisterAll();
-    Variable_Shutdown();
-    Variable_Init();
-    Variable_InitBuiltins();
-    Compiled_Install(Game_CompiledGame());
     std::string error;
-    EXPECT_TRUE(Compiled_Link(error)) << error;
+    EXPECT_TRUE(gametest::LinkTheGame(error)) << error;
     for (FunctionLink *const *link = game::kFunctionLinks; *link != nullptr; ++link)
         EXPECT_GE((*link)->index, 0) << (*link)->name;
     EXPECT_LT(game::var_score.id, 100000);
@@ -36,9 +27,7 @@ TEST(Game_Links, EveryNameResolvesAgainstTheRunnersTables) {
     std::set<std::string> names;
     for (int i = 0; i < Game_CompiledGame().codeCount; ++i)
         EXPECT_TRUE(names.insert(Game_CompiledGame().code[i].name).second) << "named twice";
-    Compiled_Uninstall();
-    Function_Shutdown();
-    Variable_Shutdown();
+    gametest::UnlinkTheGame();
 }
 
 } // namespace

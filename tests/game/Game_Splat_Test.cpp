@@ -3,13 +3,10 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Error.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Run/Variable_BuiltIn.h"
-#include "Files/Runner/Runner_Compiled.h"
 #include "Files/Variable/Variable_BuiltinTable.h"
-#include "Files/Variable/Variable_Main.h"
 #include "Game/Game_Entries.h"
 #include "Game/Game_Table.h"
-#include "Native/Run_Program.h"
+#include "game/Game_Linked.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +31,8 @@ void RecordText(ScriptValue &, CInstance *, CInstance *, int, ScriptValue *) {
 // Many splats, each drawn once: its glyph goes to the overlay between a set and its reset, and
 // the controller's screen is the target again after.
 TEST(Game_Splat, EverySurfaceTargetItSetsIsReset) {
-    Function_Shutdown();
-    Function_RegisterAll();
-    Variable_Shutdown();
-    Variable_Init();
-    Variable_InitBuiltins();
-    Compiled_Install(Game_CompiledGame());
     std::string error;
-    ASSERT_TRUE(Compiled_Link(error)) << error;
+    ASSERT_TRUE(gametest::LinkTheGame(error)) << error;
     Function_Replace("surface_set_target", RecordSet);
     Function_Replace("surface_reset_target", RecordReset);
     Function_Replace("draw_text_transformed", RecordText);
@@ -59,9 +50,7 @@ TEST(Game_Splat, EverySurfaceTargetItSetsIsReset) {
         ASSERT_EQ(one, (std::vector<std::string>{"set", "text", "reset", "set"})) << "splat " << n;
     }
     g_calls.clear();
-    Compiled_Uninstall();
-    Function_Shutdown();
-    Variable_Shutdown();
+    gametest::UnlinkTheGame();
 }
 
 } // namespace

@@ -42,17 +42,9 @@ protected:
         std::vector<assetc::BundleFile> bundle;
         assetc::BuildOptions options;
         options.bundle = &bundle;
-        std::vector<uint8_t> bytes;
-        try {
-            bytes = assetc::Project_Build(project.string(), options);
-        } catch (const assetc::BuildFailed &failed) {
-            for (const assetc::Diagnostic &problem : failed.Problems())
-                ADD_FAILURE() << assetc::Diagnostic_Text(problem);
-            return;
-        }
         fs::create_directories(m_folder / "game");
-        std::ofstream(Game(), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        if (!BuildGame(project, Game(), options))
+            return;
         for (const assetc::BundleFile &file : bundle)
             std::ofstream(m_folder / "game" / file.name, std::ios::binary)
                 .write(reinterpret_cast<const char *>(file.bytes.data()), std::streamsize(file.bytes.size()));

@@ -128,17 +128,7 @@ protected:
         std::ofstream(project / "networking.vtl") << networking;
         if (!http.empty())
             std::ofstream(project / "http.vtl") << http;
-        std::vector<uint8_t> bytes;
-        try {
-            bytes = assetc::Project_Build(project.string(), {});
-        } catch (const assetc::BuildFailed &failed) {
-            for (const assetc::Diagnostic &problem : failed.Problems())
-                ADD_FAILURE() << assetc::Diagnostic_Text(problem);
-            return false;
-        }
-        std::ofstream(Game(), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        return true;
+        return BuildGame(project, Game());
     }
     // Plays the game with NET_PORT set; its exit status.
     int Play(int port) {

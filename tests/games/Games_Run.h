@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assetc/Image.h"
+#include "assetc/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace games {
 
@@ -47,6 +49,23 @@ protected:
                               (m_folder / "stderr.txt").string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Builds the project folder into the game file, each problem a test failure; false if the
+    // build failed.
+    static bool BuildGame(const fs::path &project, const fs::path &game,
+                          const assetc::BuildOptions &options = {}) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = assetc::Project_Build(project.string(), options);
+        } catch (const assetc::BuildFailed &failed) {
+            for (const assetc::Diagnostic &problem : failed.Problems())
+                ADD_FAILURE() << assetc::Diagnostic_Text(problem);
+            return false;
+        }
+        std::ofstream(game, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return true;
     }
 
     // A screen shot against the committed one, each channel within one step; with

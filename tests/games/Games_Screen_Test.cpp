@@ -55,16 +55,8 @@ protected:
                                                  << R"(, "instances": [{"object": "obj_block"}]}]})";
         std::ofstream(project / "create.vtl") << "told = false;";
         std::ofstream(project / "draw.vtl") << draw;
-        std::vector<uint8_t> bytes;
-        try {
-            bytes = assetc::Project_Build(project.string(), {});
-        } catch (const assetc::BuildFailed &failed) {
-            for (const assetc::Diagnostic &problem : failed.Problems())
-                ADD_FAILURE() << assetc::Diagnostic_Text(problem);
+        if (!BuildGame(project, m_folder / "game.win"))
             return;
-        }
-        std::ofstream(m_folder / "game.win", std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         fs::create_directories(m_folder / "Screen");
     }
     // Plays three frames and saves the second; what draw_getpixel answered.

@@ -39,17 +39,22 @@ uint32_t SwapRedBlue(uint32_t c) {
     return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16);
 }
 
+// Two triangles of one colour over the rectangle, written at v.
+void PutQuad(BatchVertex16 *v, float left, float top, float right, float bottom, float z,
+             uint32_t vertexColour) {
+    v[0] = {left, top, z, vertexColour};
+    v[1] = {right, top, z, vertexColour};
+    v[2] = {right, bottom, z, vertexColour};
+    v[3] = v[2];
+    v[4] = {left, bottom, z, vertexColour};
+    v[5] = v[0];
+}
+
 void Rectangle(float left, float top, float right, float bottom, uint32_t vertexColour) {
     auto *v = static_cast<BatchVertex16 *>(
         Graphics_AllocVerts(kBatchTriangleList, nullptr, sizeof(BatchVertex16), 6));
-    if (!v)
-        return;
-    v[0] = {left, top, kTextZ, vertexColour};
-    v[1] = {right, top, kTextZ, vertexColour};
-    v[2] = {right, bottom, kTextZ, vertexColour};
-    v[3] = v[2];
-    v[4] = {left, bottom, kTextZ, vertexColour};
-    v[5] = v[0];
+    if (v)
+        PutQuad(v, left, top, right, bottom, kTextZ, vertexColour);
 }
 
 const uint8_t *Glyph(unsigned char c) {
@@ -263,12 +268,7 @@ void IO_VirtualKey_Draw() {
                 continue;
             const float left = float(key->left) * sx, top = float(key->top) * sy;
             const float right = float(key->right) * sx, bottom = float(key->bottom) * sy;
-            v[0] = {left, top, kKeyZ, kWhite};
-            v[1] = {right, top, kKeyZ, kWhite};
-            v[2] = {right, bottom, kKeyZ, kWhite};
-            v[3] = v[2];
-            v[4] = {left, bottom, kKeyZ, kWhite};
-            v[5] = v[0];
+            PutQuad(v, left, top, right, bottom, kKeyZ, kWhite);
             v += 6;
         }
     }
