@@ -1,10 +1,8 @@
 // Small games, each written here, built by assetc and played by the runner, talking to a peer
 // that this test plays on loopback with plain sockets: what the game heard is read back from its
 // console.
-#include "assetc/Project.h"
+#include "games/Games_Loopback.h"
 #include "games/Games_Run.h"
-
-#include "Host/Host_Socket.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +17,6 @@
 namespace {
 
 using namespace games;
-
-constexpr uint32_t kLoopback = 0x0100007F;
 
 std::string Words(std::initializer_list<uint32_t> words, const std::string &tail = "") {
     std::string out;
@@ -69,15 +65,6 @@ std::string ReceiveExactly(int fd, size_t n) {
 
 void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// A port nobody listens on now: the system's choice for a socket bound to port 0.
-int FreePort() {
-    const int fd = Host_SocketCreate(false);
-    Host_SocketBind(fd, {kLoopback, 0});
-    const int port = Host_SocketLocalPort(fd);
-    Host_SocketShutdownAndClose(fd);
-    return port;
 }
 
 // The game's Networking event as it logs it: connects, departures and each data event's bytes

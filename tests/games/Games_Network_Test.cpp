@@ -1,8 +1,7 @@
 // The network game end to end: two runners on loopback, one hosting a server and one connecting
 // to it with the handshake, a packet echoed back, and each side's events in its log.
+#include "games/Games_Loopback.h"
 #include "games/Games_Run.h"
-
-#include "Host/Host_Socket.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +13,6 @@ using namespace games;
 
 const fs::path kGame = fs::path(GAMES_BUILD_DIR) / "network.win";
 const fs::path kExpected = fs::path(TEST_SOURCE_DIR) / "network" / "expected";
-
-// A port nobody listens on now: the system's choice for a socket bound to port 0.
-int FreePort() {
-    const int fd = Host_SocketCreate(false);
-    Host_SocketBind(fd, {0x0100007F, 0});
-    const int port = Host_SocketLocalPort(fd);
-    Host_SocketShutdownAndClose(fd);
-    return port;
-}
 
 class Games_NetworkTest : public CGameRun {
 protected:

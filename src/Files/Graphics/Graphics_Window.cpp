@@ -153,8 +153,7 @@ void Window_SetScreenSize(int width, int height) {
     }
     // The frame, its read-back and the window's picture are all of this size: the screen texture
     // follows it, and the window shows it over its client area, stretched or letterboxed.
-    g_window.drawingWidth = width;
-    g_window.drawingHeight = height;
+    Window_SetDrawingSize(width, height);
     Display_SetApplicationSize(width, height);
     if (!g_GraphicsDevice)
         return;

@@ -361,19 +361,19 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char *url, int32_t bufferSize, HttpComp
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     MemoryManager::Free(buffer);
-    DS_Map_DestroyOwned({headerMap, headerMapSerial});
+    DS_Map_DestroyOwned(headerMap);
 }
 
 void HTTP_REQ_CONTEXT::ParseHeaders(HTTP_REQ_CONTEXT *request, const char *text) {
-    DS_Map_DestroyOwned({request->headerMap, request->headerMapSerial});
-    request->headerMap = DS_Map_CreateAsync(0, nullptr);
-    request->headerMapSerial = DS_GetMapTable().Serial(request->headerMap);
+    DS_Map_DestroyOwned(request->headerMap);
+    request->headerMap = DS_Map_Own(DS_Map_CreateAsync(0, nullptr));
     while (*text != '\0') {
         size_t length = std::strcspn(text, "\r\n");
         std::string line(text, length);
         size_t colon = line.find(": ");
         if (colon != std::string::npos) // the status line has none
-            DS_Map_AddString(request->headerMap, line.substr(0, colon).c_str(), line.c_str() + colon + 2);
+            DS_Map_AddString(request->headerMap.index, line.substr(0, colon).c_str(),
+                             line.c_str() + colon + 2);
         text += length;
         text += std::strspn(text, "\r\n");
     }

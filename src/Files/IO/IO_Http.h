@@ -2,6 +2,8 @@
 // completion runs on the main thread, and the worker threads (at most eight) that make them.
 #pragma once
 
+#include "Files/Support/DS_Map.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +54,11 @@ struct HTTP_REQ_CONTEXT {
     uintptr_t user;                                  // handed to the completion
     std::string url;
     int32_t id;
-    int32_t httpStatus = 200;     // then the server's code; 0 when no answer came
-    int32_t headerMap = -1;       // the ds_map of response headers, -1 for none
-    uint64_t headerMapSerial = 0; // its serial: a map a script made in its place is not the record's
-    uint8_t *buffer;              // MemoryManager block: the body going out, then the body coming back
+    int32_t httpStatus = 200; // then the server's code; 0 when no answer came
+    // The ds_map of response headers (index -1 for none), known by its serial: a map a script
+    // made in its place is not the record's.
+    DS_OwnedMap headerMap;
+    uint8_t *buffer; // MemoryManager block: the body going out, then the body coming back
     int32_t bufferSize;
     int32_t received = 0; // response body length; a NUL follows it
 };

@@ -20,7 +20,7 @@ int CompleteWith(HTTP_REQ_CONTEXT *request, double real, const char *text, int32
         {"url", 0.0, request->url.c_str()},
         {"result", real, text},
         {"http_status", static_cast<double>(request->httpStatus), nullptr},
-        {"response_headers", static_cast<double>(request->headerMap), nullptr},
+        {"response_headers", static_cast<double>(request->headerMap.index), nullptr},
         {"status", request->received > 0 ? 0.0 : -1.0, nullptr},
     });
     return kHttpEvent;

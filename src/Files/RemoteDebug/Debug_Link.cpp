@@ -236,6 +236,13 @@ bool ClientConnected() {
     return Debug_LinkHooks.connected != nullptr && Debug_LinkHooks.connected();
 }
 
+// The pause lifted with the step and break requests: nothing is left waiting for a debugger.
+void LiftPause() {
+    Debug_SetPaused(false);
+    VM_BreakRequest = 0;
+    VM_DebugUpdateTrap();
+}
+
 void ConsoleLine(const tagIConsole *console, const char *text, void *) {
     if (g_capture)
         Debug_CaptureConsoleOutput(text);
@@ -272,9 +279,7 @@ void Debug_HandleCommand(IDebugTransport &client, const uint8_t *command, uint32
 
 void Debug_ClientGone() {
     Debug_ClearBreakpoints();
-    Debug_SetPaused(false); // and the step request
-    VM_BreakRequest = 0;    // a break asked for by the client that went would wait for no one
-    VM_DebugUpdateTrap();
+    LiftPause(); // a break asked for by the client that went would wait for no one
     VM_DebugForgetArrays();
 }
 
@@ -335,9 +340,7 @@ int Debug_WaitWhilePaused() {
             return 0;
         // The window closed (let the game end), or the client went without a word.
         if (Run_Running == 0 || !ClientConnected()) {
-            Debug_SetPaused(false);
-            VM_BreakRequest = 0;
-            VM_DebugUpdateTrap();
+            LiftPause();
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
