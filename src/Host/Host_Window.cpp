@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cctype>
+
 namespace {
 
 // The video subsystem is counted by SDL; each user holds one count while it needs it.
@@ -51,14 +53,59 @@ SDL_SystemCursor SystemCursor(CursorShape shape) {
     }
 }
 
+// SDL falls back to a driver without a screen (offscreen) when no display answers. A window there
+// is seen by nobody, so it counts as no window unless that driver was asked for by name.
+bool ShowsNobody() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return true;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)
+        return false;
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the environment's value too
+    if (asked == nullptr)
+        return true;
+    std::string wanted = asked;
+    for (char &c : wanted)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return wanted.find(driver) == std::string::npos;
+}
+
+// Takes one count of the video system, on a display that can be seen.
+bool OpenVideo(std::string &error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string(kHostNoDisplay) + " (" + SDL_GetError() + ")";
+        return false;
+    }
+    if (ShowsNobody()) {
+        const char *driver = SDL_GetCurrentVideoDriver();
+        error = std::string(kHostNoDisplay) + " (SDL fell back to its \"" + (driver ? driver : "") +
+                "\" driver, which has no screen)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+bool g_videoStarted = false;
+
 } // namespace
+
+bool HostVideo_Start(std::string &error) {
+    if (!g_videoStarted)
+        g_videoStarted = OpenVideo(error);
+    return g_videoStarted;
+}
+
+void HostVideo_Stop() {
+    if (g_videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_videoStarted = false;
+}
 
 std::unique_ptr<CHostWindow> CHostWindow::Create(const char *title, int width, int height, uint32_t flags,
                                                  std::string &error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("video system unavailable: ") + SDL_GetError();
+    if (!OpenVideo(error))
         return nullptr;
-    }
     // The device draws into its own framebuffers, so the window's needs neither depth nor stencil.
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

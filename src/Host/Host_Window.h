@@ -30,8 +30,18 @@ constexpr uint32_t Resizable = 2; // the user may drag the frame
 constexpr uint32_t Fullscreen = 4;
 } // namespace WindowFlags
 
+// The start of the error when no display a person can see could be opened.
+constexpr const char *kHostNoDisplay = "no display could be opened";
+
+// Opens the display for the whole run, before anything else is done, so that a run without one
+// ends before it writes anything: false with the reason when none a person can see answers.
+// HostVideo_Stop lets it go.
+bool HostVideo_Start(std::string &error);
+void HostVideo_Stop();
+
 // A window that an OpenGL device can draw into. Under SDL_VIDEODRIVER=offscreen it has no
-// on-screen presence but everything else works.
+// on-screen presence but everything else works; that driver (or "dummy") is taken only when
+// asked for by name, never as SDL's fallback.
 class CHostWindow {
 public:
     // Null with the reason in error when the video system or the window cannot be had.

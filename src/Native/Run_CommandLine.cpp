@@ -9,6 +9,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_DLL.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -52,12 +53,25 @@ const char *Run_NextToken(const char *at, std::string &token) {
 
 namespace {
 
-int64_t FrameCount(const std::string &text) {
+// The whole text as a count of at least `least`, or -1.
+int64_t Count(const std::string &text, int64_t least) {
     int64_t count = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size() || count < 0)
-        return 0;
+    if (error != std::errc() || end != text.data() + text.size() || count < least)
+        return -1;
     return count;
+}
+
+void NoteProblem(const std::string &problem) {
+    if (Run_Switches.problem.empty())
+        Run_Switches.problem = problem;
+}
+
+// A switch's file name: the next token, which is empty only at the end of the line.
+std::string FileAfter(const char *name, const std::string &token) {
+    if (token.empty())
+        NoteProblem(std::string(name) + ": no file named after it");
+    return token;
 }
 
 } // namespace
@@ -69,6 +83,7 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
     Run_Switches.playback = false;
     Run_Switches.noAudio = false;
     Run_Switches.screenshots.clear();
+    Run_Switches.problem.clear();
     Run_InAWindow = false;
     Run_DebugOverlay = 0;
     Code_UseVM = 1;
@@ -98,12 +113,12 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
         } else if (token == "-inawindow") {
             Run_InAWindow = true;
         } else if (token == "-game") {
-            std::string file = next();
+            std::string file = FileAfter("-game", next());
             if (dataFileName.empty())
                 dataFileName = file;
         } else if (token == "-record") {
             Run_Switches.record = true;
-            Run_Switches.recordFile = next();
+            Run_Switches.recordFile = FileAfter("-record", next());
         } else if (token == "-steam") {
             Run_Switches.steam = true;
             Run_ExternalCallsForbidden = true;
@@ -115,18 +130,26 @@ void Run_ParseCommandLine(const char *commandLine, std::string &dataFileName) {
             Graphics_Switches.vanillaGFX = true;
         } else if (token == "-playback") {
             Run_Switches.playback = true;
-            Run_Switches.recordFile = next();
+            Run_Switches.recordFile = FileAfter("-playback", next());
         } else if (token == "-output") {
-            Run_Switches.outputFile = next();
+            Run_Switches.outputFile = FileAfter("-output", next());
             Console_SetOutputFile(Run_Switches.outputFile);
         } else if (token == "-debugoutput") {
-            Run_Switches.debugOutputFile = next();
+            Run_Switches.debugOutputFile = FileAfter("-debugoutput", next());
             Console_SetDebugOutputFile(Run_Switches.debugOutputFile);
         } else if (token == "-frames") {
-            Run_Switches.frameLimit = FrameCount(next());
+            const int64_t frames = Count(next(), 0);
+            if (frames < 0)
+                NoteProblem(token.empty() ? "-frames: no count named after it"
+                                          : "-frames: \"" + token + "\" is not a count of frames");
+            Run_Switches.frameLimit = std::max<int64_t>(frames, 0);
         } else if (token == "-screenshot") {
-            const int64_t frame = FrameCount(next());
-            std::string file = next();
+            const int64_t frame = Count(next(), 1);
+            if (token.empty())
+                NoteProblem("-screenshot: no frame number and file named after it");
+            else if (frame < 0)
+                NoteProblem("-screenshot: \"" + token + "\" is not a frame number (frames count from 1)");
+            std::string file = FileAfter("-screenshot", next());
             if (frame > 0 && !file.empty())
                 Run_Switches.screenshots.emplace_back(frame, std::move(file));
         } else if (token == "-headless") {

@@ -31,6 +31,10 @@ struct RunSwitches {
     // a desktop build's debugger would show it.
     bool debugConsole = false;
     bool help = false; // "--help", "-help" or "-h": print the switches and exit
+    // The first switch given wrong, as "-switch: what is wrong" (a file name missing at the end
+    // of the line, a count that is not one): the run ends before it starts, rather than going on
+    // without what was asked for.
+    std::string problem;
 };
 extern RunSwitches Run_Switches;
 

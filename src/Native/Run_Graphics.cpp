@@ -189,8 +189,8 @@ void Run_InstallGraphics() {
     Prepare_Hooks.initFontTextures = Font_InitTextures;
 }
 
-std::unique_ptr<CHostWindow> Run_CreateWindow() {
-    return Window_Create(Form_Header.windowWidth, Form_Header.windowHeight);
+std::unique_ptr<CHostWindow> Run_CreateWindow(std::string &error) {
+    return Window_Create(Form_Header.windowWidth, Form_Header.windowHeight, 0, &error);
 }
 
 bool Run_InitDevice() {

@@ -45,6 +45,7 @@
 #include "Files/Graphics/Graphics_VertexBuilder.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/IO_SafePath.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Networking/Networking_Manager.h"
@@ -101,6 +102,7 @@
 #include "Native/Run_Graphics.h"
 #include "Native/Run_Hooks.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -120,12 +122,34 @@ constexpr int kExitGameEnded = 0;
 constexpr int kExitNotStarted = 1;
 constexpr int kExitStoppedOnError = 255;
 
-// Each run writes its own logs: the files named by -output and -debugoutput start empty.
-void StartLogFiles() {
-    for (const std::string *path : {&Run_Switches.outputFile, &Run_Switches.debugOutputFile})
-        if (!path->empty())
-            if (std::FILE *file = std::fopen(path->c_str(), "wb"))
-                std::fclose(file);
+// Each run writes its own logs: the files named by -output and -debugoutput start empty. False,
+// with the reason in `error`, when one cannot be written: its texts would be lost.
+bool StartLogFiles(std::string &error) {
+    const std::pair<const char *, const std::string *> logs[] = {
+        {"-output", &Run_Switches.outputFile}, {"-debugoutput", &Run_Switches.debugOutputFile}};
+    for (const auto &[name, path] : logs) {
+        if (path->empty())
+            continue;
+        std::FILE *file = std::fopen(path->c_str(), "wb");
+        if (file == nullptr) {
+            const int why = errno;
+            error = std::string(name) + ": cannot write \"" + *path + "\": " + std::strerror(why);
+            return false;
+        }
+        std::fclose(file);
+    }
+    return true;
+}
+
+// "-screenshot" files go where screen_save would put them; one it would refuse is named before
+// the game runs, not skipped in silence when its frame comes.
+bool CheckScreenshotFiles(std::string &error) {
+    for (const auto &[frame, file] : Run_Switches.screenshots)
+        if (LoadSave_SafeSavePath(file.c_str()).empty()) {
+            error = "-screenshot: \"" + file + "\" is outside the save area";
+            return false;
+        }
+    return true;
 }
 
 std::unique_ptr<CHostWindow> g_window;
@@ -444,10 +468,16 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
         return false;
     }
 
+    if (!CheckScreenshotFiles(g_startUpError))
+        return false;
+
     Log("Create Window");
-    g_window = Run_CreateWindow();
+    // Without a window the run ends here: a game played where nobody sees it would be a failure
+    // reported as success.
+    std::string windowError;
+    g_window = Run_CreateWindow(windowError);
     if (!g_window) {
-        g_startUpError = "cannot create the window";
+        g_startUpError = "cannot create the window: " + windowError;
         return false;
     }
     Misc_SetMainWindow(g_window.get());
@@ -462,8 +492,13 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
         return false;
     }
     Log("IO Init");
-    IO_Init(Run_Switches.record ? Run_Switches.recordFile.c_str() : nullptr,
-            Run_Switches.playback ? Run_Switches.recordFile.c_str() : nullptr);
+    if (!IO_Init(Run_Switches.record ? Run_Switches.recordFile.c_str() : nullptr,
+                 Run_Switches.playback ? Run_Switches.recordFile.c_str() : nullptr)) {
+        const int why = errno;
+        g_startUpError = Run_Switches.playback ? "-playback: cannot read \"" : "-record: cannot write \"";
+        g_startUpError += Run_Switches.recordFile + "\": " + std::strerror(why);
+        return false;
+    }
     Log("Process Messages");
     ProcessMessages();
     Log("Splash!");
@@ -572,10 +607,18 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
         Run_PrintUsage(stdout);
         return 0;
     }
-    Console_SetDebugEcho(Run_Switches.debugConsole);
-    StartLogFiles();
+    std::string problem = Run_Switches.problem;
+    if (problem.empty())
+        StartLogFiles(problem);
     if (Run_Switches.headless)
         HostVideo_UseOffscreen();
+    else if (problem.empty() && !HostVideo_Start(problem))
+        problem += "; -headless plays without a window";
+    if (!problem.empty()) {
+        std::fprintf(stderr, "runner: %s\n", problem.c_str());
+        return kExitNotStarted;
+    }
+    Console_SetDebugEcho(Run_Switches.debugConsole);
     Run_Unpaced = Run_Switches.unpaced;
     File_SetParameters(argc, argv);
 
@@ -596,6 +639,7 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
     }
     Sound_HardwareQuit();
     Run_Shutdown();
+    HostVideo_Stop();
     if (!started) {
         std::fprintf(stderr, "runner: %s\n", g_startUpError.c_str());
         return kExitNotStarted;

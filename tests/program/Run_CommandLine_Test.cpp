@@ -67,6 +67,7 @@ TEST_F(Run_ParseCommandLineTest, SetsEverySwitch) {
     EXPECT_TRUE(Run_Switches.headless);
     EXPECT_TRUE(Run_Switches.unpaced);
     EXPECT_FALSE(Run_Switches.help);
+    EXPECT_EQ(Run_Switches.problem, "");
 }
 
 TEST_F(Run_ParseCommandLineTest, DataFileBesideTheProgramWins) {
@@ -93,19 +94,44 @@ TEST_F(Run_ParseCommandLineTest, ClearsTheSwitchesItOwns) {
     EXPECT_EQ(DLL_CallsDisabled, 0);
 }
 
-TEST_F(Run_ParseCommandLineTest, BadFrameCountMeansNoLimit) {
-    std::string data;
-    for (const char *line : {"runner -frames -3", "runner -frames 1x", "runner -frames"}) {
-        Run_Switches.frameLimit = 7;
-        Run_ParseCommandLine(line, data);
-        EXPECT_EQ(Run_Switches.frameLimit, 0) << line;
+// A switch given wrong is named with what is wrong; the first one counts. A bad count sets no
+// limit and a bad screenshot takes no shot.
+TEST_F(Run_ParseCommandLineTest, NamesTheFirstSwitchGivenWrong) {
+    struct Case {
+        const char *line;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"runner -frames 12 -frames 0 -screenshot 1 a.png -game g.win -unknown", ""},
+        {"runner -frames abc", "-frames: \"abc\" is not a count of frames"},
+        {"runner -frames -5", "-frames: \"-5\" is not a count of frames"},
+        {"runner -frames 1x", "-frames: \"1x\" is not a count of frames"},
+        {"runner -frames", "-frames: no count named after it"},
+        {"runner -game", "-game: no file named after it"},
+        {"runner -playback", "-playback: no file named after it"},
+        {"runner -record \"\"", "-record: no file named after it"},
+        {"runner -output", "-output: no file named after it"},
+        {"runner -debugoutput", "-debugoutput: no file named after it"},
+        {"runner -screenshot 3", "-screenshot: no file named after it"},
+        {"runner -screenshot", "-screenshot: no frame number and file named after it"},
+        {"runner -screenshot 0 b.png", "-screenshot: \"0\" is not a frame number (frames count from 1)"},
+        {"runner -frames x -game", "-frames: \"x\" is not a count of frames"},
+    };
+    for (const Case &c : cases) {
+        std::string data;
+        Run_ParseCommandLine(c.line, data);
+        EXPECT_EQ(Run_Switches.problem, c.problem) << c.line;
     }
+    std::string data;
+    Run_ParseCommandLine("runner -frames 4 -frames abc", data);
+    EXPECT_EQ(Run_Switches.frameLimit, 0);
+    Run_ParseCommandLine("runner", data);
+    EXPECT_EQ(Run_Switches.problem, "");
 }
 
 TEST_F(Run_ParseCommandLineTest, ScreenshotsNameAFrameAndAFile) {
     std::string data;
-    Run_ParseCommandLine("runner -screenshot 3 a.png -screenshot 0 b.png -screenshot 9 \"c d.png\"", data);
-    // A frame that is not a count above 0 takes no shot; its file name is still read.
+    Run_ParseCommandLine("runner -screenshot 3 a.png -screenshot 9 \"c d.png\"", data);
     using Shots = std::vector<std::pair<int64_t, std::string>>;
     EXPECT_EQ(Run_Switches.screenshots, (Shots{{3, "a.png"}, {9, "c d.png"}}));
     Run_ParseCommandLine("runner", data);

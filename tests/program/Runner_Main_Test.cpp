@@ -201,9 +201,10 @@ protected:
                  err = m_folder / "stderr.txt";
         std::string command = std::string("cd '") + m_folder.string() + "' && HOME='" + m_folder.string() +
                               "' XDG_DATA_HOME='" + m_folder.string() + "' ALSOFT_DRIVERS=null " + env +
-                              " '" + binary + "' -headless -noaudio -unpaced -output '" + output.string() +
-                              "' -debugoutput '" + log.string() + "' " + switches + " > '" + out.string() +
-                              "' 2> '" + err.string() + "'";
+                              " '" + binary + "'" + (m_headless ? " -headless" : "") +
+                              " -noaudio -unpaced -output '" + output.string() + "' -debugoutput '" +
+                              log.string() + "' " + switches + " > '" + out.string() + "' 2> '" +
+                              err.string() + "'";
         RunResult result;
         int status = std::system(command.c_str());
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -214,7 +215,20 @@ protected:
         return result;
     }
 
+    // Every file under the test's folder but the run's own logs, to see what a run wrote.
+    std::vector<std::string> WrittenFiles() {
+        std::vector<std::string> files;
+        for (const fs::directory_entry &entry : fs::recursive_directory_iterator(m_folder)) {
+            std::string name = entry.path().filename().string();
+            if (name != "output.txt" && name != "log.txt" && name != "stdout.txt" && name != "stderr.txt")
+                files.push_back(fs::relative(entry.path(), m_folder).string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     fs::path m_folder;
+    bool m_headless = true;
 };
 
 TEST_F(Runner_MainTest, RunsAGameInItsEventOrder) {
@@ -483,6 +497,76 @@ TEST_F(Runner_MainTest, BadGameFilesEndWithOneLineAndAFailure) {
         EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
     }
+}
+
+// A game that ends by itself after 30 steps, so that a run which wrongly goes on still ends.
+std::vector<uint8_t> ShortGame() {
+    ObjectFields counter;
+    counter.name = "counter";
+    counter.events[kCreate] = {Event(0, "steps = 0;")};
+    counter.events[kStep] = {Event(0, "steps += 1; if (steps == 30) game_end();")};
+    return OneObjectGame(counter);
+}
+
+// A switch given wrong, or naming a file that cannot be had, ends the run before the game starts
+// with one line that names the switch; nothing is played without what was asked for.
+TEST_F(Runner_MainTest, SwitchesGivenWrongEndTheRunWithOneLine) {
+    const std::string game = "-game '" + WriteGame(ShortGame()).string() + "' ";
+    const std::string missing = (m_folder / "missing.rec").string();
+    const std::string nowhere = (m_folder / "no-such-folder").string();
+    struct Case {
+        std::string switches;
+        std::string says;
+    };
+    const Case cases[] = {
+        {game + "-playback '" + missing + "'",
+         "-playback: cannot read \"" + missing + "\": No such file or directory"},
+        {game + "-record '" + nowhere + "/input.rec'",
+         "-record: cannot write \"" + nowhere + "/input.rec\": No such file or directory"},
+        {game + "-output '" + nowhere + "/out.txt'",
+         "-output: cannot write \"" + nowhere + "/out.txt\": No such file or directory"},
+        {game + "-debugoutput '" + nowhere + "/log.txt'",
+         "-debugoutput: cannot write \"" + nowhere + "/log.txt\": No such file or directory"},
+        {game + "-screenshot 3", "-screenshot: no file named after it"},
+        {game + "-screenshot 3 ../../x.png", "-screenshot: \"../../x.png\" is outside the save area"},
+        {game + "-screenshot 3 /etc/passwd", "-screenshot: \"/etc/passwd\" is outside the save area"},
+        {game + "-playback", "-playback: no file named after it"},
+        {"-game", "-game: no file named after it"},
+        {game + "-frames abc", "-frames: \"abc\" is not a count of frames"},
+        {game + "-frames -5", "-frames: \"-5\" is not a count of frames"},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Run(c.switches);
+        EXPECT_EQ(run.status, 1) << c.switches;
+        EXPECT_EQ(run.stderrText, "runner: " + c.says + "\n") << c.switches;
+        EXPECT_FALSE(fs::exists(nowhere)) << c.switches;
+    }
+    // Switches that match nothing are still passed over.
+    RunResult run = Run(game + "-unknown -frames 2");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+// Without -headless a run needs a display a person can see: SDL's fallback to its offscreen
+// driver is no window, so the run ends before the game starts and before it writes anything.
+TEST_F(Runner_MainTest, NoDisplayEndsTheRunBeforeTheGameStarts) {
+    const std::string game = "-game '" + WriteGame(ShortGame()).string() + "'";
+    const std::vector<std::string> before = WrittenFiles();
+    m_headless = false;
+    RunResult run = Run(game, RUNNER_BINARY, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(run.status, 1) << run.stderrText;
+    // The display libraries SDL tries may say why they failed before our one line, the last.
+    const size_t ours = run.stderrText.find("runner: ");
+    ASSERT_NE(ours, std::string::npos) << run.stderrText;
+    const std::string line = run.stderrText.substr(ours);
+    EXPECT_EQ(line.rfind("runner: no display could be opened", 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_NE(line.find("; -headless plays without a window"), std::string::npos) << line;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(WrittenFiles(), before);
+
+    // Asked for by name, the offscreen driver still serves, as the tests and benches use it.
+    run = Run(game + " -frames 2", RUNNER_BINARY, "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
 }
 
 // "-debug" opens the debugger window beside the game (offscreen here); the game plays as it

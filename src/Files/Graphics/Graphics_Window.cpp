@@ -105,7 +105,7 @@ void Window_HostEvent(HostWindowEvent event) {
     }
 }
 
-std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extraFlags) {
+std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extraFlags, std::string *error) {
     int screenWidth = Display_GetWidth(), screenHeight = Display_GetHeight();
     width = std::min(width, screenWidth);
     height = std::min(height, screenHeight);
@@ -119,10 +119,12 @@ std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extra
     DebugConsole.Output("AdjustWindowRectEx\n");
     DebugConsole.Output("RegisterClassEx\n");
     DebugConsole.Output("CreateWindowEx\n");
-    std::string error;
-    std::unique_ptr<CHostWindow> window = CHostWindow::Create("", width, height, flags, error);
+    std::string reason;
+    std::unique_ptr<CHostWindow> window = CHostWindow::Create("", width, height, flags, reason);
     if (!window) {
-        DebugConsole.Output("%s\n", error.c_str());
+        DebugConsole.Output("%s\n", reason.c_str());
+        if (error != nullptr)
+            *error = reason;
         return nullptr;
     }
     if (info & HEADER_INFO_FULLSCREEN) // a popup window: no frame

@@ -55,8 +55,10 @@ void Window_Reset();
 // Creates the main window for the game header: clamped to the screen and centred, the style from
 // the header's full-screen and sizeable flags, the caption (the display name from data version
 // 10, else the product name), the cursor shown or hidden by the header. Null when no window can
-// be had; the caller owns the window, which also becomes Window_State().window.
-std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extraFlags = 0);
+// be had, with the reason in `error` when given; the caller owns the window, which also becomes
+// Window_State().window.
+std::unique_ptr<CHostWindow> Window_Create(int width, int height, uint32_t extraFlags = 0,
+                                           std::string *error = nullptr);
 // Clamps to the display and keeps it as the screen size; with a device, flushes and resets the
 // viewport and the 2-D projection to it.
 void Window_SetScreenSize(int width, int height);

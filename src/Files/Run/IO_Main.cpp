@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -123,7 +124,7 @@ void IO_SetHooks(const IOHooks &hooks) {
 
 // ---- lifecycle
 
-void IO_Init(const char *recordFile, const char *playbackFile) {
+bool IO_Init(const char *recordFile, const char *playbackFile) {
     std::memset(g_touches, 0, sizeof g_touches);
     g_current = IOState{};
     g_pending = IOPending{};
@@ -139,12 +140,18 @@ void IO_Init(const char *recordFile, const char *playbackFile) {
         g_file = std::fopen(playbackFile, "rb");
     else if (g_recording)
         g_file = std::fopen(recordFile, "w+b");
+    const int openError = g_file == nullptr ? errno : 0;
     if (g_file != nullptr)
         std::setvbuf(g_file, nullptr, _IONBF, 0);
 
     g_virtualKeys = std::make_unique<VirtualKey[]>(kIOVirtualKeyCount);
     for (int i = 0; i < kIOVirtualKeyCount; ++i)
         g_virtualKeys[i].index = static_cast<uint16_t>(i);
+    if ((g_playback || g_recording) && g_file == nullptr) {
+        errno = openError;
+        return false;
+    }
+    return true;
 }
 
 void IO_End() {

@@ -92,8 +92,10 @@ struct IOHooks {
 };
 void IO_SetHooks(const IOHooks &hooks);
 
-// Lifecycle. The file names come from "-record" and "-playback" (null when not given).
-void IO_Init(const char *recordFile, const char *playbackFile);
+// Lifecycle. The file names come from "-record" and "-playback" (null when not given). False, with
+// errno saying why, when the file asked for cannot be opened: both modes are then without a file,
+// and the caller ends the run rather than lose a recording or play back nothing.
+bool IO_Init(const char *recordFile, const char *playbackFile);
 void IO_Step();
 void IO_End();
 void IO_Wait(uint64_t microseconds);
