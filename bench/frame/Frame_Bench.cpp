@@ -3,12 +3,12 @@
 // at 960 x 640 by the real runner; and, when `love` is installed, the same scene in LÖVE
 // (love/main.lua). Prints frames per second for both and the ratio for N = 1000, 10000 and 50000,
 // then "frame, ours/LÖVE: R", the smallest ratio.
-// Both sides finish every frame the same way before it counts: the scene is drawn into an
-// off-screen target of 640 x 480 (our application surface at its default size, LÖVE's canvas, the
-// room scaled to fit on both), one pixel of it is read back (an object drawn last calls
-// draw_getpixel; LÖVE reads a 1 x 1 image of the canvas), then the target is stretched to the
-// 960 x 640 screen and presented. Without the read-back a GL driver that queues work (llvmpipe
-// does) lets a side count frames it has not drawn yet.
+// Both sides fill the same pixels and finish every frame the same way before it counts: the scene
+// is drawn 1:1 into an off-screen target of 960 x 640 (our screen texture, made at the game's
+// drawing size, which is the window's; LÖVE's canvas), one pixel of it is read back (an object
+// drawn last calls draw_getpixel; LÖVE reads a 1 x 1 image of the canvas), then the target is
+// drawn 1:1 to the 960 x 640 back buffer and presented. Without the read-back a GL driver that
+// queues work (llvmpipe does) lets a side count frames it has not drawn yet.
 #include "../LovePeer.h"
 #include "assetc/Image.h"
 #include "assetc/Project.h"

@@ -1,11 +1,10 @@
 -- The frame bench's scene in LÖVE: N copies of one 16 x 16 image, each moved by its own speed
--- every frame and wrapped at the room's right edge. The runner draws its 960 x 640 room into its
--- 640 x 480 application surface and stretches that to the 960 x 640 window; so does this side, with
--- a 640 x 480 canvas, the same scale and point sampling, so both fill the same pixels. One pixel is
+-- every frame and wrapped at the room's right edge. The runner draws its 960 x 640 room into a
+-- screen texture of the same size and copies that 1:1 to the 960 x 640 back buffer; so does this
+-- side, with a 960 x 640 canvas drawn 1:1 to the window, so both fill the same pixels. One pixel is
 -- read back so the frame is counted only once the GPU has drawn it (as the runner's scene does),
 -- then the canvas is shown. Prints one line per count: "love <N> <frames per second>".
 local width, height, size = 960, 640, 16
-local surfaceWidth, surfaceHeight = 640, 480
 
 local function parseList(text)
     local list = {}
@@ -24,7 +23,7 @@ function love.run()
     end)
     local image = love.graphics.newImage(data)
     image:setFilter("nearest", "nearest")
-    local canvas = love.graphics.newCanvas(surfaceWidth, surfaceHeight)
+    local canvas = love.graphics.newCanvas(width, height)
     canvas:setFilter("nearest", "nearest")
 
     for _, count in ipairs(counts) do
@@ -44,15 +43,12 @@ function love.run()
             end
             love.graphics.setCanvas(canvas)
             love.graphics.clear(0.75, 0.75, 0.75, 1)
-            love.graphics.push()
-            love.graphics.scale(surfaceWidth / width, surfaceHeight / height)
             for i = 1, count do
                 love.graphics.draw(image, xs[i], ys[i])
             end
-            love.graphics.pop()
             love.graphics.setCanvas()
             canvas:newImageData(1, 1, 0, 0, 1, 1):release()
-            love.graphics.draw(canvas, 0, 0, 0, width / surfaceWidth, height / surfaceHeight)
+            love.graphics.draw(canvas, 0, 0)
             love.graphics.present()
         end
         for _ = 1, 5 do frame() end
