@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,5 +147,108 @@ INSTANTIATE_TEST_SUITE_P(Games, Games_ScreenViews,
                              return "Port" + std::to_string(info.param.portX) + "x" +
                                     std::to_string(info.param.portY);
                          });
+
+// The window changes size and goes to full screen and back in the middle of a game: each change
+// resets the device at the next frame, which frees the game's surfaces and remakes the screen
+// texture. The game sees the new size, makes its surface again, draws and reads back what it drew
+// in every frame, and the frame saved after the last change is of the last size.
+TEST_F(Games_ScreenTest, WindowSizeAndFullScreenChangeInTheMiddleOfAGame) {
+    fs::path project = m_folder / "project";
+    fs::create_directories(project);
+    std::ofstream(project / "manifest.json") << R"({"name": "Screen", "window": {"width": 160, "height": 120},
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "width": 160, "height": 120, "colour": 0,
+             "instances": [{"object": "obj_probe"}]}]})";
+    std::ofstream(project / "create.vtl") << "frame = 0; surf = -1; made = 0;";
+    std::ofstream(project / "step.vtl") << R"(
+frame += 1;
+var size;
+size = string(window_get_width()) + "x" + string(window_get_height()) + " " + string(window_get_fullscreen());
+if (frame == 2) window_set_size(200, 150);
+if (frame == 4) { show_debug_message("sized " + size); window_set_fullscreen(true); }
+if (frame == 6) {
+    show_debug_message("full " + string(window_get_fullscreen()) + " " + string(window_get_width() == display_get_width()));
+    window_set_fullscreen(false);
+    window_set_size(120, 90);
+}
+if (frame == 8) { show_debug_message("back " + size); window_set_size(120, 90); }
+if (frame == 11) { show_debug_message("made " + string(made)); game_end(); }
+)";
+    // The room is drawn over the whole frame, so its pixels scale with the frame's size: the
+    // points read lie inside the rectangle and the surface at each size.
+    std::ofstream(project / "draw.vtl") << R"(
+if (!surface_exists(surf)) { surf = surface_create(64, 64); made += 1; }
+surface_set_target(surf);
+draw_clear(c_lime);
+surface_reset_target();
+draw_surface(surf, 60, 40);
+draw_set_colour(c_red);
+draw_rectangle(8, 8, 40, 40, false);
+if (draw_getpixel(20, 20) != c_red || draw_getpixel(84, 64) != c_lime)
+    show_debug_message("frame " + string(frame) + " read " + string(draw_getpixel(20, 20)) + " " + string(draw_getpixel(84, 64)));
+)";
+    ASSERT_TRUE(BuildGame(project, m_folder / "game.win"));
+    fs::create_directories(m_folder / "Screen");
+    ASSERT_EQ(Run(m_folder / "game.win", "ALSOFT_DRIVERS=null",
+                  "-noaudio -unpaced -frames 20 -screenshot 10 shot.png"),
+              0)
+        << ReadFile(m_folder / "stderr.txt");
+    // Three resets (frames 3, 5 and 7) each take the surface; the size asked again at frame 8 is
+    // the size it has, so no reset follows it.
+    EXPECT_EQ(ReadFile(m_folder / "output.txt"), "sized 200x150 0\nfull 1 1\nback 120x90 0\nmade 4\n");
+    EXPECT_EQ(ReadFile(m_folder / "stderr.txt"), "");
+    Shot shot = Screenshot();
+    ASSERT_EQ(shot.width, 120);
+    ASSERT_EQ(shot.height, 90);
+    EXPECT_TRUE(shot.Red(20, 20));
+    EXPECT_FALSE(shot.Black(84, 64));
+    EXPECT_FALSE(shot.Red(84, 64));
+    EXPECT_TRUE(shot.Black(110, 85));
+}
+
+// An error raised in full screen leaves full screen at once, in the middle of the Draw event and
+// with a surface as the target: the device is reset under the open frame. The game draws on into
+// that frame and the ones after it, and reads back what it drew.
+TEST_F(Games_ScreenTest, AnErrorInFullScreenLeavesItInTheMiddleOfAFrame) {
+    fs::path project = m_folder / "project";
+    fs::create_directories(project);
+    std::ofstream(project / "manifest.json") << R"({"name": "Screen", "window": {"width": 160, "height": 120},
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "width": 160, "height": 120, "colour": 0,
+             "instances": [{"object": "obj_probe"}]}]})";
+    std::ofstream(project / "create.vtl") << "frame = 0; surf = -1;";
+    std::ofstream(project / "step.vtl") << R"(
+frame += 1;
+if (frame == 2) window_set_fullscreen(true);
+if (frame == 7) game_end();
+)";
+    std::ofstream(project / "draw.vtl") << R"(
+if (!surface_exists(surf)) surf = surface_create(64, 64);
+surface_set_target(surf);
+draw_clear(c_lime);
+if (frame == 4) { show_debug_message("full " + string(window_get_fullscreen())); surface_set_target(surf + 7); }
+surface_reset_target();
+draw_surface(surf, 60, 40);
+draw_set_colour(c_red);
+draw_rectangle(8, 8, 40, 40, false);
+if (frame >= 4)
+    show_debug_message(string(frame) + " " + string(window_get_fullscreen()) + " " + string(draw_getpixel(20, 20)) + " " + string(draw_getpixel(84, 64)));
+)";
+    ASSERT_TRUE(BuildGame(project, m_folder / "game.win"));
+    fs::create_directories(m_folder / "Screen");
+    ASSERT_EQ(Run(m_folder / "game.win", "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 20"), 0)
+        << ReadFile(m_folder / "stderr.txt");
+    // The game's own lines, without the error's report among them.
+    const std::string output = ReadFile(m_folder / "output.txt");
+    std::string lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("full ", 0) == 0 || (!line.empty() && line[0] >= '0' && line[0] <= '9'))
+            lines += line + "\n";
+    EXPECT_EQ(lines, "full 1\n4 0 255 65280\n5 0 255 65280\n6 0 255 65280\n") << output;
+    EXPECT_NE(output.find("Trying to use non-existing surface."), std::string::npos) << output;
+}
 
 } // namespace
