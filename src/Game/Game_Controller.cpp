@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace game;
 
@@ -220,6 +221,13 @@ void vtl_Object_oController_Draw_0(CInstance *self, CInstance *other) {
 
 // The HUD, the opening fade and the two shader passes to the window.
 void vtl_Object_oController_Draw_64(CInstance *self, CInstance *other) {
+    // The HUD and the display are lost with the device too (a full-screen switch resets it); made
+    // again here, or every frame after a reset would stop on a surface that no longer exists.
+    Temp result;
+    for (auto [surface, width, height] :
+         {std::tuple(slot_hud, kHudWidth, kHudHeight), std::tuple(slot_display, kScreenWidth, kScreenHeight)})
+        if (!Truth(Call(result, fn_surface_exists, self, other, SlotOf(self, surface))))
+            Store(SlotOf(self, surface), Call(result, fn_surface_create, self, other, width, height));
     Call(fn_surface_set_target, self, other, SlotOf(self, slot_hud));
     Call(fn_draw_clear_alpha, self, other, int(kWhite), 0);
 
