@@ -41,6 +41,22 @@ struct Shot {
 
 class Games_ScreenTest : public CGameRun {
 protected:
+    // A 160 x 120 game of one probe object with these Create, Step and Draw events.
+    bool BuildProbe(const std::string &create, const std::string &step, const std::string &draw) {
+        fs::path project = m_folder / "project";
+        fs::create_directories(project);
+        std::ofstream(project / "manifest.json")
+            << R"({"name": "Screen", "window": {"width": 160, "height": 120},
+  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
+    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
+  "rooms": [{"name": "rm_probe", "width": 160, "height": 120, "colour": 0,
+             "instances": [{"object": "obj_probe"}]}]})";
+        std::ofstream(project / "create.vtl") << create;
+        std::ofstream(project / "step.vtl") << step;
+        std::ofstream(project / "draw.vtl") << draw;
+        return BuildGame(project, m_folder / "game.win");
+    }
+
     // One object drawing the block at (10..12, 10..12) of a black room; draw_getpixel reads
     // inside (in) and outside (out) the block as the frame holds it.
     void Build(const std::string &window, const std::string &room, int inX, int inY, int outX, int outY) {
@@ -153,15 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Games, Games_ScreenViews,
 // texture. The game sees the new size, makes its surface again, draws and reads back what it drew
 // in every frame, and the frame saved after the last change is of the last size.
 TEST_F(Games_ScreenTest, WindowSizeAndFullScreenChangeInTheMiddleOfAGame) {
-    fs::path project = m_folder / "project";
-    fs::create_directories(project);
-    std::ofstream(project / "manifest.json") << R"({"name": "Screen", "window": {"width": 160, "height": 120},
-  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
-    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
-  "rooms": [{"name": "rm_probe", "width": 160, "height": 120, "colour": 0,
-             "instances": [{"object": "obj_probe"}]}]})";
-    std::ofstream(project / "create.vtl") << "frame = 0; surf = -1; made = 0;";
-    std::ofstream(project / "step.vtl") << R"(
+    const char *step = R"(
 frame += 1;
 var size;
 size = string(window_get_width()) + "x" + string(window_get_height()) + " " + string(window_get_fullscreen());
@@ -177,7 +185,7 @@ if (frame == 11) { show_debug_message("made " + string(made)); game_end(); }
 )";
     // The room is drawn over the whole frame, so its pixels scale with the frame's size: the
     // points read lie inside the rectangle and the surface at each size.
-    std::ofstream(project / "draw.vtl") << R"(
+    const char *draw = R"(
 if (!surface_exists(surf)) { surf = surface_create(64, 64); made += 1; }
 surface_set_target(surf);
 draw_clear(c_lime);
@@ -188,7 +196,7 @@ draw_rectangle(8, 8, 40, 40, false);
 if (draw_getpixel(20, 20) != c_red || draw_getpixel(84, 64) != c_lime)
     show_debug_message("frame " + string(frame) + " read " + string(draw_getpixel(20, 20)) + " " + string(draw_getpixel(84, 64)));
 )";
-    ASSERT_TRUE(BuildGame(project, m_folder / "game.win"));
+    ASSERT_TRUE(BuildProbe("frame = 0; surf = -1; made = 0;", step, draw));
     fs::create_directories(m_folder / "Screen");
     ASSERT_EQ(Run(m_folder / "game.win", "ALSOFT_DRIVERS=null",
                   "-noaudio -unpaced -frames 20 -screenshot 10 shot.png"),
@@ -211,20 +219,12 @@ if (draw_getpixel(20, 20) != c_red || draw_getpixel(84, 64) != c_lime)
 // with a surface as the target: the device is reset under the open frame. The game draws on into
 // that frame and the ones after it, and reads back what it drew.
 TEST_F(Games_ScreenTest, AnErrorInFullScreenLeavesItInTheMiddleOfAFrame) {
-    fs::path project = m_folder / "project";
-    fs::create_directories(project);
-    std::ofstream(project / "manifest.json") << R"({"name": "Screen", "window": {"width": 160, "height": 120},
-  "objects": [{"name": "obj_probe", "events": [{"type": "create", "file": "create.vtl"},
-    {"type": "step", "file": "step.vtl"}, {"type": "draw", "file": "draw.vtl"}]}],
-  "rooms": [{"name": "rm_probe", "width": 160, "height": 120, "colour": 0,
-             "instances": [{"object": "obj_probe"}]}]})";
-    std::ofstream(project / "create.vtl") << "frame = 0; surf = -1;";
-    std::ofstream(project / "step.vtl") << R"(
+    const char *step = R"(
 frame += 1;
 if (frame == 2) window_set_fullscreen(true);
 if (frame == 7) game_end();
 )";
-    std::ofstream(project / "draw.vtl") << R"(
+    const char *draw = R"(
 if (!surface_exists(surf)) surf = surface_create(64, 64);
 surface_set_target(surf);
 draw_clear(c_lime);
@@ -236,7 +236,7 @@ draw_rectangle(8, 8, 40, 40, false);
 if (frame >= 4)
     show_debug_message(string(frame) + " " + string(window_get_fullscreen()) + " " + string(draw_getpixel(20, 20)) + " " + string(draw_getpixel(84, 64)));
 )";
-    ASSERT_TRUE(BuildGame(project, m_folder / "game.win"));
+    ASSERT_TRUE(BuildProbe("frame = 0; surf = -1;", step, draw));
     fs::create_directories(m_folder / "Screen");
     ASSERT_EQ(Run(m_folder / "game.win", "ALSOFT_DRIVERS=null", "-noaudio -unpaced -frames 20"), 0)
         << ReadFile(m_folder / "stderr.txt");
