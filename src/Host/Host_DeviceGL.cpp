@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -35,6 +36,21 @@ void KeepFrameMemory() {
         return true;
     }();
     (void)once;
+}
+
+// Whether the renderer rasterizes on the thread that calls it: Mesa's softpipe, or llvmpipe told
+// to use no threads of its own (LP_NUM_THREADS=0, as the tests run it). llvmpipe with worker
+// threads draws a quad beside the next frame's work but makes a framebuffer copy on the calling
+// thread, so there a plain quad is faster drawn than copied (415 against 530 frames a second at
+// 1,000 sprites); on the calling thread the copy is faster.
+bool RasterizesOnTheCallingThread(const GLubyte *renderer) {
+    const char *name = reinterpret_cast<const char *>(renderer);
+    if (name == nullptr)
+        return false;
+    if (std::strstr(name, "softpipe") != nullptr)
+        return true;
+    const char *threads = std::getenv("LP_NUM_THREADS");
+    return std::strstr(name, "llvmpipe") != nullptr && threads != nullptr && std::atoi(threads) == 0;
 }
 
 } // namespace
@@ -106,6 +122,7 @@ DeviceResult CGLDevice::Init(const PresentParams &params, std::string &error) {
 
     const char *driver = SDL_GetCurrentVideoDriver();
     m_windowShown = driver == nullptr || std::strcmp(driver, "offscreen") != 0;
+    m_copyPlainQuads = RasterizesOnTheCallingThread(m_gl.GetString(GL_RENDERER));
 
     GLint drawBuffers = 1, attachments = 1, maxTexture = 0;
     m_gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);

@@ -312,11 +312,12 @@ bool CGLDevice::DrawOverwritesTarget(PrimitiveType type, uint32_t primitiveCount
 
 // A quad that lays a texture pixel for pixel over the whole of the only target, opaque white,
 // point-sampled, with nothing between texel and target (no program, blending, tests, fog,
-// lighting or masks), leaves exactly the texture's pixels. It is copied instead: a software
-// rasterizer copies memory where the draw would run the fragment program over every pixel (a
-// third of a small scene's frame, for the screen texture).
+// lighting or masks), leaves exactly the texture's pixels. Where the renderer rasterizes on the
+// calling thread it is copied instead: a software rasterizer copies memory where the draw would
+// run the fragment program over every pixel (a third of a small scene's frame, for the screen
+// texture).
 bool CGLDevice::CopyInsteadOfQuad(PrimitiveType type, uint32_t count, const void *vertices, uint32_t stride) {
-    if (!m_targets[0])
+    if (!m_copyPlainQuads || !m_targets[0])
         return false;
     SurfaceObject *target = m_surfaces.Find(m_targets[0]);
     TextureObject *texture = m_stageTextures[0] ? m_textures.Find(m_stageTextures[0]) : nullptr;

@@ -400,7 +400,8 @@ private:
     void *m_context = nullptr;
     HostGLTable m_gl;
     bool m_hasResourceQuery = false;
-    bool m_windowShown = true; // false on the offscreen driver, whose window nobody sees
+    bool m_windowShown = true;     // false on the offscreen driver, whose window nobody sees
+    bool m_copyPlainQuads = false; // CopyInsteadOfQuad: only where the renderer draws on this thread
     DeviceCaps m_caps{};
     GLint m_maxSamples = 0;
 
