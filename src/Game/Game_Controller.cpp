@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 using namespace game;
 
@@ -74,6 +73,13 @@ void DrawSurfaceRows(CInstance *self, CInstance *other, Slot surface, double x, 
                          Draw_GetAlpha());
         top += height;
     }
+}
+
+// A surface is lost with the device (a full-screen switch resets it): made again at its size.
+void KeepSurface(CInstance *self, CInstance *other, Slot surface, double width, double height) {
+    Temp result;
+    if (!Truth(Call(result, fn_surface_exists, self, other, SlotOf(self, surface))))
+        Store(SlotOf(self, surface), Call(result, fn_surface_create, self, other, width, height));
 }
 
 } // namespace
@@ -193,11 +199,8 @@ void vtl_Object_oController_Step_0(CInstance *self, CInstance *other) {
 // The room's backdrop and the blood overlay into `screen`, under a pulsing dark veil; the rest of
 // the room's drawing goes into `screen` too.
 void vtl_Object_oController_Draw_0(CInstance *self, CInstance *other) {
-    Temp result;
     for (Slot surface : {slot_screen, slot_overlay})
-        if (!Truth(Call(result, fn_surface_exists, self, other, SlotOf(self, surface))))
-            Store(SlotOf(self, surface),
-                  Call(result, fn_surface_create, self, other, kScreenWidth, kScreenHeight));
+        KeepSurface(self, other, surface, kScreenWidth, kScreenHeight);
     Call(fn_surface_set_target, self, other, SlotOf(self, slot_screen));
 
     for (double counter = 0; counter < kScreenWidth;) {
@@ -221,13 +224,9 @@ void vtl_Object_oController_Draw_0(CInstance *self, CInstance *other) {
 
 // The HUD, the opening fade and the two shader passes to the window.
 void vtl_Object_oController_Draw_64(CInstance *self, CInstance *other) {
-    // The HUD and the display are lost with the device too (a full-screen switch resets it); made
-    // again here, or every frame after a reset would stop on a surface that no longer exists.
-    Temp result;
-    for (auto [surface, width, height] :
-         {std::tuple(slot_hud, kHudWidth, kHudHeight), std::tuple(slot_display, kScreenWidth, kScreenHeight)})
-        if (!Truth(Call(result, fn_surface_exists, self, other, SlotOf(self, surface))))
-            Store(SlotOf(self, surface), Call(result, fn_surface_create, self, other, width, height));
+    // Lost with the device like the others, or every frame after a reset would stop on them.
+    KeepSurface(self, other, slot_hud, kHudWidth, kHudHeight);
+    KeepSurface(self, other, slot_display, kScreenWidth, kScreenHeight);
     Call(fn_surface_set_target, self, other, SlotOf(self, slot_hud));
     Call(fn_draw_clear_alpha, self, other, int(kWhite), 0);
 

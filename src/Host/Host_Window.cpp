@@ -3,8 +3,6 @@
 
 #include <SDL.h>
 
-#include <cctype>
-
 namespace {
 
 // The video subsystem is counted by SDL; each user holds one count while it needs it.
@@ -62,23 +60,20 @@ bool ShowsNobody() {
     if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)
         return false;
     const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the environment's value too
-    if (asked == nullptr)
-        return true;
-    std::string wanted = asked;
-    for (char &c : wanted)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return wanted.find(driver) == std::string::npos;
+    return asked == nullptr || SDL_strcasestr(asked, driver) == nullptr;
 }
+
+constexpr const char *kNoDisplay = "no display could be opened";
 
 // Takes one count of the video system, on a display that can be seen.
 bool OpenVideo(std::string &error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string(kHostNoDisplay) + " (" + SDL_GetError() + ")";
+        error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
         return false;
     }
     if (ShowsNobody()) {
         const char *driver = SDL_GetCurrentVideoDriver();
-        error = std::string(kHostNoDisplay) + " (SDL fell back to its \"" + (driver ? driver : "") +
+        error = std::string(kNoDisplay) + " (SDL fell back to its \"" + (driver ? driver : "") +
                 "\" driver, which has no screen)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;

@@ -30,9 +30,6 @@ constexpr uint32_t Resizable = 2; // the user may drag the frame
 constexpr uint32_t Fullscreen = 4;
 } // namespace WindowFlags
 
-// The start of the error when no display a person can see could be opened.
-constexpr const char *kHostNoDisplay = "no display could be opened";
-
 // Opens the display for the whole run, before anything else is done, so that a run without one
 // ends before it writes anything: false with the reason when none a person can see answers.
 // HostVideo_Stop lets it go.

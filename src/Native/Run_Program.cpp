@@ -122,6 +122,12 @@ constexpr int kExitGameEnded = 0;
 constexpr int kExitNotStarted = 1;
 constexpr int kExitStoppedOnError = 255;
 
+// The line for a switch's file that could not be opened, errno saying why.
+std::string FileProblem(const char *switchName, const char *verb, const std::string &path) {
+    const int why = errno;
+    return std::string(switchName) + ": cannot " + verb + " \"" + path + "\": " + std::strerror(why);
+}
+
 // Each run writes its own logs: the files named by -output and -debugoutput start empty. False,
 // with the reason in `error`, when one cannot be written: its texts would be lost.
 bool StartLogFiles(std::string &error) {
@@ -132,13 +138,23 @@ bool StartLogFiles(std::string &error) {
             continue;
         std::FILE *file = std::fopen(path->c_str(), "wb");
         if (file == nullptr) {
-            const int why = errno;
-            error = std::string(name) + ": cannot write \"" + *path + "\": " + std::strerror(why);
+            error = FileProblem(name, "write", *path);
             return false;
         }
         std::fclose(file);
     }
     return true;
+}
+
+// What ends the run before anything is loaded or written: a switch given wrong, a log file that
+// cannot be written, or, for a run in a window, no display to show it on. Empty when none.
+std::string ProblemBeforeStart() {
+    std::string problem = Run_Switches.problem;
+    if (problem.empty())
+        StartLogFiles(problem);
+    if (problem.empty() && !Run_Switches.headless && !HostVideo_Start(problem))
+        problem += "; -headless plays without a window";
+    return problem;
 }
 
 // "-screenshot" files go where screen_save would put them; one it would refuse is named before
@@ -494,9 +510,8 @@ bool Run_StartUp(const EmbeddedGame *embedded) {
     Log("IO Init");
     if (!IO_Init(Run_Switches.record ? Run_Switches.recordFile.c_str() : nullptr,
                  Run_Switches.playback ? Run_Switches.recordFile.c_str() : nullptr)) {
-        const int why = errno;
-        g_startUpError = Run_Switches.playback ? "-playback: cannot read \"" : "-record: cannot write \"";
-        g_startUpError += Run_Switches.recordFile + "\": " + std::strerror(why);
+        g_startUpError = Run_Switches.playback ? FileProblem("-playback", "read", Run_Switches.recordFile)
+                                               : FileProblem("-record", "write", Run_Switches.recordFile);
         return false;
     }
     Log("Process Messages");
@@ -607,14 +622,9 @@ int Runner_Main(int argc, char **argv, LinkedGame linked) {
         Run_PrintUsage(stdout);
         return 0;
     }
-    std::string problem = Run_Switches.problem;
-    if (problem.empty())
-        StartLogFiles(problem);
     if (Run_Switches.headless)
         HostVideo_UseOffscreen();
-    else if (problem.empty() && !HostVideo_Start(problem))
-        problem += "; -headless plays without a window";
-    if (!problem.empty()) {
+    if (const std::string problem = ProblemBeforeStart(); !problem.empty()) {
         std::fprintf(stderr, "runner: %s\n", problem.c_str());
         return kExitNotStarted;
     }
